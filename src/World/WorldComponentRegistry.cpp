@@ -1,0 +1,6 @@
+#include "World/WorldComponentRegistry.h"
+
+WorldComponentRegistry worldComponentRegistry;
+
+void WorldComponentRegistry::registerAllComponents() {}
+void WorldComponentRegistry::shutdown() {}

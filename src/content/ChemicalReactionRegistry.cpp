@@ -1,0 +1,6 @@
+#include "content/ChemicalReactionRegistry.h"
+
+ChemicalReactionRegistry chemicalReactionRegistry;
+
+void ChemicalReactionRegistry::init() {}
+void ChemicalReactionRegistry::shutdown() {}

@@ -1,0 +1,6 @@
+#include "content/FluidRegistry.h"
+
+FluidRegistry fluidRegistry;
+
+void FluidRegistry::registerAllFluids() {}
+void FluidRegistry::shutdown() {}

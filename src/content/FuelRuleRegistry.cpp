@@ -1,0 +1,6 @@
+#include "content/FuelRuleRegistry.h"
+
+FuelRuleRegistry fuelRuleRegistry;
+
+void FuelRuleRegistry::registerAllRules() {}
+void FuelRuleRegistry::shutdown() {}

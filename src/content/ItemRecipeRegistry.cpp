@@ -1,0 +1,6 @@
+#include "content/ItemRecipeRegistry.h"
+
+ItemRecipeRegistry itemRecipeRegistry;
+
+void ItemRecipeRegistry::registerAllRecipes() {}
+void ItemRecipeRegistry::shutdown() {}

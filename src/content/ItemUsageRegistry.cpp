@@ -1,0 +1,5 @@
+#include "content/ItemUsageRegistry.h"
+
+ItemUsageRegistry itemUsageRegistry;
+
+void ItemUsageRegistry::init() {}

@@ -1,0 +1,6 @@
+#include "content/MaceratorRuleRegistry.h"
+
+MaceratorRuleRegistry maceratorRuleRegistry;
+
+void MaceratorRuleRegistry::registerAllRules() {}
+void MaceratorRuleRegistry::shutdown() {}

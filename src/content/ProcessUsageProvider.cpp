@@ -1,0 +1,3 @@
+#include "content/ProcessUsageProvider.h"
+
+void ProcessUsageProvider::init() {}

@@ -1,0 +1,7 @@
+#pragma once
+// The processing machines shown as usage sources.
+
+class ProcessUsageProvider {
+public:
+    static void init();
+};

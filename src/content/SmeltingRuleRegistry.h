@@ -1,0 +1,10 @@
+#pragma once
+// The built-in smelting rules.
+
+class SmeltingRuleRegistry {
+public:
+    void registerAllRules();
+    void shutdown();
+};
+
+extern SmeltingRuleRegistry smeltingRuleRegistry;

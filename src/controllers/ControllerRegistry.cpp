@@ -1,0 +1,6 @@
+#include "controllers/ControllerRegistry.h"
+
+ControllerRegistry controllerRegistry;
+
+void ControllerRegistry::registerAllControllers() {}
+void ControllerRegistry::shutdown() {}

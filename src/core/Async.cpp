@@ -1,0 +1,3 @@
+#include "core/Async.h"
+
+void initAsync() {}

@@ -1,0 +1,29 @@
+#include "core/KelmorvaneServer.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "blocks/BlockRegistry.h"
+#include "core/Log.h"
+#include "net/Server.h"
+
+int KelmorvaneServer::run() {
+    blockRegistry.loadBoxesOnServer();
+
+    std::error_code error;
+    std::filesystem::create_directories("server", error);
+    if (error || !std::filesystem::is_directory("server")) {
+        Log::error(formatString("Could not create the folder \"server\": $+",
+                                error ? error.message() : std::string("a file of that name exists")));
+        return 1;
+    }
+
+    if (args.size() <= 1) return startServer();
+    const std::string& command = args[1];
+    if (command == "--init") {
+        serverInit();
+        return 0;
+    }
+    std::cerr << args[0] << ": unknown command '" << command << "'" << std::endl;
+    return 1;
+}

@@ -1,0 +1,109 @@
+#include "core/KelmorvaneSession.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "World/WorldComponentRegistry.h"
+#include "blocks/BlockRegistry.h"
+#include "content/ChemicalReactionRegistry.h"
+#include "content/FluidRegistry.h"
+#include "content/FuelRuleRegistry.h"
+#include "content/ItemRecipeRegistry.h"
+#include "content/ItemUsageRegistry.h"
+#include "content/MaceratorRuleRegistry.h"
+#include "content/ProcessUsageProvider.h"
+#include "content/SmeltingRuleRegistry.h"
+#include "controllers/ControllerRegistry.h"
+#include "core/Async.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "core/Version.h"
+#include "entities/EntityRegistry.h"
+#include "ingame/Encyclopedia.h"
+#include "items/ItemRegistry.h"
+#include "platform/Process.h"
+#include "progression/AchievementGraph.h"
+#include "progression/MilestoneRegistry.h"
+#include "progression/PlayerTriggerRegistry.h"
+#include "render/AssetManager.h"
+#include "storage/WorldMigrator.h"
+#include "worldgen/WorldTypeRegistry.h"
+
+std::unique_ptr<KelmorvaneSession> kelmorvane;
+EnvVars envVars;
+
+const std::vector<SessionStep>& sessionInitSteps() {
+    static const std::vector<SessionStep> steps = {
+        {"AssetManager::init", [] { assets.init(); }},
+        {"Settings::init", [] { settings.init(); }},
+        {"initAsync", [] { initAsync(); }},
+        {"FluidRegistry::registerAllFluids", [] { fluidRegistry.registerAllFluids(); }},
+        {"BlockRegistry::registerAllBlocks", [] { blockRegistry.registerAllBlocks(); }},
+        {"ItemRegistry::registerAllItems", [] { itemRegistry.registerAllItems(); }},
+        {"EntityRegistry::registerAllEntities", [] { entityRegistry.registerAllEntities(); }},
+        {"ControllerRegistry::registerAllControllers", [] { controllerRegistry.registerAllControllers(); }},
+        {"ItemRecipeRegistry::registerAllRecipes", [] { itemRecipeRegistry.registerAllRecipes(); }},
+        {"FuelRuleRegistry::registerAllRules", [] { fuelRuleRegistry.registerAllRules(); }},
+        {"SmeltingRuleRegistry::registerAllRules", [] { smeltingRuleRegistry.registerAllRules(); }},
+        {"ChemicalReactionRegistry::init", [] { chemicalReactionRegistry.init(); }},
+        {"MaceratorRuleRegistry::registerAllRules", [] { maceratorRuleRegistry.registerAllRules(); }},
+        {"WorldTypeRegistry::registerAllWorldTypes", [] { worldTypeRegistry.registerAllWorldTypes(); }},
+        {"WorldComponentRegistry::registerAllComponents", [] { worldComponentRegistry.registerAllComponents(); }},
+        {"MilestoneRegistry::registerAllMilestones", [] { milestoneRegistry.registerAllMilestones(); }},
+        {"PlayerTriggerRegistry::registerAllTriggers", [] { playerTriggerRegistry.registerAllTriggers(); }},
+        {"ProcessUsageProvider::init", [] { ProcessUsageProvider::init(); }},
+        {"ItemUsageRegistry::init", [] { itemUsageRegistry.init(); }},
+        {"Encyclopedia::init", [] { encyclopedia.init(); }},
+        {"WorldMigrator::initMigrations", [] { WorldMigrator::initMigrations(); }},
+        {"AchievementGraph::init", [] { AchievementGraph::init(); }},
+    };
+    return steps;
+}
+
+const std::vector<SessionStep>& sessionShutdownSteps() {
+    static const std::vector<SessionStep> steps = {
+        {"WorldComponentRegistry::shutdown", [] { worldComponentRegistry.shutdown(); }},
+        {"WorldTypeRegistry::shutdown", [] { worldTypeRegistry.shutdown(); }},
+        {"MaceratorRuleRegistry::shutdown", [] { maceratorRuleRegistry.shutdown(); }},
+        {"ChemicalReactionRegistry::shutdown", [] { chemicalReactionRegistry.shutdown(); }},
+        {"SmeltingRuleRegistry::shutdown", [] { smeltingRuleRegistry.shutdown(); }},
+        {"FuelRuleRegistry::shutdown", [] { fuelRuleRegistry.shutdown(); }},
+        {"ItemRecipeRegistry::shutdown", [] { itemRecipeRegistry.shutdown(); }},
+        {"ControllerRegistry::shutdown", [] { controllerRegistry.shutdown(); }},
+        {"EntityRegistry::shutdown", [] { entityRegistry.shutdown(); }},
+        {"ItemRegistry::shutdown", [] { itemRegistry.shutdown(); }},
+        {"BlockRegistry::shutdown", [] { blockRegistry.shutdown(); }},
+        {"FluidRegistry::shutdown", [] { fluidRegistry.shutdown(); }},
+    };
+    return steps;
+}
+
+int KelmorvaneSession::start(int argc, char** argv) {
+    startTime = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+    Log::init(formatString("kelmorvane-$+.log", getSessionTypeName()));
+    Log::info(formatString("Build version: $+", Version::ofThisBuild));
+    platform::installSignalHandlers();
+
+    if (std::getenv("KELMORVANE_DUMP_TERRAIN_NOISE")) {
+        std::error_code error;
+        std::filesystem::create_directories("dumps", error);
+        if (error) Log::error(formatString("Could not create the folder \"dumps\": $+", error.message()));
+        else envVars.dumpTerrainNoise = true;
+    }
+    if (std::getenv("KELMORVANE_DEV")) envVars.devMode = true;
+
+    for (const SessionStep& step : sessionInitSteps()) step.call();
+
+    if (int result = platform::startSocketLibrary(); result != 0)
+        crash(formatString("Failed to initialize WinSock: error $+", result));
+
+    int result = run();
+
+    for (const SessionStep& step : sessionShutdownSteps()) step.call();
+    Log::flush();
+    return result;
+}

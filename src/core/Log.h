@@ -1,0 +1,45 @@
+#pragma once
+// One logging facility: four levels, one line per message, to the session's
+// log file and, coloured, to the console. Also the fatal stop and the
+// process-wide running flag.
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "core/Format.h"
+
+enum class ConsoleColor : int {
+    Black = 0,
+    Red = 1,
+    Green = 2,
+    Yellow = 3,
+    Blue = 4,
+    Magenta = 5,
+    Cyan = 6,
+    White = 7,
+    Default = 8,
+};
+
+// The Windows console attribute of a colour (bits: 1 blue, 2 green, 4 red).
+uint16_t getAttributeForColor(ConsoleColor color);
+// Flushes the stream, then switches the colour of standard output.
+std::ostream& operator<<(std::ostream& stream, ConsoleColor color);
+
+namespace Log {
+void init(const std::string& path);
+void debug(std::string text);
+void info(std::string text);
+void warn(std::string text);
+void error(std::string text);
+void flush();
+// Text from outside (names, chat, file contents) must not forge lines or send
+// terminal escapes: control bytes other than the 0x07 colour code (line
+// breaks included) are written as \xNN, so every message is one line.
+std::string sanitize(const std::string& text);
+} // namespace Log
+
+[[noreturn]] void crash(std::string text);
+void endGame();
+bool isOutputtingToConsole();
+
+extern volatile bool running;

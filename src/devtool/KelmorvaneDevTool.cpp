@@ -1,0 +1,21 @@
+#include "devtool/KelmorvaneDevTool.h"
+
+#include "core/Log.h"
+
+KelmorvaneDevTool::KelmorvaneDevTool() {
+    // Each command is registered here, in the order of the command table, by
+    // the change that builds it.
+}
+
+int KelmorvaneDevTool::run() {
+    if (args.size() < 2) {
+        Log::error("No command specified.");
+        return 1;
+    }
+    auto it = commands.find(args[1]);
+    if (it == commands.end()) {
+        Log::error(formatString("Unknown command '$+'", args[1]));
+        return 1;
+    }
+    return it->second->execute(args);
+}

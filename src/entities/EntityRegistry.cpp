@@ -1,0 +1,6 @@
+#include "entities/EntityRegistry.h"
+
+EntityRegistry entityRegistry;
+
+void EntityRegistry::registerAllEntities() {}
+void EntityRegistry::shutdown() {}

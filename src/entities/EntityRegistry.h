@@ -1,0 +1,10 @@
+#pragma once
+// Entity types with their factories.
+
+class EntityRegistry {
+public:
+    void registerAllEntities();
+    void shutdown();
+};
+
+extern EntityRegistry entityRegistry;

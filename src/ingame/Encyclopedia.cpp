@@ -1,0 +1,5 @@
+#include "ingame/Encyclopedia.h"
+
+Encyclopedia encyclopedia;
+
+void Encyclopedia::init() {}

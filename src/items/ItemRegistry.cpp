@@ -1,0 +1,6 @@
+#include "items/ItemRegistry.h"
+
+ItemRegistry itemRegistry;
+
+void ItemRegistry::registerAllItems() {}
+void ItemRegistry::shutdown() {}

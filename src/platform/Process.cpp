@@ -1,0 +1,42 @@
+#include "platform/Process.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "core/Log.h"
+
+namespace platform {
+
+namespace {
+void onTerminate(int) { endGame(); }
+} // namespace
+
+void installSignalHandlers() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int startSocketLibrary() { return 0; }
+
+void randomBytes(void* buffer, unsigned long size) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        ssize_t got = getrandom(out, size, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            crash(formatString("Failed to read the kernel's random source: $+", std::strerror(errno)));
+        }
+        out += got;
+        size -= static_cast<unsigned long>(got);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,3 @@
+#include "progression/AchievementGraph.h"
+
+void AchievementGraph::init() {}

@@ -1,0 +1,7 @@
+#pragma once
+// Node positions and depths of the achievement graph.
+
+class AchievementGraph {
+public:
+    static void init();
+};

@@ -1,0 +1,5 @@
+#include "progression/MilestoneRegistry.h"
+
+MilestoneRegistry milestoneRegistry;
+
+void MilestoneRegistry::registerAllMilestones() {}

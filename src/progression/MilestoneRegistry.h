@@ -1,0 +1,9 @@
+#pragma once
+// Every milestone by id.
+
+class MilestoneRegistry {
+public:
+    void registerAllMilestones();
+};
+
+extern MilestoneRegistry milestoneRegistry;

@@ -1,0 +1,5 @@
+#include "progression/PlayerTriggerRegistry.h"
+
+PlayerTriggerRegistry playerTriggerRegistry;
+
+void PlayerTriggerRegistry::registerAllTriggers() {}

@@ -1,0 +1,75 @@
+#include "screens/KeyActionMap.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+const std::pair<const char*, int> defaultBindings[] = {
+    {"forward", 26},        {"backwards", 22},   {"left", 4},        {"right", 7},          {"jump", 44},
+    {"crouch", 224},        {"sprint", 225},     {"inventory", 8},   {"dropItem", 20},      {"thirdPerson", 62},
+    {"toggleGadgets", 61},  {"playerList", 43},  {"chat", 23},       {"progressionTree", 58}, {"map", 16},
+    {"modPanel", 64},       {"debugOverlay", 60}, {"gpuDebugMode", 66}, {"debugPopup", 65},
+};
+
+std::string trimBlanks(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return "";
+    size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+KeyActionMap::KeyActionMap() {
+    for (const auto& [name, code] : defaultBindings) {
+        setActionScancode(name, static_cast<SDL_Scancode>(code));
+        defaults[name] = static_cast<SDL_Scancode>(code);
+    }
+}
+
+void KeyActionMap::setActionScancode(const std::string& action, SDL_Scancode key) {
+    if (auto it = actionMap.find(action); it != actionMap.end()) keyMap.erase(it->second);
+    if (auto it = keyMap.find(key); it != keyMap.end()) actionMap.erase(it->second);
+    actionMap[action] = key;
+    keyMap[key] = action;
+}
+
+std::optional<std::string> KeyActionMap::getActionForScancode(SDL_Scancode key) const {
+    auto it = keyMap.find(key);
+    if (it == keyMap.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<SDL_Scancode> KeyActionMap::getScancodeForAction(const std::string& action) const {
+    auto it = actionMap.find(action);
+    if (it == actionMap.end()) return std::nullopt;
+    return it->second;
+}
+
+void KeyActionMap::resetActionMapping(const std::string& action) {
+    // A name without a default is recorded with scancode 0.
+    setActionScancode(action, defaults[action]);
+}
+
+void KeyActionMap::deserialize(const std::string& text) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        std::string piece = text.substr(start, end - start);
+        start = end + 1;
+        size_t colon = piece.find(':');
+        if (piece.empty() || colon == std::string::npos) continue;
+        std::string name = trimBlanks(piece.substr(0, colon));
+        std::string number = trimBlanks(piece.substr(colon + 1));
+        if (name.empty() || number.empty()) continue;
+        setActionScancode(name, static_cast<SDL_Scancode>(std::stoi(number)));
+    }
+}
+
+std::ostream& operator<<(std::ostream& stream, const KeyActionMap& map) {
+    for (const auto& [name, key] : map.actionMap) stream << "\\\n    " << name << ':' << static_cast<int>(key) << ';';
+    return stream;
+}

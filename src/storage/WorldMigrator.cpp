@@ -1,0 +1,3 @@
+#include "storage/WorldMigrator.h"
+
+void WorldMigrator::initMigrations() {}

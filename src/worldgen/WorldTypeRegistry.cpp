@@ -1,0 +1,6 @@
+#include "worldgen/WorldTypeRegistry.h"
+
+WorldTypeRegistry worldTypeRegistry;
+
+void WorldTypeRegistry::registerAllWorldTypes() {}
+void WorldTypeRegistry::shutdown() {}

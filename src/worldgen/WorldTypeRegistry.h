@@ -1,0 +1,10 @@
+#pragma once
+// The world types offered at creation.
+
+class WorldTypeRegistry {
+public:
+    void registerAllWorldTypes();
+    void shutdown();
+};
+
+extern WorldTypeRegistry worldTypeRegistry;
