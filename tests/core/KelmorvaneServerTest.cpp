@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/TestUtil.h"
+
+namespace {
+
+TEST(KelmorvaneServerTest, UnknownArgumentGoesToStandardError) {
+    testutil::TempDir dir;
+    for (const char* arg : {"--bogus", "--INIT"}) {
+        auto result = testutil::runProgram("kelmorvane-server", {arg, "extra"}, dir.path());
+        EXPECT_EQ(result.exitCode, 1) << arg;
+        EXPECT_EQ(result.err, testutil::binPath("kelmorvane-server") + ": unknown command '" + arg + "'\n");
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "server"));
+        std::string log = testutil::readFile(dir.file("kelmorvane-server.log"));
+        EXPECT_NE(log.find("Loading block collision boxes..."), std::string::npos);
+        EXPECT_EQ(log.find("unknown command"), std::string::npos) << "nothing of it is logged";
+    }
+}
+
+TEST(KelmorvaneServerTest, WritesTheServerSettingsFile) {
+    testutil::TempDir dir;
+    testutil::writeFile(dir.file("kelmorvane-server.conf"), "serverPort=70000\nmotto=Hi\n");
+    testutil::runProgram("kelmorvane-server", {"--bogus"}, dir.path());
+    std::string conf = testutil::readFile(dir.file("kelmorvane-server.conf"));
+    EXPECT_NE(conf.find("\nserverPort=14201\n"), std::string::npos) << conf;
+    EXPECT_NE(conf.find("\nmotto=Hi\n"), std::string::npos) << conf;
+    EXPECT_NE(conf.find("\nallowRegisterRequests=no\n"), std::string::npos) << conf;
+    EXPECT_EQ(conf.find("fov"), std::string::npos) << conf;
+    std::string log = testutil::readFile(dir.file("kelmorvane-server.log"));
+    EXPECT_NE(log.find("[ERROR] Could not set `serverPort` to `70000`: "), std::string::npos) << log;
+}
+
+TEST(KelmorvaneServerTest, ServerFolderBlockedByAFile) {
+    testutil::TempDir dir;
+    testutil::writeFile(dir.file("server"), "not a folder");
+    auto result = testutil::runProgram("kelmorvane-server", {}, dir.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(testutil::readFile(dir.file("kelmorvane-server.log")).find("Could not create the folder \"server\""),
+              std::string::npos);
+}
+
+} // namespace

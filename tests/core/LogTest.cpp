@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "core/Log.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+const std::regex linePattern(R"(\[Kelmorvane\] \[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[(DEBUG|INFO|WARN|ERROR)\] .*)");
+
+TEST(LogTest, LevelsAndLineFormat) {
+    testutil::TempDir dir;
+    std::string path = dir.file("test.log");
+    Log::init(path);
+    Log::debug("d");
+    Log::info("i");
+    Log::warn("w");
+    Log::error("e");
+    Log::flush();
+    auto lines = linesOf(testutil::readFile(path));
+    ASSERT_EQ(lines.size(), 4u);
+    const char* levels[] = {"DEBUG", "INFO", "WARN", "ERROR"};
+    const char* texts[] = {"d", "i", "w", "e"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i], linePattern)) << lines[i];
+        EXPECT_NE(lines[i].find(std::string("] [") + levels[i] + "] " + texts[i]), std::string::npos) << lines[i];
+    }
+    // init empties the file of an earlier run
+    Log::init(path);
+    Log::info("again");
+    EXPECT_EQ(linesOf(testutil::readFile(path)).size(), 1u);
+}
+
+TEST(LogTest, OutsideTextCannotForgeLinesOrEscapes) {
+    testutil::TempDir dir;
+    std::string path = dir.file("test.log");
+    Log::init(path);
+    Log::info("name\n[Kelmorvane] [2026-01-01 00:00:00] [ERROR] forged\x1b[2J\r\x7f");
+    Log::info("colour \x07" "ff0000red stays");
+    auto lines = linesOf(testutil::readFile(path));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("name\\x0a[Kelmorvane]"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("forged\\x1b[2J\\x0d\\x7f"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("colour \x07" "ff0000red stays"), std::string::npos);
+}
+
+TEST(LogTest, LinesFromEightThreadsNeverMix) {
+    testutil::TempDir dir;
+    std::string path = dir.file("threads.log");
+    Log::init(path);
+    constexpr int threads = 8, perThread = 200;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i)
+                Log::info(formatString("thread $+ line $+ payload $+", t, i, std::string(40, char('a' + t))));
+        });
+    }
+    for (auto& w : workers) w.join();
+    auto lines = linesOf(testutil::readFile(path));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(threads * perThread));
+    std::vector<int> next(threads, 0);
+    const std::regex body(R"(.*\[INFO\] thread (\d) line (\d+) payload ([a-h]{40}))");
+    for (const auto& line : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, body)) << line;
+        int t = std::stoi(m[1]);
+        EXPECT_EQ(std::stoi(m[2]), next[t]++) << "lines of one thread out of order";
+        EXPECT_EQ(m[3].str(), std::string(40, char('a' + t)));
+    }
+}
+
+// Death tests re-run the test body in a child process, so the log path must
+// not depend on anything random.
+std::string deathLogPath(const char* name) {
+    std::string path = std::string("death-") + name + ".log";
+    std::filesystem::remove(path);
+    return path;
+}
+
+TEST(LogDeathTest, CrashLogsThenAborts) {
+    std::string path = deathLogPath("CrashLogsThenAborts");
+    EXPECT_DEATH(
+        {
+            Log::init(path);
+            Log::info("before");
+            crash("Sanity check failed: test");
+        },
+        "");
+    auto lines = linesOf(testutil::readFile(path));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[1], linePattern));
+    EXPECT_NE(lines[1].find("[ERROR] [CRASH] Sanity check failed: test"), std::string::npos) << lines[1];
+}
+
+TEST(LogDeathTest, InvalidConsoleColor) {
+    for (int bad : {9, -1}) {
+        std::string path = deathLogPath("InvalidConsoleColor");
+        EXPECT_DEATH(
+            {
+                Log::init(path);
+                getAttributeForColor(static_cast<ConsoleColor>(bad));
+            },
+            "");
+        EXPECT_NE(testutil::readFile(path).find("[CRASH] Invalid console color!"), std::string::npos);
+    }
+    EXPECT_EQ(getAttributeForColor(ConsoleColor::White), getAttributeForColor(ConsoleColor::Default));
+    EXPECT_EQ(getAttributeForColor(ConsoleColor::Yellow), 6);
+}
+
+TEST(LogTest, EndGameClearsRunning) {
+    running = true;
+    endGame();
+    EXPECT_FALSE(running);
+    running = true;
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "core/KelmorvaneSession.h"
+#include "core/Settings.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+class NamedSession : public KelmorvaneSession {
+public:
+    explicit NamedSession(std::string type) : type(std::move(type)) {}
+    int run() override { return 0; }
+    std::string getSessionTypeName() override { return type; }
+
+private:
+    std::string type;
+};
+
+// A session kind with its own fresh settings in a temporary working folder.
+class SettingsTest : public ::testing::Test {
+protected:
+    testutil::TempDir dir;
+    testutil::ScopedCwd cwd{dir.path()};
+
+    void TearDown() override { kelmorvane.reset(); }
+
+    // Runs Settings::init for the kind on a file with the given contents
+    // (none: no file) and returns the settings object it produced.
+    Settings& initWith(const std::string& kind, const char* contents) {
+        kelmorvane = std::make_unique<NamedSession>(kind);
+        fresh = std::make_unique<Settings>();
+        if (contents) testutil::writeFile(fileOf(kind), contents);
+        fresh->init();
+        return *fresh;
+    }
+
+    std::string fileOf(const std::string& kind) { return "kelmorvane-" + kind + ".conf"; }
+
+    std::unique_ptr<Settings> fresh;
+};
+
+TEST_F(SettingsTest, FreshDevtoolFileHoldsOnlyItsKeys) {
+    initWith("devtool", nullptr);
+    EXPECT_EQ(testutil::readFile(fileOf("devtool")),
+              "# Kelmorvane devtool configuration file.\n"
+              "\n"
+              "# Horizontal viewing distance.\n"
+              "#\n"
+              "# The horizontal viewing distance, in chunks.\n"
+              "horizontalViewDistance=16\n"
+              "\n"
+              "# Vertical viewing distance.\n"
+              "#\n"
+              "# The vertical viewing distance, in chunks.\n"
+              "verticalViewDistance=16\n"
+              "\n"
+              "# Number of threads in the async pool.\n"
+              "#\n"
+              "# Async threads perform work such as loading and generating chunks.\n"
+              "# However, too many async threads can cause unnecessary load on the CPU and slow down the game.\n"
+              "# \n"
+              "# You can set this to 'auto' to make the game automatically decide this number based on your hardware.\n"
+              "# It is recommended that you leave this as 'auto' unless you have some special requirements.\n"
+              "numAsyncThreads=auto\n");
+}
+
+TEST_F(SettingsTest, ServerFileLayoutAndUnknownKeys) {
+    Settings& s = initWith("server", "fov=90\nmotto=Hello \\\nworld\n");
+    EXPECT_EQ(s.motto, "Hello world");
+    std::string file = testutil::readFile(fileOf("server"));
+    EXPECT_EQ(file.find("\n# Master volume.\n"), std::string::npos) << "client key written for server";
+    EXPECT_NE(file.find("\n# Server motto.\n#\n# The motto displayed to users who ping the server, e.g. on the "
+                        "multiplayer screen.\n# Maximum 32 characters.\nmotto=Hello world\n"),
+              std::string::npos);
+    EXPECT_NE(file.find("\n# The port number on which the server should listen.\nserverPort=14201\n"), std::string::npos);
+    const std::string tail =
+        "\n# The following settings were found in this file but not recognised by the most recently\n"
+        "# ran version of the game. They are kept in case they are used by another version.\n"
+        "# You can remove them if they aren't necessary anymore.\n"
+        "fov=90\n";
+    ASSERT_GE(file.size(), tail.size());
+    EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
+}
+
+TEST_F(SettingsTest, ClientRoundTripReadsBackWhatItWrote) {
+    Settings& s = initWith("client",
+                           "fov=90 \nshadows=off\npreferredTemperatureScale=F\nnumAsyncThreads=-3\n"
+                           "keyBindings=chat:26;\nmasterVolume=55\nsomething=else\n");
+    EXPECT_EQ(s.fov, 90);
+    EXPECT_FALSE(s.shadows);
+    EXPECT_EQ(s.preferredTemperatureScale, TemperatureScale::Fahrenheit);
+    EXPECT_EQ(s.numAsyncThreads, 1);
+    EXPECT_EQ(s.keyBindings.getActionForScancode(static_cast<SDL_Scancode>(26)), "chat");
+    EXPECT_FALSE(s.keyBindings.getScancodeForAction("forward").has_value());
+    std::string first = testutil::readFile(fileOf("client"));
+
+    Settings& again = initWith("client", first.c_str());
+    EXPECT_EQ(again.fov, 90);
+    EXPECT_EQ(again.masterVolume, 55);
+    EXPECT_EQ(again.keyBindings.getActionForScancode(static_cast<SDL_Scancode>(26)), "chat");
+    EXPECT_EQ(again.unknownKeys, (std::vector<std::pair<std::string, std::string>>{{"something", "else"}}));
+    EXPECT_EQ(testutil::readFile(fileOf("client")).size(), first.size());
+}
+
+TEST_F(SettingsTest, SetRefusals) {
+    Settings& s = initWith("client", nullptr);
+    struct Case {
+        std::string key, value, error;
+    } cases[] = {
+        {"fov", "abc", "Invalid value for `fov`: abc: stoi"},
+        {"fov", "99999999999", "Invalid value for `fov`: 99999999999: stoi"},
+        {"shadows", "on ", "Setting `shadows` must be `on` or `off`"},
+        {"fov ", "90", "Invalid settings key `fov `"},
+        {"motto", "x", "Invalid settings key `motto`"},
+        {"fov", "9\n0", "Invalid value for `fov`: the value must not hold a line break or end in a backslash"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(s.set(c.key, c.value, false), c.error) << c.key << "=" << c.value;
+    EXPECT_EQ(s.fov, 70);
+    EXPECT_TRUE(s.unknownKeys.empty()) << "keepUnknown false must not keep refused keys";
+
+    EXPECT_EQ(s.set("fov", "90 ", false), "");
+    EXPECT_EQ(s.fov, 90);
+    EXPECT_EQ(s.set("preferredTemperatureScale", "c", false), "");
+    EXPECT_EQ(s.preferredTemperatureScale, TemperatureScale::Celsius);
+}
+
+TEST_F(SettingsTest, ServerRefusesValuesThatWouldNotReadBack) {
+    Settings& s = initWith("server", nullptr);
+    for (const char* port : {"0", "65536", "-1"})
+        EXPECT_NE(s.set("serverPort", port, false), "") << port;
+    EXPECT_EQ(s.serverPort, 14201);
+    EXPECT_EQ(s.set("serverPort", "65535", false), "");
+    EXPECT_EQ(s.serverPort, 65535);
+
+    EXPECT_NE(s.set("motto", "ends in \\", false), "");
+    EXPECT_NE(s.set("motto", "two\nlines", false), "");
+    EXPECT_EQ(s.motto, "A Kelmorvane server!");
+    EXPECT_EQ(s.set("allowRegisterRequests", "on", false), "Setting `allowRegisterRequests` must be `yes` or `no`");
+    EXPECT_EQ(s.set("allowRegisterRequests", "yes", false), "");
+    EXPECT_TRUE(s.allowRegisterRequests);
+}
+
+TEST_F(SettingsTest, BadLinesAreSkipped) {
+    Settings& s = initWith("client", "  # not a comment\n=5\nfov=80\nfov=85\nmasterVolume=7\\");
+    EXPECT_EQ(s.fov, 85);
+    EXPECT_EQ(s.masterVolume, 7);
+    EXPECT_TRUE(s.unknownKeys.empty());
+}
+
+TEST(KeyActionMapTest, OneKeyPerActionAndBack) {
+    KeyActionMap map;
+    EXPECT_EQ(map.getActionForScancode(SDL_SCANCODE_W), "forward");
+    map.deserialize(" jump : 26 ;garbage;;x:;map:16x");
+    EXPECT_EQ(map.getActionForScancode(SDL_SCANCODE_W), "jump");
+    EXPECT_FALSE(map.getScancodeForAction("forward").has_value());
+    EXPECT_FALSE(map.getActionForScancode(SDL_SCANCODE_SPACE).has_value());
+    EXPECT_EQ(map.getScancodeForAction("map"), SDL_SCANCODE_M);
+    map.resetActionMapping("forward");
+    EXPECT_EQ(map.getActionForScancode(SDL_SCANCODE_W), "forward");
+    EXPECT_FALSE(map.getScancodeForAction("jump").has_value());
+
+    std::ostringstream text;
+    text << map;
+    // The settings reader joins the backslash-continued lines before the map sees them.
+    std::string joined = text.str();
+    for (size_t at; (at = joined.find("\\\n")) != std::string::npos;) joined.erase(at, 2);
+    KeyActionMap copy;
+    copy.deserialize(joined);
+    for (const char* action : {"forward", "map", "chat", "debugPopup"})
+        EXPECT_EQ(copy.getScancodeForAction(action), map.getScancodeForAction(action)) << action;
+    EXPECT_THROW(copy.deserialize("x:abc"), std::invalid_argument);
+}
+
+} // namespace

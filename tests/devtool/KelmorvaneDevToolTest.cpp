@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <iomanip>
+#include <regex>
+
+#include "devtool/TreeWriter.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+const char* const devtool = "kelmorvane-devtool";
+
+TEST(KelmorvaneDevToolTest, NoCommandFailsAndLogsFromTheVersionLine) {
+    testutil::TempDir dir;
+    auto result = testutil::runProgram(devtool, {}, dir.path());
+    EXPECT_EQ(result.exitCode, 1);
+    std::string log = testutil::readFile(dir.file("kelmorvane-devtool.log"));
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex(R"(^\[Kelmorvane\] \[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[INFO\] Build version: 0\.0\.35\n)")))
+        << log;
+    EXPECT_NE(log.find("] [ERROR] No command specified.\n"), std::string::npos) << log;
+}
+
+TEST(KelmorvaneDevToolTest, UnknownCommandIsNamedAsTyped) {
+    testutil::TempDir dir;
+    for (const char* name : {"WDUMP", "nosuch", "a b"}) {
+        auto result = testutil::runProgram(devtool, {name, "operand"}, dir.path());
+        EXPECT_EQ(result.exitCode, 1) << name;
+        std::string log = testutil::readFile(dir.file("kelmorvane-devtool.log"));
+        EXPECT_NE(log.find(std::string("] [ERROR] Unknown command '") + name + "'\n"), std::string::npos) << log;
+    }
+}
+
+TEST(KelmorvaneDevToolTest, SettingsFileIsWrittenAndKeepsUnknownKeys) {
+    testutil::TempDir dir;
+    testutil::writeFile(dir.file("kelmorvane-devtool.conf"), "numAsyncThreads=3\nmystery=kept\n");
+    testutil::runProgram(devtool, {}, dir.path());
+    std::string conf = testutil::readFile(dir.file("kelmorvane-devtool.conf"));
+    EXPECT_EQ(conf.rfind("# Kelmorvane devtool configuration file.\n", 0), 0u) << conf;
+    EXPECT_NE(conf.find("\nnumAsyncThreads=3\n"), std::string::npos) << conf;
+    EXPECT_NE(conf.find("anymore.\nmystery=kept\n"), std::string::npos) << conf;
+    // A second run reads back what the first wrote and writes the same file.
+    testutil::runProgram(devtool, {}, dir.path());
+    EXPECT_EQ(testutil::readFile(dir.file("kelmorvane-devtool.conf")), conf);
+}
+
+TEST(TreeWriterTest, IndentsTwoSpacesPerLevel) {
+    std::ostringstream out;
+    TreeWriter root(out);
+    root.write("World index:");
+    TreeWriter child = root.sub();
+    child.sub().write("Time of day: $+:$+:$+", 1, 2, 3);
+    child.write("0x$+$+$+$+$+ to $+", std::hex, std::setw(8), std::setfill('0'), 255u, std::dec, 12);
+    root.write("Avatar: $+", 7);
+    EXPECT_EQ(out.str(), "World index:\n    Time of day: 1:2:3\n  0x000000ff to 12\nAvatar: 7\n");
+}
+
+} // namespace
