@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "serial/SerialCodec.h"
+
 struct UniqueID {
     uint8_t bytes[16] = {};
 
@@ -14,6 +16,9 @@ struct UniqueID {
     bool operator==(const UniqueID& other) const;
     bool operator!=(const UniqueID& other) const { return !(*this == other); }
 };
+
+template<>
+struct SerialCodec<UniqueID> : PlainSerialCodec<UniqueID, 16> {};
 
 std::ostream& operator<<(std::ostream& stream, const UniqueID& id);
 
