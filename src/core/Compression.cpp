@@ -1,0 +1,60 @@
+#include "core/Compression.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "core/Log.h"
+
+void compressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, int level) {
+    uLongf length = compressBound(static_cast<uLong>(input.size()));
+    output.resize(length);
+    if (compress2(output.data(), &length, input.data(), static_cast<uLong>(input.size()), level) != Z_OK)
+        crash("compressBytes: compress2 failed!");
+    output.resize(length);
+}
+
+bool uncompressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, size_t maxOutput) {
+    output.clear();
+    if (input.empty()) return false;
+    // Room for one byte beyond the cap tells "exactly the cap" from "more".
+    const size_t capacity = maxOutput == std::numeric_limits<size_t>::max() ? maxOutput : maxOutput + 1;
+    // First guess four times the input, then double; all in 64 bits, saturating.
+    size_t guess = input.size() > capacity / 4 ? capacity : input.size() * 4;
+
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    const uint8_t* next = input.data();
+    size_t inputLeft = input.size();
+    size_t produced = 0;
+    int status = Z_OK;
+    while (true) {
+        if (produced == output.size()) {
+            if (output.size() == capacity) break; // more than the caller accepts
+            size_t grown = output.empty() ? guess : (output.size() > capacity / 2 ? capacity : output.size() * 2);
+            grown = std::max<size_t>(grown, 1);
+            output.reserve(grown); // exactly this much, never past the cap
+            output.resize(grown);
+        }
+        // zlib counts in 32 bits per call: feed long buffers in pieces.
+        if (stream.avail_in == 0 && inputLeft > 0) {
+            stream.next_in = const_cast<Bytef*>(next);
+            stream.avail_in = static_cast<uInt>(std::min<size_t>(inputLeft, std::numeric_limits<uInt>::max()));
+            next += stream.avail_in;
+            inputLeft -= stream.avail_in;
+        }
+        size_t room = std::min<size_t>(output.size() - produced, std::numeric_limits<uInt>::max());
+        stream.next_out = output.data() + produced;
+        stream.avail_out = static_cast<uInt>(room);
+        status = inflate(&stream, Z_NO_FLUSH);
+        produced += room - stream.avail_out;
+        // Anything but progress ends it: Z_BUF_ERROR here (output room was
+        // given) means the input ran out, so the stream is truncated.
+        if (status != Z_OK) break;
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END || produced > maxOutput) return false;
+    output.resize(produced);
+    return true;
+}
