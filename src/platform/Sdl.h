@@ -1,3 +1,63 @@
 #pragma once
-// The one place that knows which SDL is installed (SDL2 standing in for SDL3).
+// The one place that knows which SDL is installed: SDL2 standing in for the
+// SDL3 calls the engine makes. Event, scancode and window types are SDL's own;
+// where the two versions differ, the difference stays behind these calls.
 #include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Vulkan handles as the Vulkan headers declare them, so that this header does
+// not pull those in.
+typedef struct VkInstance_T* VkInstance;
+typedef struct VkSurfaceKHR_T* VkSurfaceKHR;
+
+namespace sdl {
+
+// The application id (the "SDL_APP_ID" hint): the application name and the
+// X11 window class. Call before initVideo.
+void setAppId(const char* id);
+// Initialises the video subsystem; true on success.
+bool initVideo();
+void quit();
+// Milliseconds since initVideo, on the project clock.
+uint64_t getTicks();
+// SDL's text of the last error.
+std::string getError();
+
+// A window that Vulkan can present to; null on failure.
+SDL_Window* createVulkanWindow(const std::string& title, int width, int height, bool resizable);
+void destroyWindow(SDL_Window* window);
+// The instance extensions Vulkan surfaces need, in SDL's order; false on failure.
+bool getVulkanInstanceExtensions(SDL_Window* window, std::vector<const char*>& extensions);
+bool createVulkanSurface(SDL_Window* window, VkInstance instance, VkSurfaceKHR* surface);
+void getWindowSize(SDL_Window* window, int* width, int* height);
+void getWindowSizeInPixels(SDL_Window* window, int* width, int* height);
+void maximizeWindow(SDL_Window* window);
+void setWindowFullscreen(SDL_Window* window, bool fullscreen);
+
+bool pollEvent(SDL_Event& event);
+bool pushEvent(SDL_Event& event);
+bool isQuitEvent(const SDL_Event& event);
+bool isWindowShownEvent(const SDL_Event& event);
+bool isWindowResizedEvent(const SDL_Event& event);
+bool isKeyDownEvent(const SDL_Event& event);
+bool isKeyUpEvent(const SDL_Event& event);
+SDL_Scancode getScancode(const SDL_Event& event);
+SDL_Keycode getKeycode(const SDL_Event& event);
+// Keyboard events of the given kind for a key, as SDL would deliver them.
+SDL_Event makeKeyEvent(bool down, SDL_Scancode scancode);
+SDL_Event makeWindowShownEvent();
+SDL_Event makeQuitEvent();
+// True while the key is held.
+bool isKeyHeld(SDL_Scancode scancode);
+
+void hideCursor();
+
+bool hasClipboardText();
+// The clipboard's text; empty when there is none or it cannot be read.
+std::string getClipboardText();
+bool setClipboardText(const std::string& text);
+
+} // namespace sdl

@@ -1,0 +1,143 @@
+#include "platform/Sdl.h"
+
+#include <SDL_vulkan.h>
+
+#include <cstdlib>
+
+#include "platform/Clock.h"
+
+namespace sdl {
+
+namespace {
+uint64_t videoStart = 0;
+}
+
+void setAppId(const char* id) {
+    SDL_SetHint(SDL_HINT_APP_NAME, id);
+    // SDL2 takes the X11 window class from the environment; a value the user set stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", id, 0);
+}
+
+bool initVideo() {
+    videoStart = platform::steadyMillis();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    // SDL2 falls back to drivers without a screen when no display is reachable;
+    // SDL3 uses them only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    bool headless = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+                               SDL_strcmp(driver, "evdev") == 0);
+    if (headless && !(requested && SDL_strstr(requested, driver))) {
+        SDL_Quit();
+        return false;
+    }
+    return true;
+}
+
+void quit() { SDL_Quit(); }
+
+uint64_t getTicks() { return platform::steadyMillis() - videoStart; }
+
+std::string getError() { return SDL_GetError(); }
+
+SDL_Window* createVulkanWindow(const std::string& title, int width, int height, bool resizable) {
+    Uint32 flags = SDL_WINDOW_VULKAN;
+    if (resizable) flags |= SDL_WINDOW_RESIZABLE;
+    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+}
+
+void destroyWindow(SDL_Window* window) {
+    if (window) SDL_DestroyWindow(window);
+}
+
+bool getVulkanInstanceExtensions(SDL_Window* window, std::vector<const char*>& extensions) {
+    unsigned int count = 0;
+    if (!SDL_Vulkan_GetInstanceExtensions(window, &count, nullptr)) return false;
+    extensions.resize(count);
+    if (!SDL_Vulkan_GetInstanceExtensions(window, &count, extensions.data())) return false;
+    extensions.resize(count);
+    return true;
+}
+
+bool createVulkanSurface(SDL_Window* window, VkInstance instance, VkSurfaceKHR* surface) {
+    return SDL_Vulkan_CreateSurface(window, instance, surface) == SDL_TRUE;
+}
+
+void getWindowSize(SDL_Window* window, int* width, int* height) { SDL_GetWindowSize(window, width, height); }
+
+void getWindowSizeInPixels(SDL_Window* window, int* width, int* height) {
+    SDL_GetWindowSizeInPixels(window, width, height);
+}
+
+void maximizeWindow(SDL_Window* window) { SDL_MaximizeWindow(window); }
+
+void setWindowFullscreen(SDL_Window* window, bool fullscreen) {
+    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool pollEvent(SDL_Event& event) { return SDL_PollEvent(&event) == 1; }
+
+bool pushEvent(SDL_Event& event) { return SDL_PushEvent(&event) == 1; }
+
+bool isQuitEvent(const SDL_Event& event) { return event.type == SDL_QUIT; }
+
+bool isWindowShownEvent(const SDL_Event& event) {
+    return event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SHOWN;
+}
+
+bool isWindowResizedEvent(const SDL_Event& event) {
+    return event.type == SDL_WINDOWEVENT &&
+           (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
+}
+
+bool isKeyDownEvent(const SDL_Event& event) { return event.type == SDL_KEYDOWN; }
+
+bool isKeyUpEvent(const SDL_Event& event) { return event.type == SDL_KEYUP; }
+
+SDL_Scancode getScancode(const SDL_Event& event) { return event.key.keysym.scancode; }
+
+SDL_Keycode getKeycode(const SDL_Event& event) { return event.key.keysym.sym; }
+
+SDL_Event makeKeyEvent(bool down, SDL_Scancode scancode) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    return event;
+}
+
+SDL_Event makeWindowShownEvent() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_SHOWN;
+    return event;
+}
+
+SDL_Event makeQuitEvent() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    return event;
+}
+
+bool isKeyHeld(SDL_Scancode scancode) {
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    return scancode >= 0 && scancode < count && state[scancode] != 0;
+}
+
+void hideCursor() { SDL_ShowCursor(SDL_DISABLE); }
+
+bool hasClipboardText() { return SDL_HasClipboardText() == SDL_TRUE; }
+
+std::string getClipboardText() {
+    char* text = SDL_GetClipboardText();
+    if (!text) return {};
+    std::string result(text);
+    SDL_free(text);
+    return result;
+}
+
+bool setClipboardText(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
+
+} // namespace sdl
