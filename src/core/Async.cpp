@@ -1,3 +1,44 @@
 #include "core/Async.h"
 
-void initAsync() {}
+#include <thread>
+
+#include "core/AsyncPool.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+
+namespace {
+// Lives until the process ends; its threads are never stopped.
+async::AsyncPool* pool = nullptr;
+
+async::AsyncPool& getPool() {
+    if (!pool) crash("The worker pool is not started.");
+    return *pool;
+}
+} // namespace
+
+void initAsync() {
+    int count = async::chooseAsyncThreadCount(settings.numAsyncThreads, std::thread::hardware_concurrency());
+    auto created = new async::AsyncPool(count);
+    created->start(true);
+    pool = created;
+}
+
+void dispatchTaskPriv(std::unique_ptr<AsyncTask> task) {
+    getPool().dispatchTaskPriv(std::move(task));
+}
+
+int getPendingTasks() {
+    return pool ? pool->getPendingTasks() : 0;
+}
+
+void setPriorityContext(std::shared_ptr<const AsyncTask::PriorityContext> context, bool reshuffle) {
+    getPool().setPriorityContext(std::move(context), reshuffle);
+}
+
+void afterAsyncBarrier(AsyncBarrier barrier, std::function<void()> function) {
+    getPool().afterAsyncBarrier(barrier, std::move(function));
+}
+
+void awaitAsyncBarrier(AsyncBarrier barrier) {
+    getPool().awaitAsyncBarrier(barrier);
+}

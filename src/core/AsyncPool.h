@@ -1,0 +1,46 @@
+#pragma once
+// Internal to the worker pool: the pool object behind the functions of
+// core/Async.h. The process has one, made by initAsync; tests make their own.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/AsyncWorker.h"
+
+namespace async {
+
+class AsyncPool {
+public:
+    // Creates the workers without starting their threads.
+    explicit AsyncPool(int workerCount);
+    // Joins threads started joinable; a pool with detached threads must live
+    // until the process ends.
+    ~AsyncPool();
+    AsyncPool(const AsyncPool&) = delete;
+    AsyncPool& operator=(const AsyncPool&) = delete;
+
+    void start(bool detach);
+
+    void dispatchTaskPriv(std::unique_ptr<AsyncTask> task);
+    int getPendingTasks() const { return pendingTasks.load(); }
+    void setPriorityContext(std::shared_ptr<const AsyncTask::PriorityContext> context, bool reshuffle);
+    void afterAsyncBarrier(AsyncBarrier barrier, std::function<void()> function);
+    void awaitAsyncBarrier(AsyncBarrier barrier);
+
+    int getWorkerCount() const { return static_cast<int>(workers.size()); }
+    Worker& getWorker(int index) { return *workers[index]; }
+
+private:
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::atomic<uint32_t> roundRobin{0};
+    std::atomic<int32_t> pendingTasks{0};
+};
+
+// The number of workers: the setting when it holds a number, else the
+// hardware threads less one (at least 1), else 2 when those are unknown (0).
+// Logs which rule chose it.
+int chooseAsyncThreadCount(std::optional<int> setting, unsigned hardwareThreads);
+
+} // namespace async
