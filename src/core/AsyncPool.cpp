@@ -13,6 +13,10 @@ AsyncPool::AsyncPool(int workerCount) {
 }
 
 AsyncPool::~AsyncPool() {
+    stop();
+}
+
+void AsyncPool::stop() {
     for (auto& worker : workers) worker->stop();
 }
 

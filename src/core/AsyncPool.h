@@ -22,6 +22,8 @@ public:
     AsyncPool& operator=(const AsyncPool&) = delete;
 
     void start(bool detach);
+    // Lets joinable threads finish what is queued, then joins them.
+    void stop();
 
     void dispatchTaskPriv(std::unique_ptr<AsyncTask> task);
     int getPendingTasks() const { return pendingTasks.load(); }

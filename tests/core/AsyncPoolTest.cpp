@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <string>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "core/AsyncPool.h"
+#include "core/Log.h"
+#include "support/TestUtil.h"
 
 using async::AsyncPool;
 using PriorityClass = AsyncTask::PriorityClass;
@@ -158,8 +161,17 @@ TEST(AsyncPool, UnwantedJobIsDroppedAndPendingCountRestored) {
 
 TEST(AsyncPool, InvalidPriorityClassIsFatal) {
     AsyncPool pool(1);
-    EXPECT_DEATH(pool.dispatchTaskPriv(std::make_unique<GenericAsyncTask>([] {}, 0.0f, static_cast<PriorityClass>(3))),
-                 "Invalid priority class!");
+    // A fixed name: the death test's child runs this body again, so a fresh
+    // temporary folder would differ between the two processes.
+    std::string logPath = "death-AsyncPool-InvalidClass.log";
+    std::filesystem::remove(logPath);
+    EXPECT_DEATH(
+        {
+            Log::init(logPath);
+            pool.dispatchTaskPriv(std::make_unique<GenericAsyncTask>([] {}, 0.0f, static_cast<PriorityClass>(3)));
+        },
+        "");
+    EXPECT_NE(testutil::readFile(logPath).find("[CRASH] Invalid priority class!"), std::string::npos);
 }
 
 TEST(AsyncPool, ReshuffleResortsBucketsAndDropsUnwantedJobs) {
@@ -266,6 +278,7 @@ TEST(AsyncPoolThreads, BarrierOnIdlePoolRunsOnceOnAWorkerThread) {
     });
     EXPECT_NE(ranOn.get_future().get(), std::this_thread::get_id());
     pool.awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    pool.stop();
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(pool.getPendingTasks(), 0);
 }
@@ -304,6 +317,8 @@ TEST(AsyncPoolThreads, BarrierWaitsForJobsQueuedBehindALongJob) {
     EXPECT_GE(seen, 1 + 4 + 5);
     pool.awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
     EXPECT_EQ(finished.load(), 20);
+    // Right after a barrier its own pass may still be counted; not once stopped.
+    pool.stop();
     EXPECT_EQ(pool.getPendingTasks(), 0);
 }
 
@@ -333,6 +348,7 @@ TEST(AsyncPoolThreads, JobsDispatchedFromJobsAndManyProducers) {
     pool.awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
     pool.awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
     EXPECT_EQ(ran.load(), 1200);
+    pool.stop();
     EXPECT_EQ(pool.getPendingTasks(), 0);
 }
 

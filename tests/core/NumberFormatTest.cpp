@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
+#include "core/Log.h"
 #include "core/NumberFormat.h"
 #include "core/Settings.h"
+#include "support/TestUtil.h"
 
 TEST(NumberFormat, DataSizes) {
     struct Case {
@@ -56,5 +59,15 @@ TEST(NumberFormat, Temperatures) {
 TEST(NumberFormat, ScaleNamesAndInvalidScales) {
     EXPECT_EQ(getTemperatureScaleByEnumName("c"), TemperatureScale::Celsius);
     EXPECT_EQ(getTemperatureScaleByEnumName("F"), TemperatureScale::Fahrenheit);
-    EXPECT_DEATH(formatTemperature(300, static_cast<TemperatureScale>(3)), "Invalid case\\.");
+    // A fixed name: the death test's child runs this body again, so a fresh
+    // temporary folder would differ between the two processes.
+    std::string logPath = "death-NumberFormat-InvalidScale.log";
+    std::filesystem::remove(logPath);
+    EXPECT_DEATH(
+        {
+            Log::init(logPath);
+            formatTemperature(300, static_cast<TemperatureScale>(3));
+        },
+        "");
+    EXPECT_NE(testutil::readFile(logPath).find("[CRASH] Invalid case."), std::string::npos);
 }

@@ -25,8 +25,8 @@ Bytes encoded(const T& value) {
 template<typename T>
 size_t decodeExact(const Bytes& bytes, T& value) {
     std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
-    if (!bytes.empty())
-        std::memcpy(exact.get(), bytes.data(), bytes.size());
+    // A loop, not memcpy: GCC 12 at -O1 warns falsely (array-bounds) on the empty case.
+    for (size_t i = 0; i < bytes.size(); ++i) exact[i] = bytes[i];
     return SerialCodec<T>::decode(exact.get(), bytes.size(), value);
 }
 
