@@ -1,3 +1,5 @@
 #include "progression/AchievementGraph.h"
 
 void AchievementGraph::init() {}
+
+void AchievementGraph::checkRedundantEdges() {}

@@ -4,4 +4,6 @@
 class AchievementGraph {
 public:
     static void init();
+    // Runs the redundant-prerequisite check on every achievement.
+    static void checkRedundantEdges();
 };

@@ -1,0 +1,7 @@
+#pragma once
+// A player: the entity a person controls, locally or through a server.
+
+class Player {
+public:
+    virtual ~Player() = default;
+};

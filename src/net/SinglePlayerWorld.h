@@ -1,0 +1,20 @@
+#pragma once
+// A world played from the local disk by one local player.
+#include <memory>
+#include <string>
+
+#include "World/World.h"
+
+class Player;
+
+class SinglePlayerWorld : public World {
+public:
+    // Opens the world file at the path; a failure shows in getFatalError.
+    explicit SinglePlayerWorld(const std::string& path);
+    ~SinglePlayerWorld() override;
+
+    std::shared_ptr<Player> getThePlayer() const { return player; }
+
+private:
+    std::shared_ptr<Player> player;
+};

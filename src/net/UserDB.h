@@ -1,0 +1,11 @@
+#pragma once
+// The server's user accounts.
+#include <cstdint>
+
+class UserDB {
+public:
+    // The token of an accepted log-in, which a client may show instead of its password.
+    struct SessionID {
+        uint8_t bytes[32] = {};
+    };
+};

@@ -1,0 +1,3 @@
+#include "render/Material.h"
+
+Material Material::alert("alert");

@@ -1,0 +1,25 @@
+#pragma once
+// The in-game screen; it owns its world from then on and steps it.
+#include <memory>
+
+#include "screens/Display.h"
+
+class World;
+class Player;
+
+class WorldDisplay : public Display {
+public:
+    WorldDisplay(std::shared_ptr<World> world, std::shared_ptr<Player> player);
+    ~WorldDisplay() override;
+
+    void draw(GraphicsContext& context) override;
+    void update() override;
+    void fastUpdate() override;
+
+    const std::shared_ptr<World>& getWorld() const { return world; }
+    const std::shared_ptr<Player>& getPlayer() const { return player; }
+
+private:
+    std::shared_ptr<World> world;
+    std::shared_ptr<Player> player;
+};

@@ -1,0 +1,244 @@
+// The client program in a real window: Xvfb as the display, Mesa's software
+// Vulkan driver as the device, OpenAL's null backend as the sound.
+#include <gtest/gtest.h>
+// After gtest, whose names X11's macros (None) would clash with.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestUtil.h"
+
+namespace {
+
+const char* lavapipeManifest() {
+    static const std::string path = [] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/usr/share/vulkan/icd.d", error)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind("lvp_icd", 0) == 0) return entry.path().string();
+        }
+        return std::string();
+    }();
+    return path.c_str();
+}
+
+// Polls until the condition holds or a minute has passed.
+bool waitFor(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+// An Xvfb server of this test on a display number it chose itself.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display = ":" + number;
+    }
+    ~Xvfb() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string display;
+
+private:
+    pid_t pid = -1;
+};
+
+// A window of the client found through X: by its title, and only once mapped.
+class XClient {
+public:
+    explicit XClient(const std::string& display) : connection(XOpenDisplay(display.c_str())) {}
+    ~XClient() {
+        if (connection) XCloseDisplay(connection);
+    }
+    bool isOpen() const { return connection != nullptr; }
+
+    Window findViewableWindow(const std::string& title) { return search(DefaultRootWindow(connection), title); }
+
+    // What a window manager sends when the user closes the window.
+    void requestClose(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(connection, window, False, NoEventMask, &event);
+        XFlush(connection);
+    }
+
+    void pressKey(Window window, KeySym key) {
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.display = connection;
+            event.xkey.window = window;
+            event.xkey.root = DefaultRootWindow(connection);
+            event.xkey.keycode = XKeysymToKeycode(connection, key);
+            event.xkey.same_screen = True;
+            XSendEvent(connection, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        }
+        XFlush(connection);
+    }
+
+private:
+    Window search(Window window, const std::string& title) {
+        char* name = nullptr;
+        if (XFetchName(connection, window, &name) && name) {
+            bool match = title == name;
+            XFree(name);
+            XWindowAttributes attributes;
+            if (match && XGetWindowAttributes(connection, window, &attributes) && attributes.map_state == IsViewable)
+                return window;
+        }
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(connection, window, &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !found; ++i) found = search(children[i], title);
+            if (children) XFree(children);
+        }
+        return found;
+    }
+
+    Display* connection;
+};
+
+// The client program, started in a folder of the test.
+class ClientProcess {
+public:
+    ClientProcess(const std::string& display, const std::string& cwd) {
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(cwd.c_str()) != 0) _exit(127);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("VK_ICD_FILENAMES", lavapipeManifest(), 1);
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int in = open("/dev/null", O_RDONLY);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            std::string path = testutil::binPath("kelmorvane");
+            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~ClientProcess() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // The exit code, or -1 when it ended by a signal or did not end within a minute.
+    int waitForExit() {
+        int status = 0;
+        bool ended = waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        if (!ended) return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void terminate() { kill(pid, SIGTERM); }
+
+private:
+    pid_t pid = -1;
+};
+
+class KelmorvaneClientWindowTest : public ::testing::Test {
+protected:
+    testutil::TempDir dir;
+    Xvfb xvfb;
+
+    void SetUp() override {
+        ASSERT_FALSE(xvfb.display.empty()) << "Xvfb did not start";
+        ASSERT_STRNE(lavapipeManifest(), "") << "Mesa's lavapipe driver is not installed";
+    }
+    std::string log() { return testutil::readFile(dir.file("kelmorvane-client.log")); }
+    bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
+    std::string output() { return testutil::readFile(dir.file("out.txt")); }
+};
+
+const std::string windowTitle = "Kelmorvane 0.0.35";
+
+TEST_F(KelmorvaneClientWindowTest, ShowsWindowRunsLoopAndEndsOnSigterm) {
+    ClientProcess client(xvfb.display, dir.path().string());
+    XClient x(xvfb.display);
+    ASSERT_TRUE(x.isOpen());
+    Window window = 0;
+    ASSERT_TRUE(waitFor([&] { return (window = x.findViewableWindow(windowTitle)) != 0; })) << output();
+    // The loading screen draws frames and hands over to the main menu.
+    ASSERT_TRUE(waitFor([&] { return logHas("Preloading complete."); })) << output();
+
+    // F10 on the window: the next presented frame becomes a screenshot.
+    x.pressKey(window, XK_F10);
+    EXPECT_TRUE(waitFor([&] { return logHas("Screenshot saved to 'screenshots/screenshot-"); })) << output();
+
+    client.terminate();
+    EXPECT_EQ(client.waitForExit(), 0) << output();
+    EXPECT_TRUE(logHas("[INFO] Build version: 0.0.35"));
+    EXPECT_FALSE(std::filesystem::is_empty(dir.path() / "screenshots"));
+}
+
+TEST_F(KelmorvaneClientWindowTest, EndsWhenWindowIsClosed) {
+    ClientProcess client(xvfb.display, dir.path().string());
+    XClient x(xvfb.display);
+    ASSERT_TRUE(x.isOpen());
+    Window window = 0;
+    ASSERT_TRUE(waitFor([&] { return (window = x.findViewableWindow(windowTitle)) != 0; })) << output();
+    ASSERT_TRUE(waitFor([&] { return logHas("Preloading complete."); })) << output();
+    x.requestClose(window);
+    EXPECT_EQ(client.waitForExit(), 0) << output();
+    EXPECT_TRUE(logHas("Selected 'quit' from main menu!"));
+    EXPECT_TRUE(logHas("[INFO] Build version: 0.0.35"));
+}
+
+TEST(KelmorvaneClientNoDisplayTest, RunReturnsOne) {
+    testutil::TempDir dir;
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    testutil::ProcessResult result = testutil::runProgram("kelmorvane", {}, dir.path().string());
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_NE(testutil::readFile(dir.file("kelmorvane-client.log")).find("Build version: 0.0.35"), std::string::npos);
+}
+
+} // namespace
