@@ -98,12 +98,12 @@ SDL_Scancode getScancode(const SDL_Event& event) { return event.key.keysym.scanc
 
 SDL_Keycode getKeycode(const SDL_Event& event) { return event.key.keysym.sym; }
 
-SDL_Event makeKeyEvent(bool down, SDL_Scancode scancode) {
+SDL_Event makeKeyEvent(bool down, SDL_Scancode scancode, SDL_Keycode key) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    event.key.keysym.sym = key;
     return event;
 }
 

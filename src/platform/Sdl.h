@@ -46,8 +46,8 @@ bool isKeyDownEvent(const SDL_Event& event);
 bool isKeyUpEvent(const SDL_Event& event);
 SDL_Scancode getScancode(const SDL_Event& event);
 SDL_Keycode getKeycode(const SDL_Event& event);
-// Keyboard events of the given kind for a key, as SDL would deliver them.
-SDL_Event makeKeyEvent(bool down, SDL_Scancode scancode);
+// A key-down or key-up event, as SDL would deliver it for that key.
+SDL_Event makeKeyEvent(bool down, SDL_Scancode scancode, SDL_Keycode key);
 SDL_Event makeWindowShownEvent();
 SDL_Event makeQuitEvent();
 // True while the key is held.

@@ -130,8 +130,9 @@ TEST_F(KelmorvaneClientLoopTest, CatchUpLimitEdge) {
 }
 
 TEST_F(KelmorvaneClientLoopTest, F10RequestsScreenshotAndIsSwallowed) {
-    host.events = {sdl::makeKeyEvent(true, SDL_SCANCODE_F10), sdl::makeKeyEvent(false, SDL_SCANCODE_F10),
-                   sdl::makeKeyEvent(true, SDL_SCANCODE_A)};
+    host.events = {sdl::makeKeyEvent(true, SDL_SCANCODE_F10, SDLK_F10),
+                   sdl::makeKeyEvent(false, SDL_SCANCODE_F10, SDLK_F10),
+                   sdl::makeKeyEvent(true, SDL_SCANCODE_A, SDLK_a)};
     passAt(0);
     EXPECT_EQ(host.screenshots, 1);
     ASSERT_EQ(screen->events.size(), 2u);
