@@ -1,11 +1,27 @@
 #include "core/AsyncWorker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "core/Log.h"
 
 namespace async {
+
+namespace {
+
+// How long an idle worker watches for new work before it sleeps.
+constexpr std::chrono::microseconds idleSpin(20);
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+} // namespace
 
 void BarrierWaiter::notify() {
     if (count.fetch_sub(1) == 1) function();
@@ -48,6 +64,7 @@ void Worker::stop() {
     {
         std::lock_guard<std::mutex> guard(lock);
         stopping = true;
+        postCount.fetch_add(1, std::memory_order_relaxed);
     }
     wakeUp.notify_one();
     thread.join();
@@ -70,16 +87,20 @@ void Worker::dispatch(TaskPtr task) {
     default: crash("Invalid priority class!");
     }
     pendingCount.fetch_add(1);
+    postCount.fetch_add(1, std::memory_order_relaxed);
+    bool wake = sleeping;
     guard.unlock();
-    wakeUp.notify_one();
+    if (wake) wakeUp.notify_one();
 }
 
 bool Worker::dispatchBarrierWaiter(AsyncBarrier barrier, std::shared_ptr<BarrierWaiter> waiter, bool force) {
     std::unique_lock<std::mutex> guard(lock);
     if (force || pendingCount.load() != 0) {
         barrierWaiters[static_cast<int>(barrier)].push_back(std::move(waiter));
+        postCount.fetch_add(1, std::memory_order_relaxed);
+        bool wake = sleeping;
         guard.unlock();
-        wakeUp.notify_one();
+        if (wake) wakeUp.notify_one();
         return true;
     }
     waiter->notify();
@@ -181,6 +202,15 @@ bool Worker::runNext() {
     return true;
 }
 
+bool Worker::spinUntilPosted(uint32_t seen) {
+    auto deadline = std::chrono::steady_clock::now() + idleSpin;
+    for (unsigned i = 1;; ++i) {
+        if (postCount.load(std::memory_order_relaxed) != seen) return true;
+        cpuRelax();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= deadline) return false;
+    }
+}
+
 void Worker::helperLoop() {
     for (;;) {
         std::unique_lock<std::mutex> guard(lock);
@@ -189,10 +219,20 @@ void Worker::helperLoop() {
             reshuffleRequested = false;
         }
         TaskPtr task = getNextTask();
-        while (!task) {
+        if (!task) {
             if (stopping) return;
-            wakeUp.wait(guard);
+            uint32_t seen = postCount.load(std::memory_order_relaxed);
+            guard.unlock();
+            if (spinUntilPosted(seen)) continue;
+            guard.lock();
             task = getNextTask();
+            while (!task) {
+                if (stopping) return;
+                sleeping = true;
+                wakeUp.wait(guard);
+                sleeping = false;
+                task = getNextTask();
+            }
         }
         guard.unlock();
         runTask(std::move(task));

@@ -83,6 +83,9 @@ private:
     void reshuffleQueues(Buckets& buckets);
     void doReshuffle();
     void runTask(TaskPtr task);
+    // Before sleeping, watch for new work a short while: a dispatcher that
+    // finds the worker awake need not wake it. True when something was posted.
+    bool spinUntilPosted(uint32_t seen);
 
     std::atomic<int32_t>& poolPending;
 
@@ -97,6 +100,10 @@ private:
     bool reshuffleRequested = false;
     std::shared_ptr<const AsyncTask::PriorityContext> priorityContext;
 
+    // Counts every job and waiter queued, for the idle spin.
+    std::atomic<uint32_t> postCount{0};
+    // Waiting on wakeUp; under the lock.
+    bool sleeping = false;
     bool stopping = false;
     std::thread thread;
 };
