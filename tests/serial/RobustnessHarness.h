@@ -13,8 +13,10 @@
 #include <random>
 #include <sstream>
 
+#include "core/DenseArray.h"
 #include "core/UniqueID.h"
 #include "serial/TestRecords.h"
+#include "storage/WorldIndex.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SERIAL_COUNT_ALLOCATIONS 1
@@ -196,6 +198,56 @@ struct Gen<glm::vec<L, C, Q>> {
             robustness::fill(rng, value[k]);
     }
 };
+template<typename T>
+struct Gen<cint<T>> {
+    static void fill(Rng& rng, cint<T>& value) {
+        T raw;
+        robustness::fill(rng, raw);
+        value = raw;
+    }
+};
+template<>
+struct Gen<fixed> {
+    static void fill(Rng& rng, fixed& value) { value = fixed::fromRaw(static_cast<long long>(rng.next())); }
+};
+template<>
+struct Gen<Side> {
+    static void fill(Rng& rng, Side& value) { value = Side(static_cast<int>(rng.below(6))); }
+};
+template<>
+struct Gen<RGBABytes> {
+    static void fill(Rng& rng, RGBABytes& value) {
+        uint64_t bits = rng.next();
+        value = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)};
+    }
+};
+template<>
+struct Gen<BoundingBox<cint<int>>> {
+    static void fill(Rng& rng, BoundingBox<cint<int>>& box) {
+        for (cint<int>* value : {&box.minX, &box.minY, &box.minZ, &box.maxX, &box.maxY, &box.maxZ})
+            robustness::fill(rng, *value);
+    }
+};
+template<>
+struct Gen<DenseArray> {
+    static void fill(Rng& rng, DenseArray& value) {
+        unsigned width = static_cast<unsigned>(rng.below(DenseArray::maxBitsPerEntry + 1));
+        value.clear(static_cast<uint8_t>(width), static_cast<uint32_t>(rng.below(20)));
+        for (uint32_t i = 0; i < value.getNumEntries(); ++i)
+            value.set(i, static_cast<uint32_t>(rng.next() & ((uint64_t{1} << width) - 1)));
+    }
+};
+template<>
+struct Gen<WorldIndex::Signature> {
+    static void fill(Rng& rng, WorldIndex::Signature& value) {
+        for (uint8_t* byte = value.magic; byte < value.magic + 5; ++byte)
+            *byte = static_cast<uint8_t>(rng.next());
+        value.major = static_cast<uint8_t>(rng.next());
+        value.minor = static_cast<uint8_t>(rng.next());
+        value.patch = static_cast<uint8_t>(rng.next());
+    }
+};
+
 template<>
 struct Gen<Stack> {
     static void fill(Rng& rng, Stack& value) {
@@ -226,6 +278,20 @@ struct Gen<R> {
         auto visit = [&rng](auto&... fields) { (robustness::fill(rng, fields), ...); };
         SerialAccess::fields(value, visit);
     }
+};
+
+// A value to decode into.
+template<typename T>
+struct Blank {
+    static T make() { return T{}; }
+};
+template<>
+struct Blank<Side> {
+    static Side make() { return Side::West; }
+};
+template<glm::length_t L, typename C, glm::qualifier Q>
+struct Blank<glm::vec<L, C, Q>> {
+    static glm::vec<L, C, Q> make() { return glm::vec<L, C, Q>(C{}); }
 };
 
 // Whether every form reads back from one spelling only -------------------------
@@ -283,8 +349,9 @@ struct Outcome {
 template<typename T>
 Outcome decodeExact(const Bytes& input, T& value) {
     std::unique_ptr<uint8_t[]> exact(new uint8_t[input.size()]);
-    if (!input.empty())
-        std::memcpy(exact.get(), input.data(), input.size());
+    // A loop, not memcpy: GCC 12 at -O1 warns falsely (array-bounds) on the empty case.
+    for (size_t i = 0; i < input.size(); ++i)
+        exact[i] = input[i];
     allocatedBytes = 0;
     counting = true;
     size_t used = SerialCodec<T>::decode(exact.get(), input.size(), value);
@@ -300,7 +367,7 @@ struct Tally {
 template<typename T>
 void check(const Bytes& input, Tally& tally) {
     ++tally.inputs;
-    T value{};
+    T value = Blank<T>::make();
     Outcome outcome = decodeExact(input, value);
     ASSERT_LE(outcome.used, input.size()) << hex(input);
     EXPECT_LE(outcome.allocated, allowedAllocation(input.size())) << hex(input);
@@ -314,7 +381,7 @@ void check(const Bytes& input, Tally& tally) {
         // Duplicates collapse and non-zero bytes become 01: never longer, and
         // the new form reads back whole into a value of the same size.
         ASSERT_LE(again.size(), outcome.used) << hex(input);
-        T second{};
+        T second = Blank<T>::make();
         ASSERT_EQ(decodeExact(again, second).used, again.size()) << hex(input);
         ASSERT_EQ(encode(second).size(), again.size()) << hex(input);
     }
@@ -372,17 +439,17 @@ void exercise(uint64_t seed) {
     std::vector<Bytes> samples;
 
     for (int n = 0; n < 60; ++n) {
-        T value{};
+        T value = Blank<T>::make();
         fill(rng, value);
         Bytes bytes = encode(value);
         ASSERT_NO_FATAL_FAILURE(check<T>(bytes, tally));
-        T back{};
+        T back = Blank<T>::make();
         ASSERT_EQ(decodeExact(bytes, back).used, bytes.size()) << hex(bytes);
         size_t step = std::max<size_t>(1, bytes.size() / 64);
         for (size_t cut = 0; cut < bytes.size(); cut += step) {
             Bytes prefix(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
             ASSERT_NO_FATAL_FAILURE(check<T>(prefix, tally));
-            T partial{};
+            T partial = Blank<T>::make();
             size_t used = decodeExact(prefix, partial).used;
             if (serialIsTail<T>())
                 EXPECT_TRUE(used == 0 || used == cut) << hex(prefix);

@@ -24,8 +24,9 @@ Bytes encoded(const T& value) {
 template<typename T>
 size_t decodeExact(const Bytes& bytes, T& value) {
     std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
-    if (!bytes.empty())
-        std::memcpy(exact.get(), bytes.data(), bytes.size());
+    // A loop, not memcpy: GCC 12 at -O1 warns falsely (array-bounds) on the empty case.
+    for (size_t i = 0; i < bytes.size(); ++i)
+        exact[i] = bytes[i];
     return SerialCodec<T>::decode(exact.get(), bytes.size(), value);
 }
 
@@ -149,7 +150,7 @@ TEST(SerialContainersTest, OrderedMapWritesKeysAscending) {
     std::map<uint64_t, std::vector<testrec::ScheduledSignal>> back;
     EXPECT_EQ(decodeExact(bytes, back), bytes.size());
     EXPECT_EQ(back.size(), 2u);
-    EXPECT_EQ(back[9].at(0).position, glm::ivec3(1, 2, 3));
+    EXPECT_EQ(back[9].at(0).position, testrec::BlockPos(1, 2, 3));
 }
 
 TEST(SerialContainersTest, StringSetsAreEmptiedFirst) {
@@ -299,7 +300,7 @@ TEST(SerialContainersTest, GlmVectors) {
 
 TEST(SerialContainersTest, NestedContainersRoundTrip) {
     std::unordered_map<uint16_t, std::vector<testrec::Port>> ports;
-    ports[3].push_back({{1, 2, 3}, 5, {{10, 1}, {11, 2}}, {4, 5, 6}});
+    ports[3].push_back({{1, 2, 3}, Side::Top, {{10, 1}, {11, 2}}, {4, 5, 6}});
     ports[4];
     std::vector<std::optional<Channel>> channels{std::nullopt, Channel{1}};
     std::unordered_map<std::string, std::vector<uint8_t>> sections{{"", {1, 2}}, {"main:x", {}}};
@@ -312,6 +313,7 @@ TEST(SerialContainersTest, NestedContainersRoundTrip) {
     ASSERT_EQ(portsBack.size(), 2u);
     EXPECT_EQ(portsBack[3].at(0).connections.at(1).node, 11u);
     EXPECT_EQ(portsBack[3].at(0).target, glm::ivec3(4, 5, 6));
+    EXPECT_EQ(portsBack[3].at(0).side, Side::Top);
     EXPECT_EQ(channelsBack, channels);
     EXPECT_EQ(sectionsBack, sections);
 }

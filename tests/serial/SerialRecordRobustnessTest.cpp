@@ -11,10 +11,10 @@ class SerialRecordRobustnessTest : public ::testing::Test {};
 
 using Decoded = ::testing::Types<
     Stack, BeltElement, CallBody, PlayerMessage, Sprite, MapPin, Connection, Port, ScheduledSignal, Condition,
-    InputRule, Belt, std::vector<Stack>, std::vector<std::shared_ptr<Belt>>, std::vector<Port>, std::vector<MapPin>,
+    InputRule, Belt, MapCell, std::vector<Stack>, std::vector<std::shared_ptr<Belt>>, std::vector<Port>, std::vector<MapPin>,
     std::vector<InputRule>, std::list<Stack>, std::list<BeltElement>,
     std::map<uint64_t, std::vector<ScheduledSignal>>, std::unordered_map<Channel, Condition>,
-    std::unordered_map<uint16_t, std::vector<Port>>, std::array<Condition, 4>, std::shared_ptr<Belt>>;
+    std::unordered_map<uint16_t, std::vector<Port>>, std::array<Condition, 4>, std::array<MapCell, 256>, std::shared_ptr<Belt>>;
 TYPED_TEST_SUITE(SerialRecordRobustnessTest, Decoded);
 
 TYPED_TEST(SerialRecordRobustnessTest, StaysInsideItsInputAndReEncodesWhatItRead) {

@@ -19,8 +19,9 @@ Bytes encoded(const T& value) {
 template<typename T>
 size_t decodeExact(const Bytes& bytes, T& value) {
     std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
-    if (!bytes.empty())
-        std::memcpy(exact.get(), bytes.data(), bytes.size());
+    // A loop, not memcpy: GCC 12 at -O1 warns falsely (array-bounds) on the empty case.
+    for (size_t i = 0; i < bytes.size(); ++i)
+        exact[i] = bytes[i];
     return SerialCodec<T>::decode(exact.get(), bytes.size(), value);
 }
 
@@ -32,7 +33,7 @@ TEST(SerialRecordTest, RecordIsItsFieldsInOrder) {
     EXPECT_EQ(encoded(BeltElement{7, {}}), (Bytes{0x07, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_EQ(encoded(Stack{"a", 0, {}}), (Bytes{0x61, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
 
-    MapPin pin{"p", {-1, 2}, true, {1, 2, 3, 4}, {5, 6, 7, 8}};
+    MapPin pin{"p", {-1, 2}, true, RGBABytes{1, 2, 3, 4}, {5, 6, 7, 8}};
     EXPECT_EQ(encoded(pin), (Bytes{0x70, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x01, 1, 2, 3, 4, 5, 6,
                                    7, 8}));
     EXPECT_EQ(encoded(pin), serialize(pin.name, pin.position, pin.visible, pin.color, pin.extra));
@@ -68,7 +69,15 @@ TEST(SerialRecordTest, EntityMessages) {
     // A player message starts with a four-byte type, a mining-rig message with one byte.
     EXPECT_EQ(serialize(MessageType::Stomach, std::vector<std::string>{}, uint32_t{5}),
               (Bytes{0x0C, 0, 0, 0, 0, 0, 0, 0, 0x05, 0, 0, 0}));
-    EXPECT_EQ(serialize(uint8_t{1}, glm::ivec3(1, 2, 3)), (Bytes{0x01, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+    EXPECT_EQ(serialize(RigMessage::Position, BlockPos(1, 2, 3)), (Bytes{0x01, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+    Bytes box = serialize(RigMessage::Box, BoundingBox<cint<int>>(1, 2, 3, 4, 5, 6), BlockPos(7, 8, 9));
+    EXPECT_EQ(box.size(), 1u + 24 + 12);
+    RigMessage type{};
+    BoundingBox<cint<int>> area;
+    BlockPos head(0, 0, 0);
+    EXPECT_EQ(deserialize(box.data(), box.size(), type, area, head), box.size());
+    EXPECT_EQ(area, BoundingBox<cint<int>>(1, 2, 3, 4, 5, 6));
+    EXPECT_EQ(head, BlockPos(7, 8, 9));
 
     PlayerMessage chat{MessageType::Chat, {{'h', 'i'}}};
     EXPECT_EQ(encoded(chat), (Bytes{0x06, 0, 0, 0, 'h', 'i'}));
@@ -114,7 +123,7 @@ TEST(SerialRecordTest, RecordsNestAndReadBackExactly) {
     Belt belt;
     belt.elements().push_back({3, {"main:ore", 63, {1, 2}}});
     belt.elements().push_back({9, {}});
-    std::vector<Port> ports{{{1, 2, 3}, 4, {{5, 6}}, {7, 8, 9}}};
+    std::vector<Port> ports{{{1, 2, 3}, Side::North, {{5, 6}}, {7, 8, 9}}};
     std::array<Condition, 2> conditions{Condition{Operator::Greater, -4}, Condition{Operator::Less, 8}};
 
     Bytes bytes = serialize(belt, ports, conditions);

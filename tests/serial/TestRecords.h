@@ -4,6 +4,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "core/ValueCodecs.h"
 #include "serial/NestedPayload.h"
 #include "serial/SerialContainers.h"
 #include "serial/SerialGlm.h"
@@ -11,11 +12,17 @@
 
 namespace testrec {
 
+// glm vectors over cint have no default constructor (their components sit in
+// unions), so records initialise them.
+using BlockPos = glm::vec<3, cint<int>>;
+
 // Four bytes in memory, one byte in the serial form.
 enum class Channel : uint32_t {};
 // Written in the four-byte form.
 enum class MessageType : uint32_t { SlotUpdate = 2, Chat = 6, Achievement = 8, Stomach = 12 };
 enum class Operator : uint8_t { Less, Equal, Greater };
+// A mining rig's messages: one byte.
+enum class RigMessage : uint8_t { Box, Position };
 
 // 32 bytes held as they are (a session id).
 struct SessionID {
@@ -66,9 +73,9 @@ struct Sprite {
 
 struct MapPin {
     std::string name;
-    glm::ivec2 position{0};
+    glm::vec<2, cint<int>> position{0, 0};
     bool visible = false;
-    std::array<uint8_t, 4> color{};
+    RGBABytes color;
     std::array<uint8_t, 4> extra{};
     SERIAL_FIELDS(name, position, visible, color, extra)
 };
@@ -81,14 +88,14 @@ struct Connection {
 
 struct Port {
     glm::ivec3 position{0};
-    int side = 0;
+    Side side = Side::West;
     std::vector<Connection> connections;
     glm::ivec3 target{0};
     SERIAL_FIELDS(position, side, connections, target)
 };
 
 struct ScheduledSignal {
-    glm::ivec3 position{0};
+    BlockPos position{0, 0, 0};
     uint32_t signal = 0;
     SERIAL_FIELDS(position, signal)
 };
@@ -106,14 +113,21 @@ struct InputRule {
     SERIAL_FIELDS(channel, enabled, target)
 };
 
+// A cell of a map tile.
+struct MapCell {
+    uint32_t color = 0;
+    cint<int> height;
+    SERIAL_FIELDS(color, height)
+};
+
 // A belt: the fields sit in a private section.
 class Belt {
 public:
     std::list<BeltElement>& elements() { return items; }
 
 private:
-    glm::ivec3 origin{0};
-    int side = 0;
+    BlockPos origin{0, 0, 0};
+    Side side = Side::West;
     bool reversed = false;
     uint32_t length = 0;
     uint32_t speed = 0;
@@ -129,6 +143,8 @@ template<>
 struct SerialCodec<testrec::MessageType> : EnumSerialCodec<testrec::MessageType, uint32_t> {};
 template<>
 struct SerialCodec<testrec::Operator> : EnumSerialCodec<testrec::Operator, uint8_t> {};
+template<>
+struct SerialCodec<testrec::RigMessage> : EnumSerialCodec<testrec::RigMessage, uint8_t> {};
 template<>
 struct SerialCodec<testrec::SessionID> : PlainSerialCodec<testrec::SessionID, 32> {};
 template<>
