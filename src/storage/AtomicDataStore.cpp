@@ -1,0 +1,519 @@
+#include "storage/AtomicDataStore.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <ios>
+#include <limits>
+#include <mutex>
+#include <unordered_set>
+
+#include "core/Compression.h"
+#include "core/FileIO.h"
+#include "core/Log.h"
+#include "core/MurmurHash3.h"
+#include "core/SHA256.h"
+
+static_assert(std::endian::native == std::endian::little, "the store's records are little-endian in memory");
+static_assert(sizeof(AtomicDataStore::IndexBlock) == 72);
+static_assert(sizeof(AtomicDataStore::Region) == 16);
+static_assert(sizeof(AtomicDataStore::HashTableEntry) == 16);
+static_assert(sizeof(AtomicDataStore::HashTable) == AtomicDataStore::TableBytes);
+
+namespace {
+
+constexpr uint8_t magic[4] = {0x00, 'K', 'L', 'W'};
+constexpr uint64_t tempIDBit = uint64_t(1) << 63;
+constexpr uint64_t slotOffset = 4;
+constexpr uint64_t slotSize = sizeof(AtomicDataStore::IndexBlock);
+constexpr int compressionLevel = 9;
+// Entries and tables are stored below 4 GiB; deflate never inflates more than
+// about 1032 times, so a stored stream that claims more is damage.
+constexpr uint64_t maxInflateRatio = 1032;
+
+class FileIOStoreFile final : public StoreFile {
+public:
+    bool create(const std::string& path) override { return file.create(path); }
+    bool open(const std::string& path) override { return file.open(path); }
+    bool lock() override { return file.lock(); }
+    void close() override { file.close(); }
+    bool read(uint64_t offset, void* buffer, uint64_t length) override {
+        return length <= std::numeric_limits<uint32_t>::max() && file.read(offset, buffer, length);
+    }
+    bool write(uint64_t offset, const void* buffer, uint64_t length) override {
+        return length <= std::numeric_limits<uint32_t>::max() && file.write(offset, buffer, length);
+    }
+    bool sync() override { return file.sync(); }
+    uint64_t size() override { return file.size(); }
+
+private:
+    FileIO file;
+};
+
+// `position + length` lies inside a file of `fileSize` bytes.
+bool inFile(uint64_t position, uint64_t length, uint64_t fileSize) {
+    return position <= fileSize && length <= fileSize - position;
+}
+
+uint64_t maxStoredTableSize() { return compressBound(AtomicDataStore::TableBytes); }
+
+uint32_t slotOf(const MurmurHash3& hasher) { return hasher.digest() & (AtomicDataStore::TableSlots - 1); }
+
+std::string nameForLog(const std::string& name) {
+    return name.size() <= 200 ? name : name.substr(0, 200) + "...";
+}
+
+} // namespace
+
+bool AtomicDataStore::IndexBlock::isValid() const {
+    SHA256 sha;
+    sha.feed(this, 40);
+    SHA256::Digest digest;
+    sha.digest(digest);
+    return std::memcmp(digest.data(), hash, sizeof hash) == 0;
+}
+
+void AtomicDataStore::IndexBlock::updateHash() {
+    SHA256 sha;
+    sha.feed(this, 40);
+    SHA256::Digest digest;
+    sha.digest(digest);
+    std::memcpy(hash, digest.data(), sizeof hash);
+}
+
+AtomicDataStore::AtomicDataStore() : AtomicDataStore(std::make_unique<FileIOStoreFile>()) {}
+
+AtomicDataStore::AtomicDataStore(std::unique_ptr<StoreFile> file)
+    : file(std::move(file)), rootTablePos(tempIDBit), nextTempTableID(tempIDBit) {}
+
+AtomicDataStore::~AtomicDataStore() {
+    modifiableTables.clear();
+    file->close();
+}
+
+bool AtomicDataStore::failOpen(const char* message) {
+    file->close();
+    error = message;
+    return false;
+}
+
+bool AtomicDataStore::create(const std::string& path) {
+    if (!file->create(path)) {
+        error = "Failed to create the world file.";
+        return false;
+    }
+    if (!file->lock()) return failOpen("Failed to lock the world file.");
+    uint64_t id;
+    createMutableHashTable(id);
+    rootTablePos = id;
+    rootTableSize = 0;
+    nextIndexSlot = 0;
+    nextGeneration = 0;
+    freeRegions.push_back({HeaderSize, 0 - HeaderSize});
+    writeMagic = true;
+    fileSize = 0;
+    return true;
+}
+
+bool AtomicDataStore::readIndexBlock(IndexBlock& block, uint64_t& nextSlot) {
+    IndexBlock slots[2];
+    if (!file->read(slotOffset, slots, sizeof slots)) return false;
+    bool valid0 = slots[0].isValid();
+    bool valid1 = slots[1].isValid();
+    if ((valid0 && !valid1) || (valid0 && valid1 && slots[0].generation - slots[1].generation == 1)) {
+        block = slots[0];
+        nextSlot = 1;
+        return true;
+    }
+    if ((valid1 && !valid0) || (valid0 && valid1 && slots[1].generation - slots[0].generation == 1)) {
+        block = slots[1];
+        nextSlot = 0;
+        return true;
+    }
+    return false;
+}
+
+bool AtomicDataStore::open(const std::string& path) {
+    if (!file->open(path)) {
+        error = "Failed to open the world file.";
+        return false;
+    }
+    if (!file->lock()) return failOpen("The world is open in another program.");
+    uint8_t header[4];
+    if (!file->read(0, header, sizeof header) || std::memcmp(header, magic, sizeof magic) != 0)
+        return failOpen("This is not a Kelmorvane world.");
+    IndexBlock block;
+    uint64_t nextSlot = 0;
+    // A root position with the top bit set would read as a store never
+    // committed, and a root of size 0 is never written.
+    if (!readIndexBlock(block, nextSlot) || (block.rootTablePos & tempIDBit) || block.rootTableSize == 0)
+        return failOpen("Failed to read the index block.");
+    if (block.freeTableCount == 0) return failOpen("There are no empty regions in this file.");
+    fileSize = file->size();
+
+    // The count must fit the file before anything is allocated for it.
+    if (!inFile(block.freeTablePos, 0, fileSize) || block.freeTableCount > (fileSize - block.freeTablePos) / 16)
+        return failOpen("Failed to read the free region table.");
+    std::vector<Region> regions(block.freeTableCount);
+    if (!file->read(block.freeTablePos, regions.data(), regions.size() * sizeof(Region)))
+        return failOpen("Failed to read the free region table.");
+    // Every free region is checked before a commit writes into it: regions
+    // never overlap the header or each other, and only the last one may run
+    // to the end of the offset space.
+    uint64_t previousEnd = HeaderSize;
+    bool reachedEnd = false;
+    bool anyFree = false;
+    for (const Region& region : regions) {
+        if (region.size == 0) continue;
+        uint64_t end = region.offset + region.size;
+        bool wraps = end < region.offset;
+        if (reachedEnd || region.offset < previousEnd || (wraps && end != 0))
+            return failOpen("Failed to read the free region table.");
+        reachedEnd = end == 0;
+        previousEnd = end;
+        anyFree = true;
+    }
+    if (!anyFree) return failOpen("There are no empty regions in this file.");
+
+    nextIndexSlot = nextSlot;
+    nextGeneration = block.generation + 1;
+    freeRegions = std::move(regions);
+    regionsToRelease.push_back({block.freeTablePos, block.freeTableCount * 16});
+    while (!freeRegions.empty() && freeRegions.back().size == 0) freeRegions.pop_back();
+    rootTablePos = block.rootTablePos;
+    rootTableSize = block.rootTableSize;
+    return true;
+}
+
+void AtomicDataStore::readTable(HashTable& table, uint64_t position, uint32_t size, const char* readMessage) {
+    if (size == 0 || size > maxStoredTableSize() || !inFile(position, size, fileSize))
+        crash(formatString(readMessage, std::hex, position));
+    std::vector<uint8_t> stored(size);
+    if (!file->read(position, stored.data(), size)) crash(formatString(readMessage, std::hex, position));
+    std::vector<uint8_t> inflated;
+    if (!uncompressBytes(stored, inflated, TableBytes)) crash("Failed to uncompress a hash table.");
+    if (inflated.size() != TableBytes) crash("An uncompressed hash table is the wrong size.");
+    std::memcpy(&table, inflated.data(), TableBytes);
+}
+
+void AtomicDataStore::readStoredName(const HashTableEntry& slot, std::string& name, const char* message) {
+    if (!inFile(slot.position, slot.nameLength, fileSize)) crash(message);
+    name.resize(slot.nameLength);
+    if (slot.nameLength != 0 && !file->read(slot.position, name.data(), slot.nameLength)) crash(message);
+}
+
+bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes) {
+    std::shared_lock guard(lock);
+    bytes.clear();
+    if (rootTablePos & tempIDBit) return false;
+    if (name.size() > std::numeric_limits<uint16_t>::max()) return false;
+    MurmurHash3 hasher;
+    uint64_t position = rootTablePos;
+    uint32_t size = rootTableSize;
+    HashTable table;
+    for (uint32_t depth = 0;; ++depth) {
+        if (depth >= MaxTableDepth) crash("A hash table is nested too deeply.");
+        readTable(table, position, size, "Failed to read a hash table: hashTablePos=0x$+$+");
+        hasher.feed(name.data(), name.size());
+        const HashTableEntry& slot = table.entries[slotOf(hasher)];
+        if (slot.type == SlotChildTable) {
+            position = slot.position;
+            size = slot.storedSize;
+            continue;
+        }
+        if (slot.type != SlotDescriptor || slot.nameLength != name.size()) return false;
+        std::string stored;
+        readStoredName(slot, stored, "Failed to read a file name.");
+        if (stored != name) return false;
+        uint64_t dataPos = slot.position + slot.nameLength;
+        if (slot.storedSize == 0 || !inFile(dataPos, slot.storedSize, fileSize)) crash("Failed to read file data.");
+        std::vector<uint8_t> compressed(slot.storedSize);
+        if (!file->read(dataPos, compressed.data(), compressed.size())) crash("Failed to read file data.");
+        uint64_t limit = std::min<uint64_t>(std::numeric_limits<uint32_t>::max(),
+                                            uint64_t(slot.storedSize) * maxInflateRatio + 64);
+        if (!uncompressBytes(compressed, bytes, limit)) crash("Failed to uncompress file data.");
+        return true;
+    }
+}
+
+std::vector<std::string> AtomicDataStore::getAllFiles() {
+    std::shared_lock guard(lock);
+    std::vector<std::string> names;
+    if (rootTablePos & tempIDBit) return names;
+    std::unordered_set<uint64_t> visited;
+    scanHashTable(names, rootTablePos, rootTableSize, 0, visited);
+    return names;
+}
+
+void AtomicDataStore::scanHashTable(std::vector<std::string>& names, uint64_t position, uint32_t size,
+                                    uint32_t depth, std::unordered_set<uint64_t>& visited) {
+    // A written tree never nests deeper than the bound or shares a table, so
+    // a damaged file can make this walk neither endless nor exponential.
+    if (depth >= MaxTableDepth) crash("A hash table is nested too deeply.");
+    if (!visited.insert(position).second) crash("Failed to read a hash table.");
+    auto table = std::make_unique<HashTable>();
+    readTable(*table, position, size, "Failed to read a hash table.");
+    for (const HashTableEntry& slot : table->entries) {
+        if (slot.type == SlotChildTable) {
+            scanHashTable(names, slot.position, slot.storedSize, depth + 1, visited);
+        } else if (slot.type == SlotDescriptor) {
+            std::string name;
+            readStoredName(slot, name, "Failed to read the world file.");
+            names.push_back(std::move(name));
+        }
+    }
+}
+
+AtomicDataStore::HashTable& AtomicDataStore::getMutableHashTable(uint64_t position, uint32_t size) {
+    auto found = modifiableTables.find(position);
+    if (found != modifiableTables.end()) return found->second;
+    HashTable table;
+    readTable(table, position, size, "Failed to read a hash table, pos=0x$+$+");
+    // A child position from the file must be a file position: one with the
+    // top bit set would be taken for a table of this commit.
+    for (const HashTableEntry& slot : table.entries)
+        if (slot.type == SlotChildTable && (slot.position & tempIDBit))
+            crash(formatString("Failed to read a hash table, pos=0x$+$+", std::hex, slot.position));
+    return modifiableTables.emplace(position, table).first->second;
+}
+
+AtomicDataStore::HashTable& AtomicDataStore::createMutableHashTable(uint64_t& id) {
+    id = nextTempTableID++;
+    return modifiableTables.emplace(id, HashTable{}).first->second;
+}
+
+bool AtomicDataStore::encodeFileRecur(MurmurHash3& hasher, const std::string& name,
+                                      const std::vector<uint8_t>& contents, uint64_t tablePos, uint32_t tableSize,
+                                      uint32_t depth) {
+    for (;; ++depth) {
+        if (depth >= MaxTableDepth) crash("A hash table is nested too deeply.");
+        HashTable& table = getMutableHashTable(tablePos, tableSize);
+        hasher.feed(name.data(), name.size());
+        HashTableEntry& slot = table.entries[slotOf(hasher)];
+        switch (slot.type) {
+        case SlotEmpty:
+            encodeFileDescriptor(slot, name, contents);
+            return true;
+        case SlotChildTable:
+            tablePos = slot.position;
+            tableSize = slot.storedSize;
+            continue;
+        case SlotDescriptor: {
+            std::string existing;
+            readStoredName(slot, existing, "Failed to read the world file.");
+            if (existing == name) {
+                regionsToRelease.push_back({slot.position, uint64_t(slot.nameLength) + slot.storedSize});
+                encodeFileDescriptor(slot, name, contents);
+                return true;
+            }
+            if (contents.empty()) return true;
+            // Both names go one level deeper until their slots differ. Find
+            // that level first: a name that meets the other at every level
+            // down to the bound is refused before anything changes.
+            MurmurHash3 newHasher = hasher;
+            MurmurHash3 oldHasher;
+            for (uint32_t d = 0; d <= depth; ++d) oldHasher.feed(existing.data(), existing.size());
+            bool separates = false;
+            for (uint32_t d = depth + 1; d < MaxTableDepth && !separates; ++d) {
+                newHasher.feed(name.data(), name.size());
+                oldHasher.feed(existing.data(), existing.size());
+                separates = slotOf(newHasher) != slotOf(oldHasher);
+            }
+            if (!separates) {
+                Log::error(formatString("Refused to store '$+' in the world file: its slots collide with '$+' "
+                                        "at every table depth.",
+                                        nameForLog(name), nameForLog(existing)));
+                return false;
+            }
+            MurmurHash3 existingHasher;
+            for (uint32_t d = 0; d < depth + 2; ++d) existingHasher.feed(existing.data(), existing.size());
+            HashTableEntry moved = slot;
+            uint64_t id;
+            HashTable& child = createMutableHashTable(id);
+            child.entries[slotOf(existingHasher)] = moved;
+            // `slot` stays valid: tables live in map nodes that never move.
+            slot = HashTableEntry{SlotChildTable, 0, 0, 0, id};
+            tablePos = id;
+            tableSize = 0;
+            continue;
+        }
+        default:
+            crash("Unexpected hash table entry type.");
+        }
+    }
+}
+
+void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length, const std::string& message) {
+    if (!file->write(offset, data, length)) crash(message);
+    fileSize = std::max(fileSize, offset + length);
+}
+
+void AtomicDataStore::encodeFileDescriptor(HashTableEntry& slot, const std::string& name,
+                                           const std::vector<uint8_t>& contents) {
+    if (contents.empty()) {
+        slot = HashTableEntry{};
+        return;
+    }
+    uint64_t position = allocStorageRegion(name.size() + contents.size());
+    if (!name.empty())
+        writeAt(position, name.data(), name.size(),
+                formatString("Failed to write a file descriptor header: descPos=0x$+$+, filename=$+", std::hex,
+                             position, name));
+    writeAt(position + name.size(), contents.data(), contents.size(),
+            formatString("Failed to write a file descriptor payload: descPos=0x$+$+, filename=$+, size=$+",
+                         std::hex, position, name, contents.size()));
+    slot = HashTableEntry{SlotDescriptor, 0, static_cast<uint16_t>(name.size()),
+                          static_cast<uint32_t>(contents.size()), position};
+}
+
+uint64_t AtomicDataStore::allocStorageRegion(uint64_t size) {
+    for (size_t i = 0; i < freeRegions.size(); ++i) {
+        Region& region = freeRegions[i];
+        if (region.size < size) continue;
+        uint64_t offset = region.offset;
+        region.offset += size;
+        region.size -= size;
+        if (region.size == 0) freeRegions.erase(freeRegions.begin() + i);
+        return offset;
+    }
+    crash("Failed to find any storage region in this world file!");
+}
+
+void AtomicDataStore::writeHashTable(uint64_t& position, uint32_t& size) {
+    auto found = modifiableTables.find(position);
+    if (found == modifiableTables.end()) return;
+    // Taken out before its children are written, so a damaged tree whose
+    // child points back at a table of this commit cannot recurse forever.
+    auto table = std::make_unique<HashTable>(found->second);
+    modifiableTables.erase(found);
+    for (HashTableEntry& slot : table->entries)
+        if (slot.type == SlotChildTable) writeHashTable(slot.position, slot.storedSize);
+    if (!(position & tempIDBit)) {
+        if (size == 0) crash("AtomicDataStore::writeHashTable: original size is 0");
+        regionsToRelease.push_back({position, size});
+    }
+    std::vector<uint8_t> compressed;
+    compressBytes({reinterpret_cast<const uint8_t*>(table.get()), TableBytes}, compressed, compressionLevel);
+    if (compressed.empty()) crash("Sanity check failed: size is 0 for compressed data");
+    uint64_t newPosition = allocStorageRegion(compressed.size());
+    writeAt(newPosition, compressed.data(), compressed.size(), "Failed to write a hash table to the world file.");
+    position = newPosition;
+    size = static_cast<uint32_t>(compressed.size());
+}
+
+void AtomicDataStore::flushHashTables() {
+    writeHashTable(rootTablePos, rootTableSize);
+    modifiableTables.clear();
+}
+
+void AtomicDataStore::writeFreeRegionTable(uint64_t& position, uint64_t& count) {
+    std::vector<Region> list = freeRegions;
+    list.insert(list.end(), regionsToRelease.begin(), regionsToRelease.end());
+    regionsToRelease.clear();
+    auto byOffset = [](const Region& a, const Region& b) { return a.offset < b.offset; };
+    std::sort(list.begin(), list.end(), byOffset);
+    std::vector<Region> merged;
+    merged.reserve(list.size() + 1);
+    for (const Region& region : list) {
+        if (!merged.empty() && merged.back().offset + merged.back().size == region.offset)
+            merged.back().size += region.size;
+        else
+            merged.push_back(region);
+    }
+    merged.push_back({0, 0});
+    uint64_t tableBytes = merged.size() * sizeof(Region);
+
+    // The table's own bytes come from space free before this commit's
+    // releases, and are freed by the next commit.
+    uint64_t at = allocStorageRegion(tableBytes);
+    regionsToRelease.push_back({at, tableBytes});
+    uint64_t atEnd = at + tableBytes;
+    bool removed = false;
+    for (Region& region : merged) {
+        if (region.size == 0) continue;
+        uint64_t end = region.offset + region.size;
+        if (region.offset == at) {
+            region.offset += tableBytes;
+            region.size -= tableBytes;
+            if (region.size == 0) region.offset = 0;
+        } else if (end == atEnd) {
+            region.size -= tableBytes;
+        } else if (region.offset < at && (end > atEnd || end == 0)) {
+            merged.back() = {atEnd, end - atEnd};
+            region.size = at - region.offset;
+        } else {
+            continue;
+        }
+        removed = true;
+        break;
+    }
+    if (!removed) crash("Sanity check failed: the free region table lies outside the free regions");
+    std::sort(merged.begin(), merged.end(), byOffset);
+
+    writeAt(at, merged.data(), tableBytes, "Failed to write the new free region table.");
+    position = at;
+    count = merged.size();
+    freeRegions = std::move(merged);
+    while (!freeRegions.empty() && freeRegions.back().size == 0) freeRegions.pop_back();
+}
+
+std::vector<std::string> AtomicDataStore::update(const std::map<std::string, std::vector<uint8_t>>& files,
+                                                 uint64_t generation) {
+    std::vector<std::string> refused;
+    if (files.empty() && !writeMagic) {
+        lastFinishedGeneration.store(generation);
+        return refused;
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::unique_lock guard(lock);
+
+    std::vector<uint8_t> compressed;
+    for (const auto& [name, contents] : files) {
+        compressed.clear();
+        if (!contents.empty()) compressBytes(contents, compressed, compressionLevel);
+        const char* reason = nullptr;
+        if (name.size() > std::numeric_limits<uint16_t>::max())
+            reason = "its name is 65536 bytes or longer.";
+        else if (compressed.size() > std::numeric_limits<uint32_t>::max())
+            reason = "its contents compress to 4 GiB or more.";
+        if (reason) {
+            // Such a name can never be stored, so deleting it changes nothing.
+            if (contents.empty()) continue;
+            Log::error(formatString("Refused to store '$+' in the world file: $+", nameForLog(name), reason));
+            refused.push_back(name);
+            continue;
+        }
+        MurmurHash3 hasher;
+        if (!encodeFileRecur(hasher, name, compressed, rootTablePos, rootTableSize, 0)) refused.push_back(name);
+    }
+    flushHashTables();
+
+    IndexBlock block;
+    writeFreeRegionTable(block.freeTablePos, block.freeTableCount);
+    if (!file->sync()) crash("Failed to sync the world data.");
+
+    block.rootTablePos = rootTablePos;
+    block.rootTableSize = rootTableSize;
+    block.generation = nextGeneration++;
+    block.updateHash();
+    writeAt(slotOffset + slotSize * nextIndexSlot, &block, slotSize, "Failed to write the new index.");
+    if (!file->sync()) crash("Failed to sync the new index.");
+
+    nextIndexSlot ^= 1;
+    uint8_t wiped[slotSize];
+    std::memset(wiped, 0xFF, sizeof wiped);
+    writeAt(slotOffset + slotSize * nextIndexSlot, wiped, slotSize, "Failed to wipe the old index.");
+    if (writeMagic) {
+        writeAt(0, magic, sizeof magic, "Failed to write the main header.");
+        writeMagic = false;
+    }
+    if (!file->sync()) crash("Failed to sync the world file.");
+
+    lastFinishedGeneration.store(generation);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    lastWriteTimeUS.store(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+    return refused;
+}

@@ -1,0 +1,139 @@
+#pragma once
+// One world (or the server's user database) in one crash-safe container file.
+// Named entries live in a tree of zlib-compressed hash tables; a commit writes
+// everything copy-on-write into free space, flushes, and only then makes its
+// index slot current, so the file always holds one complete generation.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "serial/SerialCodec.h"
+#include "storage/StoreFile.h"
+
+class MurmurHash3;
+
+class AtomicDataStore {
+public:
+    static constexpr uint64_t HeaderSize = 148;
+    static constexpr uint32_t TableSlots = 512;
+    static constexpr uint32_t TableBytes = TableSlots * 16;
+    // Tables sit at depths 0 to MaxTableDepth - 1. A name that would need a
+    // deeper table (a hash collision at every level) is refused, and a file
+    // that holds a deeper table is damaged.
+    static constexpr uint32_t MaxTableDepth = 32;
+
+    // Index slot: what a commit makes current.
+    struct IndexBlock {
+        uint64_t rootTablePos = 0;
+        uint32_t rootTableSize = 0;
+        uint32_t zero = 0;
+        uint64_t freeTablePos = 0;
+        uint64_t freeTableCount = 0;
+        uint64_t generation = 0;
+        uint8_t hash[32] = {};
+
+        bool isValid() const;
+        void updateHash();
+    };
+
+    struct Region {
+        uint64_t offset = 0;
+        uint64_t size = 0;
+    };
+
+    enum : uint8_t { SlotEmpty = 0, SlotChildTable = 1, SlotDescriptor = 2 };
+
+    struct HashTableEntry {
+        uint8_t type = SlotEmpty;
+        uint8_t zero = 0;
+        uint16_t nameLength = 0;
+        uint32_t storedSize = 0;
+        uint64_t position = 0;
+    };
+
+    struct HashTable {
+        HashTableEntry entries[TableSlots];
+    };
+
+    AtomicDataStore();
+    // A store over another file layer (the crash tests' simulated disk).
+    explicit AtomicDataStore(std::unique_ptr<StoreFile> file);
+    ~AtomicDataStore();
+    AtomicDataStore(const AtomicDataStore&) = delete;
+    AtomicDataStore& operator=(const AtomicDataStore&) = delete;
+
+    bool create(const std::string& path);
+    bool open(const std::string& path);
+    const std::string& getError() const { return error; }
+
+    // The entry's contents; false when the name is absent.
+    bool read(const std::string& name, std::vector<uint8_t>& bytes);
+    std::vector<std::string> getAllFiles();
+
+    // Commits every entry of `files` (empty contents delete the entry) as one
+    // generation and records `generation` as finished. Returns the names that
+    // could not be stored (logged as errors; empty when all went in): names of
+    // 65536 bytes or more, contents that compress to 4 GiB or more, and names
+    // whose slots collide with a stored name at every table depth.
+    std::vector<std::string> update(const std::map<std::string, std::vector<uint8_t>>& files,
+                                    uint64_t generation);
+
+    // Decodes the values in order from the entry's bytes: nothing when the
+    // entry is absent, else the bytes used (0 when decoding failed).
+    template <typename... T>
+    std::optional<uint64_t> readSerial(const std::string& name, T&... values) {
+        std::vector<uint8_t> bytes;
+        if (!read(name, bytes)) return std::nullopt;
+        size_t used = deserialize(bytes.data(), bytes.size(), values...);
+        return used <= bytes.size() ? used : 0;
+    }
+
+    uint64_t getLastFinishedGeneration() const { return lastFinishedGeneration.load(); }
+    uint64_t getLastWriteTimeUS() const { return lastWriteTimeUS.load(); }
+    bool hasGenerationPassed(uint64_t generation) const {
+        return static_cast<int64_t>(lastFinishedGeneration.load() - generation) >= 0;
+    }
+
+private:
+    bool readIndexBlock(IndexBlock& block, uint64_t& nextSlot);
+    bool failOpen(const char* message);
+    void readTable(HashTable& table, uint64_t position, uint32_t size, const char* readMessage);
+    void readStoredName(const HashTableEntry& slot, std::string& name, const char* message);
+    void scanHashTable(std::vector<std::string>& names, uint64_t position, uint32_t size, uint32_t depth,
+                       std::unordered_set<uint64_t>& visited);
+    HashTable& getMutableHashTable(uint64_t position, uint32_t size);
+    HashTable& createMutableHashTable(uint64_t& id);
+    bool encodeFileRecur(MurmurHash3& hasher, const std::string& name, const std::vector<uint8_t>& contents,
+                         uint64_t tablePos, uint32_t tableSize, uint32_t depth);
+    void encodeFileDescriptor(HashTableEntry& slot, const std::string& name, const std::vector<uint8_t>& contents);
+    uint64_t allocStorageRegion(uint64_t size);
+    void writeHashTable(uint64_t& position, uint32_t& size);
+    void flushHashTables();
+    void writeFreeRegionTable(uint64_t& position, uint64_t& count);
+    void writeAt(uint64_t offset, const void* data, uint64_t length, const std::string& message);
+
+    std::unique_ptr<StoreFile> file;
+    std::string error;
+    uint64_t nextIndexSlot = 0;
+    uint64_t nextGeneration = 0;
+    std::vector<Region> freeRegions;
+    std::vector<Region> regionsToRelease;
+    uint64_t rootTablePos;
+    uint32_t rootTableSize = 0;
+    uint64_t nextTempTableID;
+    bool writeMagic = false;
+    std::unordered_map<uint64_t, HashTable> modifiableTables;
+    std::shared_mutex lock;
+    std::atomic<uint64_t> lastFinishedGeneration{0};
+    std::atomic<uint64_t> lastWriteTimeUS{0};
+    // Bytes the file is known to hold; every position and size read from the
+    // file is checked against it before anything is read or allocated.
+    uint64_t fileSize = 0;
+};
