@@ -9,6 +9,7 @@
 #include <ios>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "core/Compression.h"
@@ -61,6 +62,37 @@ bool inFile(uint64_t position, uint64_t length, uint64_t fileSize) {
 uint64_t maxStoredTableSize() { return compressBound(AtomicDataStore::TableBytes); }
 
 uint32_t slotOf(const MurmurHash3& hasher) { return hasher.digest() & (AtomicDataStore::TableSlots - 1); }
+
+// Compresses every non-empty contents of a commit, in the map's order. A large
+// commit spreads the work over a few threads; the bytes are the same.
+std::vector<std::vector<uint8_t>> compressContents(const std::map<std::string, std::vector<uint8_t>>& files) {
+    constexpr uint64_t bytesPerThread = 256 * 1024;
+    std::vector<const std::vector<uint8_t>*> inputs;
+    uint64_t total = 0;
+    for (const auto& entry : files) {
+        inputs.push_back(&entry.second);
+        total += entry.second.size();
+    }
+    std::vector<std::vector<uint8_t>> outputs(inputs.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < inputs.size();)
+            if (!inputs[i]->empty()) compressBytes(*inputs[i], outputs[i], compressionLevel);
+    };
+    uint64_t threads = std::min<uint64_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
+                                           total / bytesPerThread + 1, inputs.size()});
+    std::vector<std::thread> helpers;
+    for (uint64_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer threads do the same work
+        }
+    }
+    work();
+    for (auto& helper : helpers) helper.join();
+    return outputs;
+}
 
 std::string nameForLog(const std::string& name) {
     return name.size() <= 200 ? name : name.substr(0, 200) + "...";
@@ -468,12 +500,14 @@ std::vector<std::string> AtomicDataStore::update(const std::map<std::string, std
         return refused;
     }
     auto start = std::chrono::steady_clock::now();
+    // Compressed before the lock is taken, so readers wait only for the
+    // writes.
+    std::vector<std::vector<uint8_t>> packed = compressContents(files);
     std::unique_lock guard(lock);
 
-    std::vector<uint8_t> compressed;
+    size_t index = 0;
     for (const auto& [name, contents] : files) {
-        compressed.clear();
-        if (!contents.empty()) compressBytes(contents, compressed, compressionLevel);
+        const std::vector<uint8_t>& compressed = packed[index++];
         const char* reason = nullptr;
         if (name.size() > std::numeric_limits<uint16_t>::max())
             reason = "its name is 65536 bytes or longer.";
