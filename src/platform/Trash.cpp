@@ -1,5 +1,7 @@
 #include "platform/Trash.h"
 
+#include "platform/PosixFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,21 +64,6 @@ std::string deletionDate() {
     return text;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t put = ::write(fd, data, left);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += put;
-        left -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
 // The n-th candidate name: "name", then "stem.2.ext", "stem.3.ext", ...
 std::string candidateName(const fs::path& name, int n) {
     if (n == 1) return name.string();
@@ -123,7 +110,7 @@ std::optional<std::string> trashItem(const std::string& path) {
             if (errno == EEXIST) continue;
             return textPrepare;
         }
-        bool written = writeAll(fd, record) && ::fsync(fd) == 0;
+        bool written = writeFileAt(fd, 0, record.data(), record.size()) && syncFile(fd);
         written = ::close(fd) == 0 && written;
         if (!written) {
             ::unlink(infoPath.c_str());

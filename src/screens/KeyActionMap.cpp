@@ -1,5 +1,7 @@
 #include "screens/KeyActionMap.h"
 
+#include "core/Parse.h"
+
 #include <string>
 #include <utility>
 
@@ -11,14 +13,6 @@ const std::pair<const char*, int> defaultBindings[] = {
     {"toggleGadgets", 61},  {"playerList", 43},  {"chat", 23},       {"progressionTree", 58}, {"map", 16},
     {"modPanel", 64},       {"debugOverlay", 60}, {"gpuDebugMode", 66}, {"debugPopup", 65},
 };
-
-std::string trimBlanks(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 } // namespace
 
@@ -62,8 +56,8 @@ void KeyActionMap::deserialize(const std::string& text) {
         start = end + 1;
         size_t colon = piece.find(':');
         if (piece.empty() || colon == std::string::npos) continue;
-        std::string name = trimBlanks(piece.substr(0, colon));
-        std::string number = trimBlanks(piece.substr(colon + 1));
+        std::string name = trim(piece.substr(0, colon));
+        std::string number = trim(piece.substr(colon + 1));
         if (name.empty() || number.empty()) continue;
         setActionScancode(name, static_cast<SDL_Scancode>(std::stoi(number)));
     }

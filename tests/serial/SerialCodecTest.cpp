@@ -11,24 +11,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testrec::Bytes;
+using testrec::decodeExactly;
+using testrec::encoded;
 
-template<typename T>
-Bytes encoded(const T& value) {
-    Bytes out;
-    SerialCodec<T>::encode(out, value);
-    return out;
-}
-
-// Decodes from a buffer of exactly the given bytes, so that a read past the end
-// is caught by AddressSanitizer.
-template<typename T>
-size_t decodeExact(const Bytes& bytes, T& value) {
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
-    // A loop, not memcpy: GCC 12 at -O1 warns falsely (array-bounds) on the empty case.
-    for (size_t i = 0; i < bytes.size(); ++i) exact[i] = bytes[i];
-    return SerialCodec<T>::decode(exact.get(), bytes.size(), value);
-}
 
 TEST(SerialCodecTest, IntegersAreLittleEndianTwosComplement) {
     EXPECT_EQ(encoded<uint32_t>(258), (Bytes{0x02, 0x01, 0x00, 0x00}));
@@ -42,23 +28,23 @@ TEST(SerialCodecTest, IntegersAreLittleEndianTwosComplement) {
     Bytes minusTwo{0xFE, 0xFF, 0xFF, 0xFF};
     int asInt = 0;
     uint32_t asUnsigned = 0;
-    EXPECT_EQ(decodeExact(minusTwo, asInt), 4u);
+    EXPECT_EQ(decodeExactly(minusTwo, asInt), 4u);
     EXPECT_EQ(asInt, -2);
-    EXPECT_EQ(decodeExact(minusTwo, asUnsigned), 4u);
+    EXPECT_EQ(decodeExactly(minusTwo, asUnsigned), 4u);
     EXPECT_EQ(asUnsigned, 0xFFFFFFFEu);
 }
 
 TEST(SerialCodecTest, IntegerNeedsItsWidthAndReadsNoMore) {
     uint32_t value = 77;
-    EXPECT_EQ(decodeExact(Bytes{1, 2, 3}, value), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{1, 2, 3}, value), 0u);
     EXPECT_EQ(value, 77u);
-    EXPECT_EQ(decodeExact(Bytes{1, 0, 0, 0, 9, 9, 9, 9, 9}, value), 4u);
+    EXPECT_EQ(decodeExactly(Bytes{1, 0, 0, 0, 9, 9, 9, 9, 9}, value), 4u);
     EXPECT_EQ(value, 1u);
     uint8_t byte = 5;
-    EXPECT_EQ(decodeExact(Bytes{}, byte), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{}, byte), 0u);
     EXPECT_EQ(byte, 5);
     int64_t wide = 5;
-    EXPECT_EQ(decodeExact(Bytes(7, 0xFF), wide), 0u);
+    EXPECT_EQ(decodeExactly(Bytes(7, 0xFF), wide), 0u);
     EXPECT_EQ(wide, 5);
 }
 
@@ -66,12 +52,12 @@ TEST(SerialCodecTest, Bool) {
     EXPECT_EQ(encoded(true), (Bytes{0x01}));
     EXPECT_EQ(encoded(false), (Bytes{0x00}));
     bool value = false;
-    EXPECT_EQ(decodeExact(Bytes{0x7F}, value), 1u);
+    EXPECT_EQ(decodeExactly(Bytes{0x7F}, value), 1u);
     EXPECT_TRUE(value);
-    EXPECT_EQ(decodeExact(Bytes{0x00, 0x01}, value), 1u);
+    EXPECT_EQ(decodeExactly(Bytes{0x00, 0x01}, value), 1u);
     EXPECT_FALSE(value);
     value = true;
-    EXPECT_EQ(decodeExact(Bytes{}, value), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{}, value), 0u);
     EXPECT_TRUE(value);
 }
 
@@ -93,7 +79,7 @@ TEST(SerialCodecTest, Strings) {
     };
     for (const Case& c : cases) {
         std::string value = "old";
-        EXPECT_EQ(decodeExact(c.bytes, value), c.result);
+        EXPECT_EQ(decodeExactly(c.bytes, value), c.result);
         EXPECT_EQ(value, c.after);
     }
 }
@@ -114,15 +100,15 @@ TEST(SerialCodecTest, FloatsKeepTheirBitPattern) {
 
     Bytes nanBits{0x01, 0x00, 0xC0, 0x7F}; // a quiet NaN with a payload bit
     float nan = 0;
-    ASSERT_EQ(decodeExact(nanBits, nan), 4u);
+    ASSERT_EQ(decodeExactly(nanBits, nan), 4u);
     EXPECT_TRUE(std::isnan(nan));
     EXPECT_EQ(encoded(nan), nanBits);
 
     double d = 0;
-    EXPECT_EQ(decodeExact(Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, d), 8u);
+    EXPECT_EQ(decodeExactly(Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, d), 8u);
     EXPECT_EQ(d, 1.0);
-    EXPECT_EQ(decodeExact(Bytes{0, 0, 0, 0, 0, 0, 0xF0}, d), 0u);
-    EXPECT_EQ(decodeExact(Bytes{0, 0, 0x80}, nan), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{0, 0, 0, 0, 0, 0, 0xF0}, d), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{0, 0, 0x80}, nan), 0u);
 }
 
 TEST(SerialCodecTest, EnumerationsTakeTheirDeclaredWidth) {
@@ -131,17 +117,17 @@ TEST(SerialCodecTest, EnumerationsTakeTheirDeclaredWidth) {
     static_assert(sizeof(Channel) == 4);
     EXPECT_EQ(encoded(Channel{3}), (Bytes{0x03}));
     Channel channel{};
-    EXPECT_EQ(decodeExact(Bytes{0x03}, channel), 1u);
+    EXPECT_EQ(decodeExactly(Bytes{0x03}, channel), 1u);
     EXPECT_EQ(channel, Channel{3});
-    EXPECT_EQ(decodeExact(Bytes{0xFF, 0x01}, channel), 1u);
+    EXPECT_EQ(decodeExactly(Bytes{0xFF, 0x01}, channel), 1u);
     EXPECT_EQ(channel, Channel{255});
-    EXPECT_EQ(decodeExact(Bytes{}, channel), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{}, channel), 0u);
 
     EXPECT_EQ(encoded(MessageType{3}), (Bytes{0x03, 0x00, 0x00, 0x00}));
     MessageType type{};
-    EXPECT_EQ(decodeExact(Bytes{0x0C, 0, 0, 0}, type), 4u);
+    EXPECT_EQ(decodeExactly(Bytes{0x0C, 0, 0, 0}, type), 4u);
     EXPECT_EQ(type, MessageType::Stomach);
-    EXPECT_EQ(decodeExact(Bytes{0x0C, 0, 0}, type), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{0x0C, 0, 0}, type), 0u);
 }
 
 TEST(SerialCodecTest, PlainValuesAreTheirBytes) {
@@ -154,10 +140,10 @@ TEST(SerialCodecTest, PlainValuesAreTheirBytes) {
     EXPECT_EQ(bytes.back(), 32);
 
     testrec::SessionID read;
-    EXPECT_EQ(decodeExact(Bytes(bytes.begin(), bytes.begin() + 31), read), 0u);
+    EXPECT_EQ(decodeExactly(Bytes(bytes.begin(), bytes.begin() + 31), read), 0u);
     EXPECT_EQ(read.bytes[0], 0);
     bytes.push_back(0xEE);
-    EXPECT_EQ(decodeExact(bytes, read), 32u);
+    EXPECT_EQ(decodeExactly(bytes, read), 32u);
     EXPECT_EQ(std::memcmp(read.bytes, session.bytes, 32), 0);
 
     EXPECT_EQ(encoded(testrec::Permissions{uint64_t{1} << 32}), (Bytes{0, 0, 0, 0, 1, 0, 0, 0}));
@@ -166,16 +152,16 @@ TEST(SerialCodecTest, PlainValuesAreTheirBytes) {
     Bytes idBytes = encoded(id);
     EXPECT_EQ(idBytes, Bytes(id.bytes, id.bytes + 16));
     UniqueID back;
-    EXPECT_EQ(decodeExact(idBytes, back), 16u);
+    EXPECT_EQ(decodeExactly(idBytes, back), 16u);
     EXPECT_EQ(back, id);
-    EXPECT_EQ(decodeExact(Bytes(15, 0), back), 0u);
+    EXPECT_EQ(decodeExactly(Bytes(15, 0), back), 0u);
 }
 
 TEST(SerialCodecTest, NestedPayloadTakesAllThatRemains) {
     NestedPayload payload{{9, 9}};
-    EXPECT_EQ(decodeExact(Bytes{1, 2, 3, 4, 5}, payload), 5u);
+    EXPECT_EQ(decodeExactly(Bytes{1, 2, 3, 4, 5}, payload), 5u);
     EXPECT_EQ(payload.bytes, (Bytes{1, 2, 3, 4, 5}));
-    EXPECT_EQ(decodeExact(Bytes{}, payload), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{}, payload), 0u);
     EXPECT_TRUE(payload.bytes.empty());
     EXPECT_EQ(encoded(NestedPayload{{7, 8}}), (Bytes{7, 8}));
 }

@@ -10,25 +10,12 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testrec::Bytes;
+using testrec::decodeExactly;
+using testrec::encoded;
 using testrec::Channel;
 using testrec::Stack;
 
-template<typename T>
-Bytes encoded(const T& value) {
-    Bytes out;
-    SerialCodec<T>::encode(out, value);
-    return out;
-}
-
-template<typename T>
-size_t decodeExact(const Bytes& bytes, T& value) {
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
-    // A loop, not memcpy: GCC 12 at -O1 warns falsely (array-bounds) on the empty case.
-    for (size_t i = 0; i < bytes.size(); ++i)
-        exact[i] = bytes[i];
-    return SerialCodec<T>::decode(exact.get(), bytes.size(), value);
-}
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -52,9 +39,9 @@ TEST(SerialContainersTest, VectorForms) {
     EXPECT_EQ(encoded(std::vector<uint8_t>{7, 8}), (Bytes{2, 0, 0, 0, 7, 8}));
 
     std::vector<int> value{5, 6, 7};
-    EXPECT_EQ(decodeExact(Bytes{0, 0, 0, 0}, value), 4u);
+    EXPECT_EQ(decodeExactly(Bytes{0, 0, 0, 0}, value), 4u);
     EXPECT_TRUE(value.empty());
-    EXPECT_EQ(decodeExact(Bytes{2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 9}, value), 12u);
+    EXPECT_EQ(decodeExactly(Bytes{2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 9}, value), 12u);
     EXPECT_EQ(value, (std::vector<int>{1, 2}));
 }
 
@@ -72,7 +59,7 @@ TEST(SerialContainersTest, VectorFailures) {
     };
     for (const Case& c : intCases) {
         std::vector<int> value{42};
-        EXPECT_EQ(decodeExact(c.bytes, value), 0u) << c.what;
+        EXPECT_EQ(decodeExactly(c.bytes, value), 0u) << c.what;
         EXPECT_EQ(value, std::vector<int>{42}) << c.what;
     }
     const Case stringCases[] = {
@@ -82,7 +69,7 @@ TEST(SerialContainersTest, VectorFailures) {
     };
     for (const Case& c : stringCases) {
         std::vector<std::string> value{"old"};
-        EXPECT_EQ(decodeExact(c.bytes, value), 0u) << c.what;
+        EXPECT_EQ(decodeExactly(c.bytes, value), 0u) << c.what;
         EXPECT_EQ(value, std::vector<std::string>{"old"}) << c.what;
     }
 }
@@ -92,33 +79,33 @@ TEST(SerialContainersTest, ListFailures) {
     EXPECT_EQ(encoded(List{stack("a"), Stack{}}), concat({u32(2), {0x61, 0, 0, 0, 0, 0, 0}, {0}}));
 
     List value{stack("old")};
-    EXPECT_EQ(decodeExact(Bytes{1, 0, 0}, value), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{1, 0, 0}, value), 0u);
     EXPECT_EQ(value, List{stack("old")});
-    EXPECT_EQ(decodeExact(Bytes{0, 0, 0, 0x80, 0}, value), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{0, 0, 0, 0x80, 0}, value), 0u);
     EXPECT_EQ(value, List{stack("old")});
 
     // Three stacks, the third fails: the list holds the first two.
     Bytes three = concat({u32(3), encoded(stack("a")), encoded(stack("b")), {0x63, 0, 0}});
-    EXPECT_EQ(decodeExact(three, value), 0u);
+    EXPECT_EQ(decodeExactly(three, value), 0u);
     EXPECT_EQ(value, (List{stack("a"), stack("b")}));
 
-    EXPECT_EQ(decodeExact(u32(0), value), 4u);
+    EXPECT_EQ(decodeExactly(u32(0), value), 4u);
     EXPECT_TRUE(value.empty());
     // A huge count fails at the first missing element.
-    EXPECT_EQ(decodeExact(concat({u32(0x7FFFFFFF), {0}}), value), 0u);
+    EXPECT_EQ(decodeExactly(concat({u32(0x7FFFFFFF), {0}}), value), 0u);
     EXPECT_EQ(value, List{Stack{}});
 }
 
 TEST(SerialContainersTest, MapsMergeAndKeepWhatWasReadBeforeAFailure) {
     using Map = std::unordered_map<std::string, int>;
     Map value{{"A", 1}};
-    EXPECT_EQ(decodeExact(concat({u32(1), {'B', 0}, u32(2)}), value), 10u);
+    EXPECT_EQ(decodeExactly(concat({u32(1), {'B', 0}, u32(2)}), value), 10u);
     EXPECT_EQ(value, (Map{{"A", 1}, {"B", 2}}));
 
-    EXPECT_EQ(decodeExact(concat({u32(2), {'A', 0}, u32(3), {'A', 0}, u32(4)}), value), 16u);
+    EXPECT_EQ(decodeExactly(concat({u32(2), {'A', 0}, u32(3), {'A', 0}, u32(4)}), value), 16u);
     EXPECT_EQ(value.at("A"), 4);
 
-    EXPECT_EQ(decodeExact(u32(0), value), 4u);
+    EXPECT_EQ(decodeExactly(u32(0), value), 4u);
     EXPECT_EQ(value.size(), 2u);
 
     struct Case {
@@ -135,7 +122,7 @@ TEST(SerialContainersTest, MapsMergeAndKeepWhatWasReadBeforeAFailure) {
     };
     for (const Case& c : cases) {
         Map map;
-        EXPECT_EQ(decodeExact(c.bytes, map), 0u) << c.what;
+        EXPECT_EQ(decodeExactly(c.bytes, map), 0u) << c.what;
         EXPECT_EQ(map, c.after) << c.what;
     }
 }
@@ -148,7 +135,7 @@ TEST(SerialContainersTest, OrderedMapWritesKeysAscending) {
     EXPECT_EQ(bytes, concat({u32(2), encoded(uint64_t{2}), u32(0), encoded(uint64_t{9}), u32(1), u32(1), u32(2),
                              u32(3), u32(4)}));
     std::map<uint64_t, std::vector<testrec::ScheduledSignal>> back;
-    EXPECT_EQ(decodeExact(bytes, back), bytes.size());
+    EXPECT_EQ(decodeExactly(bytes, back), bytes.size());
     EXPECT_EQ(back.size(), 2u);
     EXPECT_EQ(back[9].at(0).position, testrec::BlockPos(1, 2, 3));
 }
@@ -156,28 +143,28 @@ TEST(SerialContainersTest, OrderedMapWritesKeysAscending) {
 TEST(SerialContainersTest, StringSetsAreEmptiedFirst) {
     using Set = std::unordered_set<std::string>;
     Set value{"old"};
-    EXPECT_EQ(decodeExact(Bytes{1, 0}, value), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{1, 0}, value), 0u);
     EXPECT_TRUE(value.empty());
 
     value = {"old"};
-    EXPECT_EQ(decodeExact(concat({u32(3), {'a', 0, 'a', 0, 'b', 0}}), value), 10u);
+    EXPECT_EQ(decodeExactly(concat({u32(3), {'a', 0, 'a', 0, 'b', 0}}), value), 10u);
     EXPECT_EQ(value, (Set{"a", "b"}));
 
-    EXPECT_EQ(decodeExact(concat({u32(3), {'a', 0, 'b'}}), value), 0u);
+    EXPECT_EQ(decodeExactly(concat({u32(3), {'a', 0, 'b'}}), value), 0u);
     EXPECT_EQ(value, Set{"a"});
 
     Set two{"x", "yz"};
     Set back;
     Bytes bytes = encoded(two);
     EXPECT_EQ(bytes.size(), 4u + 2 + 3);
-    EXPECT_EQ(decodeExact(bytes, back), bytes.size());
+    EXPECT_EQ(decodeExactly(bytes, back), bytes.size());
     EXPECT_EQ(back, two);
 }
 
 TEST(SerialContainersTest, Arrays) {
     std::array<uint8_t, 4> bytes4{};
-    EXPECT_EQ(decodeExact(Bytes{1, 2, 3}, bytes4), 0u);
-    EXPECT_EQ(decodeExact(Bytes{1, 2, 3, 4, 5}, bytes4), 4u);
+    EXPECT_EQ(decodeExactly(Bytes{1, 2, 3}, bytes4), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{1, 2, 3, 4, 5}, bytes4), 4u);
     EXPECT_EQ(bytes4, (std::array<uint8_t, 4>{1, 2, 3, 4}));
 
     std::array<std::optional<std::string>, 6> empties;
@@ -190,10 +177,10 @@ TEST(SerialContainersTest, Arrays) {
 
     // Elements before the failing one are decoded.
     std::array<std::optional<Channel>, 3> channels;
-    EXPECT_EQ(decodeExact(Bytes{0xFF, 5, 0x00, 0x07}, channels), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{0xFF, 5, 0x00, 0x07}, channels), 0u);
     EXPECT_EQ(channels[0], Channel{5});
     EXPECT_FALSE(channels[1]);
-    EXPECT_EQ(decodeExact(Bytes{0xFF, 5, 0x00, 0xFF, 9}, channels), 5u);
+    EXPECT_EQ(decodeExactly(Bytes{0xFF, 5, 0x00, 0xFF, 9}, channels), 5u);
     EXPECT_EQ(channels[2], Channel{9});
 }
 
@@ -208,9 +195,9 @@ TEST(SerialContainersTest, BitSet) {
 
     std::bitset<128> back;
     back.set(50);
-    EXPECT_EQ(decodeExact(expected, back), 16u);
+    EXPECT_EQ(decodeExactly(expected, back), 16u);
     EXPECT_EQ(back, bits);
-    EXPECT_EQ(decodeExact(Bytes(15, 0xFF), back), 0u);
+    EXPECT_EQ(decodeExactly(Bytes(15, 0xFF), back), 0u);
 }
 
 TEST(SerialContainersTest, Optionals) {
@@ -230,7 +217,7 @@ TEST(SerialContainersTest, Optionals) {
     };
     for (const Case& c : cases) {
         std::optional<Channel> value = untouched;
-        EXPECT_EQ(decodeExact(c.bytes, value), c.result);
+        EXPECT_EQ(decodeExactly(c.bytes, value), c.result);
         if (c.result || c.after == untouched) {
             EXPECT_EQ(value, c.after);
         }
@@ -239,9 +226,9 @@ TEST(SerialContainersTest, Optionals) {
     EXPECT_EQ(encoded(std::optional<Channel>{Channel{3}}), (Bytes{0xFF, 0x03}));
 
     std::optional<std::string> text;
-    EXPECT_EQ(decodeExact(Bytes{0xFF, 0x61, 0x00}, text), 3u);
+    EXPECT_EQ(decodeExactly(Bytes{0xFF, 0x61, 0x00}, text), 3u);
     EXPECT_EQ(text, "a");
-    EXPECT_EQ(decodeExact(Bytes{0xFF, 0x61}, text), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{0xFF, 0x61}, text), 0u);
 }
 
 TEST(SerialContainersTest, SharedPointerIsTheObjectAndDecodesIntoANewOne) {
@@ -250,18 +237,18 @@ TEST(SerialContainersTest, SharedPointerIsTheObjectAndDecodesIntoANewOne) {
 
     auto old = std::make_shared<testrec::BeltElement>(testrec::BeltElement{1, stack("z")});
     std::shared_ptr<testrec::BeltElement> value = old;
-    EXPECT_EQ(decodeExact(Bytes{7, 0, 0, 0, 0}, value), 5u);
+    EXPECT_EQ(decodeExactly(Bytes{7, 0, 0, 0, 0}, value), 5u);
     EXPECT_NE(value, old);
     EXPECT_EQ(value->position, 7u);
     EXPECT_EQ(old->position, 1u);
 
     // After a failure the pointer holds the new, partly read object.
-    EXPECT_EQ(decodeExact(Bytes{9, 0, 0, 0}, value), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{9, 0, 0, 0}, value), 0u);
     ASSERT_TRUE(value);
     EXPECT_EQ(value->position, 9u);
 
     std::vector<std::shared_ptr<testrec::BeltElement>> belts;
-    EXPECT_EQ(decodeExact(concat({u32(2), {1, 0, 0, 0, 0, 2, 0, 0, 0, 0}}), belts), 14u);
+    EXPECT_EQ(decodeExactly(concat({u32(2), {1, 0, 0, 0, 0, 2, 0, 0, 0, 0}}), belts), 14u);
     ASSERT_EQ(belts.size(), 2u);
     EXPECT_NE(belts[0], belts[1]);
     EXPECT_EQ(belts[1]->position, 2u);
@@ -283,18 +270,18 @@ TEST(SerialContainersTest, GlmVectors) {
 
     glm::ivec3 value(9, 9, 9);
     Bytes eleven{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0};
-    EXPECT_EQ(decodeExact(eleven, value), 0u);
+    EXPECT_EQ(decodeExactly(eleven, value), 0u);
     EXPECT_EQ(value.x, 1);
     EXPECT_EQ(value.y, 2);
     eleven.push_back(0);
-    EXPECT_EQ(decodeExact(eleven, value), 12u);
+    EXPECT_EQ(decodeExactly(eleven, value), 12u);
     EXPECT_EQ(value, glm::ivec3(1, 2, 3));
 
     std::vector<glm::ivec3> positions{{1, 2, 3}, {-1, -2, -3}};
     Bytes bytes = encoded(positions);
     EXPECT_EQ(bytes.size(), 4u + 24);
     std::vector<glm::ivec3> back;
-    EXPECT_EQ(decodeExact(bytes, back), bytes.size());
+    EXPECT_EQ(decodeExactly(bytes, back), bytes.size());
     EXPECT_EQ(back, positions);
 }
 

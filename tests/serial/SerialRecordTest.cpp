@@ -6,24 +6,11 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testrec::Bytes;
+using testrec::decodeExactly;
+using testrec::encoded;
 using namespace testrec;
 
-template<typename T>
-Bytes encoded(const T& value) {
-    Bytes out;
-    SerialCodec<T>::encode(out, value);
-    return out;
-}
-
-template<typename T>
-size_t decodeExact(const Bytes& bytes, T& value) {
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
-    // A loop, not memcpy: GCC 12 at -O1 warns falsely (array-bounds) on the empty case.
-    for (size_t i = 0; i < bytes.size(); ++i)
-        exact[i] = bytes[i];
-    return SerialCodec<T>::decode(exact.get(), bytes.size(), value);
-}
 
 static_assert(SerialCodec<BeltElement>::minSize == 5);
 static_assert(SerialCodec<CallBody>::isTail && !SerialCodec<BeltElement>::isTail);
@@ -46,7 +33,7 @@ TEST(SerialRecordTest, CallMessageWithoutArgumentsHasATwelveByteBody) {
 
     // Nothing is left for the payload: the list fails, but the header is read.
     CallBody read;
-    EXPECT_EQ(decodeExact(body, read), 0u);
+    EXPECT_EQ(decodeExactly(body, read), 0u);
     EXPECT_EQ(read.channel, 4);
     EXPECT_EQ(read.operation, 2);
     EXPECT_EQ(read.stamp, 0x0102);
@@ -57,7 +44,7 @@ TEST(SerialRecordTest, CallMessageWithoutArgumentsHasATwelveByteBody) {
     call.arguments.bytes = serialize(std::string("ab"), uint32_t{5});
     body = encoded(call);
     ASSERT_EQ(body.size(), 12u + 7);
-    EXPECT_EQ(decodeExact(body, read), body.size());
+    EXPECT_EQ(decodeExactly(body, read), body.size());
     std::string name;
     uint32_t count = 0;
     EXPECT_EQ(deserialize(read.arguments.bytes.data(), read.arguments.bytes.size(), name, count), 7u);
@@ -89,13 +76,13 @@ TEST(SerialRecordTest, SpriteHeader) {
     EXPECT_EQ(bytes, (Bytes{0x56, 0x53, 0x50, 0x00, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x44, 0x33, 0x22, 0x11}));
 
     Sprite back;
-    EXPECT_EQ(decodeExact(bytes, back), 20u);
+    EXPECT_EQ(decodeExactly(bytes, back), 20u);
     EXPECT_EQ(back.voxels, sprite.voxels);
     bytes.pop_back();
-    EXPECT_EQ(decodeExact(bytes, back), 0u);
+    EXPECT_EQ(decodeExactly(bytes, back), 0u);
     // A size above 64 is refused before anything is allocated for it.
     Bytes huge = serialize(uint8_t{'V'}, uint8_t{'S'}, uint8_t{'P'}, uint8_t{0}, uint32_t{65}, uint32_t{1}, uint32_t{1});
-    EXPECT_EQ(decodeExact(huge, back), 0u);
+    EXPECT_EQ(decodeExactly(huge, back), 0u);
 }
 
 TEST(SerialRecordTest, FieldsAfterTheFailedOneAreUntouched) {
@@ -108,12 +95,12 @@ TEST(SerialRecordTest, FieldsAfterTheFailedOneAreUntouched) {
     EXPECT_EQ(stack.item, "keep");
 
     BeltElement element{0, {"keep", 0, {}}};
-    EXPECT_EQ(decodeExact(four, element), 0u);
+    EXPECT_EQ(decodeExactly(four, element), 0u);
     EXPECT_EQ(element.position, 1u);
     EXPECT_EQ(element.stack.item, "keep");
 
     InputRule rule{Channel{9}, true, "old"};
-    EXPECT_EQ(decodeExact(Bytes{2, 0, 'n', 'e', 'w'}, rule), 0u);
+    EXPECT_EQ(decodeExactly(Bytes{2, 0, 'n', 'e', 'w'}, rule), 0u);
     EXPECT_EQ(rule.channel, Channel{2});
     EXPECT_FALSE(rule.enabled);
     EXPECT_EQ(rule.target, "old");

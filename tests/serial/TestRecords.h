@@ -10,7 +10,30 @@
 #include "serial/SerialGlm.h"
 #include "serial/SerialRecord.h"
 
+#include <memory>
+#include <vector>
+
 namespace testrec {
+
+using Bytes = std::vector<uint8_t>;
+
+template<typename T>
+Bytes encoded(const T& value) {
+    Bytes out;
+    SerialCodec<T>::encode(out, value);
+    return out;
+}
+
+// Decodes from a buffer of exactly the given bytes, so that a read past the end
+// is caught by AddressSanitizer.
+template<typename T>
+size_t decodeExactly(const Bytes& bytes, T& value) {
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
+    // A loop, not memcpy: GCC 12 at -O1 warns falsely (array-bounds) on the empty case.
+    for (size_t i = 0; i < bytes.size(); ++i)
+        exact[i] = bytes[i];
+    return SerialCodec<T>::decode(exact.get(), bytes.size(), value);
+}
 
 // glm vectors over cint have no default constructor (their components sit in
 // unions), so records initialise them.
