@@ -1,10 +1,24 @@
 #include "devtool/KelmorvaneDevTool.h"
 
 #include "core/Log.h"
+#include "devtool/WCreateCommand.h"
+#include "devtool/WDumpCommand.h"
+#include "devtool/WImportDirCommand.h"
+#include "devtool/WRepackCommand.h"
+#include "devtool/WSetVersionCommand.h"
+#include "devtool/WTestCommand.h"
+#include "devtool/WUnpackCommand.h"
 
 KelmorvaneDevTool::KelmorvaneDevTool() {
     // Each command is registered here, in the order of the command table, by
     // the change that builds it.
+    registerCommand<WCreateCommand>("wcreate");
+    registerCommand<WImportDirCommand>("wimportdir");
+    registerCommand<WDumpCommand>("wdump");
+    registerCommand<WUnpackCommand>("wunpack");
+    registerCommand<WSetVersionCommand>("wsetversion");
+    registerCommand<WTestCommand>("wtest");
+    registerCommand<WRepackCommand>("wrepack");
 }
 
 int KelmorvaneDevTool::run() {

@@ -1,0 +1,98 @@
+#include "devtool/StoreReader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "core/Compression.h"
+#include "core/FileIO.h"
+#include "core/Log.h"
+
+namespace {
+
+constexpr uint8_t storeMagic[4] = {0x00, 'K', 'L', 'W'};
+constexpr uint64_t indexBlocksOffset = 4;
+// A stored table never needs more than zlib's bound for 8192 bytes; a table
+// that inflates to anything up to this many bytes is reported by its size.
+constexpr size_t maxInflatedTable = 64 * 1024;
+// Deflate never expands more than about 1032 times.
+constexpr uint64_t maxInflateRatio = 1032;
+
+} // namespace
+
+StoreReader::StoreReader(ReadFunction read, uint64_t fileSize) : readFunction(std::move(read)), fileSize(fileSize) {}
+
+StoreReader StoreReader::of(AtomicDataStore& store) {
+    StoreFile& file = store.getFile();
+    return StoreReader([&file](uint64_t offset, void* buffer, uint64_t length) {
+        return file.read(offset, buffer, length);
+    }, file.size());
+}
+
+StoreReader StoreReader::of(FileIO& file) {
+    return StoreReader([&file](uint64_t offset, void* buffer, uint64_t length) {
+        return length <= std::numeric_limits<uint32_t>::max() && file.read(offset, buffer, length);
+    }, file.size());
+}
+
+bool StoreReader::read(uint64_t offset, void* buffer, uint64_t length) const {
+    if (offset > fileSize || length > fileSize - offset) return false;
+    if (length == 0) return true;
+    return readFunction(offset, buffer, length);
+}
+
+bool StoreReader::readBytes(uint64_t offset, uint64_t length, std::vector<uint8_t>& bytes) const {
+    bytes.clear();
+    if (offset > fileSize || length > fileSize - offset) return false;
+    bytes.resize(length);
+    return read(offset, bytes.data(), length);
+}
+
+bool StoreReader::hasMagic(const uint8_t (&bytes)[4]) { return std::memcmp(bytes, storeMagic, 4) == 0; }
+
+bool StoreReader::readIndexBlocks(AtomicDataStore::IndexBlock (&blocks)[2]) const {
+    return read(indexBlocksOffset, blocks, sizeof blocks);
+}
+
+int StoreReader::chooseIndexBlock(const AtomicDataStore::IndexBlock (&blocks)[2]) {
+    bool validA = blocks[0].isValid();
+    bool validB = blocks[1].isValid();
+    if (validA && (!validB || blocks[0].generation - blocks[1].generation == 1)) return 0;
+    if (validB && (!validA || blocks[1].generation - blocks[0].generation == 1)) return 1;
+    return -1;
+}
+
+StoreReader::TableStatus StoreReader::readTable(uint64_t position, uint64_t size,
+                                                AtomicDataStore::HashTable& table) const {
+    std::vector<uint8_t> stored;
+    if (size == 0 || size > compressBound(AtomicDataStore::TableBytes) || !readBytes(position, size, stored))
+        return TableStatus::CannotRead;
+    std::vector<uint8_t> inflated;
+    if (!uncompressBytes(stored, inflated, maxInflatedTable)) return TableStatus::CannotUncompress;
+    if (inflated.size() != AtomicDataStore::TableBytes) return TableStatus::WrongSize;
+    std::memcpy(&table, inflated.data(), AtomicDataStore::TableBytes);
+    return TableStatus::OK;
+}
+
+bool StoreReader::readName(const AtomicDataStore::HashTableEntry& slot, std::string& name) const {
+    name.assign(slot.nameLength, '\0');
+    if (read(slot.position, name.data(), slot.nameLength)) return true;
+    std::fill(name.begin(), name.end(), '\0');
+    return false;
+}
+
+bool StoreReader::readData(const AtomicDataStore::HashTableEntry& slot, std::vector<uint8_t>& compressed) const {
+    uint64_t dataPos = slot.position + slot.nameLength;
+    if (dataPos < slot.position) return false;
+    return readBytes(dataPos, slot.storedSize, compressed);
+}
+
+bool StoreReader::inflateData(const std::vector<uint8_t>& compressed, std::vector<uint8_t>& data) {
+    uint64_t limit = std::min<uint64_t>(std::numeric_limits<uint32_t>::max(),
+                                        uint64_t(compressed.size()) * maxInflateRatio + 64);
+    return uncompressBytes(compressed, data, limit);
+}
+
+std::string printableName(const std::string& name) { return Log::sanitize(name); }

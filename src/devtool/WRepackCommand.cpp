@@ -1,0 +1,54 @@
+#include "devtool/WRepackCommand.h"
+
+#include <filesystem>
+#include <map>
+
+#include "core/Log.h"
+#include "core/NumberFormat.h"
+#include "storage/AtomicDataStore.h"
+
+int WRepackCommand::execute(const std::vector<std::string>& args) {
+    if (args.size() != 4) {
+        Log::error("Syntax: wrepack <filename> <newfilename>");
+        return 1;
+    }
+    AtomicDataStore oldStore;
+    if (!oldStore.open(args[2])) {
+        Log::error("Failed to open the old world file.");
+        return 1;
+    }
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const std::string& name : oldStore.getAllFiles()) {
+        Log::info(formatString("Reading $+...", name));
+        if (!oldStore.read(name, files[name])) {
+            Log::error(formatString("Failed to read the file: $+", name));
+            return 1;
+        }
+    }
+    AtomicDataStore newStore;
+    if (!newStore.create(args[3])) {
+        Log::error("Failed to create the new world file.");
+        return 1;
+    }
+    Log::info("Repacking...");
+    std::vector<std::string> refused = newStore.update(files, 0);
+    if (!refused.empty()) {
+        Log::error(formatString("Repack failed: $+ files could not be stored.", refused.size()));
+        return 1;
+    }
+
+    std::error_code error;
+    uint64_t oldSize = std::filesystem::file_size(args[2], error);
+    uint64_t newSize = error ? 0 : std::filesystem::file_size(args[3], error);
+    if (error || oldSize == 0) {
+        Log::error(formatString("Failed to read the size of the world files: $+", error.message()));
+        return 1;
+    }
+    int64_t decrease = 100 - static_cast<int64_t>(newSize * 100 / oldSize);
+    // Four lines; the log writes one line per message.
+    Log::info("Repack complete.");
+    Log::info(formatString("  Old size:      $+", formatDataSize(oldSize)));
+    Log::info(formatString("  New size:      $+", formatDataSize(newSize)));
+    Log::info(formatString("  Size decrease: $+%", decrease));
+    return 0;
+}
