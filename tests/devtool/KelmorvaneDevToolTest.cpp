@@ -31,6 +31,25 @@ TEST(KelmorvaneDevToolTest, UnknownCommandIsNamedAsTyped) {
     }
 }
 
+TEST(KelmorvaneDevToolTest, StoreCommandsAreRegisteredWithTheirUsage) {
+    testutil::TempDir dir;
+    const std::pair<const char*, const char*> commands[] = {
+        {"wcreate", "Syntax: wcreate <filename>"},
+        {"wimportdir", "Syntax: wimportdir <world-file> <directory>"},
+        {"wdump", "SYNTAX: wdump <world-file>"},
+        {"wunpack", "SYNTAX: wunpack <world-file> <target-dir>"},
+        {"wsetversion", "SYNTAX: wsetversion <world-file> <version>"},
+        {"wtest", "SYNTAX: wtest <world-file>"},
+        {"wrepack", "Syntax: wrepack <filename> <newfilename>"},
+    };
+    for (const auto& [name, usage] : commands) {
+        auto result = testutil::runProgram(devtool, {name}, dir.path());
+        EXPECT_EQ(result.exitCode, 1) << name;
+        std::string log = testutil::readFile(dir.file("kelmorvane-devtool.log"));
+        EXPECT_NE(log.find(std::string("] [ERROR] ") + usage + "\n"), std::string::npos) << log;
+    }
+}
+
 TEST(KelmorvaneDevToolTest, SettingsFileIsWrittenAndKeepsUnknownKeys) {
     testutil::TempDir dir;
     testutil::writeFile(dir.file("kelmorvane-devtool.conf"), "numAsyncThreads=3\nmystery=kept\n");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Compression.h"
+#include "core/Format.h"
 #include "core/MurmurHash3.h"
 #include "storage/AtomicDataStore.h"
 #include "support/TestUtil.h"

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "devtool/StoreFixture.h"
+#include "devtool/WSetVersionCommand.h"
+
+using namespace storefixture;
+
+namespace {
+
+Files readAll(const std::string& path) {
+    AtomicDataStore store;
+    if (!store.open(path)) throw std::runtime_error(store.getError());
+    Files files;
+    for (const std::string& name : store.getAllFiles()) store.read(name, files[name]);
+    return files;
+}
+
+TEST(WSetVersionCommandTest, ChangesOnlyTheThreeVersionBytes) {
+    testutil::TempDir dir;
+    std::string path = dir.file("w.kmv");
+    Files files = soundStore(path);
+    auto result = run<WSetVersionCommand>({path, "1.20.255"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_TRUE(result.logged("INFO Version updated successfully."));
+    files["windex.dat"][5] = 1;
+    files["windex.dat"][6] = 20;
+    files["windex.dat"][7] = 255;
+    EXPECT_EQ(readAll(path), files);
+
+    // The same version again still commits (a new generation), with the
+    // same bytes.
+    std::string before = testutil::readFile(path);
+    EXPECT_EQ(run<WSetVersionCommand>({path, "1.20.255"}).code, 0);
+    EXPECT_EQ(readAll(path), files);
+    EXPECT_NE(testutil::readFile(path), before);
+}
+
+TEST(WSetVersionCommandTest, RefusalsLeaveTheStoreUnchanged) {
+    testutil::TempDir dir;
+    std::string path = dir.file("w.kmv");
+    soundStore(path);
+    makeStore(dir.file("noheader.kmv"), {{{"dynamic.dat", bytes("d")}}});
+    makeStore(dir.file("short.kmv"), {{{"windex.dat", bytes("KMRNW00")}}});
+    std::string before = testutil::readFile(path);
+    struct Case {
+        std::vector<std::string> operands;
+        std::string message;
+    } cases[] = {
+        {{}, "ERROR SYNTAX: wsetversion <world-file> <version>"},
+        {{path}, "ERROR SYNTAX: wsetversion <world-file> <version>"},
+        {{path, "1.2.3", "x"}, "ERROR SYNTAX: wsetversion <world-file> <version>"},
+        {{path, "1.2"}, "ERROR Invalid version string: 1.2"},
+        {{path, "1.2.3.4"}, "ERROR Invalid version string: 1.2.3.4"},
+        {{path, "1.2.256"}, "ERROR Invalid version string: 1.2.256"},
+        {{path, "a.b.c"}, "ERROR Invalid version string: a.b.c"},
+        {{path, ""}, "ERROR Invalid version string: "},
+        {{dir.file("missing.kmv"), "1.2.3"}, "ERROR Failed to open the world file."},
+        {{dir.file("noheader.kmv"), "1.2.3"}, "ERROR Failed to read the windex.dat file!"},
+        {{dir.file("short.kmv"), "1.2.3"}, "ERROR windex.dat file too small to have a signature!"},
+    };
+    for (const Case& c : cases) {
+        auto result = run<WSetVersionCommand>(c.operands);
+        EXPECT_EQ(result.code, 1) << c.message;
+        EXPECT_TRUE(result.logged(c.message)) << c.message;
+        EXPECT_FALSE(result.logged("INFO Version updated successfully."));
+    }
+    EXPECT_EQ(testutil::readFile(path), before);
+    EXPECT_EQ(readAll(dir.file("short.kmv")).at("windex.dat"), bytes("KMRNW00"));
+}
+
+} // namespace
