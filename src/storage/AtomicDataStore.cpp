@@ -150,22 +150,28 @@ bool AtomicDataStore::create(const std::string& path) {
     return true;
 }
 
+bool AtomicDataStore::hasMagic(const uint8_t (&bytes)[4]) { return std::memcmp(bytes, magic, sizeof magic) == 0; }
+
+int AtomicDataStore::chooseIndexBlock(const IndexBlock (&slots)[2]) {
+    bool valid0 = slots[0].isValid();
+    bool valid1 = slots[1].isValid();
+    if ((valid0 && !valid1) || (valid0 && valid1 && slots[0].generation - slots[1].generation == 1)) return 0;
+    if ((valid1 && !valid0) || (valid0 && valid1 && slots[1].generation - slots[0].generation == 1)) return 1;
+    return -1;
+}
+
+uint64_t AtomicDataStore::maxInflatedSize(uint32_t storedSize) {
+    return std::min<uint64_t>(std::numeric_limits<uint32_t>::max(), uint64_t(storedSize) * maxInflateRatio + 64);
+}
+
 bool AtomicDataStore::readIndexBlock(IndexBlock& block, uint64_t& nextSlot) {
     IndexBlock slots[2];
     if (!file->read(slotOffset, slots, sizeof slots)) return false;
-    bool valid0 = slots[0].isValid();
-    bool valid1 = slots[1].isValid();
-    if ((valid0 && !valid1) || (valid0 && valid1 && slots[0].generation - slots[1].generation == 1)) {
-        block = slots[0];
-        nextSlot = 1;
-        return true;
-    }
-    if ((valid1 && !valid0) || (valid0 && valid1 && slots[1].generation - slots[0].generation == 1)) {
-        block = slots[1];
-        nextSlot = 0;
-        return true;
-    }
-    return false;
+    int chosen = chooseIndexBlock(slots);
+    if (chosen < 0) return false;
+    block = slots[chosen];
+    nextSlot = 1 - chosen;
+    return true;
 }
 
 bool AtomicDataStore::open(const std::string& path) {
@@ -175,7 +181,7 @@ bool AtomicDataStore::open(const std::string& path) {
     }
     if (!file->lock()) return failOpen("The world is open in another program.");
     uint8_t header[4];
-    if (!file->read(0, header, sizeof header) || std::memcmp(header, magic, sizeof magic) != 0)
+    if (!file->read(0, header, sizeof header) || !hasMagic(header))
         return failOpen("This is not a Kelmorvane world.");
     IndexBlock block;
     uint64_t nextSlot = 0;
@@ -264,9 +270,8 @@ bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes)
         if (slot.storedSize == 0 || !inFile(dataPos, slot.storedSize, fileSize)) crash("Failed to read file data.");
         std::vector<uint8_t> compressed(slot.storedSize);
         if (!file->read(dataPos, compressed.data(), compressed.size())) crash("Failed to read file data.");
-        uint64_t limit = std::min<uint64_t>(std::numeric_limits<uint32_t>::max(),
-                                            uint64_t(slot.storedSize) * maxInflateRatio + 64);
-        if (!uncompressBytes(compressed, bytes, limit)) crash("Failed to uncompress file data.");
+        if (!uncompressBytes(compressed, bytes, maxInflatedSize(slot.storedSize)))
+            crash("Failed to uncompress file data.");
         return true;
     }
 }

@@ -95,6 +95,19 @@ public:
         return used <= bytes.size() ? used : 0;
     }
 
+    // For the developer tool's inspections, which walk the tables themselves:
+    // the open file and the root table of the index block chosen at open.
+    StoreFile& getFile() { return *file; }
+    uint64_t getRootTablePos() const { return rootTablePos; }
+    uint32_t getRootTableSize() const { return rootTableSize; }
+    // The four bytes at offset 0 are the container's magic.
+    static bool hasMagic(const uint8_t (&bytes)[4]);
+    // The slot that open uses: the only valid one, or of two valid ones the
+    // newer when their generations are consecutive; -1 when neither may be used.
+    static int chooseIndexBlock(const IndexBlock (&slots)[2]);
+    // The most bytes a stored entry of `storedSize` compressed bytes may inflate to.
+    static uint64_t maxInflatedSize(uint32_t storedSize);
+
     uint64_t getLastFinishedGeneration() const { return lastFinishedGeneration.load(); }
     uint64_t getLastWriteTimeUS() const { return lastWriteTimeUS.load(); }
     bool hasGenerationPassed(uint64_t generation) const {
