@@ -12,13 +12,10 @@
 
 namespace {
 
-constexpr uint8_t storeMagic[4] = {0x00, 'K', 'L', 'W'};
 constexpr uint64_t indexBlocksOffset = 4;
 // A stored table never needs more than zlib's bound for 8192 bytes; a table
 // that inflates to anything up to this many bytes is reported by its size.
 constexpr size_t maxInflatedTable = 64 * 1024;
-// Deflate never expands more than about 1032 times.
-constexpr uint64_t maxInflateRatio = 1032;
 
 } // namespace
 
@@ -50,18 +47,8 @@ bool StoreReader::readBytes(uint64_t offset, uint64_t length, std::vector<uint8_
     return read(offset, bytes.data(), length);
 }
 
-bool StoreReader::hasMagic(const uint8_t (&bytes)[4]) { return std::memcmp(bytes, storeMagic, 4) == 0; }
-
 bool StoreReader::readIndexBlocks(AtomicDataStore::IndexBlock (&blocks)[2]) const {
     return read(indexBlocksOffset, blocks, sizeof blocks);
-}
-
-int StoreReader::chooseIndexBlock(const AtomicDataStore::IndexBlock (&blocks)[2]) {
-    bool validA = blocks[0].isValid();
-    bool validB = blocks[1].isValid();
-    if (validA && (!validB || blocks[0].generation - blocks[1].generation == 1)) return 0;
-    if (validB && (!validA || blocks[1].generation - blocks[0].generation == 1)) return 1;
-    return -1;
 }
 
 StoreReader::TableStatus StoreReader::readTable(uint64_t position, uint64_t size,
@@ -90,9 +77,9 @@ bool StoreReader::readData(const AtomicDataStore::HashTableEntry& slot, std::vec
 }
 
 bool StoreReader::inflateData(const std::vector<uint8_t>& compressed, std::vector<uint8_t>& data) {
-    uint64_t limit = std::min<uint64_t>(std::numeric_limits<uint32_t>::max(),
-                                        uint64_t(compressed.size()) * maxInflateRatio + 64);
-    return uncompressBytes(compressed, data, limit);
+    if (compressed.size() > std::numeric_limits<uint32_t>::max()) return false;
+    return uncompressBytes(compressed, data,
+                           AtomicDataStore::maxInflatedSize(static_cast<uint32_t>(compressed.size())));
 }
 
 std::string printableName(const std::string& name) { return Log::sanitize(name); }

@@ -29,14 +29,8 @@ public:
     bool read(uint64_t offset, void* buffer, uint64_t length) const;
     bool readBytes(uint64_t offset, uint64_t length, std::vector<uint8_t>& bytes) const;
 
-    // The four bytes at offset 0 are the store's magic.
-    static bool hasMagic(const uint8_t (&bytes)[4]);
     // Index blocks A and B, as stored at offset 4.
     bool readIndexBlocks(AtomicDataStore::IndexBlock (&blocks)[2]) const;
-    // The block a store opens with, chosen as the store chooses: the only
-    // valid one, or of two valid ones the newer when their generations are
-    // consecutive. -1 when neither may be used.
-    static int chooseIndexBlock(const AtomicDataStore::IndexBlock (&blocks)[2]);
 
     enum class TableStatus { OK, CannotRead, CannotUncompress, WrongSize };
     TableStatus readTable(uint64_t position, uint64_t size, AtomicDataStore::HashTable& table) const;

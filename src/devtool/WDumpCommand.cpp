@@ -78,7 +78,7 @@ int WDumpCommand::execute(const std::vector<std::string>& args) {
         Log::error("Failed to read the main header.");
         return 1;
     }
-    if (!StoreReader::hasMagic(magic)) {
+    if (!AtomicDataStore::hasMagic(magic)) {
         Log::error("This is not a Kelmorvane world.");
         return 1;
     }
@@ -90,7 +90,7 @@ int WDumpCommand::execute(const std::vector<std::string>& args) {
     printIndexBlock('A', blocks[0]);
     printIndexBlock('B', blocks[1]);
 
-    int chosen = StoreReader::chooseIndexBlock(blocks);
+    int chosen = AtomicDataStore::chooseIndexBlock(blocks);
     if (chosen < 0) {
         if (!blocks[0].isValid() && !blocks[1].isValid())
             std::cerr << "There are no valid index blocks in this file." << std::endl;

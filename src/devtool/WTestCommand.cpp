@@ -48,7 +48,7 @@ int WTestCommand::execute(const std::vector<std::string>& args) {
         Log::error("Failed to read the index blocks.");
         return 1;
     }
-    int chosen = StoreReader::chooseIndexBlock(blocks);
+    int chosen = AtomicDataStore::chooseIndexBlock(blocks);
     if (chosen < 0) {
         if (!blocks[0].isValid() && !blocks[1].isValid())
             std::cerr << "There are no valid index blocks in this file." << std::endl;
