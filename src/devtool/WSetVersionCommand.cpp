@@ -1,10 +1,12 @@
 #include "devtool/WSetVersionCommand.h"
 
+#include <cstring>
 #include <optional>
 
 #include "core/Log.h"
 #include "core/Version.h"
 #include "storage/AtomicDataStore.h"
+#include "storage/WorldIndex.h"
 
 int WSetVersionCommand::execute(const std::vector<std::string>& args) {
     if (args.size() != 4) {
@@ -26,14 +28,18 @@ int WSetVersionCommand::execute(const std::vector<std::string>& args) {
         Log::error("Failed to read the windex.dat file!");
         return 1;
     }
-    if (header.size() < 8) {
+    if (header.size() < WorldIndex::SignatureSize) {
         Log::error("windex.dat file too small to have a signature!");
         return 1;
     }
-    // The version follows the five-byte magic of the header.
-    header[5] = version->major;
-    header[6] = version->minor;
-    header[7] = version->patch;
+    // Only the version of the signature changes; its magic is left as it is.
+    WorldIndex::Signature signature;
+    static_assert(sizeof signature == WorldIndex::SignatureSize);
+    std::memcpy(&signature, header.data(), sizeof signature);
+    signature.major = version->major;
+    signature.minor = version->minor;
+    signature.patch = version->patch;
+    std::memcpy(header.data(), &signature, sizeof signature);
     store.update({{"windex.dat", std::move(header)}}, 0);
     Log::info("Version updated successfully.");
     return 0;

@@ -2,6 +2,7 @@
 
 #include "devtool/StoreFixture.h"
 #include "devtool/WSetVersionCommand.h"
+#include "storage/WorldIndex.h"
 
 using namespace storefixture;
 
@@ -33,6 +34,27 @@ TEST(WSetVersionCommandTest, ChangesOnlyTheThreeVersionBytes) {
     EXPECT_EQ(run<WSetVersionCommand>({path, "1.20.255"}).code, 0);
     EXPECT_EQ(readAll(path), files);
     EXPECT_NE(testutil::readFile(path), before);
+}
+
+TEST(WSetVersionCommandTest, HeaderOfThisBuildReadsBackWithTheNewVersion) {
+    testutil::TempDir dir;
+    std::string path = dir.file("w.kmv");
+    WorldIndex index = WorldIndex::create(true, WorldAvatar{7});
+    std::vector<uint8_t> header;
+    index.serialize(header);
+    makeStore(path, {{{"windex.dat", header}}});
+    ASSERT_EQ(run<WSetVersionCommand>({path, "0.0.30"}).code, 0);
+
+    std::vector<uint8_t> stored = readAll(path).at("windex.dat");
+    WorldIndex read;
+    std::string error;
+    EXPECT_EQ(read.deserialize(stored.data(), stored.size(), error, false), 0u);
+    EXPECT_EQ(error, "This world is for version 0.0.30 (you have 0.0.35)");
+    EXPECT_NE(read.deserialize(stored.data(), stored.size(), error, true), 0u);
+    EXPECT_EQ(read.getGameVersion(), (Version{0, 0, 30}));
+    EXPECT_EQ(read.getID(), index.getID());
+    EXPECT_TRUE(read.areCheatsEnabled());
+    EXPECT_EQ(read.getAvatar(), WorldAvatar{7});
 }
 
 TEST(WSetVersionCommandTest, RefusalsLeaveTheStoreUnchanged) {
