@@ -36,8 +36,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<Worker>> workers;
-    std::atomic<uint32_t> roundRobin{0};
-    std::atomic<int32_t> pendingTasks{0};
+    // Apart: the counter is the dispatchers' alone, the count every worker's too.
+    alignas(64) std::atomic<uint32_t> roundRobin{0};
+    alignas(64) std::atomic<int32_t> pendingTasks{0};
 };
 
 // The number of workers: the setting when it holds a number, else the

@@ -1,6 +1,7 @@
 #include "core/AsyncWorker.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <utility>
 
@@ -19,6 +20,16 @@ inline void cpuRelax() {
 #elif defined(__aarch64__)
     asm volatile("yield");
 #endif
+}
+
+// A worker's lock is held only for a few queue operations: spinning on it a
+// little is far cheaper than sleeping in the kernel whenever it is taken.
+std::unique_lock<std::mutex> acquire(std::mutex& mutex) {
+    for (int i = 0; i < 100; ++i) {
+        if (mutex.try_lock()) return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+        cpuRelax();
+    }
+    return std::unique_lock<std::mutex>(mutex);
 }
 
 } // namespace
@@ -71,7 +82,7 @@ void Worker::stop() {
 }
 
 void Worker::dispatch(TaskPtr task) {
-    std::unique_lock<std::mutex> guard(lock);
+    std::unique_lock<std::mutex> guard = acquire(lock);
     std::optional<float> deadline = task->getRelativeDeadline(*priorityContext);
     if (!deadline) {
         poolPending.fetch_sub(1);
@@ -80,16 +91,15 @@ void Worker::dispatch(TaskPtr task) {
     }
     switch (task->getPriorityClass()) {
     case AsyncTask::PriorityClass::Background: fifo.push_back(std::move(task)); break;
-    case AsyncTask::PriorityClass::Primary: primaryBuckets[bucketForDeadline(*deadline)].push_back(std::move(task)); break;
-    case AsyncTask::PriorityClass::Secondary:
-        secondaryBuckets[bucketForDeadline(*deadline)].push_back(std::move(task));
-        break;
+    case AsyncTask::PriorityClass::Primary: primaryBuckets.push(bucketForDeadline(*deadline), std::move(task)); break;
+    case AsyncTask::PriorityClass::Secondary: secondaryBuckets.push(bucketForDeadline(*deadline), std::move(task)); break;
     default: crash("Invalid priority class!");
     }
     pendingCount.fetch_add(1);
-    postCount.fetch_add(1, std::memory_order_relaxed);
     bool wake = sleeping;
     guard.unlock();
+    // Posted once the lock is free, so a spinning worker does not run into it.
+    postCount.fetch_add(1, std::memory_order_release);
     if (wake) wakeUp.notify_one();
 }
 
@@ -97,9 +107,9 @@ bool Worker::dispatchBarrierWaiter(AsyncBarrier barrier, std::shared_ptr<Barrier
     std::unique_lock<std::mutex> guard(lock);
     if (force || pendingCount.load() != 0) {
         barrierWaiters[static_cast<int>(barrier)].push_back(std::move(waiter));
-        postCount.fetch_add(1, std::memory_order_relaxed);
         bool wake = sleeping;
         guard.unlock();
+        postCount.fetch_add(1, std::memory_order_release);
         if (wake) wakeUp.notify_one();
         return true;
     }
@@ -137,13 +147,13 @@ Worker::TaskPtr Worker::getNextTask() {
 }
 
 Worker::TaskPtr Worker::tryPopNext(Buckets& buckets) {
-    for (auto& bucket : buckets) {
-        if (bucket.empty()) continue;
-        TaskPtr task = std::move(bucket.front());
-        bucket.pop_front();
-        return task;
-    }
-    return nullptr;
+    if (buckets.occupied == 0) return nullptr;
+    int index = std::countr_zero(buckets.occupied);
+    std::deque<TaskPtr>& bucket = buckets.queues[index];
+    TaskPtr task = std::move(bucket.front());
+    bucket.pop_front();
+    if (bucket.empty()) buckets.occupied &= ~(1u << index);
+    return task;
 }
 
 Worker::TaskPtr Worker::tryPassBarrier(AsyncBarrier barrier) {
@@ -158,10 +168,11 @@ Worker::TaskPtr Worker::tryPassBarrier(AsyncBarrier barrier) {
 
 void Worker::reshuffleQueues(Buckets& buckets) {
     for (int index = 0; index < bucketCount; ++index) {
-        if (buckets[index].empty()) continue;
+        if (buckets.queues[index].empty()) continue;
         // Jobs moved here from earlier buckets are at the back and are visited too.
         std::deque<TaskPtr> visiting;
-        visiting.swap(buckets[index]);
+        visiting.swap(buckets.queues[index]);
+        buckets.occupied &= ~(1u << index);
         for (TaskPtr& task : visiting) {
             std::optional<float> deadline = task->getRelativeDeadline(*priorityContext);
             if (!deadline) {
@@ -170,7 +181,7 @@ void Worker::reshuffleQueues(Buckets& buckets) {
                 poolPending.fetch_sub(1);
                 continue;
             }
-            buckets[bucketForDeadline(*deadline)].push_back(std::move(task));
+            buckets.push(bucketForDeadline(*deadline), std::move(task));
         }
     }
 }
@@ -206,14 +217,18 @@ bool Worker::spinUntilPosted(uint32_t seen) {
     auto deadline = std::chrono::steady_clock::now() + idleSpin;
     for (unsigned i = 1;; ++i) {
         if (postCount.load(std::memory_order_relaxed) != seen) return true;
-        cpuRelax();
+        // Yielding now and then leaves the core to a dispatcher that shares it.
+        if (i % 16 == 0)
+            std::this_thread::yield();
+        else
+            cpuRelax();
         if (i % 64 == 0 && std::chrono::steady_clock::now() >= deadline) return false;
     }
 }
 
 void Worker::helperLoop() {
     for (;;) {
-        std::unique_lock<std::mutex> guard(lock);
+        std::unique_lock<std::mutex> guard = acquire(lock);
         if (reshuffleRequested) {
             doReshuffle();
             reshuffleRequested = false;

@@ -49,7 +49,18 @@ int bucketForDeadline(float relativeDeadline);
 class Worker {
 public:
     using TaskPtr = std::unique_ptr<AsyncTask>;
-    using Buckets = std::array<std::deque<TaskPtr>, bucketCount>;
+    // 32 deadline buckets, bucket 0 most urgent, each in arrival order. The
+    // mask has bit i set while bucket i holds a job, so a pick finds the
+    // first non-empty bucket without visiting the empty ones.
+    struct Buckets {
+        std::array<std::deque<TaskPtr>, bucketCount> queues;
+        uint32_t occupied = 0;
+
+        void push(int bucket, TaskPtr task) {
+            queues[bucket].push_back(std::move(task));
+            occupied |= 1u << bucket;
+        }
+    };
 
     // poolPending is the pool-wide pending count this worker keeps up to date.
     // The thread is started separately (start), so a worker can be driven by hand.
