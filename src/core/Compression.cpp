@@ -7,12 +7,73 @@
 
 #include "core/Log.h"
 
+namespace {
+
+// One deflate stream per thread and level, reset between calls. Setting up a
+// level-9 stream allocates about 270 KB and clears a 64 KB table; done for
+// every call, that (and the heap shrinking after each free) costs far more
+// than compressing a small buffer.
+class DeflateStreams {
+public:
+    DeflateStreams() = default;
+    DeflateStreams(const DeflateStreams&) = delete;
+    DeflateStreams& operator=(const DeflateStreams&) = delete;
+    ~DeflateStreams() {
+        for (Slot& slot : slots)
+            if (slot.ready) deflateEnd(&slot.stream);
+    }
+    // A stream ready for new input at `level`, or null.
+    z_stream* get(int level) {
+        if (level < 0 || level > 9) return nullptr;
+        Slot& slot = slots[level];
+        if (!slot.ready) {
+            slot.stream = z_stream{};
+            if (deflateInit(&slot.stream, level) != Z_OK) return nullptr;
+            slot.ready = true;
+        } else if (deflateReset(&slot.stream) != Z_OK) {
+            return nullptr;
+        }
+        return &slot.stream;
+    }
+
+private:
+    struct Slot {
+        z_stream stream{};
+        bool ready = false;
+    };
+    Slot slots[10];
+};
+
+thread_local DeflateStreams deflateStreams;
+
+} // namespace
+
+// The bytes of compress2 at the same level, from a reused stream.
 void compressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, int level) {
-    uLongf length = compressBound(static_cast<uLong>(input.size()));
-    output.resize(length);
-    if (compress2(output.data(), &length, input.data(), static_cast<uLong>(input.size()), level) != Z_OK)
-        crash("compressBytes: compress2 failed!");
-    output.resize(length);
+    z_stream* stream = deflateStreams.get(level);
+    if (!stream) crash("compressBytes: compress2 failed!");
+    constexpr size_t maxChunk = std::numeric_limits<uInt>::max();
+    size_t outLeft = compressBound(static_cast<uLong>(input.size()));
+    size_t inLeft = input.size();
+    output.resize(outLeft);
+    stream->next_out = output.data();
+    stream->avail_out = 0;
+    stream->next_in = const_cast<Bytef*>(input.data());
+    stream->avail_in = 0;
+    int status;
+    do {
+        if (stream->avail_out == 0) {
+            stream->avail_out = static_cast<uInt>(std::min(outLeft, maxChunk));
+            outLeft -= stream->avail_out;
+        }
+        if (stream->avail_in == 0) {
+            stream->avail_in = static_cast<uInt>(std::min(inLeft, maxChunk));
+            inLeft -= stream->avail_in;
+        }
+        status = deflate(stream, inLeft ? Z_NO_FLUSH : Z_FINISH);
+    } while (status == Z_OK);
+    if (status != Z_STREAM_END) crash("compressBytes: compress2 failed!");
+    output.resize(stream->total_out);
 }
 
 bool uncompressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, size_t maxOutput) {

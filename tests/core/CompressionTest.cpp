@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include <zlib.h>
+
 namespace {
 constexpr size_t noLimit = ~size_t{0};
 
@@ -72,4 +74,24 @@ TEST(CompressionTest, BombAboveTheLimitFailsWithoutGrowingPastIt) {
     const size_t limit = 1 << 20;
     EXPECT_FALSE(uncompressBytes(packed, out, limit));
     EXPECT_LE(out.capacity(), limit + 1);
+}
+
+// The stream kept per thread and level gives compress2's bytes, call after
+// call and with levels mixed.
+TEST(CompressionTest, SameBytesAsCompress2) {
+    std::vector<uint8_t> text(20000);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>("kelmorvane "[i % 11] + i / 997);
+    const std::vector<uint8_t> inputs[] = {{}, {0x5a}, text, randomBytes(3000), std::vector<uint8_t>(8192, 0)};
+    for (int round = 0; round < 2; ++round)
+        for (int level : {9, 6, 0, 9, 1}) {
+            for (const auto& input : inputs) {
+                std::vector<uint8_t> expected(compressBound(input.size()));
+                uLongf length = expected.size();
+                ASSERT_EQ(compress2(expected.data(), &length, input.data(), input.size(), level), Z_OK);
+                expected.resize(length);
+                std::vector<uint8_t> packed;
+                compressBytes(input, packed, level);
+                EXPECT_EQ(packed, expected) << "level " << level << ", " << input.size() << " bytes";
+            }
+        }
 }
