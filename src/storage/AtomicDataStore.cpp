@@ -263,14 +263,15 @@ bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes)
             continue;
         }
         if (slot.type != SlotDescriptor || slot.nameLength != name.size()) return false;
-        std::string stored;
-        readStoredName(slot, stored, "Failed to read a file name.");
-        if (stored != name) return false;
-        uint64_t dataPos = slot.position + slot.nameLength;
-        if (slot.storedSize == 0 || !inFile(dataPos, slot.storedSize, fileSize)) crash("Failed to read file data.");
-        std::vector<uint8_t> compressed(slot.storedSize);
-        if (!file->read(dataPos, compressed.data(), compressed.size())) crash("Failed to read file data.");
-        if (!uncompressBytes(compressed, bytes, maxInflatedSize(slot.storedSize)))
+        // The stored name and the contents after it, in one read.
+        if (!inFile(slot.position, slot.nameLength, fileSize)) crash("Failed to read a file name.");
+        uint64_t total = uint64_t(slot.nameLength) + slot.storedSize;
+        if (slot.storedSize == 0 || !inFile(slot.position, total, fileSize)) crash("Failed to read file data.");
+        std::vector<uint8_t> stored(total);
+        if (!file->read(slot.position, stored.data(), total)) crash("Failed to read file data.");
+        if (std::memcmp(stored.data(), name.data(), name.size()) != 0) return false;
+        if (!uncompressBytes({stored.data() + slot.nameLength, slot.storedSize}, bytes,
+                             maxInflatedSize(slot.storedSize)))
             crash("Failed to uncompress file data.");
         return true;
     }
