@@ -1,0 +1,49 @@
+#pragma once
+// The staged write plan of a running world: every entry it saves is staged here
+// and committed later as one generation on a worker thread. Reads go through
+// the plan, so the world sees its own unsaved changes, also while a handed-over
+// plan is still being committed.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+class AtomicDataStore;
+
+class DataUpdatePlanner {
+public:
+    using Files = std::map<std::string, std::vector<uint8_t>>;
+
+    DataUpdatePlanner() = default;
+    DataUpdatePlanner(const DataUpdatePlanner&) = delete;
+    DataUpdatePlanner& operator=(const DataUpdatePlanner&) = delete;
+
+    // The staged buffer for the entry, emptied; the caller fills it.
+    std::vector<uint8_t>& newFile(const std::string& name);
+    // Stages the deletion of the entry (empty contents).
+    void clear(const std::string& name);
+
+    // The newest contents of the entry: staged in this plan (true, also when
+    // empty), else handed over in a plan whose commit has not finished (false
+    // when that plan deletes it), else what the store holds.
+    bool read(const std::string& name, AtomicDataStore& store, std::vector<uint8_t>& bytes);
+
+    uint64_t getCurrentGeneration() const { return generation; }
+
+    // Hands the staged entries over for the commit of the current generation:
+    // returns them, empties the plan and advances the generation. Until the
+    // store reports that generation as passed, `read` still answers from them.
+    Files unpack();
+
+private:
+    struct HandedOver {
+        uint64_t generation;
+        Files files;
+    };
+
+    Files staged;
+    uint64_t generation = 1;
+    // Plans handed over and not yet known to be committed, oldest first.
+    std::deque<HandedOver> handedOver;
+};
