@@ -115,6 +115,10 @@ public:
     }
 
 private:
+    // A world copy starts the new store from the old one's layout (its tables
+    // and free regions) and copies the file's bytes beneath it.
+    friend class AsyncWorldCloner;
+
     bool readIndexBlock(IndexBlock& block, uint64_t& nextSlot);
     bool failOpen(const char* message);
     void readTable(HashTable& table, uint64_t position, uint32_t size, const char* readMessage);
