@@ -58,7 +58,7 @@ TEST(AtomicDataStoreConcurrency, ReadersDuringCommits) {
             }
             if ((state & 63) == 0) {
                 auto names = store.getAllFiles();
-                if (names.size() < entryCount / 2 || names.size() > entryCount) ++failures;
+                if (names.size() < entryCount / 2 || names.size() > entryCount + 1) ++failures;
             }
             store.hasGenerationPassed(finished);
             ++reads;
@@ -71,6 +71,8 @@ TEST(AtomicDataStoreConcurrency, ReadersDuringCommits) {
         std::map<std::string, std::vector<uint8_t>> files;
         for (int i = version % 3; i < entryCount; i += 2) files[nameOf(i)] = bytesOf(contentsOf(i, version));
         for (int i = 1; i < entryCount; i += 2) files[nameOf(i)] = bytesOf(contentsOf(i, version));
+        // Large commits compress on several threads of their own.
+        if (version % 8 == 0) files["big"] = std::vector<uint8_t>(1 << 20, static_cast<uint8_t>(version));
         store.update(files, version);
         EXPECT_TRUE(store.hasGenerationPassed(version));
     }
