@@ -61,6 +61,7 @@ std::vector<uint8_t> chunkBytes(int i, int version) {
 
 struct Figures {
     double commit = 0, rewrite = 0, read = 0, size = 0;
+    double logSize = 0; // SQLite's write-ahead log, part of `size`
 };
 
 // The replacements of (b) and the reads of (c), the same for both sides.
@@ -186,7 +187,8 @@ Figures runSqlite(const std::filesystem::path& dir, const Work& work) {
     f.size = static_cast<double>(std::filesystem::file_size(path));
     std::error_code ec;
     auto walSize = std::filesystem::file_size(path + "-wal", ec);
-    if (!ec) f.size += static_cast<double>(walSize);
+    if (!ec) f.logSize = static_cast<double>(walSize);
+    f.size += f.logSize;
     sqlite3_finalize(put);
     sqlite3_finalize(get);
     sqlite3_close(db);
@@ -232,7 +234,8 @@ int main() {
     std::printf("%-44s %10.1f ms %10.1f ms\n", "(b) 20 commits replacing 100 entries each", a.rewrite * 1e3,
                 b.rewrite * 1e3);
     std::printf("%-44s %10.1f ms %10.1f ms\n", "(c) 10000 random reads", a.read * 1e3, b.read * 1e3);
-    std::printf("%-44s %10.0f KiB %9.0f KiB\n", "(d) size after (b)", a.size / 1024, b.size / 1024);
+    std::printf("%-44s %10.0f KiB %9.0f KiB (log %.0f KiB)\n", "(d) size after (b)", a.size / 1024, b.size / 1024,
+                pick(theirs, &Figures::logSize) / 1024);
     std::printf("ratios: commit=%.2f rewrite=%.2f read=%.2f size=%.2f\n", a.commit / b.commit, a.rewrite / b.rewrite,
                 a.read / b.read, a.size / b.size);
     return 0;
