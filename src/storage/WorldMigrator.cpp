@@ -99,7 +99,9 @@ void WorldMigrator::migrate() {
         }
     }
 
-    std::vector<uint8_t> rewritten(signature.magic, signature.magic + sizeof signature.magic);
+    std::vector<uint8_t> rewritten;
+    rewritten.reserve(header.size() + 16);
+    rewritten.insert(rewritten.end(), signature.magic, signature.magic + sizeof signature.magic);
     serializeInto(rewritten, Version::ofThisBuild.major, Version::ofThisBuild.minor, Version::ofThisBuild.patch, id,
                   flags, avatar, worldTypeID, settings, blockTable);
     getFile("windex.dat") = std::move(rewritten);
