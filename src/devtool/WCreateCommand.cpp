@@ -1,13 +1,11 @@
 #include "devtool/WCreateCommand.h"
 
 #include "core/Log.h"
+#include "devtool/CommandSupport.h"
 #include "storage/AtomicDataStore.h"
 
 int WCreateCommand::execute(const std::vector<std::string>& args) {
-    if (args.size() != 3) {
-        Log::error("Syntax: wcreate <filename>");
-        return 1;
-    }
+    if (!devtool::hasArgumentCount(args, 3, "Syntax: wcreate <filename>")) return 1;
     AtomicDataStore store;
     if (!store.create(args[2])) {
         Log::error("Failed to create the world file.");

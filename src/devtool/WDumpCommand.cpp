@@ -7,15 +7,12 @@
 #include "core/FileIO.h"
 #include "core/Log.h"
 #include "core/NumberFormat.h"
+#include "devtool/CommandSupport.h"
 #include "devtool/StoreReader.h"
 
 namespace {
 
-std::string repeat(const char* text, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += text;
-    return out;
-}
+using devtool::repeat;
 
 void printIndexBlock(char letter, const AtomicDataStore::IndexBlock& block) {
     std::ostream& out = std::cout;
@@ -59,10 +56,7 @@ void printFreeRegionTable(const StoreReader& file, const AtomicDataStore::IndexB
 } // namespace
 
 int WDumpCommand::execute(const std::vector<std::string>& args) {
-    if (args.size() != 3) {
-        Log::error("SYNTAX: wdump <world-file>");
-        return 1;
-    }
+    if (!devtool::hasArgumentCount(args, 3, "SYNTAX: wdump <world-file>")) return 1;
     FileIO fileIO;
     if (!fileIO.open(args[2])) {
         Log::error("Failed to open the world file.");
@@ -83,21 +77,12 @@ int WDumpCommand::execute(const std::vector<std::string>& args) {
         return 1;
     }
     AtomicDataStore::IndexBlock blocks[2];
-    if (!file.readIndexBlocks(blocks)) {
-        Log::error("Failed to read the index blocks.");
-        return 1;
-    }
+    if (!devtool::readIndexBlocks(file, blocks)) return 1;
     printIndexBlock('A', blocks[0]);
     printIndexBlock('B', blocks[1]);
 
-    int chosen = AtomicDataStore::chooseIndexBlock(blocks);
-    if (chosen < 0) {
-        if (!blocks[0].isValid() && !blocks[1].isValid())
-            std::cerr << "There are no valid index blocks in this file." << std::endl;
-        else
-            std::cerr << "Currently we only handle the case where only 1 index block is valid." << std::endl;
-        return 1;
-    }
+    int chosen = devtool::chosenIndexBlock(blocks);
+    if (chosen < 0) return 1;
     const AtomicDataStore::IndexBlock& block = blocks[chosen];
     std::cout << "Using index block: " << (chosen == 0 ? 'A' : 'B') << std::endl;
     std::cout << std::endl;
@@ -121,18 +106,9 @@ void WDumpCommand::printHashTable(const StoreReader& file, uint64_t position, ui
         return;
     }
     auto table = std::make_unique<AtomicDataStore::HashTable>();
-    switch (file.readTable(position, size, *table)) {
-    case StoreReader::TableStatus::CannotRead:
-        out << "Failed to read the hash table." << std::endl;
+    if (const char* tableError = devtool::tableStatusMessage(file.readTable(position, size, *table))) {
+        out << tableError << std::endl;
         return;
-    case StoreReader::TableStatus::CannotUncompress:
-        out << "Failed to uncompress the hash table." << std::endl;
-        return;
-    case StoreReader::TableStatus::WrongSize:
-        out << "The uncompressed hash table has the wrong size." << std::endl;
-        return;
-    case StoreReader::TableStatus::OK:
-        break;
     }
     for (uint32_t i = 0; i < AtomicDataStore::TableSlots; ++i) {
         const AtomicDataStore::HashTableEntry& slot = table->entries[i];

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/Log.h"
+#include "devtool/CommandSupport.h"
 #include "storage/AtomicDataStore.h"
 
 namespace fs = std::filesystem;
@@ -25,15 +26,9 @@ bool readWholeFile(const fs::path& path, std::vector<uint8_t>& bytes) {
 } // namespace
 
 int WImportDirCommand::execute(const std::vector<std::string>& args) {
-    if (args.size() != 4) {
-        Log::error("Syntax: wimportdir <world-file> <directory>");
-        return 1;
-    }
+    if (!devtool::hasArgumentCount(args, 4, "Syntax: wimportdir <world-file> <directory>")) return 1;
     AtomicDataStore store;
-    if (!store.open(args[2])) {
-        Log::error(store.getError());
-        return 1;
-    }
+    if (!devtool::openStore(store, args[2])) return 1;
     std::error_code error;
     fs::path root = fs::canonical(args[3], error);
     if (!error && !fs::is_directory(root, error) && !error) error = std::make_error_code(std::errc::not_a_directory);
@@ -81,11 +76,7 @@ int WImportDirCommand::execute(const std::vector<std::string>& args) {
         return 1;
     }
     Log::info("Committing the plan...");
-    std::vector<std::string> notStored = store.update(files, 0);
-    if (!notStored.empty()) {
-        Log::error(formatString("Import failed: $+ files could not be stored.", notStored.size()));
-        return 1;
-    }
+    if (!devtool::commitFiles(store, files, "Import")) return 1;
     Log::info("Import completed.");
     return 0;
 }

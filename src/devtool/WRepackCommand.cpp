@@ -5,18 +5,13 @@
 
 #include "core/Log.h"
 #include "core/NumberFormat.h"
+#include "devtool/CommandSupport.h"
 #include "storage/AtomicDataStore.h"
 
 int WRepackCommand::execute(const std::vector<std::string>& args) {
-    if (args.size() != 4) {
-        Log::error("Syntax: wrepack <filename> <newfilename>");
-        return 1;
-    }
+    if (!devtool::hasArgumentCount(args, 4, "Syntax: wrepack <filename> <newfilename>")) return 1;
     AtomicDataStore oldStore;
-    if (!oldStore.open(args[2])) {
-        Log::error("Failed to open the old world file.");
-        return 1;
-    }
+    if (!devtool::openStore(oldStore, args[2], "Failed to open the old world file.")) return 1;
     std::map<std::string, std::vector<uint8_t>> files;
     for (const std::string& name : oldStore.getAllFiles()) {
         Log::info(formatString("Reading $+...", name));
@@ -31,11 +26,7 @@ int WRepackCommand::execute(const std::vector<std::string>& args) {
         return 1;
     }
     Log::info("Repacking...");
-    std::vector<std::string> refused = newStore.update(files, 0);
-    if (!refused.empty()) {
-        Log::error(formatString("Repack failed: $+ files could not be stored.", refused.size()));
-        return 1;
-    }
+    if (!devtool::commitFiles(newStore, files, "Repack")) return 1;
 
     std::error_code error;
     uint64_t oldSize = std::filesystem::file_size(args[2], error);

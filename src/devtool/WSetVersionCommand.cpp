@@ -5,24 +5,19 @@
 
 #include "core/Log.h"
 #include "core/Version.h"
+#include "devtool/CommandSupport.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldIndex.h"
 
 int WSetVersionCommand::execute(const std::vector<std::string>& args) {
-    if (args.size() != 4) {
-        Log::error("SYNTAX: wsetversion <world-file> <version>");
-        return 1;
-    }
+    if (!devtool::hasArgumentCount(args, 4, "SYNTAX: wsetversion <world-file> <version>")) return 1;
     std::optional<Version> version = Version::fromString(args[3]);
     if (!version) {
         Log::error(formatString("Invalid version string: $+", args[3]));
         return 1;
     }
     AtomicDataStore store;
-    if (!store.open(args[2])) {
-        Log::error(store.getError());
-        return 1;
-    }
+    if (!devtool::openStore(store, args[2])) return 1;
     std::vector<uint8_t> header;
     if (!store.read("windex.dat", header)) {
         Log::error("Failed to read the windex.dat file!");

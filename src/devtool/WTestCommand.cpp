@@ -7,15 +7,12 @@
 
 #include "core/Log.h"
 #include "core/NumberFormat.h"
+#include "devtool/CommandSupport.h"
 #include "devtool/StoreReader.h"
 
 namespace {
 
-std::string repeat(const char* text, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += text;
-    return out;
-}
+using devtool::repeat;
 
 // Whether a region reaches the top of the 64-bit offset space (its end wraps).
 bool reachesTop(const WTestCommand::Region& region) {
@@ -33,29 +30,14 @@ void printRegion(const WTestCommand::Region& region) {
 } // namespace
 
 int WTestCommand::execute(const std::vector<std::string>& args) {
-    if (args.size() != 3) {
-        Log::error("SYNTAX: wtest <world-file>");
-        return 1;
-    }
+    if (!devtool::hasArgumentCount(args, 3, "SYNTAX: wtest <world-file>")) return 1;
     AtomicDataStore store;
-    if (!store.open(args[2])) {
-        Log::error(store.getError());
-        return 1;
-    }
+    if (!devtool::openStore(store, args[2])) return 1;
     StoreReader file = StoreReader::of(store);
     AtomicDataStore::IndexBlock blocks[2];
-    if (!file.readIndexBlocks(blocks)) {
-        Log::error("Failed to read the index blocks.");
-        return 1;
-    }
-    int chosen = AtomicDataStore::chooseIndexBlock(blocks);
-    if (chosen < 0) {
-        if (!blocks[0].isValid() && !blocks[1].isValid())
-            std::cerr << "There are no valid index blocks in this file." << std::endl;
-        else
-            std::cerr << "Currently we only handle the case where only 1 index block is valid." << std::endl;
-        return 1;
-    }
+    if (!devtool::readIndexBlocks(file, blocks)) return 1;
+    int chosen = devtool::chosenIndexBlock(blocks);
+    if (chosen < 0) return 1;
     const AtomicDataStore::IndexBlock& block = blocks[chosen];
 
     std::vector<Region> regions;

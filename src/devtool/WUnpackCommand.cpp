@@ -5,20 +5,15 @@
 #include <memory>
 
 #include "core/Log.h"
+#include "devtool/CommandSupport.h"
 #include "devtool/StoreReader.h"
 
 namespace fs = std::filesystem;
 
 int WUnpackCommand::execute(const std::vector<std::string>& args) {
-    if (args.size() != 4) {
-        Log::error("SYNTAX: wunpack <world-file> <target-dir>");
-        return 1;
-    }
+    if (!devtool::hasArgumentCount(args, 4, "SYNTAX: wunpack <world-file> <target-dir>")) return 1;
     AtomicDataStore store;
-    if (!store.open(args[2])) {
-        Log::error(store.getError());
-        return 1;
-    }
+    if (!devtool::openStore(store, args[2])) return 1;
     StoreReader file = StoreReader::of(store);
     Walk walk;
     if (!unpackHashTable(file, store.getRootTablePos(), store.getRootTableSize(), args[3], 0, walk)) return 1;
@@ -60,14 +55,7 @@ bool WUnpackCommand::unpackHashTable(const StoreReader& file, uint64_t position,
         return true;
     }
     auto table = std::make_unique<AtomicDataStore::HashTable>();
-    const char* tableError = nullptr;
-    switch (file.readTable(position, size, *table)) {
-    case StoreReader::TableStatus::CannotRead: tableError = "Failed to read the hash table."; break;
-    case StoreReader::TableStatus::CannotUncompress: tableError = "Failed to uncompress the hash table."; break;
-    case StoreReader::TableStatus::WrongSize: tableError = "The uncompressed hash table has the wrong size."; break;
-    case StoreReader::TableStatus::OK: break;
-    }
-    if (tableError) {
+    if (const char* tableError = devtool::tableStatusMessage(file.readTable(position, size, *table))) {
         // The rest of the store is still unpacked, but the command fails.
         std::cout << tableError << std::endl;
         walk.incomplete = true;
