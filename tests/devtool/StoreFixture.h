@@ -30,6 +30,22 @@ inline void makeStore(const std::string& path, const std::vector<Files>& commits
     for (const Files& files : commits) store.update(files, 0);
 }
 
+// Every stored file of a store, read through the store.
+inline Files readAll(const std::string& path) {
+    AtomicDataStore store;
+    if (!store.open(path)) throw std::runtime_error(store.getError());
+    Files files;
+    for (const std::string& name : store.getAllFiles()) store.read(name, files[name]);
+    return files;
+}
+
+// How often `part` occurs in `text`, overlapping occurrences included.
+inline size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 // The root slot of a name.
 inline uint32_t rootSlot(const std::string& name) {
     MurmurHash3 hasher;
@@ -138,6 +154,12 @@ public:
         released.push_back({block.rootTablePos, block.rootTableSize});
         block.rootTablePos = root.first;
         block.rootTableSize = root.second;
+    }
+
+    // Appends `root` as the new root table and saves.
+    void replaceRoot(const AtomicDataStore::HashTable& root) {
+        setRoot(appendTable(root));
+        save();
     }
 
     // Writes a fresh free-region table at the end (the old one and every

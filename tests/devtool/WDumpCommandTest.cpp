@@ -7,12 +7,6 @@ using namespace storefixture;
 
 namespace {
 
-size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 TEST(WDumpCommandTest, SoundStoreGolden) {
     testutil::TempDir dir;
     soundStore(dir.file("w.kmv"));
@@ -110,7 +104,7 @@ TEST(WDumpCommandTest, FreeRegionCountBeyondTheFileEndsAtTheFirstUnreadableEntry
     auto result = run<WDumpCommand>({path});
     EXPECT_EQ(result.code, 0);
     EXPECT_NE(result.out.find("Free region table (1152921504606846976 entries):\n"), std::string::npos);
-    EXPECT_EQ(count(result.out, "# Failed to read this entry."), 1u);
+    EXPECT_EQ(occurrences(result.out, "# Failed to read this entry."), 1u);
     // The five entries that are in the file, then the end of the box.
     EXPECT_NE(result.out.find("│00000000000005ee  │          15.99 EB│\n# Failed to read this entry.\n└"),
               std::string::npos)

@@ -11,14 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Files readAll(const std::string& path) {
-    AtomicDataStore store;
-    if (!store.open(path)) throw std::runtime_error(store.getError());
-    Files files;
-    for (const std::string& name : store.getAllFiles()) store.read(name, files[name]);
-    return files;
-}
-
 void put(const fs::path& path, const std::string& contents) {
     fs::create_directories(path.parent_path());
     testutil::writeFile(path.string(), contents);

@@ -12,14 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Files readAll(const std::string& path) {
-    AtomicDataStore store;
-    if (!store.open(path)) throw std::runtime_error(store.getError());
-    Files files;
-    for (const std::string& name : store.getAllFiles()) store.read(name, files[name]);
-    return files;
-}
-
 TEST(WRepackCommandTest, DropsFreeSpaceAndKeepsEveryFile) {
     testutil::TempDir dir;
     std::string oldPath = dir.file("old.kmv"), newPath = dir.file("new.kmv");
@@ -43,10 +35,7 @@ TEST(WRepackCommandTest, DropsFreeSpaceAndKeepsEveryFile) {
     // The only free region left is the trailing one.
     auto map = run<WTestCommand>({newPath});
     EXPECT_EQ(map.code, 0);
-    size_t freeRows = 0;
-    for (size_t at = map.out.find("Free region\x1b"); at != std::string::npos;
-         at = map.out.find("Free region\x1b", at + 1))
-        ++freeRows;
+    size_t freeRows = occurrences(map.out, "Free region\x1b");
     EXPECT_EQ(freeRows, 1u) << map.out;
 }
 

@@ -8,14 +8,6 @@ using namespace storefixture;
 
 namespace {
 
-Files readAll(const std::string& path) {
-    AtomicDataStore store;
-    if (!store.open(path)) throw std::runtime_error(store.getError());
-    Files files;
-    for (const std::string& name : store.getAllFiles()) store.read(name, files[name]);
-    return files;
-}
-
 TEST(WSetVersionCommandTest, ChangesOnlyTheThreeVersionBytes) {
     testutil::TempDir dir;
     std::string path = dir.file("w.kmv");

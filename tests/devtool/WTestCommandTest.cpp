@@ -128,8 +128,7 @@ TEST(WTestCommandTest, EachDamageIsFoundAndCounted) {
          [](Image& image) {
              auto root = image.root();
              root.entries[0] = root.entries[322];
-             image.setRoot(image.appendTable(root));
-             image.save();
+             image.replaceRoot(root);
          },
          2, {"File ROOT -> 0 'windex.dat': OK [OVERLAPS", "File ROOT -> 322 'windex.dat': OK [OVERLAPS"}, ""},
         {"file data that does not inflate stops its table",
@@ -139,8 +138,7 @@ TEST(WTestCommandTest, EachDamageIsFoundAndCounted) {
          [](Image& image) {
              auto root = image.root();
              root.entries[511] = Entry{AtomicDataStore::SlotDescriptor, 0, 4, 10, 0x100000};
-             image.setRoot(image.appendTable(root));
-             image.save();
+             image.replaceRoot(root);
          },
          2, {"File ROOT -> 511: cannot read name [OVERLAPS ABOVE]", "Free region [OVERLAPS BELOW]"}, ""},
         {"a table that leads back to itself",
@@ -153,8 +151,7 @@ TEST(WTestCommandTest, EachDamageIsFoundAndCounted) {
          [](Image& image) {
              auto root = image.root();
              root.entries[9].type = 7;
-             image.setRoot(image.appendTable(root));
-             image.save();
+             image.replaceRoot(root);
          },
          1, {"Hash table at ROOT: OK"}, ""},
         {"tables nested deeper than the store allows",
@@ -168,8 +165,7 @@ TEST(WTestCommandTest, EachDamageIsFoundAndCounted) {
              }
              auto root = image.root();
              root.entries[3] = Entry{AtomicDataStore::SlotChildTable, 0, 0, child.second, child.first};
-             image.setRoot(image.appendTable(root));
-             image.save();
+             image.replaceRoot(root);
          },
          2, {"Hash table at ROOT -> 3 -> 3: OK", "[UNACCOUNTED]"}, ""},
     };
@@ -198,8 +194,7 @@ TEST(WTestCommandTest, RewrittenStoreWithoutDamageIsSound) {
     std::string path = dir.file("w.kmv");
     soundStore(path);
     Image image(path);
-    image.setRoot(image.appendTable(image.root()));
-    image.save();
+    image.replaceRoot(image.root());
     auto result = run<WTestCommand>({path});
     EXPECT_EQ(result.code, 0) << result.out;
     EXPECT_EQ(problemRows(result.out), 0);

@@ -11,14 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Files readAll(const std::string& path) {
-    AtomicDataStore store;
-    if (!store.open(path)) throw std::runtime_error(store.getError());
-    Files files;
-    for (const std::string& name : store.getAllFiles()) store.read(name, files[name]);
-    return files;
-}
-
 std::vector<uint8_t> fileBytes(const fs::path& path) {
     std::string text = testutil::readFile(path.string());
     return {text.begin(), text.end()};
@@ -129,8 +121,7 @@ TEST(WUnpackCommandTest, DamagedTablesAreSkippedAndFailTheCommand) {
          [](Image& image) {
              auto root = image.root();
              root.entries[238].position = 0x100000;
-             image.setRoot(image.appendTable(root));
-             image.save();
+             image.replaceRoot(root);
          },
          "Failed to read the hash table.\n"},
         {"root leads back to itself",
