@@ -543,30 +543,30 @@ bool GraphicsContext::drawFrame() {
     return true;
 }
 
+namespace {
+// Begins a render pass over the whole current swapchain image.
+void beginPass(VkCommandBuffer cmdbuf, VkRenderPass pass, VkFramebuffer framebuffer, VkExtent2D extent,
+               const VkClearValue& clear) {
+    VkRenderPassBeginInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    info.renderPass = pass;
+    info.framebuffer = framebuffer;
+    info.renderArea.extent = extent;
+    info.clearValueCount = 1;
+    info.pClearValues = &clear;
+    vkCmdBeginRenderPass(cmdbuf, &info, VK_SUBPASS_CONTENTS_INLINE);
+}
+} // namespace
+
 void GraphicsContext::clearGui(float red, float green, float blue, float alpha) {
     VkClearValue clear{};
     clear.color = {{red, green, blue, alpha}};
-    VkRenderPassBeginInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    info.renderPass = vk->clearRenderPass;
-    info.framebuffer = vk->framebuffers[vk->imageIndex];
-    info.renderArea.extent = vk->extent;
-    info.clearValueCount = 1;
-    info.pClearValues = &clear;
-    vkCmdBeginRenderPass(vk->cmdbuf, &info, VK_SUBPASS_CONTENTS_INLINE);
+    beginPass(vk->cmdbuf, vk->clearRenderPass, vk->framebuffers[vk->imageIndex], vk->extent, clear);
     vkCmdEndRenderPass(vk->cmdbuf);
 }
 
 void GraphicsContext::beginGui() {
-    VkClearValue unused{};
-    VkRenderPassBeginInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    info.renderPass = vk->guiRenderPass;
-    info.framebuffer = vk->framebuffers[vk->imageIndex];
-    info.renderArea.extent = vk->extent;
-    info.clearValueCount = 1;
-    info.pClearValues = &unused;
-    vkCmdBeginRenderPass(vk->cmdbuf, &info, VK_SUBPASS_CONTENTS_INLINE);
+    beginPass(vk->cmdbuf, vk->guiRenderPass, vk->framebuffers[vk->imageIndex], vk->extent, VkClearValue{});
     vk->guiPassRecorded = true;
 }
 
