@@ -161,17 +161,10 @@ TEST(AsyncPool, UnwantedJobIsDroppedAndPendingCountRestored) {
 
 TEST(AsyncPool, InvalidPriorityClassIsFatal) {
     AsyncPool pool(1);
-    // A fixed name: the death test's child runs this body again, so a fresh
-    // temporary folder would differ between the two processes.
-    std::string logPath = "death-AsyncPool-InvalidClass.log";
-    std::filesystem::remove(logPath);
-    EXPECT_DEATH(
-        {
-            Log::init(logPath);
-            pool.dispatchTaskPriv(std::make_unique<GenericAsyncTask>([] {}, 0.0f, static_cast<PriorityClass>(3)));
-        },
-        "");
-    EXPECT_NE(testutil::readFile(logPath).find("[CRASH] Invalid priority class!"), std::string::npos);
+    std::string log = testutil::crashLogOf([&] {
+        pool.dispatchTaskPriv(std::make_unique<GenericAsyncTask>([] {}, 0.0f, static_cast<PriorityClass>(3)));
+    });
+    EXPECT_NE(log.find("[CRASH] Invalid priority class!"), std::string::npos);
 }
 
 TEST(AsyncPool, ReshuffleResortsBucketsAndDropsUnwantedJobs) {

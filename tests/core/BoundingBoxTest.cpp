@@ -217,15 +217,9 @@ volatile int sink;
 } // namespace
 
 TEST(BoundingBoxDeathTest, InvalidSideStops) {
-    std::string path = "death-BoundingBoxTest.log";
-    std::filesystem::remove(path);
-    EXPECT_DEATH(
-        {
-            Log::init(path);
-            CBox box;
-            sink = box.getSideValue(Side(6));
-        },
-        "");
-    EXPECT_NE(testutil::readFile(path).find("[CRASH] BoundingBox::getSideValue() given invalid side number\n"),
-              std::string::npos);
+    std::string log = testutil::crashLogOf([] {
+        CBox box;
+        sink = box.getSideValue(Side(6));
+    });
+    EXPECT_NE(log.find("[CRASH] BoundingBox::getSideValue() given invalid side number\n"), std::string::npos);
 }

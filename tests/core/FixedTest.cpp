@@ -182,35 +182,21 @@ TEST(FixedTest, TextForm) {
 
 namespace {
 
-// The fatal stop writes its line to the log file; death tests re-run the test
-// body in a child process, so the path is fixed.
-std::string crashLineOf(const char* name, void (*body)()) {
-    std::string path = formatString("death-FixedTest-$+.log", name);
-    std::filesystem::remove(path);
-    EXPECT_DEATH(
-        {
-            Log::init(path);
-            body();
-        },
-        "");
-    return testutil::readFile(path);
-}
-
 volatile long long sink;
 
 } // namespace
 
 TEST(FixedDeathTest, DivisionByZeroStops) {
-    EXPECT_NE(crashLineOf("zero", [] { sink = (fixed(1) / fixed(0)).getRaw(); })
+    EXPECT_NE(testutil::crashLogOf([] { sink = (fixed(1) / fixed(0)).getRaw(); })
                   .find("[CRASH] Math error: division of 1.000000 by zero\n"),
               std::string::npos);
 }
 
 TEST(FixedDeathTest, QuotientOutOfRangeStops) {
-    EXPECT_NE(crashLineOf("big", [] { sink = (fixed(INT_MAX) / fixed(0.5)).getRaw(); })
+    EXPECT_NE(testutil::crashLogOf([] { sink = (fixed(INT_MAX) / fixed(0.5)).getRaw(); })
                   .find("[CRASH] Math error: 2147483647.000000 / 0.500000 is too big to represent\n"),
               std::string::npos);
-    EXPECT_NE(crashLineOf("big", [] { sink = (fixed(-2) / raw(1)).getRaw(); })
+    EXPECT_NE(testutil::crashLogOf([] { sink = (fixed(-2) / raw(1)).getRaw(); })
                   .find("[CRASH] Math error: -2.000000 / 0.000000 is too big to represent\n"),
               std::string::npos);
 }

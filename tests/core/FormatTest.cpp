@@ -61,25 +61,11 @@ TEST(FormatTest, UniqueIdTextForm) {
     EXPECT_EQ(formatString("$+", id), "03020100-0504-0706-0809-0a0b0c0d0e0f");
 }
 
-// The fatal stop writes its line to the log file (and standard output).
-// Death tests re-run the test body in a child process, so the path is fixed.
-std::string crashLineOf(void (*body)()) {
-    std::string path = "death-FormatTest.log";
-    std::filesystem::remove(path);
-    EXPECT_DEATH(
-        {
-            Log::init(path);
-            body();
-        },
-        "");
-    return testutil::readFile(path);
-}
-
 TEST(FormatDeathTest, InvalidPairWhileArgumentsRemain) {
-    EXPECT_NE(crashLineOf([] { formatString("x$+y$?z", 1, 2); })
+    EXPECT_NE(testutil::crashLogOf([] { formatString("x$+y$?z", 1, 2); })
                   .find("[ERROR] [CRASH] formatStream: Invalid format string: y$?z\n"),
               std::string::npos);
-    EXPECT_NE(crashLineOf([] { formatString("trailing $", 1); })
+    EXPECT_NE(testutil::crashLogOf([] { formatString("trailing $", 1); })
                   .find("[CRASH] formatStream: Invalid format string: trailing $\n"),
               std::string::npos);
 }

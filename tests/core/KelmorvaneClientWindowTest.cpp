@@ -199,14 +199,19 @@ protected:
 
 const std::string windowTitle = "Kelmorvane 0.0.35";
 
+// Waits until the client's window is shown and the loading screen has handed
+// over to the main menu, storing the window; the test stops if either fails.
+#define WAIT_FOR_MAIN_MENU(x, window)                                                                         \
+    ASSERT_TRUE((x).isOpen());                                                                                \
+    ASSERT_TRUE(waitFor([&] { return ((window) = (x).findViewableWindow(windowTitle)) != 0; })) << output(); \
+    ASSERT_TRUE(waitFor([&] { return logHas("Preloading complete."); })) << output()
+
 TEST_F(KelmorvaneClientWindowTest, ShowsWindowRunsLoopAndEndsOnSigterm) {
     ClientProcess client(xvfb.display, dir.path().string());
     XClient x(xvfb.display);
-    ASSERT_TRUE(x.isOpen());
     Window window = 0;
-    ASSERT_TRUE(waitFor([&] { return (window = x.findViewableWindow(windowTitle)) != 0; })) << output();
     // The loading screen draws frames and hands over to the main menu.
-    ASSERT_TRUE(waitFor([&] { return logHas("Preloading complete."); })) << output();
+    WAIT_FOR_MAIN_MENU(x, window);
 
     // F10 on the window: the next presented frame becomes a screenshot.
     x.pressKey(window, XK_F10);
@@ -221,10 +226,8 @@ TEST_F(KelmorvaneClientWindowTest, ShowsWindowRunsLoopAndEndsOnSigterm) {
 TEST_F(KelmorvaneClientWindowTest, EndsWhenWindowIsClosed) {
     ClientProcess client(xvfb.display, dir.path().string());
     XClient x(xvfb.display);
-    ASSERT_TRUE(x.isOpen());
     Window window = 0;
-    ASSERT_TRUE(waitFor([&] { return (window = x.findViewableWindow(windowTitle)) != 0; })) << output();
-    ASSERT_TRUE(waitFor([&] { return logHas("Preloading complete."); })) << output();
+    WAIT_FOR_MAIN_MENU(x, window);
     x.requestClose(window);
     EXPECT_EQ(client.waitForExit(), 0) << output();
     EXPECT_TRUE(logHas("Selected 'quit' from main menu!"));

@@ -81,24 +81,11 @@ TEST(LogTest, LinesFromEightThreadsNeverMix) {
     }
 }
 
-// Death tests re-run the test body in a child process, so the log path must
-// not depend on anything random.
-std::string deathLogPath(const char* name) {
-    std::string path = std::string("death-") + name + ".log";
-    std::filesystem::remove(path);
-    return path;
-}
-
 TEST(LogDeathTest, CrashLogsThenAborts) {
-    std::string path = deathLogPath("CrashLogsThenAborts");
-    EXPECT_DEATH(
-        {
-            Log::init(path);
-            Log::info("before");
-            crash("Sanity check failed: test");
-        },
-        "");
-    auto lines = linesOf(testutil::readFile(path));
+    auto lines = linesOf(testutil::crashLogOf([] {
+        Log::info("before");
+        crash("Sanity check failed: test");
+    }));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(std::regex_match(lines[1], linePattern));
     EXPECT_NE(lines[1].find("[ERROR] [CRASH] Sanity check failed: test"), std::string::npos) << lines[1];
@@ -106,14 +93,8 @@ TEST(LogDeathTest, CrashLogsThenAborts) {
 
 TEST(LogDeathTest, InvalidConsoleColor) {
     for (int bad : {9, -1}) {
-        std::string path = deathLogPath("InvalidConsoleColor");
-        EXPECT_DEATH(
-            {
-                Log::init(path);
-                getAttributeForColor(static_cast<ConsoleColor>(bad));
-            },
-            "");
-        EXPECT_NE(testutil::readFile(path).find("[CRASH] Invalid console color!"), std::string::npos);
+        std::string log = testutil::crashLogOf([bad] { getAttributeForColor(static_cast<ConsoleColor>(bad)); });
+        EXPECT_NE(log.find("[CRASH] Invalid console color!"), std::string::npos);
     }
     EXPECT_EQ(getAttributeForColor(ConsoleColor::White), getAttributeForColor(ConsoleColor::Default));
     EXPECT_EQ(getAttributeForColor(ConsoleColor::Yellow), 6);

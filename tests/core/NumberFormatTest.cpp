@@ -59,15 +59,6 @@ TEST(NumberFormat, Temperatures) {
 TEST(NumberFormat, ScaleNamesAndInvalidScales) {
     EXPECT_EQ(getTemperatureScaleByEnumName("c"), TemperatureScale::Celsius);
     EXPECT_EQ(getTemperatureScaleByEnumName("F"), TemperatureScale::Fahrenheit);
-    // A fixed name: the death test's child runs this body again, so a fresh
-    // temporary folder would differ between the two processes.
-    std::string logPath = "death-NumberFormat-InvalidScale.log";
-    std::filesystem::remove(logPath);
-    EXPECT_DEATH(
-        {
-            Log::init(logPath);
-            formatTemperature(300, static_cast<TemperatureScale>(3));
-        },
-        "");
-    EXPECT_NE(testutil::readFile(logPath).find("[CRASH] Invalid case."), std::string::npos);
+    std::string log = testutil::crashLogOf([] { formatTemperature(300, static_cast<TemperatureScale>(3)); });
+    EXPECT_NE(log.find("[CRASH] Invalid case."), std::string::npos);
 }

@@ -1,8 +1,12 @@
 #include "support/TestUtil.h"
 
+#include "core/Log.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <random>
@@ -74,6 +78,19 @@ ProcessResult runProgram(const std::string& exe, const std::vector<std::string>&
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
+}
+
+std::string crashLogOf(const std::function<void()>& body) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string path = std::string("death-") + test->test_suite_name() + "-" + test->name() + ".log";
+    std::filesystem::remove(path);
+    EXPECT_DEATH(
+        {
+            Log::init(path);
+            body();
+        },
+        "");
+    return readFile(path);
 }
 
 } // namespace testutil

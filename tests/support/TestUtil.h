@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,11 @@ struct ProcessResult {
 // Runs an executable from the build's bin folder in the given working folder.
 ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd);
 std::string binPath(const std::string& exe);
+
+// Runs `body` in a death test with the log opened on a file of its own and
+// returns what the log holds afterwards (the "[CRASH]" line last). The file
+// is named after the running test: the death test's child runs the body
+// again, so the name must not depend on anything random.
+std::string crashLogOf(const std::function<void()>& body);
 
 } // namespace testutil
