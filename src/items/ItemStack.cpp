@@ -28,8 +28,10 @@ ItemStack::ItemStack(Item* kind, int newCount) {
 
 ItemStack::ItemStack(std::string_view itemName, int newCount) : ItemStack(itemRegistry.getItemByName(itemName), newCount) {}
 
+// A stack without a state copies as one without: no call into the kind, so
+// stacks of stateless kinds copy without allocating.
 ItemStack::ItemStack(const ItemStack& other) : item(other.item), count(other.count) {
-    if (item)
+    if (item && other.state)
         item->copyState(*this, other);
     changeCounter = 0;
 }
@@ -39,7 +41,7 @@ ItemStack& ItemStack::operator=(const ItemStack& other) {
         release();
         item = other.item;
         count = other.count;
-        if (item)
+        if (item && other.state)
             item->copyState(*this, other);
     }
     ++changeCounter;
@@ -47,12 +49,12 @@ ItemStack& ItemStack::operator=(const ItemStack& other) {
 }
 
 ItemStack::~ItemStack() {
-    if (item)
+    if (item && state)
         item->destroyState(state);
 }
 
 void ItemStack::release() {
-    if (item)
+    if (item && state)
         item->destroyState(state);
     item = nullptr;
     count = 0;
