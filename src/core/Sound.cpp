@@ -1,0 +1,26 @@
+#include "core/Sound.h"
+
+Sound Sound::NONE;
+Sound Sound::breakingDust("breakingDust");
+Sound Sound::breakingGlass("breakingGlass");
+Sound Sound::breakingMetal("breakingMetal");
+Sound Sound::dustFootsteps1("dustFootsteps1");
+Sound Sound::dustFootsteps2("dustFootsteps2");
+Sound Sound::dustFootsteps3("dustFootsteps3");
+Sound Sound::fallOnDust("fallOnDust");
+Sound Sound::fallingOnGlass("fallingOnGlass");
+Sound Sound::fallingOnMetal("fallingOnMetal");
+Sound Sound::glassFootsteps1("glassFootsteps1");
+Sound Sound::metalFootsteps1("metalFootsteps1");
+Sound Sound::placingDust("placingDust");
+Sound Sound::placingGlass("placingGlass");
+Sound Sound::placingMetal("placingMetal");
+Sound Sound::placingStone("placingStone");
+Sound Sound::rockBreak("rockBreak");
+Sound Sound::stoneFootsteps1("stoneFootsteps1");
+Sound Sound::stoneFootsteps2("stoneFootsteps2");
+Sound Sound::woodBreak("woodBreak");
+Sound Sound::woodFootsteps1("woodFootsteps1");
+Sound Sound::woodFootsteps2("woodFootsteps2");
+Sound Sound::woodFootsteps3("woodFootsteps3");
+Sound Sound::woodKnock("woodKnock");
