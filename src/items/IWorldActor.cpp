@@ -1,0 +1,3 @@
+#include "items/IWorldActor.h"
+
+void IWorldActor::onBlockPlaced(const std::string&, glm::vec<3, cint<int>>) {}
