@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/AssetManager.h"
 #include "core/Log.h"
 #include "core/Vec.h"
 
@@ -109,16 +110,16 @@ std::shared_ptr<VoxelSprite> VoxelSprite::cropped(glm::ivec3 from, glm::ivec3 cr
 
 void VoxelSprite::computeBoundingBoxes(std::vector<BoundingBox<double>>& boxes) const {
     std::vector<bool> visited(voxels.size(), false);
-    auto free = [&](int x, int y, int z) { return at(x, y, z).a != 0 && !visited[index(x, y, z)]; };
+    auto unclaimed = [&](int x, int y, int z) { return at(x, y, z).a != 0 && !visited[index(x, y, z)]; };
     for (int x0 = 0; x0 < size.x; ++x0)
         for (int y0 = 0; y0 < size.y; ++y0)
             for (int z0 = 0; z0 < size.z; ++z0) {
-                if (!free(x0, y0, z0)) continue;
+                if (!unclaimed(x0, y0, z0)) continue;
                 int x1 = x0;
-                while (x1 + 1 < size.x && free(x1 + 1, y0, z0)) ++x1;
+                while (x1 + 1 < size.x && unclaimed(x1 + 1, y0, z0)) ++x1;
                 auto rowFree = [&](int y, int z) {
                     for (int x = x0; x <= x1; ++x)
-                        if (!free(x, y, z)) return false;
+                        if (!unclaimed(x, y, z)) return false;
                     return true;
                 };
                 int y1 = y0;
@@ -178,6 +179,12 @@ bool VoxelSprite::loadFromVSP(const std::string& path) {
     if (used == 0 || used != length) return false;
     *this = std::move(loaded);
     return true;
+}
+
+void VoxelSprite::loadFromAssets(const std::string& name) {
+    Log::info(formatString("Loading sprite '$+' ...", name));
+    std::string path = assets.resolve(formatString("sprites/$+.vsp", name));
+    if (!loadFromVSP(path)) crash(formatString("Failed to load voxel sprite file '$+'!", path));
 }
 
 bool VoxelSprite::writeToVSP(const std::string& path) const {

@@ -70,6 +70,9 @@ public:
     // or a length other than the one the sizes give; the sprite is then left
     // as it was.
     bool loadFromVSP(const std::string& path);
+    // Loads "sprites/<name>.vsp" from the assets; a file that does not load
+    // ends the process.
+    void loadFromAssets(const std::string& name);
     // Replaces the file; false when it could not be written.
     bool writeToVSP(const std::string& path) const;
     // The ".vsp" bytes, appended.

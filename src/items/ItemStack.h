@@ -8,7 +8,7 @@ class Item;
 class ItemStack {
 public:
     ItemStack() = default;
-    ItemStack(Item* item, int count = 1);
+    explicit ItemStack(Item* item, int count = 1);
     // The item registered under the name; the empty stack for an unknown name.
     ItemStack(const std::string& itemName, int count);
     ItemStack(const ItemStack& other);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include "core/AssetManager.h"
 #include "core/VoxelSprite.h"
 #include "support/TestUtil.h"
 
@@ -144,6 +146,25 @@ TEST(VoxelSpriteTest, AHugeFileIsRefusedWithoutReadingIt) {
     VoxelSprite sprite;
     EXPECT_FALSE(sprite.loadFromVSP(path));
     EXPECT_TRUE(sprite.isSingularity());
+}
+
+TEST(VoxelSpriteTest, LoadsNamedSpritesFromTheAssets) {
+    testutil::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "sprites");
+    setenv("KELMORVANE_ASSETS_DIR", dir.path().c_str(), 1);
+    assets.init();
+    VoxelSprite player = randomSprite({4, 2, 9}, 8);
+    ASSERT_TRUE(player.writeToVSP(dir.file("sprites/player.vsp")));
+    VoxelSprite loaded;
+    loaded.loadFromAssets("player");
+    EXPECT_EQ(loaded, player);
+
+    writeBytes(dir.file("sprites/broken.vsp"), vspBytes(2, 2, 2, 3));
+    std::string log = testutil::crashLogOf([] { VoxelSprite().loadFromAssets("broken"); });
+    EXPECT_NE(log.find("[CRASH] Failed to load voxel sprite file '/"), std::string::npos) << log;
+    EXPECT_NE(log.find("/sprites/broken.vsp'!"), std::string::npos) << log;
+    unsetenv("KELMORVANE_ASSETS_DIR");
+    assets = AssetManager();
 }
 
 TEST(VoxelSpriteTest, Editing) {
