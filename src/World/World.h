@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+class Block;
+
 class World {
 public:
     virtual ~World() = default;
@@ -18,10 +20,13 @@ public:
     // One 16 ms step.
     virtual void update() {}
 
-    // The numeric id of a block name in this world's block table. A name the
-    // table does not hold is a caller error: throws std::out_of_range.
-    int getBlockId(const std::string& name) const { return blockIdsByName.at(name); }
-    // Block names in numeric-id order.
+    // The block of a numeric id of this world; the air block for an id
+    // outside the table.
+    Block& getBlockById(int id) const;
+    // The id of a name in the table; a name not in it is a caller error
+    // (std::out_of_range).
+    int getBlockId(const std::string& name) const;
+    // Block names in id order.
     const std::vector<std::string>& getBlockTable() const { return blockTable; }
 
     // 16 ms steps since the world was created.
@@ -34,17 +39,15 @@ public:
     float getSolarAngle() const { return static_cast<float>(timeOfDay) * 6.283f / 86400.0f; }
 
 protected:
-    // Takes the world's block table: name k gets id k.
-    void onBlockTableLoaded(const std::vector<std::string>& names) {
-        if (&names != &blockTable) blockTable = names;
-        blockIdsByName.clear();
-        for (size_t k = 0; k < blockTable.size(); ++k) blockIdsByName[blockTable[k]] = static_cast<int>(k);
-    }
+    // Takes the world's block-name table (replacing any earlier one): name k
+    // gets id k. A name the registry does not know stands for air.
+    void onBlockTableLoaded(const std::vector<std::string>& names);
 
     std::string fatalError;
 
 private:
-    std::vector<std::string> blockTable;
+    std::vector<Block*> blocksById;
     std::unordered_map<std::string, int> blockIdsByName;
     int timeOfDay = 3600;
+    std::vector<std::string> blockTable;
 };

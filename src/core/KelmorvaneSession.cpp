@@ -15,6 +15,7 @@
 #include "content/ProcessUsageProvider.h"
 #include "content/SmeltingRuleRegistry.h"
 #include "controllers/ControllerRegistry.h"
+#include "core/AssetManager.h"
 #include "core/Async.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -26,7 +27,6 @@
 #include "progression/AchievementGraph.h"
 #include "progression/MilestoneRegistry.h"
 #include "progression/PlayerTriggerRegistry.h"
-#include "render/AssetManager.h"
 #include "storage/WorldMigrator.h"
 #include "worldgen/WorldTypeRegistry.h"
 

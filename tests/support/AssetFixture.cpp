@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/AssetManager.h"
 #include "core/PixelMap.h"
-#include "render/AssetManager.h"
 
 namespace testutil {
 
