@@ -32,7 +32,7 @@ const std::vector<ClientStack>& clientStacks() {
 // dependencies' dependencies included.
 std::vector<std::string> loadedLibraries(const std::string& file) {
     testutil::TempDir dir;
-    testutil::ProcessResult result = testutil::runExecutable("/usr/bin/ldd", {file}, dir.path().string());
+    testutil::ProcessResult result = testutil::runProgram("/usr/bin/ldd", {file}, dir.path().string());
     EXPECT_EQ(result.exitCode, 0) << file << ": " << result.err;
     std::vector<std::string> names;
     std::istringstream lines(result.out);

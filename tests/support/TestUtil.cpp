@@ -50,12 +50,9 @@ void writeFile(const std::string& path, const std::string& contents) {
 std::string binPath(const std::string& exe) { return exe.rfind("/", 0) == 0 ? exe : std::string(KELMORVANE_BIN_DIR) + "/" + exe; }
 
 ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
-    return runExecutable(binPath(exe), args, cwd);
-}
-
-ProcessResult runExecutable(const std::string& path, const std::vector<std::string>& args, const std::string& cwd) {
     TempDir capture;
     std::string outPath = capture.file("out"), errPath = capture.file("err");
+    std::string path = binPath(exe);
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
