@@ -6,6 +6,7 @@
 #include "core/AverageTimeTracker.h"
 #include "core/Log.h"
 #include "net/PasswordAuthenticator.h"
+#include "platform/EndGameOnInterrupt.h"
 #include "net/ServerSession.h"
 #include "net/SinglePlayerWorld.h"
 #include "progression/AchievementGraph.h"
@@ -67,6 +68,7 @@ void KelmorvaneClient::mainLoop() {
     sdl::hideCursor();
     last = 0;
     WindowHost host(context);
+    platform::EndGameOnInterrupt interrupts;
     while (running) runPass(host);
 }
 
