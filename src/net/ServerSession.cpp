@@ -1,5 +1,7 @@
 #include "net/ServerSession.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -31,7 +33,7 @@ bool readWholeFile(std::vector<uint8_t>& data, std::string& error) {
     }
     std::ifstream in(fileName, std::ios::binary);
     if (!in) {
-        error = "it cannot be opened";
+        error = std::strerror(errno);
         return false;
     }
     char buffer[4096];
