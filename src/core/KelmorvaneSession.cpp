@@ -17,11 +17,11 @@
 #include "controllers/ControllerRegistry.h"
 #include "core/AssetManager.h"
 #include "core/Async.h"
+#include "core/ClientServices.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/Version.h"
 #include "entities/EntityRegistry.h"
-#include "ingame/Encyclopedia.h"
 #include "items/ItemRegistry.h"
 #include "platform/Process.h"
 #include "progression/AchievementGraph.h"
@@ -54,7 +54,8 @@ const std::vector<SessionStep>& sessionInitSteps() {
         {"PlayerTriggerRegistry::registerAllTriggers", [] { playerTriggerRegistry.registerAllTriggers(); }},
         {"ProcessUsageProvider::init", [] { ProcessUsageProvider::init(); }},
         {"ItemUsageRegistry::init", [] { itemUsageRegistry.init(); }},
-        {"Encyclopedia::init", [] { encyclopedia.init(); }},
+        // The encyclopedia belongs to the client; the server and the developer tool have none.
+        {"Encyclopedia::init", [] { if (clientServices.initEncyclopedia) clientServices.initEncyclopedia(); }},
         {"WorldMigrator::initMigrations", [] { WorldMigrator::initMigrations(); }},
         {"AchievementGraph::init", [] { AchievementGraph::init(); }},
     };
