@@ -9,6 +9,7 @@
 #include <ios>
 #include <limits>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -17,6 +18,7 @@
 #include "core/Log.h"
 #include "core/MurmurHash3.h"
 #include "core/SHA256.h"
+#include "storage/HashTableCache.h"
 
 static_assert(std::endian::native == std::endian::little, "the store's records are little-endian in memory");
 static_assert(sizeof(AtomicDataStore::IndexBlock) == 72);
@@ -34,6 +36,8 @@ constexpr int compressionLevel = 9;
 // Entries and tables are stored below 4 GiB; deflate never inflates more than
 // about 1032 times, so a stored stream that claims more is damage.
 constexpr uint64_t maxInflateRatio = 1032;
+// Inflated tables kept for reads: 512 of 8 KiB, about 4 MiB.
+constexpr size_t cachedTables = 512;
 
 class FileIOStoreFile final : public StoreFile {
 public:
@@ -63,24 +67,28 @@ uint64_t maxStoredTableSize() { return compressBound(AtomicDataStore::TableBytes
 
 uint32_t slotOf(const MurmurHash3& hasher) { return hasher.digest() & (AtomicDataStore::TableSlots - 1); }
 
-// Compresses every non-empty contents of a commit, in the map's order. A large
-// commit spreads the work over a few threads; the bytes are the same.
-std::vector<std::vector<uint8_t>> compressContents(const std::map<std::string, std::vector<uint8_t>>& files) {
+// Compresses every non-empty contents of a commit that is not refused, in the
+// map's order. A large commit spreads the work over a few threads (at most
+// `maxThreads` when that is not 0); the bytes are the same.
+std::vector<std::vector<uint8_t>> compressContents(const std::map<std::string, std::vector<uint8_t>>& files,
+                                                   const std::vector<const char*>& refusals, unsigned maxThreads) {
     constexpr uint64_t bytesPerThread = 256 * 1024;
     std::vector<const std::vector<uint8_t>*> inputs;
     uint64_t total = 0;
     for (const auto& entry : files) {
-        inputs.push_back(&entry.second);
-        total += entry.second.size();
+        bool refused = refusals[inputs.size()] != nullptr;
+        inputs.push_back(refused ? nullptr : &entry.second);
+        if (!refused) total += entry.second.size();
     }
     std::vector<std::vector<uint8_t>> outputs(inputs.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < inputs.size();)
-            if (!inputs[i]->empty()) compressBytes(*inputs[i], outputs[i], compressionLevel);
+            if (inputs[i] && !inputs[i]->empty()) compressBytes(*inputs[i], outputs[i], compressionLevel);
     };
-    uint64_t threads = std::min<uint64_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
-                                           total / bytesPerThread + 1, inputs.size()});
+    uint64_t threads = maxThreads != 0 ? std::min<uint64_t>(maxThreads, inputs.size())
+                                       : std::min<uint64_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
+                                                             total / bytesPerThread + 1, inputs.size()});
     std::vector<std::thread> helpers;
     for (uint64_t t = 1; t < threads; ++t) {
         try {
@@ -119,7 +127,8 @@ void AtomicDataStore::IndexBlock::updateHash() {
 AtomicDataStore::AtomicDataStore() : AtomicDataStore(std::make_unique<FileIOStoreFile>()) {}
 
 AtomicDataStore::AtomicDataStore(std::unique_ptr<StoreFile> file)
-    : file(std::move(file)), rootTablePos(tempIDBit), nextTempTableID(tempIDBit) {}
+    : file(std::move(file)), rootTablePos(tempIDBit), nextTempTableID(tempIDBit),
+      tableCache(std::make_unique<HashTableCache>(cachedTables)) {}
 
 AtomicDataStore::~AtomicDataStore() {
     modifiableTables.clear();
@@ -232,9 +241,20 @@ void AtomicDataStore::readTable(HashTable& table, uint64_t position, uint32_t si
     std::vector<uint8_t> stored(size);
     if (!file->read(position, stored.data(), size)) crash(formatString(readMessage, std::hex, position));
     std::vector<uint8_t> inflated;
-    if (!uncompressBytes(stored, inflated, TableBytes)) crash("Failed to uncompress a hash table.");
-    if (inflated.size() != TableBytes) crash("An uncompressed hash table is the wrong size.");
+    InflateResult result = inflateBytes(stored, inflated, TableBytes);
+    if (result == InflateResult::Damaged) crash("Failed to uncompress a hash table.");
+    if (result == InflateResult::TooLarge || inflated.size() != TableBytes)
+        crash("An uncompressed hash table is the wrong size.");
     std::memcpy(&table, inflated.data(), TableBytes);
+}
+
+std::shared_ptr<const AtomicDataStore::HashTable> AtomicDataStore::cachedTable(uint64_t position, uint32_t size,
+                                                                               const char* readMessage, bool keep) {
+    if (auto table = tableCache->find(position, size)) return table;
+    auto table = std::make_shared<HashTable>();
+    readTable(*table, position, size, readMessage);
+    if (keep) tableCache->insert(position, size, table);
+    return table;
 }
 
 void AtomicDataStore::readStoredName(const HashTableEntry& slot, std::string& name, const char* message) {
@@ -251,25 +271,28 @@ bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes)
     MurmurHash3 hasher;
     uint64_t position = rootTablePos;
     uint32_t size = rootTableSize;
-    HashTable table;
     for (uint32_t depth = 0;; ++depth) {
         if (depth >= MaxTableDepth) crash("A hash table is nested too deeply.");
-        readTable(table, position, size, "Failed to read a hash table: hashTablePos=0x$+$+");
+        auto table = cachedTable(position, size, "Failed to read a hash table: hashTablePos=0x$+$+", true);
         hasher.feed(name.data(), name.size());
-        const HashTableEntry& slot = table.entries[slotOf(hasher)];
+        const HashTableEntry& slot = table->entries[slotOf(hasher)];
         if (slot.type == SlotChildTable) {
             position = slot.position;
             size = slot.storedSize;
             continue;
         }
         if (slot.type != SlotDescriptor || slot.nameLength != name.size()) return false;
-        // The stored name and the contents after it, in one read.
+        // The stored name and the contents after it, in one read when both
+        // lie in the file. The name is compared first: another name's
+        // descriptor means this one is absent, whatever its data holds.
         if (!inFile(slot.position, slot.nameLength, fileSize)) crash("Failed to read a file name.");
         uint64_t total = uint64_t(slot.nameLength) + slot.storedSize;
-        if (slot.storedSize == 0 || !inFile(slot.position, total, fileSize)) crash("Failed to read file data.");
-        std::vector<uint8_t> stored(total);
-        if (!file->read(slot.position, stored.data(), total)) crash("Failed to read file data.");
-        if (std::memcmp(stored.data(), name.data(), name.size()) != 0) return false;
+        bool whole = slot.storedSize != 0 && inFile(slot.position, total, fileSize);
+        std::vector<uint8_t> stored(whole ? total : slot.nameLength);
+        if (!stored.empty() && !file->read(slot.position, stored.data(), stored.size()))
+            crash(whole ? "Failed to read file data." : "Failed to read a file name.");
+        if (!name.empty() && std::memcmp(stored.data(), name.data(), name.size()) != 0) return false;
+        if (!whole) crash("Failed to read file data.");
         if (!uncompressBytes({stored.data() + slot.nameLength, slot.storedSize}, bytes,
                              maxInflatedSize(slot.storedSize)))
             crash("Failed to uncompress file data.");
@@ -292,8 +315,9 @@ void AtomicDataStore::scanHashTable(std::vector<std::string>& names, uint64_t po
     // a damaged file can make this walk neither endless nor exponential.
     if (depth >= MaxTableDepth) crash("A hash table is nested too deeply.");
     if (!visited.insert(position).second) crash("Failed to read a hash table.");
-    auto table = std::make_unique<HashTable>();
-    readTable(*table, position, size, "Failed to read a hash table.");
+    // A listing visits every table once: it reads through the cache without
+    // filling it with tables that reads may never need.
+    auto table = cachedTable(position, size, "Failed to read a hash table.", false);
     for (const HashTableEntry& slot : table->entries) {
         if (slot.type == SlotChildTable) {
             scanHashTable(names, slot.position, slot.storedSize, depth + 1, visited);
@@ -308,14 +332,13 @@ void AtomicDataStore::scanHashTable(std::vector<std::string>& names, uint64_t po
 AtomicDataStore::HashTable& AtomicDataStore::getMutableHashTable(uint64_t position, uint32_t size) {
     auto found = modifiableTables.find(position);
     if (found != modifiableTables.end()) return found->second;
-    HashTable table;
-    readTable(table, position, size, "Failed to read a hash table, pos=0x$+$+");
+    auto table = cachedTable(position, size, "Failed to read a hash table, pos=0x$+$+", true);
     // A child position from the file must be a file position: one with the
     // top bit set would be taken for a table of this commit.
-    for (const HashTableEntry& slot : table.entries)
+    for (const HashTableEntry& slot : table->entries)
         if (slot.type == SlotChildTable && (slot.position & tempIDBit))
             crash(formatString("Failed to read a hash table, pos=0x$+$+", std::hex, slot.position));
-    return modifiableTables.emplace(position, table).first->second;
+    return modifiableTables.emplace(position, *table).first->second;
 }
 
 AtomicDataStore::HashTable& AtomicDataStore::createMutableHashTable(uint64_t& id) {
@@ -385,6 +408,7 @@ bool AtomicDataStore::encodeFileRecur(MurmurHash3& hasher, const std::string& na
 }
 
 void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length, const std::string& message) {
+    tableCache->dropOverlapping(offset, length);
     if (!file->write(offset, data, length)) crash(message);
     fileSize = std::max(fileSize, offset + length);
 }
@@ -422,11 +446,18 @@ uint64_t AtomicDataStore::allocStorageRegion(uint64_t size) {
 
 void AtomicDataStore::writeHashTable(uint64_t& position, uint32_t& size) {
     auto found = modifiableTables.find(position);
-    if (found == modifiableTables.end()) return;
+    if (found == modifiableTables.end()) {
+        // A damaged tree in which a second slot leads to a table this commit
+        // rewrites: that slot would be left pointing at released space.
+        if (rewrittenTables.count(position))
+            crash(formatString("A hash table is shared by two slots: pos=0x$+$+", std::hex, position));
+        return;
+    }
     // Taken out before its children are written, so a damaged tree whose
     // child points back at a table of this commit cannot recurse forever.
     auto table = std::make_unique<HashTable>(found->second);
     modifiableTables.erase(found);
+    if (!(position & tempIDBit)) rewrittenTables.insert(position);
     for (HashTableEntry& slot : table->entries)
         if (slot.type == SlotChildTable) writeHashTable(slot.position, slot.storedSize);
     if (!(position & tempIDBit)) {
@@ -440,11 +471,14 @@ void AtomicDataStore::writeHashTable(uint64_t& position, uint32_t& size) {
     writeAt(newPosition, compressed.data(), compressed.size(), "Failed to write a hash table to the world file.");
     position = newPosition;
     size = static_cast<uint32_t>(compressed.size());
+    // Reads after this commit find the new table without inflating it.
+    tableCache->insert(position, size, std::move(table));
 }
 
 void AtomicDataStore::flushHashTables() {
     writeHashTable(rootTablePos, rootTableSize);
     modifiableTables.clear();
+    rewrittenTables.clear();
 }
 
 void AtomicDataStore::writeFreeRegionTable(uint64_t& position, uint64_t& count) {
@@ -506,18 +540,28 @@ std::vector<std::string> AtomicDataStore::update(const std::map<std::string, std
         return refused;
     }
     auto start = std::chrono::steady_clock::now();
+    // Entries that can never be stored, or never read back, are refused
+    // before any work is spent on them.
+    std::vector<const char*> refusals;
+    refusals.reserve(files.size());
+    for (const auto& [name, contents] : files) {
+        if (name.size() > std::numeric_limits<uint16_t>::max())
+            refusals.push_back("its name is 65536 bytes or longer.");
+        else if (contents.size() > std::numeric_limits<uint32_t>::max())
+            refusals.push_back("its contents are 4 GiB or more.");
+        else
+            refusals.push_back(nullptr);
+    }
     // Compressed before the lock is taken, so readers wait only for the
     // writes.
-    std::vector<std::vector<uint8_t>> packed = compressContents(files);
+    std::vector<std::vector<uint8_t>> packed = compressContents(files, refusals, compressionThreads.load());
     std::unique_lock guard(lock);
 
     size_t index = 0;
     for (const auto& [name, contents] : files) {
+        const char* reason = refusals[index];
         const std::vector<uint8_t>& compressed = packed[index++];
-        const char* reason = nullptr;
-        if (name.size() > std::numeric_limits<uint16_t>::max())
-            reason = "its name is 65536 bytes or longer.";
-        else if (compressed.size() > std::numeric_limits<uint32_t>::max())
+        if (!reason && compressed.size() > std::numeric_limits<uint32_t>::max())
             reason = "its contents compress to 4 GiB or more.";
         if (reason) {
             // Such a name can never be stored, so deleting it changes nothing.

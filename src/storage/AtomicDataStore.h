@@ -8,15 +8,16 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "core/WriterFirstMutex.h"
 #include "serial/SerialCodec.h"
 #include "storage/StoreFile.h"
 
+class HashTableCache;
 class MurmurHash3;
 
 class AtomicDataStore {
@@ -80,8 +81,9 @@ public:
     // Commits every entry of `files` (empty contents delete the entry) as one
     // generation and records `generation` as finished. Returns the names that
     // could not be stored (logged as errors; empty when all went in): names of
-    // 65536 bytes or more, contents that compress to 4 GiB or more, and names
-    // whose slots collide with a stored name at every table depth.
+    // 65536 bytes or more, contents of 4 GiB or more (they could not be read
+    // back), and names whose slots collide with a stored name at every table
+    // depth.
     std::vector<std::string> update(const std::map<std::string, std::vector<uint8_t>>& files,
                                     uint64_t generation);
 
@@ -95,11 +97,6 @@ public:
         return used <= bytes.size() ? used : 0;
     }
 
-    // For the developer tool's inspections, which walk the tables themselves:
-    // the open file and the root table of the index block chosen at open.
-    StoreFile& getFile() { return *file; }
-    uint64_t getRootTablePos() const { return rootTablePos; }
-    uint32_t getRootTableSize() const { return rootTableSize; }
     // The four bytes at offset 0 are the container's magic.
     static bool hasMagic(const uint8_t (&bytes)[4]);
     // The slot that open uses: the only valid one, or of two valid ones the
@@ -107,6 +104,10 @@ public:
     static int chooseIndexBlock(const IndexBlock (&slots)[2]);
     // The most bytes a stored entry of `storedSize` compressed bytes may inflate to.
     static uint64_t maxInflatedSize(uint32_t storedSize);
+
+    // The most threads a commit compresses its entries on; 0 (the default)
+    // chooses by the commit's size.
+    void setCompressionThreads(unsigned threads) { compressionThreads.store(threads); }
 
     uint64_t getLastFinishedGeneration() const { return lastFinishedGeneration.load(); }
     uint64_t getLastWriteTimeUS() const { return lastWriteTimeUS.load(); }
@@ -122,6 +123,9 @@ private:
     bool readIndexBlock(IndexBlock& block, uint64_t& nextSlot);
     bool failOpen(const char* message);
     void readTable(HashTable& table, uint64_t position, uint32_t size, const char* readMessage);
+    // The table at `position`, from the cache or read (and kept when `keep`).
+    std::shared_ptr<const HashTable> cachedTable(uint64_t position, uint32_t size, const char* readMessage,
+                                                 bool keep);
     void readStoredName(const HashTableEntry& slot, std::string& name, const char* message);
     void scanHashTable(std::vector<std::string>& names, uint64_t position, uint32_t size, uint32_t depth,
                        std::unordered_set<uint64_t>& visited);
@@ -147,7 +151,12 @@ private:
     uint64_t nextTempTableID;
     bool writeMagic = false;
     std::unordered_map<uint64_t, HashTable> modifiableTables;
-    std::shared_mutex lock;
+    // File positions of the tables the commit being built has rewritten.
+    std::unordered_set<uint64_t> rewrittenTables;
+    std::unique_ptr<HashTableCache> tableCache;
+    std::atomic<unsigned> compressionThreads{0};
+    // Writer first: a commit waits only for the reads already running.
+    WriterFirstMutex lock;
     std::atomic<uint64_t> lastFinishedGeneration{0};
     std::atomic<uint64_t> lastWriteTimeUS{0};
     // Bytes the file is known to hold; every position and size read from the
