@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "core/Compression.h"
+#include "core/ParallelRunner.h"
 #include "storage/AtomicDataStore.h"
 
 namespace {
@@ -162,19 +163,14 @@ void check(int rc, sqlite3* db, const char* what) {
 
 void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
 
-// Compresses every payload of a commit on `threads` threads, each taking the
-// next entry in turn, as the store does.
+// Compresses every payload of a commit on `threads` threads (the same kept
+// helpers the store uses), each taking the next entry in turn, as the store
+// does.
 std::vector<std::vector<uint8_t>> compressAll(const std::vector<const std::vector<uint8_t>*>& inputs,
                                               unsigned threads) {
     std::vector<std::vector<uint8_t>> outputs(inputs.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < inputs.size();) compressBytes(*inputs[i], outputs[i], 9);
-    };
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < std::min<size_t>(threads, inputs.size()); ++t) helpers.emplace_back(work);
-    work();
-    for (auto& helper : helpers) helper.join();
+    ParallelRunner::shared().run(inputs.size(), threads,
+                                 [&](size_t i) { compressBytes(*inputs[i], outputs[i], 9); });
     return outputs;
 }
 

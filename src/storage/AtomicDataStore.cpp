@@ -6,6 +6,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <ios>
 #include <limits>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "core/FileIO.h"
 #include "core/Log.h"
 #include "core/MurmurHash3.h"
+#include "core/ParallelRunner.h"
 #include "core/SHA256.h"
 #include "storage/HashTableCache.h"
 
@@ -38,6 +40,8 @@ constexpr int compressionLevel = 9;
 constexpr uint64_t maxInflateRatio = 1032;
 // Inflated tables kept for reads: 512 of 8 KiB, about 4 MiB.
 constexpr size_t cachedTables = 512;
+// The most bytes gathered into one write.
+constexpr uint64_t maxWriteBatch = 4 * 1024 * 1024;
 
 class FileIOStoreFile final : public StoreFile {
 public:
@@ -67,12 +71,26 @@ uint64_t maxStoredTableSize() { return compressBound(AtomicDataStore::TableBytes
 
 uint32_t slotOf(const MurmurHash3& hasher) { return hasher.digest() & (AtomicDataStore::TableSlots - 1); }
 
+// Runs `work(i)` for every i below `count`, on the calling thread and up to
+// `threads` - 1 helpers kept for such work.
+void onThreads(size_t count, uint64_t threads, const std::function<void(size_t)>& work) {
+    ParallelRunner::shared().run(count, static_cast<unsigned>(std::min<uint64_t>(threads, 64)), work);
+}
+
+// How many threads compress `count` items of `bytes` in all: `maxThreads`
+// when it is not 0, else a few for large work.
+uint64_t compressionThreadsFor(uint64_t count, uint64_t bytes, unsigned maxThreads) {
+    constexpr uint64_t bytesPerThread = 256 * 1024;
+    if (maxThreads != 0) return std::min<uint64_t>(maxThreads, count);
+    return std::min<uint64_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 8, bytes / bytesPerThread + 1, count});
+}
+
 // Compresses every non-empty contents of a commit that is not refused, in the
-// map's order. A large commit spreads the work over a few threads (at most
-// `maxThreads` when that is not 0); the bytes are the same.
+// map's order. A large commit spreads the work over a few threads; the bytes
+// are the same.
 std::vector<std::vector<uint8_t>> compressContents(const std::map<std::string, std::vector<uint8_t>>& files,
                                                    const std::vector<const char*>& refusals, unsigned maxThreads) {
-    constexpr uint64_t bytesPerThread = 256 * 1024;
     std::vector<const std::vector<uint8_t>*> inputs;
     uint64_t total = 0;
     for (const auto& entry : files) {
@@ -81,24 +99,9 @@ std::vector<std::vector<uint8_t>> compressContents(const std::map<std::string, s
         if (!refused) total += entry.second.size();
     }
     std::vector<std::vector<uint8_t>> outputs(inputs.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < inputs.size();)
-            if (inputs[i] && !inputs[i]->empty()) compressBytes(*inputs[i], outputs[i], compressionLevel);
-    };
-    uint64_t threads = maxThreads != 0 ? std::min<uint64_t>(maxThreads, inputs.size())
-                                       : std::min<uint64_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
-                                                             total / bytesPerThread + 1, inputs.size()});
-    std::vector<std::thread> helpers;
-    for (uint64_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer threads do the same work
-        }
-    }
-    work();
-    for (auto& helper : helpers) helper.join();
+    onThreads(inputs.size(), compressionThreadsFor(inputs.size(), total, maxThreads), [&](size_t i) {
+        if (inputs[i] && !inputs[i]->empty()) compressBytes(*inputs[i], outputs[i], compressionLevel);
+    });
     return outputs;
 }
 
@@ -167,6 +170,13 @@ int AtomicDataStore::chooseIndexBlock(const IndexBlock (&slots)[2]) {
     if ((valid0 && !valid1) || (valid0 && valid1 && slots[0].generation - slots[1].generation == 1)) return 0;
     if ((valid1 && !valid0) || (valid0 && valid1 && slots[1].generation - slots[0].generation == 1)) return 1;
     return -1;
+}
+
+const char* AtomicDataStore::refusalOf(uint64_t nameSize, uint64_t contentsSize) {
+    if (nameSize > std::numeric_limits<uint16_t>::max()) return "its name is 65536 bytes or longer.";
+    // No stored entry may inflate past 4 GiB - 1 bytes (maxInflatedSize).
+    if (contentsSize > std::numeric_limits<uint32_t>::max()) return "its contents are 4 GiB or more.";
+    return nullptr;
 }
 
 uint64_t AtomicDataStore::maxInflatedSize(uint32_t storedSize) {
@@ -332,6 +342,7 @@ void AtomicDataStore::scanHashTable(std::vector<std::string>& names, uint64_t po
 AtomicDataStore::HashTable& AtomicDataStore::getMutableHashTable(uint64_t position, uint32_t size) {
     auto found = modifiableTables.find(position);
     if (found != modifiableTables.end()) return found->second;
+    flushWrites();
     auto table = cachedTable(position, size, "Failed to read a hash table, pos=0x$+$+", true);
     // A child position from the file must be a file position: one with the
     // top bit set would be taken for a table of this commit.
@@ -364,6 +375,7 @@ bool AtomicDataStore::encodeFileRecur(MurmurHash3& hasher, const std::string& na
             continue;
         case SlotDescriptor: {
             std::string existing;
+            flushWrites(); // the name may have been written by this commit
             readStoredName(slot, existing, "Failed to read the world file.");
             if (existing == name) {
                 regionsToRelease.push_back({slot.position, uint64_t(slot.nameLength) + slot.storedSize});
@@ -407,10 +419,41 @@ bool AtomicDataStore::encodeFileRecur(MurmurHash3& hasher, const std::string& na
     }
 }
 
-void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length, const std::string& message) {
+void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length, const char* message) {
+    writeAt(offset, data, length, [message] { return std::string(message); });
+}
+
+void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length,
+                              const std::function<std::string()>& message) {
     tableCache->dropOverlapping(offset, length);
-    if (!file->write(offset, data, length)) crash(message);
     fileSize = std::max(fileSize, offset + length);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    // A commit writes mostly one region after another: those go out as one
+    // write. The message of a failed write is that of its first part.
+    if (!writeBatch.empty() && offset == writeBatchOffset + writeBatch.size() &&
+        writeBatch.size() + length <= maxWriteBatch) {
+        writeBatch.insert(writeBatch.end(), bytes, bytes + length);
+        return;
+    }
+    flushWrites();
+    if (length > maxWriteBatch / 2) {
+        if (!file->write(offset, data, length)) crash(message());
+        return;
+    }
+    writeBatchOffset = offset;
+    writeBatch.assign(bytes, bytes + length);
+    writeBatchMessage = message();
+}
+
+void AtomicDataStore::flushWrites() {
+    if (writeBatch.empty()) return;
+    if (!file->write(writeBatchOffset, writeBatch.data(), writeBatch.size())) crash(writeBatchMessage);
+    writeBatch.clear();
+}
+
+void AtomicDataStore::syncFile(const char* message) {
+    flushWrites();
+    if (!file->sync()) crash(message);
 }
 
 void AtomicDataStore::encodeFileDescriptor(HashTableEntry& slot, const std::string& name,
@@ -421,12 +464,14 @@ void AtomicDataStore::encodeFileDescriptor(HashTableEntry& slot, const std::stri
     }
     uint64_t position = allocStorageRegion(name.size() + contents.size());
     if (!name.empty())
-        writeAt(position, name.data(), name.size(),
-                formatString("Failed to write a file descriptor header: descPos=0x$+$+, filename=$+", std::hex,
-                             position, name));
-    writeAt(position + name.size(), contents.data(), contents.size(),
-            formatString("Failed to write a file descriptor payload: descPos=0x$+$+, filename=$+, size=$+",
-                         std::hex, position, name, contents.size()));
+        writeAt(position, name.data(), name.size(), [&] {
+            return formatString("Failed to write a file descriptor header: descPos=0x$+$+, filename=$+", std::hex,
+                                position, name);
+        });
+    writeAt(position + name.size(), contents.data(), contents.size(), [&] {
+        return formatString("Failed to write a file descriptor payload: descPos=0x$+$+, filename=$+, size=$+",
+                            std::hex, position, name, contents.size());
+    });
     slot = HashTableEntry{SlotDescriptor, 0, static_cast<uint16_t>(name.size()),
                           static_cast<uint32_t>(contents.size()), position};
 }
@@ -445,7 +490,8 @@ uint64_t AtomicDataStore::allocStorageRegion(uint64_t size) {
 }
 
 void AtomicDataStore::writeHashTable(uint64_t& position, uint32_t& size) {
-    auto found = modifiableTables.find(position);
+    const uint64_t key = position;
+    auto found = modifiableTables.find(key);
     if (found == modifiableTables.end()) {
         // A damaged tree in which a second slot leads to a table this commit
         // rewrites: that slot would be left pointing at released space.
@@ -465,7 +511,10 @@ void AtomicDataStore::writeHashTable(uint64_t& position, uint32_t& size) {
         regionsToRelease.push_back({position, size});
     }
     std::vector<uint8_t> compressed;
-    compressBytes({reinterpret_cast<const uint8_t*>(table.get()), TableBytes}, compressed, compressionLevel);
+    if (auto early = compressedTables.find(key); early != compressedTables.end())
+        compressed = std::move(early->second);
+    else
+        compressBytes({reinterpret_cast<const uint8_t*>(table.get()), TableBytes}, compressed, compressionLevel);
     if (compressed.empty()) crash("Sanity check failed: size is 0 for compressed data");
     uint64_t newPosition = allocStorageRegion(compressed.size());
     writeAt(newPosition, compressed.data(), compressed.size(), "Failed to write a hash table to the world file.");
@@ -475,10 +524,39 @@ void AtomicDataStore::writeHashTable(uint64_t& position, uint32_t& size) {
     tableCache->insert(position, size, std::move(table));
 }
 
+void AtomicDataStore::compressLeafTables() {
+    // A table none of whose children is rewritten by this commit keeps its
+    // bytes whatever is written before it: those are compressed together
+    // up front. The others wait until their children have their places.
+    std::vector<std::pair<uint64_t, const HashTable*>> leaves;
+    for (const auto& [key, table] : modifiableTables) {
+        bool leaf = true;
+        for (const HashTableEntry& slot : table.entries)
+            if (slot.type == SlotChildTable && modifiableTables.count(slot.position)) {
+                leaf = false;
+                break;
+            }
+        if (leaf) leaves.push_back({key, &table});
+    }
+    std::vector<std::vector<uint8_t>> compressed(leaves.size());
+    // A table takes little time: a helper is worth waking for many only.
+    uint64_t threads = std::min<uint64_t>(compressionThreadsFor(leaves.size(), leaves.size() * TableBytes,
+                                                                compressionThreads.load()),
+                                          leaves.size() / 32);
+    if (threads < 2) return;
+    onThreads(leaves.size(), threads, [&](size_t i) {
+        compressBytes({reinterpret_cast<const uint8_t*>(leaves[i].second), TableBytes}, compressed[i],
+                      compressionLevel);
+    });
+    for (size_t i = 0; i < leaves.size(); ++i) compressedTables.emplace(leaves[i].first, std::move(compressed[i]));
+}
+
 void AtomicDataStore::flushHashTables() {
+    compressLeafTables();
     writeHashTable(rootTablePos, rootTableSize);
     modifiableTables.clear();
     rewrittenTables.clear();
+    compressedTables.clear();
 }
 
 void AtomicDataStore::writeFreeRegionTable(uint64_t& position, uint64_t& count) {
@@ -544,14 +622,7 @@ std::vector<std::string> AtomicDataStore::update(const std::map<std::string, std
     // before any work is spent on them.
     std::vector<const char*> refusals;
     refusals.reserve(files.size());
-    for (const auto& [name, contents] : files) {
-        if (name.size() > std::numeric_limits<uint16_t>::max())
-            refusals.push_back("its name is 65536 bytes or longer.");
-        else if (contents.size() > std::numeric_limits<uint32_t>::max())
-            refusals.push_back("its contents are 4 GiB or more.");
-        else
-            refusals.push_back(nullptr);
-    }
+    for (const auto& [name, contents] : files) refusals.push_back(refusalOf(name.size(), contents.size()));
     // Compressed before the lock is taken, so readers wait only for the
     // writes.
     std::vector<std::vector<uint8_t>> packed = compressContents(files, refusals, compressionThreads.load());
@@ -577,24 +648,31 @@ std::vector<std::string> AtomicDataStore::update(const std::map<std::string, std
 
     IndexBlock block;
     writeFreeRegionTable(block.freeTablePos, block.freeTableCount);
-    if (!file->sync()) crash("Failed to sync the world data.");
+    syncFile("Failed to sync the world data.");
 
     block.rootTablePos = rootTablePos;
     block.rootTableSize = rootTableSize;
     block.generation = nextGeneration++;
     block.updateHash();
     writeAt(slotOffset + slotSize * nextIndexSlot, &block, slotSize, "Failed to write the new index.");
-    if (!file->sync()) crash("Failed to sync the new index.");
+    syncFile("Failed to sync the new index.");
 
     nextIndexSlot ^= 1;
     uint8_t wiped[slotSize];
     std::memset(wiped, 0xFF, sizeof wiped);
     writeAt(slotOffset + slotSize * nextIndexSlot, wiped, slotSize, "Failed to wipe the old index.");
+    // The wipe need not be flushed: until it reaches the disk both slots are
+    // valid with consecutive generations and the newer one is chosen, whose
+    // regions no later commit writes over before its own index is on the
+    // disk. Only a new file's magic must be there before its first commit
+    // counts as done.
     if (writeMagic) {
         writeAt(0, magic, sizeof magic, "Failed to write the main header.");
         writeMagic = false;
+        syncFile("Failed to sync the world file.");
     }
-    if (!file->sync()) crash("Failed to sync the world file.");
+    flushWrites();
+    writeBatch.shrink_to_fit();
 
     lastFinishedGeneration.store(generation);
     auto elapsed = std::chrono::steady_clock::now() - start;

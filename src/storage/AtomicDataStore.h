@@ -5,6 +5,7 @@
 // index slot current, so the file always holds one complete generation.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -102,6 +103,9 @@ public:
     // The slot that open uses: the only valid one, or of two valid ones the
     // newer when their generations are consecutive; -1 when neither may be used.
     static int chooseIndexBlock(const IndexBlock (&slots)[2]);
+    // Why an entry with a name and contents of these sizes can never be
+    // stored, or read back once stored; null when it can be.
+    static const char* refusalOf(uint64_t nameSize, uint64_t contentsSize);
     // The most bytes a stored entry of `storedSize` compressed bytes may inflate to.
     static uint64_t maxInflatedSize(uint32_t storedSize);
 
@@ -136,9 +140,15 @@ private:
     void encodeFileDescriptor(HashTableEntry& slot, const std::string& name, const std::vector<uint8_t>& contents);
     uint64_t allocStorageRegion(uint64_t size);
     void writeHashTable(uint64_t& position, uint32_t& size);
+    void compressLeafTables();
     void flushHashTables();
     void writeFreeRegionTable(uint64_t& position, uint64_t& count);
-    void writeAt(uint64_t offset, const void* data, uint64_t length, const std::string& message);
+    // Writes into the file, gathering writes that continue one another; a
+    // failure is a fatal stop with `message`.
+    void writeAt(uint64_t offset, const void* data, uint64_t length, const char* message);
+    void writeAt(uint64_t offset, const void* data, uint64_t length, const std::function<std::string()>& message);
+    void flushWrites();
+    void syncFile(const char* message);
 
     std::unique_ptr<StoreFile> file;
     std::string error;
@@ -153,8 +163,14 @@ private:
     std::unordered_map<uint64_t, HashTable> modifiableTables;
     // File positions of the tables the commit being built has rewritten.
     std::unordered_set<uint64_t> rewrittenTables;
+    // Tables of the commit being built compressed ahead, by key.
+    std::unordered_map<uint64_t, std::vector<uint8_t>> compressedTables;
     std::unique_ptr<HashTableCache> tableCache;
     std::atomic<unsigned> compressionThreads{0};
+    // Writes of the commit being built not yet handed to the file.
+    uint64_t writeBatchOffset = 0;
+    std::vector<uint8_t> writeBatch;
+    std::string writeBatchMessage;
     // Writer first: a commit waits only for the reads already running.
     WriterFirstMutex lock;
     std::atomic<uint64_t> lastFinishedGeneration{0};

@@ -161,7 +161,9 @@ TEST(AtomicDataStoreCrash, EveryWriteAndFlushOfASequenceOfCommits) {
     SimulatedDisk reference;
     ASSERT_EQ(runUntilCrash(reference, steps), -1);
     const uint64_t operations = reference.operations;
-    ASSERT_GT(operations, 100u);
+    // Writes that continue one another go out as one, so a commit is a few
+    // writes and its flushes; the disk tears those at every point.
+    ASSERT_GT(operations, 40u);
     {
         auto image = testutil::checkStoreImage(reference.durable);
         ASSERT_EQ(image.problem, "");
@@ -201,8 +203,8 @@ TEST(AtomicDataStoreCrash, EveryWriteAndFlushOfASequenceOfCommits) {
 }
 
 // A second crash, during the first commit after a recovery: at every write
-// and flush of that commit, after a first crash at every third operation of
-// the sequence (each loss mode in turn). The second recovery finds the first
+// and flush of that commit, after a first crash at every operation of the
+// sequence (each loss mode in turn). The second recovery finds the first
 // one's state or the commit's.
 TEST(AtomicDataStoreCrash, SecondCrashDuringTheFirstCommitAfterRecovery) {
     auto steps = makeSequence();
@@ -213,7 +215,7 @@ TEST(AtomicDataStoreCrash, SecondCrashDuringTheFirstCommitAfterRecovery) {
 
     int secondCrashes = 0, previousFound = 0, newFound = 0;
     std::mt19937 random(5678);
-    for (uint64_t k = 1; k <= operations; k += 3) {
+    for (uint64_t k = 1; k <= operations; ++k) {
         SimulatedDisk disk;
         disk.crashAfter = k;
         int step = runUntilCrash(disk, steps);
@@ -266,7 +268,7 @@ TEST(AtomicDataStoreCrash, SecondCrashDuringTheFirstCommitAfterRecovery) {
             finishSequence(disk, std::move(store), steps, isAfter ? next + 1 : next, states.back());
         }
     }
-    EXPECT_GT(secondCrashes, 500);
+    EXPECT_GT(secondCrashes, 300);
     EXPECT_GT(previousFound, 0);
     EXPECT_GT(newFound, 0);
 }

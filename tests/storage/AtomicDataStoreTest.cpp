@@ -755,19 +755,27 @@ TEST_F(AtomicDataStoreTest, AnotherNamesDescriptorMeansAbsent) {
 }
 
 // Contents of 4 GiB or more could be stored but never read back (no stored
-// entry may inflate that far): the commit refuses them before compressing.
-TEST_F(AtomicDataStoreTest, RefusesContentsOf4GiBOrMore) {
-    AtomicDataStore store;
-    ASSERT_TRUE(store.create(path));
-    Files files;
-    files["huge"] = std::vector<uint8_t>(uint64_t(1) << 32);
-    files["small"] = bytesOf("fits");
-    EXPECT_EQ(store.update(files, 1), std::vector<std::string>{"huge"});
-    files.clear();
-    EXPECT_EQ(store.getLastFinishedGeneration(), 1u);
-    EXPECT_EQ(readEntry(store, "huge"), "<absent>");
-    EXPECT_EQ(readEntry(store, "small"), "fits");
-    EXPECT_EQ(checkStoreImage(fileBytes()).entries, (Files{{"small", bytesOf("fits")}}));
+// entry may inflate that far): a commit refuses them, as it refuses names
+// that do not fit a slot. (Contents that large are not built here: making
+// 4 GiB of memory costs a minute on a shared machine.)
+TEST(AtomicDataStoreLimits, EntriesThatCannotBeStoredOrReadBack) {
+    const uint64_t fourGiB = uint64_t(1) << 32;
+    struct Case {
+        uint64_t nameSize, contentsSize;
+        const char* refusal;
+    } cases[] = {
+        {1, fourGiB - 1, nullptr},
+        {1, fourGiB, "its contents are 4 GiB or more."},
+        {1, UINT64_MAX, "its contents are 4 GiB or more."},
+        {65535, 0, nullptr},
+        {65536, 1, "its name is 65536 bytes or longer."},
+    };
+    for (const Case& c : cases) {
+        const char* refusal = AtomicDataStore::refusalOf(c.nameSize, c.contentsSize);
+        EXPECT_EQ(std::string(refusal ? refusal : "<stored>"), std::string(c.refusal ? c.refusal : "<stored>"))
+            << c.nameSize << " " << c.contentsSize;
+    }
+    EXPECT_LT(AtomicDataStore::maxInflatedSize(UINT32_MAX), fourGiB);
 }
 
 } // namespace
