@@ -323,6 +323,13 @@ constexpr bool allCanonical(serial_detail::FieldTypes<Ts...>) {
 template<serial_detail::Record R>
 struct Canonical<R> : std::bool_constant<allCanonical(typename SerialCodec<R>::Fields{})> {};
 
+// Whether a re-encoding may be longer than what was read: forms whose decoder
+// fills in what the bytes left out (a store's slots past the stacks read).
+template<typename T>
+struct MayGrow : std::false_type {};
+template<typename T, typename A>
+struct MayGrow<std::vector<T, A>> : MayGrow<T> {};
+
 // Checks --------------------------------------------------------------------------
 
 inline std::string hex(const Bytes& bytes) {
@@ -378,9 +385,12 @@ void check(const Bytes& input, Tally& tally) {
     if constexpr (Canonical<T>::value) {
         ASSERT_EQ(hex(again), hex(Bytes(input.begin(), input.begin() + outcome.used)));
     } else {
-        // Duplicates collapse and non-zero bytes become 01: never longer, and
-        // the new form reads back whole into a value of the same size.
-        ASSERT_LE(again.size(), outcome.used) << hex(input);
+        // Duplicates collapse and non-zero bytes become 01: never longer (unless
+        // the decoder fills in), and the new form reads back whole into a value
+        // of the same size.
+        if constexpr (!MayGrow<T>::value) {
+            ASSERT_LE(again.size(), outcome.used) << hex(input);
+        }
         T second = Blank<T>::make();
         ASSERT_EQ(decodeExact(again, second).used, again.size()) << hex(input);
         ASSERT_EQ(encode(second).size(), again.size()) << hex(input);
