@@ -13,6 +13,12 @@ bool hasArgumentCount(const std::vector<std::string>& args, size_t count, const 
     return false;
 }
 
+bool hasAtLeastArguments(const std::vector<std::string>& args, size_t count, const char* usage) {
+    if (args.size() >= count) return true;
+    Log::error(usage);
+    return false;
+}
+
 bool openStore(AtomicDataStore& store, const std::string& path, const char* failure) {
     if (store.open(path)) return true;
     Log::error(failure ? std::string(failure) : store.getError());

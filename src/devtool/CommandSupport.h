@@ -16,6 +16,8 @@ namespace devtool {
 // Whether `args` (program and command name included) has exactly `count`
 // entries; if not, logs `usage` as the error.
 bool hasArgumentCount(const std::vector<std::string>& args, size_t count, const char* usage);
+// The same for commands that take options after `count` entries.
+bool hasAtLeastArguments(const std::vector<std::string>& args, size_t count, const char* usage);
 
 // Opens the store at `path`. On failure logs `failure`, or the store's own
 // error when `failure` is null.
