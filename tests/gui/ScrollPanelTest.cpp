@@ -164,6 +164,13 @@ TEST_F(ScrollPanelTest, PanelsFromOneStateKeyShareTheirOffset) {
     EXPECT_EQ(bar.thumbPosition.y, 50 * 48 / 200);
 }
 
+TEST_F(ScrollPanelTest, SqueezedBelowZeroHeightDrawsNoBar) {
+    // An empty content is "taller" than a negative height; there is nothing to scroll.
+    ScrollPanel panel(0, new ProbeWidget("empty", {30, 0}));
+    Bar bar = drawAndReadBar(panel, {40, -5});
+    EXPECT_FALSE(bar.shown);
+}
+
 TEST_F(ScrollPanelTest, ZeroMinimumHeightTakesWhatItIsGiven) {
     ScrollPanel panel(0, new ProbeWidget("a", {30, 10}));
     EXPECT_EQ(panel.getMinSize(), glm::ivec2(34, 0));
