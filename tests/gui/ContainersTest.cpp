@@ -13,8 +13,8 @@
 #include "gui/Row.h"
 #include "gui/VerticalSeparator.h"
 #include "render/Material.h"
-#include "support/GuiTest.h"
-#include "support/ProbeWidget.h"
+#include "support/client/GuiTest.h"
+#include "support/client/ProbeWidget.h"
 
 using testutil::ProbeWidget;
 

@@ -6,8 +6,8 @@
 #include "gui/Deck.h"
 #include "gui/Margin.h"
 #include "gui/Row.h"
-#include "support/GuiTest.h"
-#include "support/ProbeWidget.h"
+#include "support/client/GuiTest.h"
+#include "support/client/ProbeWidget.h"
 
 using testutil::ProbeWidget;
 

@@ -5,8 +5,8 @@
 
 #include "gui/Color.h"
 #include "gui/ScrollPanel.h"
-#include "support/GuiTest.h"
-#include "support/ProbeWidget.h"
+#include "support/client/GuiTest.h"
+#include "support/client/ProbeWidget.h"
 
 using testutil::ProbeWidget;
 

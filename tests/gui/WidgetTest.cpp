@@ -7,8 +7,8 @@
 #include "gui/PopupPresentation.h"
 #include "gui/Widget.h"
 #include "render/Material.h"
-#include "support/GuiTest.h"
-#include "support/ProbeWidget.h"
+#include "support/client/GuiTest.h"
+#include "support/client/ProbeWidget.h"
 #include "support/TestUtil.h"
 
 using testutil::ProbeWidget;

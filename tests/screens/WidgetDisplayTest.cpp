@@ -15,8 +15,8 @@
 #include "render/Font.h"
 #include "render/Material.h"
 #include "screens/WidgetDisplay.h"
-#include "support/GuiTest.h"
-#include "support/ProbeWidget.h"
+#include "support/client/GuiTest.h"
+#include "support/client/ProbeWidget.h"
 
 using testutil::ProbeWidget;
 

@@ -10,7 +10,7 @@
 #include "render/Material.h"
 #include "render/Sound.h"
 #include "screens/Display.h"
-#include "support/GuiTest.h"
+#include "support/client/GuiTest.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "gui/widgets/Label.h"
 #include "render/Font.h"
-#include "support/GuiTest.h"
+#include "support/client/GuiTest.h"
 
 namespace {
 

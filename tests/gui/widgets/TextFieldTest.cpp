@@ -16,7 +16,7 @@
 #include "render/Font.h"
 #include "render/Material.h"
 #include "render/Sound.h"
-#include "support/GuiTest.h"
+#include "support/client/GuiTest.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <SDL_scancode.h>
 
 #include "render/GuiPainter.h"
-#include "support/GuiRecorder.h"
+#include "support/client/GuiRecorder.h"
 
 class Sound;
 class Widget;

@@ -1,4 +1,4 @@
-#include "support/GuiRecorder.h"
+#include "support/client/GuiRecorder.h"
 
 #include <cmath>
 #include <map>

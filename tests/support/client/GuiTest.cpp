@@ -1,4 +1,4 @@
-#include "support/GuiTest.h"
+#include "support/client/GuiTest.h"
 
 #include <AL/al.h>
 

@@ -1,4 +1,4 @@
-#include "support/ProbeWidget.h"
+#include "support/client/ProbeWidget.h"
 
 #include "render/GuiPainter.h"
 
