@@ -3,6 +3,9 @@
 #include "items/IWorldActor.h"
 #include "items/ItemStack.h"
 
+#include <string>
+#include <vector>
+
 class Player : public IWorldActor {
 public:
     virtual ~Player() = default;
@@ -13,6 +16,9 @@ public:
     Side getSideFacing2D() const override;
     bool isUsingItemDirectly() const override;
     void achieve(const std::string& milestoneId, int achievementBit) override;
+
+    // Client: the lines the player sent from the chat box, oldest first.
+    std::vector<std::string> chatHistory;
 
 private:
     ItemStack selected;
