@@ -12,6 +12,7 @@
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldIndex.h"
 #include "support/MigrationFixtures.h"
+#include "support/OldWorldBytes.h"
 #include "support/TestUtil.h"
 #include "support/WorldFixtures.h"
 
@@ -235,6 +236,42 @@ TEST_F(AsyncWorldClonerTest, UpgradesAnOlderWorldThroughTheChain) {
     Bytes dynamic;
     ASSERT_TRUE(copied.read("dynamic.dat", dynamic));
     EXPECT_EQ(dynamic, Bytes{31});
+}
+
+// Worlds the registered chain cannot upgrade without losing something: the
+// copy fails, names what stopped it, and leaves no file behind.
+TEST_F(AsyncWorldClonerTest, AnUpgradeThatWouldLoseDataLeavesNoCopy) {
+    WorldMigratorTestAccess::ScopedChain chain;
+    WorldMigratorTestAccess::initMigrations();
+    oldworld::OldChunk one, other;
+    other.cells.set(5, 3);
+    const struct {
+        std::map<std::string, Bytes> entries;
+        std::string error;
+    } cases[] = {
+        {{{"players/dan.dat", {1, 2, 3}}},
+         "Failed to migrate the world: The entry 'players/dan.dat' is damaged: the position does not decode."},
+        {{{"wgrid/lvl0/x0/y0/z0/grid.dat", one.file()}, {"wgrid/lvl1/x0/y0/z0/grid.dat", other.file()}},
+         "both become 'wgrid/lvl0/x0/y0/z0/blocks.dat' but hold different blocks; converting both would lose one of "
+         "them."},
+        {{{"machtab.dat", {1, 0, 0, 0, 5}}},
+         "Failed to migrate the world: The entry 'machtab.dat' is damaged: the machine list does not decode."},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(source);
+        HeaderFields fields;
+        fields.version = Version{0, 0, 15};
+        {
+            AtomicDataStore store;
+            ASSERT_TRUE(store.create(source));
+            auto entries = c.entries;
+            entries["windex.dat"] = makeHeader(fields);
+            store.update(entries, 1);
+        }
+        std::string error = copy();
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(destination));
+    }
 }
 
 } // namespace

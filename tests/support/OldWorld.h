@@ -9,6 +9,8 @@
 #include <tuple>
 
 #include "core/Version.h"
+#include "serial/SerialContainers.h"
+#include "serial/SerialGlm.h"
 #include "support/OldWorldBytes.h"
 #include "support/WorldFixtures.h"
 
@@ -149,16 +151,21 @@ inline const Bytes otherSection = {0xE1, 0xE2}; // a component the upgrade does 
 
 // A chunk's cell values (id << 8 | meta), its file name part and monitors.
 struct ChunkSpec {
-    glm::ivec3 origin;
+    glm::ivec3 origin{0};
     std::string level;
-    bool rawIds; // "grid.dat" without a palette
+    bool rawIds = false; // "grid.dat" without a palette
     std::vector<uint32_t> values = std::vector<uint32_t>(4096);
     std::vector<glm::ivec3> monitors;
 };
 
 inline std::vector<ChunkSpec> chunkSpecs() {
     std::vector<ChunkSpec> chunks;
-    for (int k = 0; k < 7; ++k) chunks.push_back({{16 * k, 0, 0}, k == 3 ? "lvl2" : "lvl0", k == 0});
+    for (int k = 0; k < 7; ++k) {
+        ChunkSpec& chunk = chunks.emplace_back();
+        chunk.origin = {16 * k, 0, 0};
+        chunk.level = k == 3 ? "lvl2" : "lvl0";
+        chunk.rawIds = k == 0;
+    }
     for (ChunkSpec& chunk : chunks)
         for (uint32_t i = 0; i < 4096; ++i) {
             int z = static_cast<int>(i / 256);
@@ -219,8 +226,10 @@ inline Bytes blocksFileOf(const ChunkSpec& chunk, bool withAnchors) {
         cells.set(i, *k);
     }
     std::vector<Anchor> anchors;
-    if (withAnchors)
-        for (const auto& [cell, machine] : expectedAnchors()[chunk.origin.x]) anchors.push_back({cell, machine});
+    if (withAnchors) {
+        auto all = expectedAnchors();
+        for (const auto& [cell, machine] : all[chunk.origin.x]) anchors.push_back({cell, machine});
+    }
     return blocksFile(palette, cells, chunk.monitors, anchors);
 }
 
