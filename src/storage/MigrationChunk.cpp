@@ -14,35 +14,35 @@ std::string MigrationChunk::gridFilePath(const Position& origin) {
     return formatString("wgrid/lvl0/x$+/y$+/z$+/blocks.dat", origin.x, origin.y, origin.z);
 }
 
-bool MigrationChunk::load(const std::vector<uint8_t>& bytes, std::string& problem) {
+size_t MigrationChunk::load(const uint8_t* data, size_t length, std::string& problem) {
     DenseArray newPalette, newCells;
     std::vector<glm::ivec3> newMonitors;
     std::vector<Anchor> newAnchors;
-    FieldReader in(bytes);
+    FieldReader in(data, length);
     in.required("palette", newPalette);
     in.required("cell array", newCells);
     in.required("monitor list", newMonitors);
     in.required("anchor list", newAnchors);
     if (in.isDamaged()) {
         problem = in.getProblem();
-        return false;
+        return 0;
     }
     if (newCells.getNumEntries() != cellCount) {
         problem = formatString("its cell array holds $+ cells instead of $+", newCells.getNumEntries(), cellCount);
-        return false;
+        return 0;
     }
     if (newPalette.getNumEntries() > 0)
         for (uint32_t index = 0; index < cellCount; ++index)
             if (newCells.get(index) >= newPalette.getNumEntries()) {
                 problem = formatString("cell $+ names palette entry $+ of $+", index, newCells.get(index),
                                        newPalette.getNumEntries());
-                return false;
+                return 0;
             }
     palette = std::move(newPalette);
     cells = std::move(newCells);
     monitors = std::move(newMonitors);
     anchors = std::move(newAnchors);
-    return true;
+    return in.getUsed();
 }
 
 void MigrationChunk::saveInto(std::vector<uint8_t>& out) const { serializeInto(out, palette, cells, monitors, anchors); }

@@ -36,10 +36,11 @@ public:
     static std::string gridFilePath(const Position& origin);
     const Position& getOrigin() const { return origin; }
 
-    // Reads a stored form completely. False, with `problem` saying why, for a
-    // form that ends early, has a cell count other than 4096 or a cell
-    // outside its palette; the chunk is unchanged then.
-    bool load(const std::vector<uint8_t>& bytes, std::string& problem);
+    // Reads a stored form completely and returns the bytes it took. 0, with
+    // `problem` saying why, for a form that ends early, has a cell count
+    // other than 4096 or a cell outside its palette; the chunk is unchanged
+    // then.
+    size_t load(const uint8_t* data, size_t length, std::string& problem);
     void saveInto(std::vector<uint8_t>& out) const;
 
     // Local positions are 0 to 15 on each axis.

@@ -99,7 +99,8 @@ bool MultiBlockAnchorMigrator::getChunk(const Position& origin, std::optional<Mi
     }
     MigrationChunk loaded(origin, static_cast<uint32_t>(migrator.blockTable.size()));
     std::string problem;
-    if (!loaded.load(bytes, problem)) return migrator.fail(formatString("The entry '$+' is damaged: $+.", path, problem));
+    if (!loaded.load(bytes.data(), bytes.size(), problem))
+        return migrator.fail(formatString("The entry '$+' is damaged: $+.", path, problem));
     chunk = std::move(loaded);
     return true;
 }

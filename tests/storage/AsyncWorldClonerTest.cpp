@@ -238,9 +238,9 @@ TEST_F(AsyncWorldClonerTest, UpgradesAnOlderWorldThroughTheChain) {
     EXPECT_EQ(dynamic, Bytes{31});
 }
 
-// Worlds the registered chain cannot upgrade without losing something: the
+// Worlds the registered chain cannot upgrade (without losing something): the
 // copy fails, names what stopped it, and leaves no file behind.
-TEST_F(AsyncWorldClonerTest, AnUpgradeThatWouldLoseDataLeavesNoCopy) {
+TEST_F(AsyncWorldClonerTest, AWorldTheChainCannotUpgradeLeavesNoCopy) {
     WorldMigratorTestAccess::ScopedChain chain;
     WorldMigratorTestAccess::initMigrations();
     oldworld::OldChunk one, other;
@@ -256,11 +256,16 @@ TEST_F(AsyncWorldClonerTest, AnUpgradeThatWouldLoseDataLeavesNoCopy) {
          "them."},
         {{{"machtab.dat", {1, 0, 0, 0, 5}}},
          "Failed to migrate the world: The entry 'machtab.dat' is damaged: the machine list does not decode."},
+        // A crate short of its 60 stacks cannot be converted: the plain error.
+        {{{"machtab.dat", oldworld::machineTable({{1, {1, 2, 3}}})},
+          {oldworld::machineEntry({1, 2, 3}), oldworld::machineState({{"", oldworld::ByteWriter().list(oldworld::numberedStacks(59))}})}},
+         "Failed to migrate the world: Migration failed."},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(source);
         HeaderFields fields;
         fields.version = Version{0, 0, 15};
+        fields.blockTable = {"main:air", "main:crate"};
         {
             AtomicDataStore store;
             ASSERT_TRUE(store.create(source));

@@ -52,7 +52,7 @@ TEST(MigrationChunkTest, ThePaletteGrowsTo128ValuesThenTheCellsTurnRaw) {
     chunk.saveInto(bytes);
     MigrationChunk read({0, 0, 0}, 300);
     std::string problem;
-    ASSERT_TRUE(read.load(bytes, problem)) << problem;
+    ASSERT_EQ(read.load(bytes.data(), bytes.size(), problem), bytes.size()) << problem;
     for (const auto& [at, value] : set) EXPECT_EQ(read.getBlockAndMeta(at), value);
 }
 
@@ -101,7 +101,7 @@ TEST(MigrationChunkTest, LoadingRefusesWhatIsNotAWholeChunk) {
         MigrationChunk chunk({0, 0, 0}, 2);
         chunk.setAnchor({0, 0, 0}, {1, 1, 1});
         std::string problem;
-        EXPECT_EQ(chunk.load(c.bytes, problem), c.problem.empty()) << c.problem;
+        EXPECT_EQ(chunk.load(c.bytes.data(), c.bytes.size(), problem) != 0, c.problem.empty()) << c.problem;
         EXPECT_EQ(problem, c.problem);
         if (!c.problem.empty()) {
             EXPECT_TRUE(chunk.getAnchor({0, 0, 0})) << "a refused form changes nothing";
@@ -109,7 +109,7 @@ TEST(MigrationChunkTest, LoadingRefusesWhatIsNotAWholeChunk) {
     }
     MigrationChunk chunk({0, 0, 0}, 2);
     std::string problem;
-    ASSERT_TRUE(chunk.load(good, problem));
+    ASSERT_EQ(chunk.load(good.data(), good.size(), problem), good.size());
     EXPECT_EQ(chunk.getBlockAndMeta({9, 0, 0}), (std::pair<int, uint8_t>{7, 0}));
     EXPECT_EQ(chunk.getAnchor({3, 0, 0}), (MigrationChunk::Position{4, 5, 6}));
     Bytes again;

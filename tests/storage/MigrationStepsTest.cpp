@@ -54,7 +54,11 @@ TEST_F(MigrationStepsTest, PlayerFilesGetFixedPointNumbersAndAnItemContainer) {
     Bytes singleFile = playerFile(single);
     singleFile.resize(singleFile.size() - 4); // ends after its flag: no pins, no velocity
 
+    OldPlayer empty;
+    empty.name = "nobody";
+
     Entries entries = {{"players/alice.dat", playerFile(alice)},
+                       {"players/empty.dat", playerFile(empty)},
                        {"players/bob.dat", playerFile(bob)},
                        {"singleplayer.dat", singleFile},
                        {"player/x.dat", {1, 2, 3}},
@@ -68,6 +72,11 @@ TEST_F(MigrationStepsTest, PlayerFilesGetFixedPointNumbersAndAnItemContainer) {
     // 0.5 and -1.5 times 2^32; 1e-10 and -1e-10 truncate to 0.
     EXPECT_EQ(run.entry("players/bob.dat"), playerRecord16({-6442450944, 0, 0}, {2147483648, -1073741824, 0}, bob));
     EXPECT_EQ(run.entry("singleplayer.dat"), playerRecord16({3, 4, 5}, {0, 0, 0}, single));
+    // An empty list: three stores, every slot empty.
+    EXPECT_EQ(run.entry("players/empty.dat"), playerRecord16({0, 0, 0}, {0, 0, 0}, empty));
+    expectContainer(container({{"inventory", slice({}, 0, 50)}, {"equipment", slice({}, 0, 5)}, {"trash", {emptyStack()}}}),
+                    {{"inventory", std::vector<ItemStack>(50)}, {"equipment", std::vector<ItemStack>(5)},
+                     {"trash", {ItemStack()}}});
     EXPECT_FALSE(run.isStaged("player/x.dat"));
     EXPECT_FALSE(run.isStaged("singleplayer.dat.bak"));
 
@@ -83,6 +92,7 @@ TEST_F(MigrationStepsTest, PlayerFilesGetFixedPointNumbersAndAnItemContainer) {
     EXPECT_EQ(logged, (std::vector<std::string>{
                           "Converting player file 'players/alice.dat': from fixed-point format (legacyVel=nan)",
                           "Converting player file 'players/bob.dat': from floating-point format",
+                          "Converting player file 'players/empty.dat': from fixed-point format (legacyVel=nan)",
                           "Converting player file 'singleplayer.dat': from fixed-point format (legacyVel=nan)"}));
 }
 
@@ -460,6 +470,12 @@ TEST_F(MigrationStepsTest, OreNamesChangeInTheBlockTableOnly) {
     EXPECT_EQ(run.log("Remapping block ID"),
               (std::vector<std::string>{"Remapping block ID 1: 'main:goldOre' -> 'main:goldOreX'",
                                         "Remapping block ID 3: 'main:leadOre' -> 'main:leadOreX'"}));
+
+    MigrationRun none({}, {"main:air", "main:stone", "main:goldOreX"});
+    ASSERT_TRUE(MigrationSteps::renameOres(none.migrator));
+    EXPECT_EQ(Access::blockTable(none.migrator), (std::vector<std::string>{"main:air", "main:stone", "main:goldOreX"}));
+    EXPECT_TRUE(none.log("Remapping").empty());
+
     EXPECT_EQ(MigrationSteps::renameMap().size(), 4u);
     EXPECT_EQ(MigrationSteps::renameMap().at("main:silverOre"), "main:silverOreX");
     EXPECT_EQ(MigrationSteps::renameMap().at("main:siliconOre"), "main:siliconOreX");

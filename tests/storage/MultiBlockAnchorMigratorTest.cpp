@@ -25,7 +25,8 @@ glm::ivec3 localOf(glm::ivec3 p) { return {p.x & 15, p.y & 15, p.z & 15}; }
 MigrationChunk loadChunk(MigrationRun& run, glm::ivec3 origin) {
     MigrationChunk chunk({origin.x, origin.y, origin.z}, 8);
     std::string problem;
-    EXPECT_TRUE(chunk.load(run.entry(blocksEntry(origin)), problem)) << problem;
+    Bytes bytes = run.entry(blocksEntry(origin));
+    EXPECT_EQ(chunk.load(bytes.data(), bytes.size(), problem), bytes.size()) << problem;
     return chunk;
 }
 
