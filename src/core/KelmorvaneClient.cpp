@@ -8,6 +8,7 @@
 #include "net/PasswordAuthenticator.h"
 #include "net/ServerSession.h"
 #include "net/SinglePlayerWorld.h"
+#include "platform/EndGameOnInterrupt.h"
 #include "progression/AchievementGraph.h"
 #include "render/AudioManager.h"
 #include "render/GraphicsContext.h"
@@ -67,6 +68,7 @@ void KelmorvaneClient::mainLoop() {
     sdl::hideCursor();
     last = 0;
     WindowHost host(context);
+    platform::EndGameOnInterrupt interrupts;
     while (running) runPass(host);
 }
 

@@ -140,6 +140,23 @@ TEST_F(SettingsTest, ServerRefusesValuesThatWouldNotReadBack) {
     EXPECT_TRUE(s.allowRegisterRequests);
 }
 
+// A file edited on another system ends its lines with CR LF: one carriage
+// return per physical line is the line end, a second one belongs to the value.
+TEST_F(SettingsTest, CrLfLineEndsKeepEveryValue) {
+    Settings& s = initWith("server",
+                           "# edited elsewhere\r\n\r\nmotto=Hello \\\r\nworld\r\nserverPort=1234\r\n"
+                           "allowRegisterRequests=yes\r\nfov=90\r\nverticalViewDistance=9\r\r\n");
+    EXPECT_EQ(s.motto, "Hello world");
+    EXPECT_EQ(s.serverPort, 1234);
+    EXPECT_TRUE(s.allowRegisterRequests);
+    EXPECT_EQ(s.verticalViewDistance, 16) << "a value holding a carriage return must be refused";
+    EXPECT_EQ(s.unknownKeys, (std::vector<std::pair<std::string, std::string>>{{"fov", "90"}}));
+    std::string file = testutil::readFile(fileOf("server"));
+    EXPECT_EQ(file.find('\r'), std::string::npos);
+    EXPECT_NE(file.find("\nmotto=Hello world\n"), std::string::npos);
+    EXPECT_NE(file.find("\nserverPort=1234\n"), std::string::npos);
+}
+
 TEST_F(SettingsTest, BadLinesAreSkipped) {
     Settings& s = initWith("client", "  # not a comment\n=5\nfov=80\nfov=85\nmasterVolume=7\\");
     EXPECT_EQ(s.fov, 85);
