@@ -29,8 +29,7 @@ size_t LegacyLayouts::totalSlots(const std::vector<StoreLayout>& stores) {
 bool LegacyLayouts::OldPlayerRecord::isFixedPointForm() const { return std::isnan(legacyVelocity[0]); }
 
 std::array<double, 3> LegacyLayouts::OldPlayerRecord::floatingPosition() const {
-    return {std::bit_cast<double>(position[0]), std::bit_cast<double>(position[1]),
-            std::bit_cast<double>(position[2])};
+    return {std::bit_cast<double>(position[0]), std::bit_cast<double>(position[1]), std::bit_cast<double>(position[2])};
 }
 
 void LegacyLayouts::OldPlayerRecord::read(FieldReader& in) {

@@ -83,16 +83,16 @@ public:
     // first 24 bytes are the position as three doubles and the legacy
     // velocity is the velocity; nothing after the map pins belongs to it.
     struct OldPlayerRecord {
-        std::array<int64_t, 3> position{};      // raw 32.32
-        std::array<float, 3> legacyVelocity{};  // no default
-        float firstFloat = 0, secondFloat = 0;  // no default
-        std::vector<Stack> inventory;            // 0-49 inventory, 50-54 equipment
+        std::array<int64_t, 3> position{};     // raw 32.32
+        std::array<float, 3> legacyVelocity{}; // no default
+        float firstFloat = 0, secondFloat = 0; // no default
+        std::vector<Stack> inventory;          // 0-49 inventory, 50-54 equipment
         std::string name;
         Skin skin;
         std::vector<MilestoneEntry> milestones;
-        bool flag = false;                       // no default
+        bool flag = false; // no default
         std::vector<MapPin> pins;
-        std::array<int64_t, 3> velocity{};      // raw 32.32, fixed-point form only
+        std::array<int64_t, 3> velocity{}; // raw 32.32, fixed-point form only
 
         bool isFixedPointForm() const;
         // The position of the floating-point form: the first 24 bytes as doubles.
@@ -177,9 +177,7 @@ public:
         std::vector<Stack> items;
         uint32_t temperature = 0, progress = 0, fuelCurrent = 0, fuelBatch = 0; // no defaults
         void read(FieldReader& in);
-        std::vector<uint8_t> newState() const {
-            return serialize(temperature, progress, fuelCurrent, fuelBatch);
-        }
+        std::vector<uint8_t> newState() const { return serialize(temperature, progress, fuelCurrent, fuelBatch); }
     };
 
     struct ItemProcessor {

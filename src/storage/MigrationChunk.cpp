@@ -45,7 +45,9 @@ size_t MigrationChunk::load(const uint8_t* data, size_t length, std::string& pro
     return in.getUsed();
 }
 
-void MigrationChunk::saveInto(std::vector<uint8_t>& out) const { serializeInto(out, palette, cells, monitors, anchors); }
+void MigrationChunk::saveInto(std::vector<uint8_t>& out) const {
+    serializeInto(out, palette, cells, monitors, anchors);
+}
 
 std::pair<int, uint8_t> MigrationChunk::getBlockAndMeta(const glm::ivec3& local) const {
     uint32_t entry = cells.get(cellIndex(local));

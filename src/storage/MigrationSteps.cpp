@@ -167,7 +167,8 @@ bool MigrationSteps::convertChunkFiles(WorldMigrator& migrator) {
         if (old.empty()) continue; // removed by an earlier step
         std::optional<MachineMigrator::Position> origin = chunkOriginOfName(name);
         if (!origin)
-            return damaged(migrator, name, "its name is not wgrid/<level>/x<n>/y<n>/z<n>/grid.dat with chunk coordinates");
+            return damaged(migrator, name,
+                           "its name is not wgrid/<level>/x<n>/y<n>/z<n>/grid.dat with chunk coordinates");
         oldTotal += old.size();
 
         LegacyLayouts::GridFile grid;
@@ -198,8 +199,8 @@ bool MigrationSteps::convertChunkFiles(WorldMigrator& migrator) {
                 return migrator.fail(formatString("The chunk files '$+' and '$+' both become '$+' but hold different "
                                                   "blocks; converting both would lose one of them.",
                                                   earlier->second, name, path));
-            return migrator.fail(formatString("The chunk file '$+' would replace the different chunk stored as '$+'.",
-                                              name, path));
+            return migrator.fail(
+                formatString("The chunk file '$+' would replace the different chunk stored as '$+'.", name, path));
         }
         migrator.getFile(name).clear();
         target = std::move(converted);
@@ -231,10 +232,9 @@ bool MigrationSteps::convertReactorsAndRigs(WorldMigrator& migrator) {
         .withMigration("main:chemicalReactor",
                        [&machines](State& state) {
                            auto reactor = readOwnState<LegacyLayouts::ChemicalReactor>(machines, state);
-                           if (!reactor ||
-                               !moveItems(state, reactor->chamber, {{"chamber", 36}},
-                                          "This chemical reactor does not have a 6x6 chamber as it should!",
-                                          reactor->newState()))
+                           if (!reactor || !moveItems(state, reactor->chamber, {{"chamber", 36}},
+                                                      "This chemical reactor does not have a 6x6 chamber as it should!",
+                                                      reactor->newState()))
                                return false;
                            Log::info(formatString("Migrated the chemical reactor, with isSwitchedOnPriv=$+, "
                                                   "temperature=$+, bufferedEnergy=$+",
@@ -311,9 +311,10 @@ bool MigrationSteps::convertSupplyAndDrainMachines(WorldMigrator& migrator) {
         .withMigration("main:uraniumRefinery", declaredStores(machines, {{"supply", 1}, {"recharge", 1}}))
         .withMigration("main:nuclearReactor", declaredStores(machines, {{"chamber", 64}, {"drain", 1}}))
         .withMigration("main:engineeringTable",
-                       listThenRest(machines, {{"input", 18}, {"output", 18}, {"recharge", 1}}, [](size_t) {
-                           return std::string("This machine does not have exactly 37 slots as it should!");
-                       }))
+                       listThenRest(machines, {{"input", 18}, {"output", 18}, {"recharge", 1}},
+                                    [](size_t) {
+                                        return std::string("This machine does not have exactly 37 slots as it should!");
+                                    }))
         .withMigration("main:quartzClock", [&machines](State& state) {
             auto old = readOwnState<LegacyLayouts::QuartzClock>(machines, state);
             return old && moveItems(state, old->items, {{"recharge", 1}},

@@ -18,8 +18,7 @@ Offsets box(glm::ivec3 low, glm::ivec3 high, bool shellOnly) {
         for (int i = low.y; i <= high.y; ++i)
             for (int r = low.x; r <= high.x; ++r) {
                 bool onFace = r == low.x || r == high.x || i == low.y || i == high.y || u == low.z || u == high.z;
-                if ((onFace || !shellOnly) && glm::ivec3(r, i, u) != glm::ivec3(0))
-                    offsets.emplace_back(r, i, u);
+                if ((onFace || !shellOnly) && glm::ivec3(r, i, u) != glm::ivec3(0)) offsets.emplace_back(r, i, u);
             }
     return offsets;
 }
@@ -51,8 +50,8 @@ glm::ivec3 localOffset(const MultiBlockAnchorMigrator::Position& p) {
 // The connector list of the multi-block state: u32 count, 8 bytes each.
 bool isConnectorList(const std::vector<uint8_t>& section) {
     uint32_t count;
-    return SerialCodec<uint32_t>::decode(section.data(), section.size(), count) &&
-           (section.size() - 4) % 8 == 0 && (section.size() - 4) / 8 == count;
+    return SerialCodec<uint32_t>::decode(section.data(), section.size(), count) && (section.size() - 4) % 8 == 0 &&
+           (section.size() - 4) / 8 == count;
 }
 
 } // namespace
@@ -82,10 +81,10 @@ MultiBlockAnchorMigrator::MultiBlockAnchorMigrator(WorldMigrator& migrator) : mi
 bool MultiBlockAnchorMigrator::apply() {
     MachineMigrator machines(migrator, "Adding anchors to multi-block machines");
     for (const auto& [blockName, offsets] : structureMap)
-        machines.withMigration(blockName, [this, &machines, &offsets](MachineMigrator::State& state,
-                                                                       const Position& position) {
-            return migrateMachine(machines, state, position, offsets);
-        });
+        machines.withMigration(blockName,
+                               [this, &machines, &offsets](MachineMigrator::State& state, const Position& position) {
+                                   return migrateMachine(machines, state, position, offsets);
+                               });
     return machines.apply();
 }
 
@@ -151,8 +150,7 @@ bool MultiBlockAnchorMigrator::migrateMachine(MachineMigrator& machines, Machine
         return machines.damaged("its main:multiBlock state is not a connector list");
     serializeInto(section, static_cast<uint32_t>(cells.size()));
     for (const Position& c : cells)
-        serializeInto(section, static_cast<uint32_t>(static_cast<int>(c.x)), static_cast<uint32_t>(static_cast<int>(c.y)),
-                      static_cast<uint32_t>(static_cast<int>(c.z)));
+        serializeInto(section, static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.z));
     return true;
 }
 

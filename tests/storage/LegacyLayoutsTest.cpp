@@ -137,10 +137,10 @@ TEST(LegacyLayoutsTest, StacksKeepTheirBytesWhateverTheirKind) {
         {stack("main:unknownRelic", 17, {1, 2, 3}), 18 + 1 + 4 + 3},
         {stack("main:stick", 256), 11 + 5},
         {{}, 0},
-        {Bytes{'a', 'b'}, 0},                                      // no end of the name
-        {ByteWriter().str("main:x").u8(0).u8(0), 0},                // cut inside the state length
-        {ByteWriter().str("main:x").u8(0).u32(4).u8(1), 0},         // state shorter than its length
-        {ByteWriter().str("main:x").u8(0).u32(0x80000000u), 0},     // a length no stack can have
+        {Bytes{'a', 'b'}, 0},                                   // no end of the name
+        {ByteWriter().str("main:x").u8(0).u8(0), 0},            // cut inside the state length
+        {ByteWriter().str("main:x").u8(0).u32(4).u8(1), 0},     // state shorter than its length
+        {ByteWriter().str("main:x").u8(0).u32(0x80000000u), 0}, // a length no stack can have
     };
     for (const auto& c : cases) {
         L::Stack stack;
@@ -165,8 +165,22 @@ TEST(LegacyLayoutsTest, MachineSectionsTakeTheirDefaultsAfterTheItemList) {
         EXPECT_EQ(reactor.temperature, 300);
         EXPECT_EQ(reactor.bufferedEnergy, 0);
         EXPECT_EQ(reactor.newState(), ByteWriter()
-                                          .u8(0).i32(300).i32(0).u32(0)
-                                          .u8(0).u8(0).i32(0).u8(0).u8(0).i32(0).u8(0).u8(0).i32(0).u8(0).u8(0).i32(0)
+                                          .u8(0)
+                                          .i32(300)
+                                          .i32(0)
+                                          .u32(0)
+                                          .u8(0)
+                                          .u8(0)
+                                          .i32(0)
+                                          .u8(0)
+                                          .u8(0)
+                                          .i32(0)
+                                          .u8(0)
+                                          .u8(0)
+                                          .i32(0)
+                                          .u8(0)
+                                          .u8(0)
+                                          .i32(0)
                                           .get());
     }
     {
@@ -179,8 +193,22 @@ TEST(LegacyLayoutsTest, MachineSectionsTakeTheirDefaultsAfterTheItemList) {
         EXPECT_EQ(rig.numLasers, 1);
         EXPECT_EQ(rig.currentMiningDamage, 0);
         Bytes state = rig.newState();
-        EXPECT_EQ(state, ByteWriter().i32(0).i32(0).i32(0).u32(0).i32(32).i32(1).i32(0).u32(0).u8(0).u32(0)
-                             .u8(0).u8(0).u8(0).u8(0).get());
+        EXPECT_EQ(state, ByteWriter()
+                             .i32(0)
+                             .i32(0)
+                             .i32(0)
+                             .u32(0)
+                             .i32(32)
+                             .i32(1)
+                             .i32(0)
+                             .u32(0)
+                             .u8(0)
+                             .u32(0)
+                             .u8(0)
+                             .u8(0)
+                             .u8(0)
+                             .u8(0)
+                             .get());
     }
     {
         // Two of the four values: the others 0, and no item list.
@@ -223,7 +251,8 @@ TEST(LegacyLayoutsTest, GridFilesNeedEveryCellToNameABlock) {
         {cut(gridFile({7, 8}, cells, metas, {}), 4), ""},
         {gridFile({7}, cells, metas, {}), "cell 5 names palette entry 1 of 1"},
         {gridFile({}, DenseArray(8, 4095), metas, {}), "its cell array holds 4095 cells instead of 4096"},
-        {gridFile({1u << 24}, DenseArray(0, 4096), metas, {}), "cell 0 holds the block id 16777216, too large for a cell"},
+        {gridFile({1u << 24}, DenseArray(0, 4096), metas, {}),
+         "cell 0 holds the block id 16777216, too large for a cell"},
         {cut(gridFile({7, 8}, cells, metas, {}), 5), "the meta array does not decode"},
         {ByteWriter().u32(2).u32(7), "the palette does not decode"},
     };

@@ -73,7 +73,8 @@ struct Gen<StoredChunk> {
         // Few values keep a palette; many turn the cells raw.
         size_t values = rng.chance(20) ? 200 : 1 + rng.below(6);
         for (size_t n = rng.below(300); n > 0; --n) {
-            glm::ivec3 at(static_cast<int>(rng.below(16)), static_cast<int>(rng.below(16)), static_cast<int>(rng.below(16)));
+            glm::ivec3 at(static_cast<int>(rng.below(16)), static_cast<int>(rng.below(16)),
+                          static_cast<int>(rng.below(16)));
             value.chunk.setBlockAndMeta(at, static_cast<int>(rng.below(values)), static_cast<uint8_t>(rng.below(3)));
         }
         robustness::fill(rng, value.chunk.monitors);

@@ -36,7 +36,8 @@ TEST_F(MigrationStepsTest, PlayerFilesGetFixedPointNumbersAndAnItemContainer) {
     alice.skin = ByteWriter().str("VSP").u32(2).u32(1).u32(1).raw({1, 2, 3, 4, 5, 6, 7, 8});
     alice.milestones = ByteWriter().u32(2).str("main:stone").u64(5).str("main:iron").u64(uint64_t(1) << 40);
     alice.flag = true;
-    alice.pins = ByteWriter().u32(1).str("home").i32(-4).i32(9).u8(1).u8(10).u8(20).u8(30).u8(255).u8(1).u8(2).u8(3).u8(4);
+    alice.pins =
+        ByteWriter().u32(1).str("home").i32(-4).i32(9).u8(1).u8(10).u8(20).u8(30).u8(255).u8(1).u8(2).u8(3).u8(4);
     alice.after = ByteWriter().i64(10).i64(-20).i64(30);
 
     OldPlayer bob;
@@ -74,18 +75,21 @@ TEST_F(MigrationStepsTest, PlayerFilesGetFixedPointNumbersAndAnItemContainer) {
     EXPECT_EQ(run.entry("singleplayer.dat"), playerRecord16({3, 4, 5}, {0, 0, 0}, single));
     // An empty list: three stores, every slot empty.
     EXPECT_EQ(run.entry("players/empty.dat"), playerRecord16({0, 0, 0}, {0, 0, 0}, empty));
-    expectContainer(container({{"inventory", slice({}, 0, 50)}, {"equipment", slice({}, 0, 5)}, {"trash", {emptyStack()}}}),
-                    {{"inventory", std::vector<ItemStack>(50)}, {"equipment", std::vector<ItemStack>(5)},
-                     {"trash", {ItemStack()}}});
+    expectContainer(
+        container({{"inventory", slice({}, 0, 50)}, {"equipment", slice({}, 0, 5)}, {"trash", {emptyStack()}}}),
+        {{"inventory", std::vector<ItemStack>(50)},
+         {"equipment", std::vector<ItemStack>(5)},
+         {"trash", {ItemStack()}}});
     EXPECT_FALSE(run.isStaged("player/x.dat"));
     EXPECT_FALSE(run.isStaged("singleplayer.dat.bak"));
 
     // The game reads the container: 50 inventory slots, then 5 of equipment.
-    Bytes items = container({{"inventory", slice(bob.inventory, 0, 50)}, {"equipment", slice(bob.inventory, 50, 5)},
+    Bytes items = container({{"inventory", slice(bob.inventory, 0, 50)},
+                             {"equipment", slice(bob.inventory, 50, 5)},
                              {"trash", {emptyStack()}}});
-    expectContainer(items, {{"inventory", numberedItemStacks(0, 50)},
-                            {"equipment", numberedItemStacks(50, 5)},
-                            {"trash", {ItemStack()}}});
+    expectContainer(
+        items,
+        {{"inventory", numberedItemStacks(0, 50)}, {"equipment", numberedItemStacks(50, 5)}, {"trash", {ItemStack()}}});
 
     std::vector<std::string> logged = run.log("Converting player file");
     std::sort(logged.begin(), logged.end());
@@ -159,13 +163,12 @@ TEST_F(MigrationStepsTest, ChunkFilesBecomeBlocksFiles) {
     std::vector<std::string> converted = run.log("Converted '");
     std::sort(converted.begin(), converted.end());
     EXPECT_EQ(converted,
-              (std::vector<std::string>{
-                  formatString("Converted 'wgrid/lvl0/x0/y+16/z0/grid.dat' ($+ bytes) -> "
-                               "'wgrid/lvl0/x0/y16/z0/blocks.dat' ($+ bytes)",
-                               rawFile.size(), rawSize),
-                  formatString("Converted 'wgrid/lvl3/x16/y0/z-32/grid.dat' ($+ bytes) -> "
-                               "'wgrid/lvl0/x16/y0/z-32/blocks.dat' ($+ bytes)",
-                               paletted.file().size(), newSize)}));
+              (std::vector<std::string>{formatString("Converted 'wgrid/lvl0/x0/y+16/z0/grid.dat' ($+ bytes) -> "
+                                                     "'wgrid/lvl0/x0/y16/z0/blocks.dat' ($+ bytes)",
+                                                     rawFile.size(), rawSize),
+                                        formatString("Converted 'wgrid/lvl3/x16/y0/z-32/grid.dat' ($+ bytes) -> "
+                                                     "'wgrid/lvl0/x16/y0/z-32/blocks.dat' ($+ bytes)",
+                                                     paletted.file().size(), newSize)}));
     EXPECT_EQ(run.log("Chunk conversion total"),
               (std::vector<std::string>{formatString("Chunk conversion total: $+ bytes -> $+ bytes",
                                                      rawFile.size() + paletted.file().size(), newSize + rawSize)}));
@@ -227,8 +230,9 @@ TEST_F(MigrationStepsTest, ADamagedChunkFileFailsTheUpgradeNamingIt) {
     for (const auto& c : cases) {
         MigrationRun run({{c.name, c.file}}, {"main:air"});
         EXPECT_FALSE(MigrationSteps::convertChunkFiles(run.migrator)) << c.name;
-        std::string problem =
-            c.problem.empty() ? "its name is not wgrid/<level>/x<n>/y<n>/z<n>/grid.dat with chunk coordinates" : c.problem;
+        std::string problem = c.problem.empty()
+                                  ? "its name is not wgrid/<level>/x<n>/y<n>/z<n>/grid.dat with chunk coordinates"
+                                  : c.problem;
         EXPECT_EQ(run.failure(), formatString("The entry '$+' is damaged: $+.", c.name, problem));
         EXPECT_EQ(run.entry(c.name), c.file) << "the old file stays";
     }
@@ -238,10 +242,12 @@ TEST_F(MigrationStepsTest, ADamagedChunkFileFailsTheUpgradeNamingIt) {
 
 TEST_F(MigrationStepsTest, CratesMoveTheirItemsIntoTheItemStorageComponent) {
     Stacks items = numberedStacks(60, 9);
-    Entries entries = machineEntries(
-        machineBlocks, {{"main:crate", {1, 2, 3}, ByteWriter().list(items).u32(7), {{"main:itemStorageComponent", {9}}, {"main:other", {4}}}},
-                        {"main:crate", {-20, 2, 3}, ByteWriter().list(items)},
-                        {"main:chest", {5, 5, 5}, ByteWriter().list(numberedStacks(5))}});
+    Entries entries = machineEntries(machineBlocks, {{"main:crate",
+                                                      {1, 2, 3},
+                                                      ByteWriter().list(items).u32(7),
+                                                      {{"main:itemStorageComponent", {9}}, {"main:other", {4}}}},
+                                                     {"main:crate", {-20, 2, 3}, ByteWriter().list(items)},
+                                                     {"main:chest", {5, 5, 5}, ByteWriter().list(numberedStacks(5))}});
     MigrationRun run(entries, machineBlocks);
     ASSERT_TRUE(MigrationSteps::convertCrates(run.migrator)) << run.failure();
 
@@ -252,8 +258,9 @@ TEST_F(MigrationStepsTest, CratesMoveTheirItemsIntoTheItemStorageComponent) {
     expectContainer(first.at("main:itemStorageComponent"), {{"items", numberedItemStacks(0, 60, 9)}});
     EXPECT_EQ(sectionsOf(run.entry(machineEntry({-20, 2, 3}))).at(""), ByteWriter().u32(0).get());
     EXPECT_FALSE(run.isStaged(machineEntry({5, 5, 5})));
-    EXPECT_EQ(run.log("Migrated the crate"), (std::vector<std::string>{"Migrated the crate, with nextExtractionSlot=7",
-                                                                       "Migrated the crate, with nextExtractionSlot=0"}));
+    EXPECT_EQ(run.log("Migrated the crate"),
+              (std::vector<std::string>{"Migrated the crate, with nextExtractionSlot=7",
+                                        "Migrated the crate, with nextExtractionSlot=0"}));
 }
 
 TEST_F(MigrationStepsTest, ReactorsAndRigsMoveTheirItems) {
@@ -263,9 +270,19 @@ TEST_F(MigrationStepsTest, ReactorsAndRigsMoveTheirItems) {
     Entries entries = machineEntries(
         machineBlocks,
         {{"main:chemicalReactor", {0, 0, 0}, ByteWriter().list(chamber).u8(1).i32(450).i32(1000).raw(map)},
-         {"main:miningRig", {16, 0, 0},
-          ByteWriter().list(storage).i32(1).i32(-2).i32(3).list({stack("main:stick", 1), emptyStack()})
-              .i32(10).i32(3).i32(55).list({{1}, {2}, {3}}).raw(filter)},
+         {"main:miningRig",
+          {16, 0, 0},
+          ByteWriter()
+              .list(storage)
+              .i32(1)
+              .i32(-2)
+              .i32(3)
+              .list({stack("main:stick", 1), emptyStack()})
+              .i32(10)
+              .i32(3)
+              .i32(55)
+              .list({{1}, {2}, {3}})
+              .raw(filter)},
          {"main:miningRig", {32, 0, 0}, ByteWriter().list(storage)}});
     MigrationRun run(entries, machineBlocks);
     ASSERT_TRUE(MigrationSteps::convertReactorsAndRigs(run.migrator)) << run.failure();
@@ -276,12 +293,39 @@ TEST_F(MigrationStepsTest, ReactorsAndRigsMoveTheirItems) {
     expectContainer(reactor.at("main:itemStorageComponent"), {{"chamber", numberedItemStacks(0, 36)}});
 
     auto rig = sectionsOf(run.entry(machineEntry({16, 0, 0})));
-    EXPECT_EQ(rig.at(""), ByteWriter().i32(1).i32(-2).i32(3).list({stack("main:stick", 1), emptyStack()})
-                              .i32(10).i32(3).i32(55).list({{1}, {2}, {3}}).raw(filter).u8(0).u8(0).u8(0).u8(0).get());
+    EXPECT_EQ(rig.at(""), ByteWriter()
+                              .i32(1)
+                              .i32(-2)
+                              .i32(3)
+                              .list({stack("main:stick", 1), emptyStack()})
+                              .i32(10)
+                              .i32(3)
+                              .i32(55)
+                              .list({{1}, {2}, {3}})
+                              .raw(filter)
+                              .u8(0)
+                              .u8(0)
+                              .u8(0)
+                              .u8(0)
+                              .get());
     expectContainer(rig.at("main:itemStorageComponent"), {{"storage", numberedItemStacks(0, 30, 4)}});
     auto shortRig = sectionsOf(run.entry(machineEntry({32, 0, 0})));
-    EXPECT_EQ(shortRig.at(""), ByteWriter().i32(0).i32(0).i32(0).u32(0).i32(32).i32(1).i32(0).u32(0).u8(0).u32(0)
-                                   .u8(0).u8(0).u8(0).u8(0).get());
+    EXPECT_EQ(shortRig.at(""), ByteWriter()
+                                   .i32(0)
+                                   .i32(0)
+                                   .i32(0)
+                                   .u32(0)
+                                   .i32(32)
+                                   .i32(1)
+                                   .i32(0)
+                                   .u32(0)
+                                   .u8(0)
+                                   .u32(0)
+                                   .u8(0)
+                                   .u8(0)
+                                   .u8(0)
+                                   .u8(0)
+                                   .get());
 
     EXPECT_EQ(run.log("Migrated the"),
               (std::vector<std::string>{
@@ -305,14 +349,17 @@ TEST_F(MigrationStepsTest, PotsProcessorsAndBowlsMoveTheirItems) {
     auto pot = sectionsOf(run.entry(machineEntry({0, 0, 0})));
     EXPECT_EQ(pot.at(""), ByteWriter().u32(800).u32(5).u32(6).u32(7).get());
     std::vector<ItemStack> three = numberedItemStacks(0, 3);
-    expectContainer(pot.at("main:itemStorageComponent"), {{"fuel", {three[0]}}, {"input", {three[1]}}, {"output", {three[2]}}});
+    expectContainer(pot.at("main:itemStorageComponent"),
+                    {{"fuel", {three[0]}}, {"input", {three[1]}}, {"output", {three[2]}}});
     EXPECT_EQ(sectionsOf(run.entry(machineEntry({1, 0, 0}))).at(""), ByteWriter().u32(1).u32(2).u32(3).u32(4).get());
 
     auto macerator = sectionsOf(run.entry(machineEntry({2, 0, 0})));
     EXPECT_EQ(macerator.at(""), ByteWriter().i32(12).raw(channels).get());
     std::vector<ItemStack> seven = numberedItemStacks(0, 7);
     expectContainer(macerator.at("main:itemStorageComponent"),
-                    {{"input", {seven[0]}}, {"output", {seven[1]}}, {"recharge", {seven[2]}},
+                    {{"input", {seven[0]}},
+                     {"output", {seven[1]}},
+                     {"recharge", {seven[2]}},
                      {"upgrades", {seven[3], seven[4], seven[5], seven[6]}}});
     EXPECT_EQ(sectionsOf(run.entry(machineEntry({3, 0, 0}))).at(""), ByteWriter().i32(0).u32(0).get());
 
@@ -337,7 +384,9 @@ TEST_F(MigrationStepsTest, SupplyAndDrainMachinesKeepTheRestOfTheirState) {
         {"main:uraniumRefinery", {4, 0, 0}, ByteWriter().list(numberedStacks(2))},
         {"main:nuclearReactor", {5, 0, 0}, ByteWriter().list(numberedStacks(65, 5)).raw({1, 1})},
         {"main:engineeringTable", {6, 0, 0}, ByteWriter().list(numberedStacks(37)).raw({6})},
-        {"main:quartzClock", {7, 0, 0}, ByteWriter().u64(1).u64(2).u64(3).u64(4).list({stack("main:battery", 1, {1, 0, 0, 0, 0})})},
+        {"main:quartzClock",
+         {7, 0, 0},
+         ByteWriter().u64(1).u64(2).u64(3).u64(4).list({stack("main:battery", 1, {1, 0, 0, 0, 0})})},
     };
     MigrationRun run(machineEntries(machineBlocks, machines), machineBlocks);
     ASSERT_TRUE(MigrationSteps::convertSupplyAndDrainMachines(run.migrator)) << run.failure();
@@ -386,8 +435,8 @@ TEST_F(MigrationStepsTest, AMachineWithTheWrongItemsOrDamagedStateFailsItsStep) 
         Step step;
         std::string kind;
         Bytes own;
-        std::string error;   // logged; the upgrade's error is then its plain one
-        std::string damage;  // or the damage that names the entry
+        std::string error;  // logged; the upgrade's error is then its plain one
+        std::string damage; // or the damage that names the entry
     } cases[] = {
         {MigrationSteps::convertCrates, "main:crate", ByteWriter().list(numberedStacks(59)),
          "This crate does not have 60 slots like it should!", ""},
@@ -399,7 +448,8 @@ TEST_F(MigrationStepsTest, AMachineWithTheWrongItemsOrDamagedStateFailsItsStep) 
         {MigrationSteps::convertReactorsAndRigs, "main:miningRig", ByteWriter().list(numberedStacks(31)),
          "This mining rig does not have a 30 item stacks as it should!", ""},
         {MigrationSteps::convertPotsAndProcessors, "main:stonePot",
-         ByteWriter().list(numberedStacks(2)).u32(1).u32(2).u32(3).u32(4), "This pot does not have 3 slots as it should!", ""},
+         ByteWriter().list(numberedStacks(2)).u32(1).u32(2).u32(3).u32(4),
+         "This pot does not have 3 slots as it should!", ""},
         {MigrationSteps::convertPotsAndProcessors, "main:ironPot", ByteWriter().list(numberedStacks(3)).u32(1), "",
          "it ends before the progress"},
         {MigrationSteps::convertPotsAndProcessors, "main:macerator", ByteWriter().list(numberedStacks(6)),
@@ -409,7 +459,8 @@ TEST_F(MigrationStepsTest, AMachineWithTheWrongItemsOrDamagedStateFailsItsStep) 
         {MigrationSteps::convertSupplyAndDrainMachines, "main:steelBarrel", ByteWriter().list(numberedStacks(4)),
          "This machine does not have exactly 2 or 3 slots as it should!", ""},
         {MigrationSteps::convertSupplyAndDrainMachines, "main:nuclearReactor", ByteWriter().list(numberedStacks(64)),
-         "Expected 65 total slots based on the store specifications, but found 64! The migration cannot be applied.", ""},
+         "Expected 65 total slots based on the store specifications, but found 64! The migration cannot be applied.",
+         ""},
         {MigrationSteps::convertSupplyAndDrainMachines, "main:engineeringTable", ByteWriter().list(numberedStacks(36)),
          "This machine does not have exactly 37 slots as it should!", ""},
         {MigrationSteps::convertSupplyAndDrainMachines, "main:quartzClock", ByteWriter().u64(1).u64(2),
@@ -427,7 +478,8 @@ TEST_F(MigrationStepsTest, AMachineWithTheWrongItemsOrDamagedStateFailsItsStep) 
             EXPECT_EQ(run.failure(), "");
             EXPECT_EQ(run.log(c.error).size(), 1u);
         } else {
-            EXPECT_EQ(run.failure(), formatString("The entry '$+' is damaged: its own state: $+.", machineEntry(at), c.damage));
+            EXPECT_EQ(run.failure(),
+                      formatString("The entry '$+' is damaged: its own state: $+.", machineEntry(at), c.damage));
         }
         EXPECT_EQ(run.entry(machineEntry(at)), entries.at(machineEntry(at)));
     }
@@ -436,7 +488,10 @@ TEST_F(MigrationStepsTest, AMachineWithTheWrongItemsOrDamagedStateFailsItsStep) 
 TEST_F(MigrationStepsTest, AnchorsAreAddedThenCratesLoseTheirOwnState) {
     glm::ivec3 macerator{8, 8, 8}, crate{1, 1, 1};
     std::vector<PlacedMachine> machines = {
-        {"main:crate", crate, ByteWriter().u32(7), {{"main:itemStorageComponent", container({{"items", numberedStacks(60)}})}}},
+        {"main:crate",
+         crate,
+         ByteWriter().u32(7),
+         {{"main:itemStorageComponent", container({{"items", numberedStacks(60)}})}}},
         {"main:macerator", macerator, ByteWriter().i32(0).u32(0), {{"main:itemStorageComponent", {1, 2}}}},
     };
     Entries entries = machineEntries(machineBlocks, machines);

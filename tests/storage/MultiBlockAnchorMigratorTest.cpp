@@ -17,7 +17,9 @@ const std::vector<std::string> blocks = {"main:air", "main:stone", "main:macerat
                                          "main:miningRig"};
 constexpr uint32_t stone = 1 << 8;
 
-uint32_t machineCell(int blockId, int facing) { return static_cast<uint32_t>(blockId) << 8 | static_cast<uint32_t>(facing); }
+uint32_t machineCell(int blockId, int facing) {
+    return static_cast<uint32_t>(blockId) << 8 | static_cast<uint32_t>(facing);
+}
 
 glm::ivec3 originOf(glm::ivec3 p) { return {p.x & ~15, p.y & ~15, p.z & ~15}; }
 glm::ivec3 localOf(glm::ivec3 p) { return {p.x & 15, p.y & 15, p.z & 15}; }
@@ -47,7 +49,7 @@ TEST(MultiBlockAnchorMigratorTest, StructureTableHoldsEachKindsCells) {
         size_t cells;
         glm::ivec3 low, high;
     } kinds[] = {
-        {"main:macerator", 25, {-1, 0, -1}, {1, 2, 1}},     {"main:electricFurnace", 25, {-1, 0, -1}, {1, 2, 1}},
+        {"main:macerator", 25, {-1, 0, -1}, {1, 2, 1}},       {"main:electricFurnace", 25, {-1, 0, -1}, {1, 2, 1}},
         {"main:chemicalReactor", 97, {-2, 0, -2}, {2, 4, 2}}, {"main:substation", 41, {-1, 0, -2}, {1, 2, 2}},
         {"main:nuclearReactor", 217, {-3, 0, -3}, {3, 6, 3}}, {"main:uraniumRefinery", 104, {-2, 0, -1}, {2, 6, 1}},
         {"main:miningRig", 39, {0, 0, 0}, {6, 6, 4}},
@@ -111,9 +113,8 @@ TEST(MultiBlockAnchorMigratorTest, AnchorsAMaceratorForEachFacing) {
         const Bytes& multiBlock = sections.at("main:multiBlock");
         EXPECT_EQ(Bytes(multiBlock.begin(), multiBlock.begin() + 4), (Bytes{0, 0, 0, 0}));
         std::vector<glm::ivec3> cells = appendedCells(multiBlock, 0);
-        std::sort(cells.begin(), cells.end(), [](glm::ivec3 a, glm::ivec3 b) {
-            return std::tie(a.z, a.y, a.x) < std::tie(b.z, b.y, b.x);
-        });
+        std::sort(cells.begin(), cells.end(),
+                  [](glm::ivec3 a, glm::ivec3 b) { return std::tie(a.z, a.y, a.x) < std::tie(b.z, b.y, b.x); });
         EXPECT_EQ(cells, expected);
         EXPECT_EQ(run.log("Adding anchors for machine at (8, 8, 8) to chunk at (0, 0, 0)").size(), 1u);
         EXPECT_EQ(run.log("  Mapped ").size(), 25u);

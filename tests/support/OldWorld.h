@@ -18,18 +18,58 @@ namespace oldworld {
 
 // Block table positions of the world.
 enum BlockId : int {
-    air, stone, goldOre, crate, chemicalReactor, miningRig, stonePot, ironPot, macerator, electricFurnace,
-    grindingBowl, woodenBarrel, steelBarrel, leadBarrel, accumulator, substation, oilRefinery, combustinGenerator,
-    steamGenerator, uraniumRefinery, nuclearReactor, engineeringTable, quartzClock, leadOre, lamp,
+    air,
+    stone,
+    goldOre,
+    crate,
+    chemicalReactor,
+    miningRig,
+    stonePot,
+    ironPot,
+    macerator,
+    electricFurnace,
+    grindingBowl,
+    woodenBarrel,
+    steelBarrel,
+    leadBarrel,
+    accumulator,
+    substation,
+    oilRefinery,
+    combustinGenerator,
+    steamGenerator,
+    uraniumRefinery,
+    nuclearReactor,
+    engineeringTable,
+    quartzClock,
+    leadOre,
+    lamp,
 };
 
 inline std::vector<std::string> oldBlockTable() {
-    return {"main:air",           "main:stone",           "main:goldOre",         "main:crate",
-            "main:chemicalReactor", "main:miningRig",     "main:stonePot",        "main:ironPot",
-            "main:macerator",     "main:electricFurnace", "main:grindingBowl",    "main:woodenBarrel",
-            "main:steelBarrel",   "main:leadBarrel",      "main:accumulator",     "main:substation",
-            "main:oilRefinery",   "main:combustinGenerator", "main:steamGenerator", "main:uraniumRefinery",
-            "main:nuclearReactor", "main:engineeringTable", "main:quartzClock",   "main:leadOre",
+    return {"main:air",
+            "main:stone",
+            "main:goldOre",
+            "main:crate",
+            "main:chemicalReactor",
+            "main:miningRig",
+            "main:stonePot",
+            "main:ironPot",
+            "main:macerator",
+            "main:electricFurnace",
+            "main:grindingBowl",
+            "main:woodenBarrel",
+            "main:steelBarrel",
+            "main:leadBarrel",
+            "main:accumulator",
+            "main:substation",
+            "main:oilRefinery",
+            "main:combustinGenerator",
+            "main:steamGenerator",
+            "main:uraniumRefinery",
+            "main:nuclearReactor",
+            "main:engineeringTable",
+            "main:quartzClock",
+            "main:leadOre",
             "main:lamp"};
 }
 inline std::vector<std::string> upgradedBlockTable() {
@@ -53,11 +93,16 @@ inline std::vector<glm::ivec3> structureOffsets(int kind) {
     };
     switch (kind) {
     case macerator:
-    case electricFurnace: return box({-1, 0, -1}, {1, 2, 1}, true);
-    case chemicalReactor: return box({-2, 0, -2}, {2, 4, 2}, true);
-    case substation: return box({-1, 0, -2}, {1, 2, 2}, true);
-    case nuclearReactor: return box({-3, 0, -3}, {3, 6, 3}, true);
-    case uraniumRefinery: return box({-2, 0, -1}, {2, 6, 1}, false);
+    case electricFurnace:
+        return box({-1, 0, -1}, {1, 2, 1}, true);
+    case chemicalReactor:
+        return box({-2, 0, -2}, {2, 4, 2}, true);
+    case substation:
+        return box({-1, 0, -2}, {1, 2, 2}, true);
+    case nuclearReactor:
+        return box({-3, 0, -3}, {3, 6, 3}, true);
+    case uraniumRefinery:
+        return box({-2, 0, -1}, {2, 6, 1}, false);
     case miningRig: {
         std::vector<glm::ivec3> cells;
         for (glm::ivec3 c : box({0, 0, 0}, {6, 6, 4}, false)) {
@@ -66,7 +111,8 @@ inline std::vector<glm::ivec3> structureOffsets(int kind) {
         }
         return cells;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -74,7 +120,8 @@ inline std::vector<glm::ivec3> structureCells(int kind, glm::ivec3 p, int facing
     const glm::ivec3 into[4] = {{0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {-1, 0, 0}};
     const glm::ivec3 right[4] = {{1, 0, 0}, {0, -1, 0}, {-1, 0, 0}, {0, 1, 0}};
     std::vector<glm::ivec3> cells;
-    for (glm::ivec3 o : structureOffsets(kind)) cells.push_back(p + o.x * right[facing] + o.y * into[facing] + glm::ivec3(0, 0, o.z));
+    for (glm::ivec3 o : structureOffsets(kind))
+        cells.push_back(p + o.x * right[facing] + o.y * into[facing] + glm::ivec3(0, 0, o.z));
     return cells;
 }
 
@@ -99,8 +146,17 @@ inline std::vector<MachineSpec> machineSpecs() {
     Stacks three = numberedStacks(3), two = numberedStacks(2), seven = numberedStacks(7);
     Stacks reactor = numberedStacks(65, 5), table = numberedStacks(37);
     Bytes heatMap = ByteWriter().u32(1).str("heat").i32(5);
-    Bytes rigTail = ByteWriter().i32(5).i32(6).i32(7).list({stack("main:ironIngot", 2)}).i32(10).i32(3).i32(55)
-                        .list({{9}}).u8(2).u32(0);
+    Bytes rigTail = ByteWriter()
+                        .i32(5)
+                        .i32(6)
+                        .i32(7)
+                        .list({stack("main:ironIngot", 2)})
+                        .i32(10)
+                        .i32(3)
+                        .i32(55)
+                        .list({{9}})
+                        .u8(2)
+                        .u32(0);
     Bytes channels = ByteWriter().u32(1).u8(2).u8(7);
     Bytes battery = stack("main:battery", 1, {1, 0, 0, 0, 0});
     auto supplyDrain = [&](BlockId kind, int x, const Stacks& stacks, const Bytes& rest) {
@@ -109,41 +165,116 @@ inline std::vector<MachineSpec> machineSpecs() {
         return MachineSpec{kind, {x, 100, 1}, 0, 30, ByteWriter().list(stacks).raw(rest), rest, container(stores)};
     };
     return {
-        {crate, {1, 100, 1}, 0, 26, ByteWriter().list(crateItems).u32(7), ByteWriter().u32(7),
+        {crate,
+         {1, 100, 1},
+         0,
+         26,
+         ByteWriter().list(crateItems).u32(7),
+         ByteWriter().u32(7),
          container({{"items", crateItems}})},
-        {chemicalReactor, {8, 2, 8}, 0, 28, ByteWriter().list(reactorItems).u8(1).i32(450).i32(1000).raw(heatMap),
+        {chemicalReactor,
+         {8, 2, 8},
+         0,
+         28,
+         ByteWriter().list(reactorItems).u8(1).i32(450).i32(1000).raw(heatMap),
          ByteWriter().u8(1).i32(450).i32(1000).raw(heatMap).raw(reactorConditions()),
          container({{"chamber", reactorItems}})},
-        {miningRig, {18, 2, 2}, 0, 28, ByteWriter().list(rigItems).raw(rigTail),
-         ByteWriter().raw(rigTail).u8(0).u8(0).u8(0).u8(0), container({{"storage", rigItems}})},
-        {stonePot, {2, 100, 1}, 0, 29, ByteWriter().list(three).u32(800).u32(5).u32(6).u32(7),
-         ByteWriter().u32(800).u32(5).u32(6).u32(7), container({{"fuel", {three[0]}}, {"input", {three[1]}}, {"output", {three[2]}}})},
-        {ironPot, {3, 100, 1}, 0, 29, ByteWriter().list(three).u32(1).u32(2).u32(3).u32(4),
-         ByteWriter().u32(1).u32(2).u32(3).u32(4), container({{"fuel", {three[0]}}, {"input", {three[1]}}, {"output", {three[2]}}})},
-        {macerator, {40, 8, 8}, 1, 29, ByteWriter().list(seven).i32(12).raw(channels), ByteWriter().i32(12).raw(channels),
-         container({{"input", {seven[0]}}, {"output", {seven[1]}}, {"recharge", {seven[2]}}, {"upgrades", slice(seven, 3, 4)}})},
-        {electricFurnace, {56, 8, 8}, 2, 29, ByteWriter().list(seven), ByteWriter().i32(0).u32(0),
-         container({{"input", {seven[0]}}, {"output", {seven[1]}}, {"recharge", {seven[2]}}, {"upgrades", slice(seven, 3, 4)}})},
-        {grindingBowl, {4, 100, 1}, 0, 29, ByteWriter().list(two).u32(9), ByteWriter().u32(9),
+        {miningRig,
+         {18, 2, 2},
+         0,
+         28,
+         ByteWriter().list(rigItems).raw(rigTail),
+         ByteWriter().raw(rigTail).u8(0).u8(0).u8(0).u8(0),
+         container({{"storage", rigItems}})},
+        {stonePot,
+         {2, 100, 1},
+         0,
+         29,
+         ByteWriter().list(three).u32(800).u32(5).u32(6).u32(7),
+         ByteWriter().u32(800).u32(5).u32(6).u32(7),
+         container({{"fuel", {three[0]}}, {"input", {three[1]}}, {"output", {three[2]}}})},
+        {ironPot,
+         {3, 100, 1},
+         0,
+         29,
+         ByteWriter().list(three).u32(1).u32(2).u32(3).u32(4),
+         ByteWriter().u32(1).u32(2).u32(3).u32(4),
+         container({{"fuel", {three[0]}}, {"input", {three[1]}}, {"output", {three[2]}}})},
+        {macerator,
+         {40, 8, 8},
+         1,
+         29,
+         ByteWriter().list(seven).i32(12).raw(channels),
+         ByteWriter().i32(12).raw(channels),
+         container({{"input", {seven[0]}},
+                    {"output", {seven[1]}},
+                    {"recharge", {seven[2]}},
+                    {"upgrades", slice(seven, 3, 4)}})},
+        {electricFurnace,
+         {56, 8, 8},
+         2,
+         29,
+         ByteWriter().list(seven),
+         ByteWriter().i32(0).u32(0),
+         container({{"input", {seven[0]}},
+                    {"output", {seven[1]}},
+                    {"recharge", {seven[2]}},
+                    {"upgrades", slice(seven, 3, 4)}})},
+        {grindingBowl,
+         {4, 100, 1},
+         0,
+         29,
+         ByteWriter().list(two).u32(9),
+         ByteWriter().u32(9),
          container({{"input", {two[0]}}, {"output", {two[1]}}})},
         supplyDrain(woodenBarrel, 5, two, {5, 5, 5}),
         supplyDrain(steelBarrel, 6, three, {}),
         supplyDrain(leadBarrel, 7, two, {1}),
         supplyDrain(accumulator, 8, three, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
-        {substation, {72, 8, 8}, 3, 30, ByteWriter().list(two).raw({4, 4}), {4, 4},
+        {substation,
+         {72, 8, 8},
+         3,
+         30,
+         ByteWriter().list(two).raw({4, 4}),
+         {4, 4},
          container({{"supply", {two[0]}}, {"drain", {two[1]}}})},
         supplyDrain(oilRefinery, 9, three, {}),
         supplyDrain(combustinGenerator, 10, two, {2}),
-        {steamGenerator, {11, 100, 1}, 0, 30, ByteWriter().list(three).raw({8}), {8},
+        {steamGenerator,
+         {11, 100, 1},
+         0,
+         30,
+         ByteWriter().list(three).raw({8}),
+         {8},
          container({{"fuel", {three[0]}}, {"water", {three[1]}}, {"drain", {three[2]}}})},
-        {uraniumRefinery, {88, 4, 8}, 0, 30, ByteWriter().list(two).raw({3}), {3},
+        {uraniumRefinery,
+         {88, 4, 8},
+         0,
+         30,
+         ByteWriter().list(two).raw({3}),
+         {3},
          container({{"supply", {two[0]}}, {"recharge", {two[1]}}})},
-        {nuclearReactor, {104, 4, 8}, 0, 30, ByteWriter().list(reactor).raw({1, 1}), {1, 1},
+        {nuclearReactor,
+         {104, 4, 8},
+         0,
+         30,
+         ByteWriter().list(reactor).raw({1, 1}),
+         {1, 1},
          container({{"chamber", slice(reactor, 0, 64)}, {"drain", {reactor[64]}}})},
-        {engineeringTable, {12, 100, 1}, 0, 30, ByteWriter().list(table).raw({6}), {6},
+        {engineeringTable,
+         {12, 100, 1},
+         0,
+         30,
+         ByteWriter().list(table).raw({6}),
+         {6},
          container({{"input", slice(table, 0, 18)}, {"output", slice(table, 18, 18)}, {"recharge", {table[36]}}})},
-        {quartzClock, {13, 100, 1}, 0, 30, ByteWriter().u64(1).u64(2).u64(3).u64(4).list({battery}),
-         ByteWriter().u64(1).u64(2).u64(3).u64(4), container({{"recharge", {battery}}})},
+        {quartzClock,
+         {13, 100, 1},
+         0,
+         30,
+         ByteWriter().u64(1).u64(2).u64(3).u64(4).list({battery}),
+         ByteWriter().u64(1).u64(2).u64(3).u64(4),
+         container({{"recharge", {battery}}})},
     };
 }
 inline const glm::ivec3 lampPosition{14, 100, 1};
@@ -248,7 +379,8 @@ inline Entries worldOfVersion(uint8_t patch) {
     alice.skin = ByteWriter().str("VSP").u32(1).u32(1).u32(2).raw({9, 8, 7, 6, 5, 4, 3, 2});
     alice.milestones = ByteWriter().u32(1).str("main:first").u64(3);
     alice.flag = true;
-    alice.pins = ByteWriter().u32(1).str("base").i32(100).i32(-200).u8(1).u8(1).u8(2).u8(3).u8(255).u8(0).u8(0).u8(0).u8(0);
+    alice.pins =
+        ByteWriter().u32(1).str("base").i32(100).i32(-200).u8(1).u8(1).u8(2).u8(3).u8(255).u8(0).u8(0).u8(0).u8(0);
     alice.after = ByteWriter().i64(1).i64(2).i64(3);
     OldPlayer bob;
     bob.floating = true;
@@ -324,7 +456,8 @@ inline void expectUpgradedWorld(const std::function<Bytes(const std::string&)>& 
     // so that slot reads empty there, but its bytes are kept above.
     std::vector<ItemStack> inventory = numberedItemStacks(0, 56, 6);
     inventory[2] = ItemStack();
-    expectContainer(container({{"inventory", slice(a.inventory, 0, 50)}, {"equipment", slice(a.inventory, 50, 5)},
+    expectContainer(container({{"inventory", slice(a.inventory, 0, 50)},
+                               {"equipment", slice(a.inventory, 50, 5)},
                                {"trash", {emptyStack()}}}),
                     {{"inventory", std::vector<ItemStack>(inventory.begin(), inventory.begin() + 50)},
                      {"equipment", std::vector<ItemStack>(inventory.begin() + 50, inventory.begin() + 55)},

@@ -70,7 +70,11 @@ private:
 // A stack as the stack codec writes it: the name, 00, count - 1, the u32
 // state length and the state.
 inline Bytes stack(const std::string& item, int count, const Bytes& state = {}) {
-    return ByteWriter().str(item).u8(static_cast<uint8_t>(count - 1)).u32(static_cast<uint32_t>(state.size())).raw(state);
+    return ByteWriter()
+        .str(item)
+        .u8(static_cast<uint8_t>(count - 1))
+        .u32(static_cast<uint32_t>(state.size()))
+        .raw(state);
 }
 inline Bytes emptyStack() { return {0}; }
 
@@ -79,7 +83,8 @@ inline Bytes emptyStack() { return {0}; }
 inline std::vector<Bytes> numberedStacks(int n, int emptyEvery = 0) {
     std::vector<Bytes> stacks;
     for (int k = 0; k < n; ++k)
-        stacks.push_back(emptyEvery && k % emptyEvery == emptyEvery - 1 ? emptyStack() : stack("main:stick", k % 256 + 1));
+        stacks.push_back(emptyEvery && k % emptyEvery == emptyEvery - 1 ? emptyStack()
+                                                                        : stack("main:stick", k % 256 + 1));
     return stacks;
 }
 
@@ -186,7 +191,8 @@ inline Bytes chunkWith(uint32_t fillValue, const std::vector<std::pair<glm::ivec
 
 // Checks an item container's form by reading it the way the game does: the
 // stores in `expected`, slot for slot, and nothing else in the form.
-inline void expectContainer(const Bytes& bytes, const std::vector<std::pair<std::string, std::vector<ItemStack>>>& expected) {
+inline void expectContainer(const Bytes& bytes,
+                            const std::vector<std::pair<std::string, std::vector<ItemStack>>>& expected) {
     ItemContainer container;
     for (const auto& [name, slots] : expected) container.withStore(name, static_cast<int>(slots.size()));
     ASSERT_EQ(SerialCodec<ItemContainer>::decode(bytes.data(), bytes.size(), container), bytes.size());
@@ -206,7 +212,7 @@ inline std::vector<ItemStack> numberedItemStacks(int first, int n, int emptyEver
     std::vector<ItemStack> stacks;
     for (int k = first; k < first + n; ++k)
         stacks.push_back(emptyEvery && k % emptyEvery == emptyEvery - 1 ? ItemStack()
-                                                                         : ItemStack("main:stick", k % 256 + 1));
+                                                                        : ItemStack("main:stick", k % 256 + 1));
     return stacks;
 }
 
@@ -235,8 +241,8 @@ inline Bytes container(const std::vector<std::pair<std::string, Stacks>>& stores
 
 struct OldPlayer {
     bool floating = false;
-    std::array<int64_t, 3> position{};       // fixed-point form
-    std::array<double, 3> floatPosition{};   // floating-point form
+    std::array<int64_t, 3> position{};     // fixed-point form
+    std::array<double, 3> floatPosition{}; // floating-point form
     std::array<float, 3> legacyVelocity{nanFloat, 0, 0};
     float first = 0, second = 0;
     Stacks inventory;
@@ -266,7 +272,8 @@ inline Bytes playerRecord16(std::array<int64_t, 3> position, std::array<int64_t,
     for (int64_t v : position) w.i64(v);
     for (int64_t v : velocity) w.i64(v);
     w.f32(p.first).f32(p.second);
-    w.raw(container({{"inventory", slice(p.inventory, 0, 50)}, {"equipment", slice(p.inventory, 50, 5)},
+    w.raw(container({{"inventory", slice(p.inventory, 0, 50)},
+                     {"equipment", slice(p.inventory, 50, 5)},
                      {"trash", {emptyStack()}}}));
     w.str(p.name).raw(p.skin).raw(p.milestones).u8(p.flag).raw(p.pins);
     return w;
@@ -340,11 +347,29 @@ inline Entries machineEntries(const std::vector<std::string>& blocks, const std:
 }
 
 inline const std::vector<std::string> machineBlocks = {
-    "main:air",          "main:stone",           "main:crate",         "main:chest",         "main:chemicalReactor",
-    "main:miningRig",    "main:stonePot",        "main:ironPot",       "main:macerator",     "main:electricFurnace",
-    "main:grindingBowl", "main:woodenBarrel",    "main:steelBarrel",   "main:leadBarrel",    "main:accumulator",
-    "main:substation",   "main:oilRefinery",     "main:combustinGenerator", "main:steamGenerator", "main:uraniumRefinery",
-    "main:nuclearReactor", "main:engineeringTable", "main:quartzClock",
+    "main:air",
+    "main:stone",
+    "main:crate",
+    "main:chest",
+    "main:chemicalReactor",
+    "main:miningRig",
+    "main:stonePot",
+    "main:ironPot",
+    "main:macerator",
+    "main:electricFurnace",
+    "main:grindingBowl",
+    "main:woodenBarrel",
+    "main:steelBarrel",
+    "main:leadBarrel",
+    "main:accumulator",
+    "main:substation",
+    "main:oilRefinery",
+    "main:combustinGenerator",
+    "main:steamGenerator",
+    "main:uraniumRefinery",
+    "main:nuclearReactor",
+    "main:engineeringTable",
+    "main:quartzClock",
 };
 
 } // namespace oldworld
