@@ -55,8 +55,12 @@ bool MachineMigrator::apply() {
 
     const std::vector<std::string>& blocks = migrator.blockTable;
     for (const TableEntry& machine : machines) {
-        if (machine.blockIndex < 0 || static_cast<size_t>(machine.blockIndex) >= blocks.size())
-            return migrator.fail(formatString("Invalid block ID in machine table: $+", machine.blockIndex));
+        if (machine.blockIndex < 0 || static_cast<size_t>(machine.blockIndex) >= blocks.size()) {
+            Log::error(formatString("Invalid block ID in machine table: $+", machine.blockIndex));
+            return migrator.fail(formatString("The entry 'machtab.dat' is damaged: the block ID $+ is not in the "
+                                              "block table.",
+                                              machine.blockIndex));
+        }
         const std::string& blockName = blocks[static_cast<size_t>(machine.blockIndex)];
         auto conversion = migrations.find(blockName);
         if (conversion == migrations.end()) continue;

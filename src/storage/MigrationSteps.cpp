@@ -57,7 +57,7 @@ std::optional<MachineMigrator::Position> chunkOriginOfName(const std::string& na
 }
 
 // A machine's old own state (the section with the empty name) read with its
-// layout; nothing after the damage has been reported.
+// layout; nothing, once the damage has been reported, when it is damaged.
 template<typename Layout>
 std::optional<Layout> readOwnState(MachineMigrator& machines, const State& state) {
     static const std::vector<uint8_t> absent;

@@ -76,8 +76,10 @@ TEST(MachineMigratorTest, StopsAtTheFirstMachineThatCannotBeConverted) {
         bool conversionSucceeds;
         std::string failure; // empty: false without a report of its own
     } cases[] = {
-        {"block index at the table's end", machineTable({{4, p}}), state, true, "Invalid block ID in machine table: 4"},
-        {"negative block index", machineTable({{-1, p}}), state, true, "Invalid block ID in machine table: -1"},
+        {"block index at the table's end", machineTable({{4, p}}), state, true,
+         "The entry 'machtab.dat' is damaged: the block ID 4 is not in the block table."},
+        {"negative block index", machineTable({{-1, p}}), state, true,
+         "The entry 'machtab.dat' is damaged: the block ID -1 is not in the block table."},
         {"table cut short", cutTable, state, true,
          "The entry 'machtab.dat' is damaged: the machine list does not decode."},
         {"table count beyond its bytes", ByteWriter().u32(0x7FFFFFFF).raw(table).get(), state, true,
@@ -98,6 +100,8 @@ TEST(MachineMigratorTest, StopsAtTheFirstMachineThatCannotBeConverted) {
         if (!c.failure.empty()) {
             EXPECT_EQ(run.log(c.failure).size(), 1u) << c.what;
         }
+        bool badIndex = std::string(c.what).find("block index") != std::string::npos;
+        EXPECT_EQ(run.log("Invalid block ID in machine table: ").size(), badIndex ? 1u : 0u) << c.what;
         // Nothing written back for the machine that failed.
         EXPECT_EQ(run.entry(machineEntry(p)), c.state) << c.what;
     }

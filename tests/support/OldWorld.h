@@ -452,15 +452,18 @@ inline void expectUpgradedWorld(const std::function<Bytes(const std::string&)>& 
     b.name = "bob";
     EXPECT_EQ(single, playerRecord16({int64_t(5) << 31, -(int64_t(3) << 31), int64_t(64) << 32},
                                      {int64_t(1) << 30, 0, -(int64_t(1) << 31)}, b));
-    // The container as the game reads it: the relic's kind is unknown to it,
-    // so that slot reads empty there, but its bytes are kept above.
+    // The container as the game reads it into today's player stores (seven
+    // equipment slots): the relic's kind is unknown to it, so that slot reads
+    // empty there, but its bytes are kept above.
     std::vector<ItemStack> inventory = numberedItemStacks(0, 56, 6);
     inventory[2] = ItemStack();
+    std::vector<ItemStack> equipment(inventory.begin() + 50, inventory.begin() + 55);
+    equipment.resize(7);
     expectContainer(container({{"inventory", slice(a.inventory, 0, 50)},
                                {"equipment", slice(a.inventory, 50, 5)},
                                {"trash", {emptyStack()}}}),
                     {{"inventory", std::vector<ItemStack>(inventory.begin(), inventory.begin() + 50)},
-                     {"equipment", std::vector<ItemStack>(inventory.begin() + 50, inventory.begin() + 55)},
+                     {"equipment", equipment},
                      {"trash", {ItemStack()}}});
 
     // Chunks: the same cells, the monitors, and every structure cell anchored.
