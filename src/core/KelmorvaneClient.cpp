@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "core/AverageTimeTracker.h"
+#include "core/ClientServices.h"
 #include "core/Log.h"
+#include "ingame/Encyclopedia.h"
 #include "net/PasswordAuthenticator.h"
 #include "net/ServerSession.h"
 #include "net/SinglePlayerWorld.h"
@@ -50,6 +52,10 @@ private:
 void pushError(const std::string& text) { Display::navPush<MessageDisplay>(Material::alert, "Error", text); }
 
 } // namespace
+
+KelmorvaneClient::KelmorvaneClient() {
+    clientServices.initEncyclopedia = [] { encyclopedia.init(); };
+}
 
 int KelmorvaneClient::run() {
     sdl::setAppId("kelmorvane");

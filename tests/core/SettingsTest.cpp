@@ -90,14 +90,14 @@ TEST_F(SettingsTest, ClientRoundTripReadsBackWhatItWrote) {
     EXPECT_FALSE(s.shadows);
     EXPECT_EQ(s.preferredTemperatureScale, TemperatureScale::Fahrenheit);
     EXPECT_EQ(s.numAsyncThreads, 1);
-    EXPECT_EQ(s.keyBindings.getActionForScancode(static_cast<SDL_Scancode>(26)), "chat");
+    EXPECT_EQ(s.keyBindings.getActionForScancode(26), "chat");
     EXPECT_FALSE(s.keyBindings.getScancodeForAction("forward").has_value());
     std::string first = testutil::readFile(fileOf("client"));
 
     Settings& again = initWith("client", first.c_str());
     EXPECT_EQ(again.fov, 90);
     EXPECT_EQ(again.masterVolume, 55);
-    EXPECT_EQ(again.keyBindings.getActionForScancode(static_cast<SDL_Scancode>(26)), "chat");
+    EXPECT_EQ(again.keyBindings.getActionForScancode(26), "chat");
     EXPECT_EQ(again.unknownKeys, (std::vector<std::pair<std::string, std::string>>{{"something", "else"}}));
     EXPECT_EQ(testutil::readFile(fileOf("client")).size(), first.size());
 }
@@ -165,15 +165,17 @@ TEST_F(SettingsTest, BadLinesAreSkipped) {
 }
 
 TEST(KeyActionMapTest, OneKeyPerActionAndBack) {
+    // SDL's scancode numbers of the keys W, space and M.
+    constexpr KeyActionMap::Scancode keyW = 26, keySpace = 44, keyM = 16;
     KeyActionMap map;
-    EXPECT_EQ(map.getActionForScancode(SDL_SCANCODE_W), "forward");
+    EXPECT_EQ(map.getActionForScancode(keyW), "forward");
     map.deserialize(" jump : 26 ;garbage;;x:;map:16x");
-    EXPECT_EQ(map.getActionForScancode(SDL_SCANCODE_W), "jump");
+    EXPECT_EQ(map.getActionForScancode(keyW), "jump");
     EXPECT_FALSE(map.getScancodeForAction("forward").has_value());
-    EXPECT_FALSE(map.getActionForScancode(SDL_SCANCODE_SPACE).has_value());
-    EXPECT_EQ(map.getScancodeForAction("map"), SDL_SCANCODE_M);
+    EXPECT_FALSE(map.getActionForScancode(keySpace).has_value());
+    EXPECT_EQ(map.getScancodeForAction("map"), keyM);
     map.resetActionMapping("forward");
-    EXPECT_EQ(map.getActionForScancode(SDL_SCANCODE_W), "forward");
+    EXPECT_EQ(map.getActionForScancode(keyW), "forward");
     EXPECT_FALSE(map.getScancodeForAction("jump").has_value());
 
     std::ostringstream text;
