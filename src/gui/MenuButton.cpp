@@ -1,9 +1,9 @@
 #include "gui/MenuButton.h"
 
+#include "core/Sound.h"
 #include "gui/Color.h"
 #include "gui/widgets/Label.h"
 #include "render/GuiPainter.h"
-#include "render/Sound.h"
 
 MenuButton::MenuButton(Widget* face, std::function<void()> action) : Layout(face), action(std::move(action)) {}
 

@@ -2,6 +2,7 @@
 // tool tips.
 #include <gtest/gtest.h>
 
+#include "core/Sound.h"
 #include "gui/Color.h"
 #include "gui/MenuButton.h"
 #include "gui/PopupContainer.h"
@@ -9,7 +10,6 @@
 #include "gui/ToolTip.h"
 #include "render/Font.h"
 #include "render/Material.h"
-#include "render/Sound.h"
 #include "support/client/GuiTest.h"
 #include "support/client/ProbeWidget.h"
 

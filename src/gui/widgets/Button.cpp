@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "core/Sound.h"
 #include "gui/Color.h"
 #include "gui/ToolTip.h"
 #include "platform/Sdl.h"
 #include "render/Font.h"
 #include "render/GuiPainter.h"
-#include "render/Sound.h"
 #include "render/TextLayout.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/Clipboard.h"
+#include "core/Sound.h"
 #include "core/Utf8.h"
 #include "gui/Color.h"
 #include "platform/Sdl.h"
 #include "render/Font.h"
 #include "render/GuiPainter.h"
 #include "render/Material.h"
-#include "render/Sound.h"
 #include "render/TextLayout.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // keys with the click sound, tab order, tool tips and the back button.
 #include <gtest/gtest.h>
 
+#include "core/Sound.h"
 #include "gui/Color.h"
 #include "gui/ToolTip.h"
 #include "gui/widgets/BackButton.h"
 #include "gui/widgets/Button.h"
 #include "render/Font.h"
 #include "render/Material.h"
-#include "render/Sound.h"
 #include "screens/Display.h"
 #include "support/client/GuiTest.h"
 

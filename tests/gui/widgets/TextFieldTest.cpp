@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/Clipboard.h"
+#include "core/Sound.h"
 #include "entities/Player.h"
 #include "gui/Color.h"
 #include "gui/widgets/ChatTextField.h"
@@ -15,7 +16,6 @@
 #include "platform/Sdl.h"
 #include "render/Font.h"
 #include "render/Material.h"
-#include "render/Sound.h"
 #include "support/client/GuiTest.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/Sound.h"
 #include "gui/Widget.h"
 #include "platform/Clock.h"
 #include "platform/Sdl.h"
@@ -13,7 +14,6 @@
 #include "render/AudioSource.h"
 #include "render/Font.h"
 #include "render/Material.h"
-#include "render/Sound.h"
 #include "support/AssetFixture.h"
 
 namespace testutil {
