@@ -19,6 +19,8 @@ public:
 
     // Whether a block type is registered under exactly this name.
     bool isValidBlock(const std::string& name) const { return blocksByName.count(name) != 0; }
+    // The number of registered block types.
+    size_t getTotalBlocks() const { return blocksByName.size(); }
 
     std::unordered_map<std::string, Block*> blocksByName;
 };

@@ -1,6 +1,7 @@
 #include "core/DenseArray.h"
 
 #include <bit>
+#include <cstring>
 
 namespace {
 
@@ -51,7 +52,7 @@ void DenseArray::clear(uint8_t newBitsPerEntry, uint32_t newNumEntries) {
     data.assign(byteCount(newBitsPerEntry, newNumEntries), 0);
 }
 
-uint32_t DenseArray::get(uint32_t index) const {
+uint32_t DenseArray::getNearEnd(uint32_t index) const {
     if (bitsPerEntry == 0) return 0;
     Span span = spanOf(uint64_t(index) * bitsPerEntry, bitsPerEntry);
     uint64_t bits = 0;
@@ -61,6 +62,20 @@ uint32_t DenseArray::get(uint32_t index) const {
 
 void DenseArray::writeEntry(std::vector<uint8_t>& packed, unsigned width, uint32_t index, uint32_t value) {
     if (width == 0) return;
+    uint64_t bit = uint64_t(index) * width;
+    uint64_t byte = bit >> 3;
+    if (byte + 8 <= packed.size()) {
+        // One 64-bit read-modify-write, the entry's bits counted from the top.
+        uint64_t word;
+        std::memcpy(&word, packed.data() + byte, 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        unsigned shift = static_cast<unsigned>(64 - (bit & 7) - width);
+        uint64_t mask = lowMask(width) << shift;
+        word = (word & ~mask) | ((uint64_t(value) << shift) & mask);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        std::memcpy(packed.data() + byte, &word, 8);
+        return;
+    }
     Span span = spanOf(uint64_t(index) * width, width);
     uint64_t bits = 0;
     for (unsigned k = 0; k < span.count; ++k) bits = bits << 8 | packed[span.first + k];

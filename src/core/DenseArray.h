@@ -6,7 +6,9 @@
 //
 // Serial form: the width (1 byte), the count (4 bytes, little-endian), then
 // the ceil(w × n / 8) packed bytes as held.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -30,8 +32,20 @@ public:
     uint8_t getBitsPerEntry() const { return bitsPerEntry; }
     uint32_t getNumEntries() const { return numEntries; }
 
-    // The index must be below the number of entries (not checked).
-    uint32_t get(uint32_t index) const;
+    // The index must be below the number of entries (not checked). Inline:
+    // chunks read their cells through it. An entry at least 8 bytes before the
+    // end is read with one 64-bit load.
+    uint32_t get(uint32_t index) const {
+        uint64_t bit = uint64_t(index) * bitsPerEntry;
+        uint64_t byte = bit >> 3;
+        if (byte + 8 <= data.size()) {
+            uint64_t word;
+            std::memcpy(&word, data.data() + byte, 8);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+            return static_cast<uint32_t>((word << (bit & 7)) >> (64 - bitsPerEntry));
+        }
+        return getNearEnd(index);
+    }
     // Widens the array first when the value needs more bits than it has.
     void set(uint32_t index, uint32_t value);
     void push(uint32_t value);
@@ -61,6 +75,8 @@ public:
 private:
     friend struct SerialCodec<DenseArray>;
 
+    // get for entries in the last 8 bytes, and for width 0.
+    uint32_t getNearEnd(uint32_t index) const;
     static void writeEntry(std::vector<uint8_t>& packed, unsigned width, uint32_t index, uint32_t value);
     void widenFor(uint32_t value);
 
