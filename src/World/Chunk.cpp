@@ -8,32 +8,23 @@
 #include "World/WorldGridNode.h"
 #include "blocks/BlockRegistry.h"
 #include "core/Async.h"
-#include "core/Format.h"
 #include "core/Log.h"
 #include "serial/SerialContainers.h"
 #include "storage/DataUpdatePlanner.h"
 
 const char* const Chunk::gridFileBaseName = "blocks.dat";
 
-namespace {
-
-std::string levelZeroDir(const Chunk::Position& position) {
-    return formatString("wgrid/lvl0/x$+/y$+/z$+", position.x, position.y, position.z);
-}
-
-} // namespace
-
-Chunk::Chunk(std::shared_ptr<WorldGridNode> node, Position position) : position(position), node(node) {
-    // Fixed at once, so that the load job on a worker and the world thread
-    // never race to fill it in. A node's directory is the same text.
-    gridFilePath = formatString("$+/$+", node ? node->getBaseDir() : levelZeroDir(position), gridFileBaseName);
-}
+Chunk::Chunk(std::shared_ptr<WorldGridNode> node, Position position) : position(position), node(node) {}
 
 Chunk::Chunk(const Chunk& other)
-    : std::enable_shared_from_this<Chunk>(), position(other.position), palette(other.palette), cells(other.cells),
-      loading(other.loading.load()), node(other.node), gridFilePath(other.gridFilePath) {}
+    : std::enable_shared_from_this<Chunk>(), position(other.position), palette(other.palette),
+      paletteValues(other.paletteValues), cells(other.cells), loading(other.loading.load()), node(other.node) {}
 
 Chunk::~Chunk() = default;
+
+std::string Chunk::getGridFilePath() const {
+    return WorldGridNode::makeBaseDir(0, position) + "/" + gridFileBaseName;
+}
 
 // Cells ---------------------------------------------------------------------
 
@@ -42,41 +33,54 @@ unsigned Chunk::rawCellWidth() const {
     unsigned width = 8 + (total <= 1 ? 0 : static_cast<unsigned>(std::bit_width(total - 1)));
     // A world's block table may hold names this build does not register, with
     // ids above the registry's count: their cells must keep every bit.
-    for (uint32_t k = 0; k < palette.getNumEntries(); ++k)
-        width = std::max(width, static_cast<unsigned>(std::bit_width(palette.get(k))));
+    for (uint32_t value : paletteValues) width = std::max(width, static_cast<unsigned>(std::bit_width(value)));
     return std::min(width, DenseArray::maxBitsPerEntry);
 }
 
 void Chunk::setBlockAndMeta(const glm::ivec3& local, int id, uint8_t meta) {
     uint32_t value = static_cast<uint32_t>(id) << 8 | meta;
     uint32_t index = cellIndexOf(local);
-    uint32_t entries = palette.getNumEntries();
+    uint32_t entries = static_cast<uint32_t>(paletteValues.size());
     if (entries != 0) {
-        if (std::optional<uint32_t> found = palette.find(value)) {
-            cells.set(index, *found);
+        auto found = std::find(paletteValues.begin(), paletteValues.end(), value);
+        if (found != paletteValues.end()) {
+            cells.set(index, static_cast<uint32_t>(found - paletteValues.begin()));
         } else if (entries < maxPaletteEntries) {
-            palette.push(value);
+            appendToPalette(value);
             cells.set(index, entries);
         } else {
             // For good: from now on a cell holds its value.
-            const DenseArray& values = palette;
-            cells.transform(static_cast<uint8_t>(rawCellWidth()), [&values](uint32_t e) { return values.get(e); });
+            const std::vector<uint32_t>& values = paletteValues;
+            cells.transform(static_cast<uint8_t>(rawCellWidth()), [&values](uint32_t e) { return values[e]; });
             palette.clear(0, 0);
+            paletteValues.clear();
             cells.set(index, value);
         }
     } else if (cells.getBitsPerEntry() != 0) {
         cells.set(index, value);
     } else {
-        palette.push(0);
-        palette.push(value);
+        appendToPalette(0);
+        appendToPalette(value);
         cells.set(index, 1);
     }
+}
+
+void Chunk::appendToPalette(uint32_t value) {
+    palette.push(value);
+    paletteValues.push_back(value);
+}
+
+void Chunk::takeContent(DenseArray&& newPalette, DenseArray&& newCells) {
+    palette = std::move(newPalette);
+    cells = std::move(newCells);
+    paletteValues.resize(palette.getNumEntries());
+    for (uint32_t k = 0; k < palette.getNumEntries(); ++k) paletteValues[k] = palette.get(k);
 }
 
 void Chunk::prefill(int id, uint8_t meta) {
     if (palette.getNumEntries() != 0 || cells.getBitsPerEntry() != 0)
         crash("Chunk::prefill() called on a chunk which already has data!");
-    palette.push(static_cast<uint32_t>(id) << 8 | meta);
+    appendToPalette(static_cast<uint32_t>(id) << 8 | meta);
 }
 
 bool Chunk::isValidContent(const DenseArray& palette, const DenseArray& cells) {
@@ -126,15 +130,14 @@ void Chunk::save(DataUpdatePlanner& planner) {
     needsSaving = false;
     if (damaged) return;
     savedGeneration = planner.getCurrentGeneration();
-    saveInto(planner.newFile(gridFilePath));
+    saveInto(planner.newFile(getGridFilePath()));
 }
 
 size_t Chunk::deserializeSaved(const uint8_t* data, size_t length) {
     DenseArray newPalette, newCells;
     size_t used = deserialize(data, length, newPalette, newCells);
     if (used == 0 || !isValidContent(newPalette, newCells)) return 0;
-    palette = std::move(newPalette);
-    cells = std::move(newCells);
+    takeContent(std::move(newPalette), std::move(newCells));
     // The lists are swapped in only when read whole.
     if (!serial_detail::decodeNext(data, length, used, monitors)) return 0;
     if (!serial_detail::decodeNext(data, length, used, anchors)) return 0;
@@ -148,8 +151,7 @@ size_t Chunk::fromNetworkPayload(const uint8_t* data, size_t length, IChunkWindo
     size_t used = deserialize(data, length, newPalette, newCells);
     if (used == 0 || !isValidContent(newPalette, newCells)) return 0;
     bool changed = !(newPalette == palette) || !(newCells == cells);
-    palette = std::move(newPalette);
-    cells = std::move(newCells);
+    takeContent(std::move(newPalette), std::move(newCells));
     if (encoder && encoderReady.load()) {
         if (changed) refreshAllBlocks();
         return used;

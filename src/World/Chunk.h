@@ -52,7 +52,7 @@ public:
     // An empty chunk (every cell 0) at the corner `position`, held by `node`
     // (none for a chunk outside any grid).
     Chunk(std::shared_ptr<WorldGridNode> node, Position position);
-    // Position, cells, the loading flag, node and path; nothing else.
+    // Position, cells, the loading flag and node; nothing else.
     Chunk(const Chunk& other);
     Chunk& operator=(const Chunk&) = delete;
     ~Chunk();
@@ -60,13 +60,14 @@ public:
     const Position& getPosition() const { return position; }
     // Empty when the chunk has no node or the node is gone.
     std::shared_ptr<WorldGridNode> getNode() const { return node.lock(); }
-    // "wgrid/lvl0/x<x>/y<y>/z<z>/blocks.dat".
-    const std::string& getGridFilePath() const { return gridFilePath; }
+    // "wgrid/lvl0/x<x>/y<y>/z<z>/blocks.dat": the directory of the level-0
+    // node at the chunk's corner.
+    std::string getGridFilePath() const;
 
     // Cells, by local position; each coordinate's low 4 bits count.
     std::pair<int, uint8_t> getBlockAndMeta(const glm::ivec3& local) const {
         uint32_t entry = cells.get(cellIndexOf(local));
-        uint32_t value = palette.getNumEntries() != 0 ? palette.get(entry) : entry;
+        uint32_t value = paletteValues.empty() ? entry : paletteValues[entry];
         return {static_cast<int>(value >> 8), static_cast<uint8_t>(value)};
     }
     // Notifies nobody; callers call onBlockUpdated.
@@ -159,6 +160,9 @@ private:
     // Starts a grid job on copies of palette and cells.
     void regenerateGrid();
     void refreshAllBlocks();
+    void appendToPalette(uint32_t value);
+    // Takes a palette and cells known to be valid.
+    void takeContent(DenseArray&& newPalette, DenseArray&& newCells);
     // The bits a raw cell needs: 8 for the meta plus enough for every
     // registered block id and for every value the palette holds.
     unsigned rawCellWidth() const;
@@ -173,12 +177,13 @@ private:
     std::vector<glm::ivec3> monitors;
     std::atomic<bool> purged{false};
     DenseArray palette;
+    // The palette's values unpacked, for cell reads and look-ups.
+    std::vector<uint32_t> paletteValues;
     DenseArray cells{0, cellCount};
     std::vector<MachineAnchorEntry> anchors;
     std::atomic<bool> loading{true};
     std::atomic<bool> ready{false};
     std::weak_ptr<WorldGridNode> node;
-    std::string gridFilePath;
     std::shared_ptr<IChunkEncoder> encoder;
     std::atomic<bool> encoderReady{false};
     bool damaged = false;

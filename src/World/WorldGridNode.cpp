@@ -2,7 +2,6 @@
 
 #include "World/Chunk.h"
 #include "World/World.h"
-#include "core/Format.h"
 #include "core/Log.h"
 
 namespace {
@@ -30,8 +29,10 @@ WorldGridNode::WorldGridNode(std::shared_ptr<WorldGridNode> parent, Position bas
 
 WorldGridNode::~WorldGridNode() = default;
 
-std::string WorldGridNode::getBaseDir() const {
-    return formatString("wgrid/lvl$+/x$+/y$+/z$+", level, base.x, base.y, base.z);
+std::string WorldGridNode::makeBaseDir(unsigned level, const Position& base) {
+    // Chunks ask for theirs as they load and save: no stream formatting.
+    return "wgrid/lvl" + std::to_string(level) + "/x" + std::to_string(static_cast<int>(base.x)) + "/y" +
+           std::to_string(static_cast<int>(base.y)) + "/z" + std::to_string(static_cast<int>(base.z));
 }
 
 bool WorldGridNode::containsPos(const Position& position) const {

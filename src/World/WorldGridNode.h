@@ -50,8 +50,9 @@ public:
     std::shared_ptr<WorldGridNode> getParent() const { return parent.lock(); }
     unsigned getParentIndex() const { return parentIndex; }
     int getChildCount() const { return childCount; }
-    // "wgrid/lvl<level>/x<x>/y<y>/z<z>".
-    std::string getBaseDir() const;
+    // "wgrid/lvl<level>/x<x>/y<y>/z<z>", coordinates in decimal.
+    std::string getBaseDir() const { return makeBaseDir(level, base); }
+    static std::string makeBaseDir(unsigned level, const Position& base);
 
     bool containsPos(const Position& position) const;
     uint16_t getChildIndex(const Position& position) const;
