@@ -4,7 +4,7 @@
 
 #include "core/Log.h"
 #include "platform/Clock.h"
-#include "render/AssetManager.h"
+#include "core/AssetManager.h"
 #include "render/Material.h"
 
 Animation Animation::logo("logo", 33);

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "core/Log.h"
-#include "render/AssetManager.h"
+#include "core/AssetManager.h"
 
 Font Font::generic;
 Font Font::counter;

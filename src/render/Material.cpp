@@ -3,7 +3,7 @@
 #include <stb_image.h>
 
 #include "core/Log.h"
-#include "render/AssetManager.h"
+#include "core/AssetManager.h"
 
 // The table is reached through a function so that it exists before the first
 // named material registers itself during static initialisation.

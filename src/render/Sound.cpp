@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "render/AssetManager.h"
+#include "core/AssetManager.h"
 #include "render/AudioSource.h"
 
 #define KELMORVANE_DEFINE_SOUND(n) Sound Sound::n(#n);

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/PixelMap.h"
-#include "render/AssetManager.h"
+#include "core/AssetManager.h"
 
 namespace testutil {
 

@@ -6,3 +6,5 @@ target_compile_definitions(${exe} PRIVATE
   KELMORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}"
   KELMORVANE_MAKE_PROGRAM="${CMAKE_MAKE_PROGRAM}"
   KELMORVANE_UNIFONT_HEX="${UNIFONT_HEX}")
+# It reads the tree back with the client's loaders (materials, fonts, sounds).
+target_link_libraries(${exe} PRIVATE kelmorvane_client)

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "render/AssetManager.h"
+#include "core/AssetManager.h"
 #include "render/Bitmap.h"
 #include "render/Font.h"
 #include "render/Material.h"

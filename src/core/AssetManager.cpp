@@ -1,4 +1,4 @@
-#include "render/AssetManager.h"
+#include "core/AssetManager.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "screens/KeyActionMap.h"
+#include "core/KeyActionMap.h"
 
 #include "core/Parse.h"
 
@@ -18,25 +18,25 @@ const std::pair<const char*, int> defaultBindings[] = {
 
 KeyActionMap::KeyActionMap() {
     for (const auto& [name, code] : defaultBindings) {
-        setActionScancode(name, static_cast<SDL_Scancode>(code));
-        defaults[name] = static_cast<SDL_Scancode>(code);
+        setActionScancode(name, code);
+        defaults[name] = code;
     }
 }
 
-void KeyActionMap::setActionScancode(const std::string& action, SDL_Scancode key) {
+void KeyActionMap::setActionScancode(const std::string& action, Scancode key) {
     if (auto it = actionMap.find(action); it != actionMap.end()) keyMap.erase(it->second);
     if (auto it = keyMap.find(key); it != keyMap.end()) actionMap.erase(it->second);
     actionMap[action] = key;
     keyMap[key] = action;
 }
 
-std::optional<std::string> KeyActionMap::getActionForScancode(SDL_Scancode key) const {
+std::optional<std::string> KeyActionMap::getActionForScancode(Scancode key) const {
     auto it = keyMap.find(key);
     if (it == keyMap.end()) return std::nullopt;
     return it->second;
 }
 
-std::optional<SDL_Scancode> KeyActionMap::getScancodeForAction(const std::string& action) const {
+std::optional<KeyActionMap::Scancode> KeyActionMap::getScancodeForAction(const std::string& action) const {
     auto it = actionMap.find(action);
     if (it == actionMap.end()) return std::nullopt;
     return it->second;
@@ -59,11 +59,11 @@ void KeyActionMap::deserialize(const std::string& text) {
         std::string name = trim(piece.substr(0, colon));
         std::string number = trim(piece.substr(colon + 1));
         if (name.empty() || number.empty()) continue;
-        setActionScancode(name, static_cast<SDL_Scancode>(std::stoi(number)));
+        setActionScancode(name, std::stoi(number));
     }
 }
 
 std::ostream& operator<<(std::ostream& stream, const KeyActionMap& map) {
-    for (const auto& [name, key] : map.actionMap) stream << "\\\n    " << name << ':' << static_cast<int>(key) << ';';
+    for (const auto& [name, key] : map.actionMap) stream << "\\\n    " << name << ':' << key << ';';
     return stream;
 }
