@@ -33,6 +33,27 @@ bool commitFiles(AtomicDataStore& store, const std::map<std::string, std::vector
     return false;
 }
 
+bool openStoreFile(FileIO& file, const std::string& path) {
+    if (!file.open(path)) {
+        Log::error("Failed to open the world file.");
+        return false;
+    }
+    if (!file.lock()) {
+        Log::error("This world is open in another program.");
+        return false;
+    }
+    uint8_t magic[4];
+    if (file.size() < sizeof magic || !file.read(0, magic, sizeof magic)) {
+        Log::error("Failed to read the main header.");
+        return false;
+    }
+    if (!AtomicDataStore::hasMagic(magic)) {
+        Log::error("This is not a Kelmorvane world.");
+        return false;
+    }
+    return true;
+}
+
 bool readIndexBlocks(const StoreReader& file, AtomicDataStore::IndexBlock (&blocks)[2]) {
     if (file.readIndexBlocks(blocks)) return true;
     Log::error("Failed to read the index blocks.");

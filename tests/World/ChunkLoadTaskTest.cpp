@@ -116,7 +116,7 @@ TEST_F(ChunkLoadTaskTest, DamagedStoredChunkIsReportedAndNeverSavedOver) {
         DataUpdatePlanner planner;
         chunk->setNeedsSaving(true);
         chunk->save(planner);
-        EXPECT_TRUE(planner.unpack().empty()) << c.what;
+        EXPECT_TRUE(planner.unpack()->empty()) << c.what;
         Bytes stored;
         ASSERT_TRUE(world.getStore().read(pathOf(at), stored));
         EXPECT_EQ(stored, damaged) << c.what;

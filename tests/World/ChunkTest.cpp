@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <random>
 
 #include "core/Async.h"
 #include "core/Settings.h"
+#include "blocks/BlockRegistry.h"
 #include "storage/DataUpdatePlanner.h"
 #include "support/ChunkFixtures.h"
 #include "support/TestUtil.h"
@@ -133,10 +135,13 @@ TEST(ChunkTest, RawCellsAreWideEnoughForTheRegistryAndForEveryValue) {
     std::vector<std::string> names;
     for (int k = 0; k < 300; ++k) names.push_back("test:block" + std::to_string(k));
     testutil::ScopedBlockNames registered(names);
+    // The registry may hold blocks of its own: 9 bits or more for the ids.
+    int idBits = static_cast<int>(std::bit_width(blockRegistry.getTotalBlocks() - 1));
+    ASSERT_GE(idBits, 9);
     const struct {
         uint32_t largestId;
         int width;
-    } cases[] = {{127, 17}, {70000, 25}};
+    } cases[] = {{127, 8 + idBits}, {70000, std::max(8 + idBits, 25)}};
     for (const auto& c : cases) {
         auto chunk = makeChunk();
         for (uint32_t k = 0; k < 129; ++k)
@@ -337,7 +342,8 @@ TEST(ChunkTest, DamagedChunkIsNeverSavedOver) {
     }
     EXPECT_EQ(sound->getSavedGeneration(), std::optional<uint64_t>(1));
     EXPECT_EQ(damaged->getSavedGeneration(), std::nullopt);
-    DataUpdatePlanner::Files files = planner.unpack();
+    DataUpdatePlanner::Plan plan = planner.unpack();
+    const DataUpdatePlanner::Files& files = *plan;
     ASSERT_EQ(files.size(), 1u);
     Bytes expected;
     sound->saveInto(expected);
