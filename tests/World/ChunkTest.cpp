@@ -438,10 +438,14 @@ TEST(ChunkTest, EncoderCycle) {
     EXPECT_TRUE(chunk->purgeVoxels());
     chunk->markLoadingComplete();
 
+    log->holdGrids = true;
     chunk->beginGridGeneration(window);
     chunk->setBlockAndMeta({0, 0, 0}, 4, 0);
-    chunk->onBlockUpdated({0, 0, 0});
+    chunk->onBlockUpdated({0, 0, 0}); // while the grid job runs
+    EXPECT_FALSE(chunk->tryEncodeIntoSVO());
+    log->holdGrids = false;
     awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    EXPECT_TRUE(log->refreshed.empty());
     EXPECT_TRUE(chunk->isGridOutdated());
     EXPECT_FALSE(chunk->tryEncodeIntoSVO()); // outdated: a new grid job
     awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "World/Chunk.h"
@@ -76,6 +77,8 @@ struct WindowLog {
     // Not owned: a chunk owns its encoder, which shares this log.
     std::vector<const Chunk*> generated;
     std::vector<const Chunk*> received;
+    // While set, grid jobs wait before they build their grid.
+    std::atomic<bool> holdGrids{false};
 
     void note(const std::string& call) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -88,6 +91,7 @@ public:
     explicit RecordingEncoder(std::shared_ptr<WindowLog> log) : log(std::move(log)) {}
     float getEncodingRelativeDeadline() const override { return 0.25f; }
     void generateGrid(const DenseArray& palette, const DenseArray& cells) override {
+        while (log->holdGrids.load()) std::this_thread::yield();
         std::lock_guard<std::mutex> lock(log->mutex);
         ++log->grids;
         lastPalette = palette;
