@@ -1,5 +1,6 @@
 #include "World/World.h"
 
+#include "World/Chunk.h"
 #include "blocks/BlockRegistry.h"
 
 Block& World::getBlockById(int id) const {
@@ -19,4 +20,16 @@ void World::onBlockTableLoaded(const std::vector<std::string>& names) {
         blockIdsByName[name] = static_cast<int>(blocksById.size());
         blocksById.push_back(&blockRegistry.getBlockByName(name));
     }
+}
+
+void World::beginChunkLoad(std::shared_ptr<Chunk> chunk) {
+    numLoadedChunks.fetch_add(1);
+    onChunkRequested(std::move(chunk));
+}
+
+void World::enqueueForPurge(std::shared_ptr<Chunk> chunk) {
+    chunk->purgePass = housekeepingPass;
+    if (chunk->inPurgeQueue) return;
+    chunk->inPurgeQueue = true;
+    purgeQueue.push_back(std::move(chunk));
 }

@@ -65,6 +65,9 @@ public:
     // its index in the table, so stored ids never change.
     void assignBlockIds(std::vector<std::string>& table) const;
 
+    // The number of registered block types.
+    size_t getTotalBlocks() const { return blocks.size(); }
+
 private:
     void enter(const std::string& name, Block* block);
     void registerVariants(Block& base, int flags);

@@ -13,6 +13,8 @@ class TableWorld : public World {
 public:
     using World::onBlockTableLoaded;
     uint64_t getWorldTime() const override { return 0; }
+    void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
 };
 
 class WorldBlockTableTest : public ::testing::Test {

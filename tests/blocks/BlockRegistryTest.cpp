@@ -259,6 +259,8 @@ TEST_F(BlockRegistryTest, TheServerSessionLoadsCollisionBoxesWithoutWindowOrGPU)
     EXPECT_EQ(half.iconSpriteSize, glm::ivec3(8, 8, 8));
     struct : World {
         uint64_t getWorldTime() const override { return 0; }
+        void onChunkRequested(std::shared_ptr<Chunk>) override {}
+        void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
     } world;
     std::vector<BoundingBox<fixed>> boxes;
     half.getCollisionBoxes(world, Block::Position(10, -2, 3), boxes);

@@ -25,6 +25,8 @@ using Position = Block::Position;
 class NoWorld : public World {
 public:
     uint64_t getWorldTime() const override { return 0; }
+    void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
 };
 World& noWorld() {
     static NoWorld world;

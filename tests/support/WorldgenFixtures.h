@@ -36,6 +36,8 @@ class TableWorld : public World {
 public:
     explicit TableWorld(const std::vector<std::string>& blockTable) : registry({}) { onBlockTableLoaded(blockTable); }
     uint64_t getWorldTime() const override { return worldTime; }
+    void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
     uint64_t worldTime = 0;
 
 private:
