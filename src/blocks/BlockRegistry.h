@@ -65,6 +65,11 @@ public:
     // its index in the table, so stored ids never change.
     void assignBlockIds(std::vector<std::string>& table) const;
 
+    // The atlas's node array, for the renderer's voxel tree; node 0 is eight
+    // air leaves.
+    const std::vector<BlockAtlas::Node>& getAtlasNodes() const { return atlas.getNodes(); }
+    BlockAtlas& getAtlas() { return atlas; }
+
     // The number of registered block types.
     size_t getTotalBlocks() const { return blocks.size(); }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/AssetManager.h"
+#include "core/Bitmap.h"
 #include "core/Log.h"
 #include "core/Vec.h"
 
@@ -136,6 +137,22 @@ void VoxelSprite::computeBoundingBoxes(std::vector<BoundingBox<double>>& boxes) 
                         for (int x = x0; x <= x1; ++x) visited[index(x, y, z)] = true;
                 boxes.emplace_back(x0, y0, z0, x1 + 1, y1 + 1, z1 + 1);
             }
+}
+
+Bitmap VoxelSprite::getSideProfileBitmap() const {
+    Bitmap bitmap(glm::uvec2(8, 8));
+    if (size.x < 8 || size.y < 8 || size.z < 8) return bitmap;
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            for (int y = 0; y < 8; ++y) {
+                RGBABytes voxel = at(column, y, 7 - row);
+                if (voxel.a == 0) continue;
+                int shade = 8 - (y + 1) / 2;
+                auto dim = [&](uint8_t c) { return static_cast<uint8_t>(c * shade / 8); };
+                bitmap.setColor(glm::uvec2(column, row), RGBABytes{dim(voxel.r), dim(voxel.g), dim(voxel.b), voxel.a});
+                break;
+            }
+    return bitmap;
 }
 
 void VoxelSprite::encodeVSP(std::vector<uint8_t>& out) const {

@@ -18,6 +18,8 @@
 #include "core/BoundingBox.h"
 #include "core/RGBABytes.h"
 
+class Bitmap;
+
 class VoxelSprite {
 public:
     // The largest size along each axis that the file form and the codec accept.
@@ -65,6 +67,11 @@ public:
     // Appends disjoint boxes, in voxel units, that together cover exactly the
     // solid voxels (a greedy merge: x, then y, then z).
     void computeBoundingBoxes(std::vector<BoundingBox<double>>& boxes) const;
+
+    // An 8 × 8 picture of the first 8 × 8 × 8 voxels seen from the south
+    // (y = 0), darker with depth; row 0 is the top layer (z = 7). Sprites
+    // smaller than 8 along any axis give a transparent picture.
+    Bitmap getSideProfileBitmap() const;
 
     // False for a missing or unreadable file, a bad header, a size above 64
     // or a length other than the one the sizes give; the sprite is then left

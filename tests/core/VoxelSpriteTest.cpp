@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "core/AssetManager.h"
+#include "core/Bitmap.h"
 #include "core/VoxelSprite.h"
 #include "support/TestUtil.h"
 
@@ -290,6 +291,28 @@ std::string crashMessageOf(const std::function<void()>& body) {
     std::string log = testutil::crashLogOf(body);
     size_t at = log.find("[CRASH] ");
     return at == std::string::npos ? log : log.substr(at + 8, log.find('\n', at) - at - 8);
+}
+
+TEST(VoxelSpriteTest, SideProfileShowsTheFirstSolidVoxelDarkerWithDepth) {
+    VoxelSprite sprite({8, 8, 8});
+    sprite.at(3, 4, 0) = RGBABytes{255, 255, 255, 255};
+    Bitmap profile = sprite.getSideProfileBitmap();
+    ASSERT_EQ(profile.getSize(), glm::uvec2(8, 8));
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            EXPECT_EQ(profile.getColor({x, y}), (x == 3 && y == 7 ? RGBABytes{191, 191, 191, 255} : RGBABytes{}))
+                << x << "," << y;
+
+    // Depth y gives the shade 8 - (y + 1) / 2 eighths; the nearest solid voxel wins; alpha is kept.
+    const uint8_t shaded[8] = {200, 175, 175, 150, 150, 125, 125, 100};
+    for (int y = 0; y < 8; ++y) {
+        VoxelSprite column({8, 8, 8});
+        column.at(5, y, 2) = RGBABytes{200, 16, 0, 77};
+        if (y < 7) column.at(5, 7, 2) = RGBABytes{1, 1, 1, 255};
+        EXPECT_EQ(column.getSideProfileBitmap().getColor({5, 5}), (RGBABytes{shaded[y], uint8_t(16 * (8 - (y + 1) / 2) / 8), 0, 77}))
+            << "depth " << y;
+    }
+    EXPECT_EQ(VoxelSprite({4, 8, 8}).getSideProfileBitmap().getSize(), glm::uvec2(8, 8)) << "too small: transparent";
 }
 
 TEST(VoxelSpriteDeathTest, ProgrammingErrorsStopWithTheirMessages) {

@@ -1,0 +1,246 @@
+#include "scripting/ScriptEngine.h"
+
+#include <cstring>
+
+#include <lua.hpp>
+
+#include "core/AssetManager.h"
+#include "core/Log.h"
+#include "core/Side.h"
+
+namespace {
+
+// Marks a call that ended with a Lua error; the message is on top.
+constexpr int raiseError = -2;
+
+int32_t colorToInt(RGBABytes c) {
+    return static_cast<int32_t>(uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24);
+}
+
+RGBABytes intToColor(int32_t value) {
+    uint32_t word = static_cast<uint32_t>(value);
+    return RGBABytes{uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
+}
+
+// `load` with its mode forced to text: binary chunks can corrupt the
+// interpreter. The original `load` is upvalue 1. Arguments are passed on in
+// the number given, since an explicit nil environment differs from none.
+int textOnlyLoad(lua_State* L) {
+    int given = lua_gettop(L);
+    int passed = given >= 4 ? 4 : 3;
+    lua_settop(L, passed);
+    lua_pushliteral(L, "t");
+    lua_replace(L, 3);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, passed, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+} // namespace
+
+ScriptEngine::ScriptEngine() {
+    state = luaL_newstate();
+    thread = lua_newthread(state);
+    threadRef = luaL_ref(state, LUA_REGISTRYINDEX);
+
+    const std::pair<const char*, lua_CFunction> libraries[] = {
+        {"_G", luaopen_base}, {"table", luaopen_table}, {"string", luaopen_string}, {"math", luaopen_math}};
+    for (const auto& [name, opener] : libraries) {
+        luaL_requiref(state, name, opener, 1);
+        lua_pop(state, 1);
+    }
+
+    push(0);
+    setGlobal("TRANSPARENT");
+    push(-1);
+    setGlobal("WHITE");
+    push(-16777216);
+    setGlobal("BLACK");
+
+    addFunc("color_from_rgba", std::function<RGBABytes(int, int, int, int)>([](int r, int g, int b, int a) {
+                return RGBABytes{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
+            }));
+    addFunc("color_from_rgb", std::function<RGBABytes(int, int, int)>([](int r, int g, int b) {
+                return RGBABytes{uint8_t(r), uint8_t(g), uint8_t(b), 255};
+            }));
+    addFunc("use_script", std::function<void(std::string)>([this](const std::string& name) { useScript(name); }));
+    addFunc("get_side_name", std::function<std::string(int)>([](int side) -> std::string {
+                if (side < 0 || side > 5) {
+                    Log::error(formatString("get_side_name() called with invalid side number '$+'.", side));
+                    return "<invalid>";
+                }
+                return Side(side).name();
+            }));
+}
+
+ScriptEngine::~ScriptEngine() {
+    lua_close(state);
+}
+
+void ScriptEngine::confine() {
+    confined = true;
+    lua_pushnil(thread);
+    lua_setglobal(thread, "dofile");
+    lua_pushnil(thread);
+    lua_setglobal(thread, "loadfile");
+    lua_getglobal(thread, "load");
+    lua_pushcclosure(thread, textOnlyLoad, 1);
+    lua_setglobal(thread, "load");
+}
+
+bool ScriptEngine::runLoaded(int loadStatus) {
+    if (loadStatus != LUA_OK) return false;
+    return lua_pcall(thread, 0, LUA_MULTRET, 0) == LUA_OK;
+}
+
+bool ScriptEngine::execFromFile(const std::string& path) {
+    return runLoaded(luaL_loadfilex(thread, path.c_str(), confined ? "t" : nullptr));
+}
+
+bool ScriptEngine::execFromString(const std::string& text) {
+    return runLoaded(luaL_loadstring(thread, text.c_str()));
+}
+
+void ScriptEngine::useScript(const std::string& name) {
+    std::string asset = formatString("scripts/$+", name);
+    std::string path;
+    if (confined) {
+        std::optional<std::string> inside = assets.resolveInside(asset);
+        if (!inside) {
+            Log::error(formatString("Failed to execute '$+': script paths stay inside the asset tree", asset));
+            return;
+        }
+        path = *inside;
+    } else {
+        path = assets.resolve(asset);
+    }
+    int base = lua_gettop(thread);
+    if (runLoaded(luaL_loadfilex(thread, path.c_str(), confined ? "t" : nullptr))) {
+        lua_settop(thread, base);
+        return;
+    }
+    const char* message = lua_type(thread, -1) == LUA_TSTRING || lua_type(thread, -1) == LUA_TNUMBER
+                              ? lua_tostring(thread, -1)
+                              : "";
+    std::string text = message ? message : "";
+    lua_settop(thread, base);
+    Log::error(formatString("Failed to execute '$+': $+", path, text));
+}
+
+void ScriptEngine::setGlobal(const std::string& name) {
+    lua_setglobal(thread, name.c_str());
+}
+
+void ScriptEngine::push(std::nullptr_t) {
+    lua_pushnil(thread);
+}
+
+void ScriptEngine::push(int value) {
+    lua_pushinteger(thread, static_cast<lua_Integer>(value));
+}
+
+void ScriptEngine::push(RGBABytes value) {
+    push(static_cast<int>(colorToInt(value)));
+}
+
+void ScriptEngine::push(const std::string& value) {
+    lua_pushstring(thread, value.c_str());
+}
+
+void ScriptEngine::push(glm::ivec3 value) {
+    push(value.x);
+    push(value.y);
+    push(value.z);
+}
+
+bool ScriptEngine::read(int& out, int index) {
+    if (!lua_isinteger(thread, index)) return false;
+    out = static_cast<int>(static_cast<uint32_t>(lua_tointegerx(thread, index, nullptr)));
+    return true;
+}
+
+bool ScriptEngine::read(RGBABytes& out, int index) {
+    int value = 0;
+    if (!read(value, index)) return false;
+    out = intToColor(value);
+    return true;
+}
+
+bool ScriptEngine::read(std::string& out, int index) {
+    if (!lua_isstring(thread, index)) return false;
+    const char* text = lua_tolstring(thread, index, nullptr);
+    out = text ? text : "";
+    return true;
+}
+
+namespace {
+
+// Reads every entry of the table at the index into the map; a value that is
+// not a table, or a key or value of another type, fails the read.
+template <typename Key>
+bool readTable(ScriptEngine& engine, lua_State* L, std::unordered_map<Key, int>& out, int index) {
+    if (!lua_istable(L, index)) return false;
+    lua_pushvalue(L, index);
+    lua_pushnil(L);
+    bool ok = true;
+    while (lua_next(L, -2) != 0) {
+        lua_pushvalue(L, -2); // the key copy, so that a number key read as text keeps the traversal intact
+        Key key{};
+        int value = 0;
+        bool entryOk = engine.read(key, -1) && engine.read(value, -2);
+        if (entryOk) out[key] = value;
+        ok = ok && entryOk;
+        lua_settop(L, -3);
+    }
+    lua_settop(L, -2);
+    return ok;
+}
+
+} // namespace
+
+bool ScriptEngine::read(std::unordered_map<int, int>& out, int index) {
+    return readTable(*this, thread, out, index < 0 ? lua_gettop(thread) + 1 + index : index);
+}
+
+bool ScriptEngine::read(std::unordered_map<std::string, int>& out, int index) {
+    return readTable(*this, thread, out, index < 0 ? lua_gettop(thread) + 1 + index : index);
+}
+
+int ScriptEngine::getStackHeight() {
+    return lua_gettop(thread);
+}
+
+void ScriptEngine::popValues(int count) {
+    lua_pop(thread, count);
+}
+
+void ScriptEngine::logCountMismatch(const std::string& name, int expected, int given) {
+    Log::error(formatString("ScriptEngine: '$+' expects exactly $+ arguments, $+ received", name, expected, given));
+}
+
+void ScriptEngine::logInvalidTypes(const std::string& name) {
+    Log::error(formatString("ScriptEngine: Invalid argument types passed to '$+'.", name));
+}
+
+void ScriptEngine::bind(const std::string& name, std::unique_ptr<AbstractCallWrapper> wrapper) {
+    lua_pushlightuserdata(thread, wrapper.get());
+    functions[name] = std::move(wrapper);
+    lua_pushcclosure(thread, luaCallback, 1);
+    lua_setglobal(thread, name.c_str());
+}
+
+int ScriptEngine::luaCallback(lua_State* L) {
+    auto* wrapper = static_cast<AbstractCallWrapper*>(lua_touserdata(L, lua_upvalueindex(1)));
+    int results = 0;
+    // No C++ exception may cross the interpreter's frames, and lua_error
+    // must be raised only once every C++ object of the call is gone.
+    try {
+        results = wrapper->implementCall();
+    } catch (const std::exception& error) {
+        lua_pushstring(L, error.what());
+        results = raiseError;
+    }
+    if (results == raiseError) return lua_error(L);
+    return results;
+}

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "scripting/ScriptEngine.h"
+#include "support/AssetFixture.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+// Runs a chunk that returns one value and answers it as text ("nil" for nil).
+std::string eval(ScriptEngine& engine, const std::string& expression) {
+    if (!engine.execFromString("local v = " + expression + "\nreturn tostring(v)")) return "error: " + engine.pop<std::string>();
+    return engine.pop<std::string>();
+}
+
+TEST(ScriptEngineTest, GlobalsOfANewEngine) {
+    ScriptEngine engine;
+    for (const char* absent : {"io", "os", "require", "coroutine", "package", "debug", "utf8"})
+        EXPECT_EQ(eval(engine, absent), "nil") << absent;
+    for (const char* present : {"print", "pairs", "table.insert", "string.format", "math.floor", "dofile", "load"})
+        EXPECT_NE(eval(engine, present), "nil") << present;
+    EXPECT_EQ(eval(engine, "TRANSPARENT"), "0");
+    EXPECT_EQ(eval(engine, "WHITE"), "-1");
+    EXPECT_EQ(eval(engine, "BLACK"), "-16777216");
+}
+
+TEST(ScriptEngineTest, EngineFunctionsAndArgumentChecks) {
+    testutil::LogCapture log;
+    ScriptEngine engine;
+    const struct {
+        const char* call;
+        const char* result;
+        const char* logged; // a message expected in the log, or null
+    } cases[] = {
+        {"color_from_rgba(255, 255, 255, 255)", "-1", nullptr},
+        {"color_from_rgb(0, 0, 0)", "-16777216", nullptr},
+        {"color_from_rgba(256, 0, 0, 0)", "0", nullptr},
+        {"color_from_rgba(-1, 0, 0, 0)", "255", nullptr},
+        {"color_from_rgba((1 << 32) + 5, 0, 0, 0)", "5", nullptr},
+        {"get_side_name(5)", "Top", nullptr},
+        {"get_side_name(6)", "<invalid>", "get_side_name() called with invalid side number '6'."},
+        {"get_side_name(-1)", "<invalid>", "get_side_name() called with invalid side number '-1'."},
+        {"get_side_name(2.0)", "nil", "ScriptEngine: Invalid argument types passed to 'get_side_name'."},
+        {"get_side_name(1, 2)", "East", "ScriptEngine: 'get_side_name' expects exactly 1 arguments, 2 received"},
+        {"color_from_rgb(1, 2)", "nil", "ScriptEngine: 'color_from_rgb' expects exactly 3 arguments, 2 received"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval(engine, c.call), c.result) << c.call;
+        if (c.logged) {
+            EXPECT_EQ(log.with(c.logged).size(), 1u) << c.call;
+        }
+    }
+}
+
+TEST(ScriptEngineTest, BindingsConvertArgumentsAndResults) {
+    testutil::LogCapture log;
+    ScriptEngine engine;
+    std::unordered_map<int, int> seenInts;
+    std::unordered_map<std::string, int> seenNames;
+    std::string seenText;
+    engine.addFunc("take_ints", std::function<int(std::unordered_map<int, int>)>([&](std::unordered_map<int, int> m) {
+                       seenInts = m;
+                       return static_cast<int>(m.size());
+                   }));
+    engine.addFunc("take_names", std::function<void(std::string, std::unordered_map<std::string, int>)>(
+                                     [&](std::string text, std::unordered_map<std::string, int> m) {
+                                         seenText = text;
+                                         seenNames = m;
+                                     }));
+    engine.addFunc("three", std::function<glm::ivec3(int)>([](int x) { return glm::ivec3(x, x + 1, x + 2); }));
+    engine.addFunc("fail", std::function<int(int)>([](int) -> int { throw ScriptEngine::ScriptError("no such thing"); }));
+
+    EXPECT_EQ(eval(engine, "take_ints({[1] = 2, [3] = 4})"), "2");
+    EXPECT_EQ(seenInts, (std::unordered_map<int, int>{{1, 2}, {3, 4}}));
+    EXPECT_EQ(eval(engine, "take_ints({[1] = 'x'})"), "nil") << "a string value fails the whole call";
+    EXPECT_EQ(eval(engine, "take_ints(7)"), "nil") << "not a table";
+    EXPECT_EQ(log.with("Invalid argument types passed to 'take_ints'").size(), 2u);
+
+    ASSERT_TRUE(engine.execFromString("take_names(12, {[1] = 5, b = 6})"));
+    EXPECT_EQ(seenText, "12");
+    EXPECT_EQ(seenNames, (std::unordered_map<std::string, int>{{"1", 5}, {"b", 6}}));
+
+    ASSERT_TRUE(engine.execFromString("local a, b, c = three(4) return a * 100 + b * 10 + c"));
+    EXPECT_EQ(engine.pop<int>(), 456);
+
+    // An engine function's error ends the script with its text; the engine stays usable.
+    EXPECT_FALSE(engine.execFromString("fail(1)"));
+    EXPECT_NE(engine.pop<std::string>().find("no such thing"), std::string::npos);
+    EXPECT_TRUE(engine.execFromString("return pcall(fail, 1)"));
+    engine.pop<std::string>();
+    EXPECT_FALSE(engine.pop<int>()) << "pcall caught it as a Lua error";
+
+    engine.push(std::string("hello"));
+    engine.setGlobal("GREETING");
+    EXPECT_EQ(eval(engine, "GREETING"), "hello");
+}
+
+TEST(ScriptEngineTest, FilesAndUsedScripts) {
+    testutil::AssetFixture tree;
+    testutil::LogCapture log;
+    tree.text("scripts/lib.lua", "function helper() return 42 end");
+    tree.text("scripts/bad.lua", "this is not lua");
+    tree.text("main.lua", "use_script('missing.lua') use_script('bad.lua') use_script('lib.lua') return 1, 2, helper()");
+    ScriptEngine engine;
+    ASSERT_TRUE(engine.execFromFile(tree.path("main.lua")));
+    EXPECT_EQ(engine.pop<int>(), 42);
+    EXPECT_EQ(engine.pop<int>(), 2);
+    EXPECT_EQ(engine.pop<int>(), 1);
+    EXPECT_EQ(log.with("Failed to execute '" + tree.path("scripts/missing.lua") + "': ").size(), 1u);
+    EXPECT_EQ(log.with("Failed to execute '" + tree.path("scripts/bad.lua") + "': ").size(), 1u);
+
+    EXPECT_FALSE(engine.execFromFile(tree.path("none.lua")));
+    EXPECT_NE(engine.pop<std::string>().find("none.lua"), std::string::npos);
+    EXPECT_FALSE(engine.execFromString("return ("));
+    EXPECT_FALSE(engine.pop<std::string>().empty());
+    EXPECT_TRUE(engine.execFromString("return 1")) << "still usable";
+}
+
+TEST(ScriptEngineTest, AConfinedEngineHasNoFileAccessAndLoadsTextOnly) {
+    testutil::AssetFixture tree;
+    testutil::LogCapture log;
+    std::filesystem::create_directories(tree.path("scripts"));
+    tree.text("outside.lua", "ESCAPED = true");
+    tree.text("scripts/fine.lua", "FINE = true");
+    {
+        // A precompiled chunk, as a file and as text.
+        ScriptEngine maker;
+        ASSERT_TRUE(maker.execFromString("return string.dump(function() return 7 end)"));
+        testutil::writeFile(tree.path("scripts/binary.lua"), maker.pop<std::string>());
+    }
+
+    ScriptEngine engine;
+    engine.confine();
+    EXPECT_EQ(eval(engine, "dofile"), "nil");
+    EXPECT_EQ(eval(engine, "loadfile"), "nil");
+    EXPECT_EQ(eval(engine, "io"), "nil");
+    EXPECT_EQ(eval(engine, "os"), "nil");
+    EXPECT_EQ(eval(engine, "load('return 3')()"), "3") << "text chunks still load";
+    EXPECT_EQ(eval(engine, "load('return ENV_X', 'c', 'b', {ENV_X = 9})()"), "9") << "the mode is forced, the env kept";
+    EXPECT_EQ(eval(engine, "select(2, load(string.dump(function() return 7 end)))"),
+              "attempt to load a binary chunk (mode is 't')");
+    EXPECT_EQ(eval(engine, "select(2, load(string.dump(function() return 7 end), 'x', 'b'))"),
+              "attempt to load a binary chunk (mode is 't')");
+
+    ASSERT_TRUE(engine.execFromString("use_script('../outside.lua') use_script('../../outside.lua') use_script('binary.lua') "
+                                      "use_script('fine.lua')"));
+    EXPECT_EQ(eval(engine, "ESCAPED"), "nil");
+    EXPECT_EQ(eval(engine, "FINE"), "true");
+    EXPECT_EQ(log.with("script paths stay inside the asset tree").size(), 2u);
+    EXPECT_EQ(log.with("binary chunk").size(), 1u);
+
+    EXPECT_FALSE(engine.execFromFile(tree.path("scripts/binary.lua")));
+    EXPECT_NE(engine.pop<std::string>().find("binary chunk"), std::string::npos);
+}
+
+} // namespace
