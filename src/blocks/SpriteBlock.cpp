@@ -100,6 +100,7 @@ void SpriteBlock::loadBlockSprites(BlockAtlas& atlas, Bitmap& icon, VoxelSprite&
     spriteIds.clear();
     stateBoxes.clear();
     collisionSprites.clear();
+    fullyOpaque = true;
     for (size_t state = 0; state < stateSprites.size(); ++state) {
         std::shared_ptr<BlockSprite> sprite = loadStateSprite(designer, state);
         const std::string& stateName = stateNames[state];

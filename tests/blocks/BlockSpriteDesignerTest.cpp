@@ -144,7 +144,10 @@ TEST(BlockSpriteDesignerTest, InvalidIdsAreLoggedAndAnsweredWithDefaults) {
             EXPECT_EQ(log.with(c.message).size(), 1u) << c.call;
         }
     }
+    testutil::LogCapture log;
     BlockSpriteDesigner designer("tester");
+    EXPECT_EQ(run(designer, "debug('hello ' .. BLOCK_PURE_NAME) return 'ok'"), "ok");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[DEBUG] [Design script] hello tester"});
     EXPECT_EQ(run(designer, "set_collision_mask('s', 5) return 'ok'"), "ok");
     ASSERT_TRUE(designer.tryGetSprite("s")) << "the state's entry is still created";
     EXPECT_TRUE(designer.tryGetSprite("s")->frames.empty());

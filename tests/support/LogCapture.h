@@ -35,7 +35,9 @@ public:
         std::vector<std::string> all;
         std::istringstream in(readFile(dir.file("test.log")));
         for (std::string line; std::getline(in, line);) {
-            size_t level = line.find("] [", 0);
+            // After "[Kelmorvane] [<time>] ".
+            size_t level = line.find("] [");
+            if (level != std::string::npos) level = line.find("] [", level + 1);
             all.push_back(level == std::string::npos ? line : line.substr(level + 2));
         }
         return all;
