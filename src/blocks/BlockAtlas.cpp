@@ -118,20 +118,26 @@ uint32_t BlockAtlas::addNode(const Node& node) {
     NodeSample sample;
     std::array<NodeSample, 8> children;
     for (int i = 0; i < 8; ++i) children[i] = getNodeSample(node.children[i]);
-    for (int f = 0; f < 8; ++f)
+    for (int f = 0; f < 8; ++f) {
+        // The volume sample is the same for every side: average it once.
+        uint32_t volume[3] = {};
+        for (const NodeSample& child : children) {
+            RGBABytes v = decodeColor(child.frames[f].sides[0].volume);
+            volume[0] += v.r, volume[1] += v.g, volume[2] += v.b;
+        }
+        uint32_t volumeSample = packSample(volume[0] / 8, volume[1] / 8, volume[2] / 8, 0);
         for (int s = 0; s < 6; ++s) {
+            // The four children on that side: bit (s / 2) of their index equals s & 1.
             int axis = s / 2, upper = s & 1;
-            uint32_t face[3] = {}, volume[3] = {};
+            uint32_t face[3] = {};
             for (int i = 0; i < 8; ++i) {
-                RGBABytes v = decodeColor(children[i].frames[f].sides[s].volume);
-                volume[0] += v.r, volume[1] += v.g, volume[2] += v.b;
                 if (((i >> axis) & 1) != upper) continue;
                 RGBABytes c = decodeColor(children[i].frames[f].sides[s].face);
                 face[0] += c.r, face[1] += c.g, face[2] += c.b;
             }
-            sample.frames[f].sides[s].face = packSample(face[0] / 4, face[1] / 4, face[2] / 4, 0);
-            sample.frames[f].sides[s].volume = packSample(volume[0] / 8, volume[1] / 8, volume[2] / 8, 0);
+            sample.frames[f].sides[s] = NodeSampleFace{packSample(face[0] / 4, face[1] / 4, face[2] / 4, 0), volumeSample};
         }
+    }
     uint32_t index = static_cast<uint32_t>(nodes.size());
     nodes.push_back(node);
     nodeSamples.push_back(sample);
