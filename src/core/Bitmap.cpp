@@ -1,9 +1,10 @@
 #include "core/Bitmap.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include <stb_image.h>
@@ -39,11 +40,16 @@ Bitmap::Bitmap(glm::uvec2 bitmapSize, const uint8_t* from)
 }
 
 std::optional<Bitmap> Bitmap::fromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
-    int length = static_cast<int>(bytes.size());
+    // The decoder takes an int length; a larger file is refused unread.
+    std::streamoff size = in.tellg();
+    if (size <= 0 || size > INT32_MAX) return std::nullopt;
+    int length = static_cast<int>(size);
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), length);
+    if (in.gcount() != length) return std::nullopt;
 
     // The header's size is checked before any pixel is allocated.
     int width = 0, height = 0, channels = 0;
