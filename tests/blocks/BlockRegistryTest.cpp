@@ -8,6 +8,7 @@
 
 #include "World/World.h"
 #include "blocks/AirBlock.h"
+#include "blocks/BasicBlock.h"
 #include "blocks/BlockRegistry.h"
 #include "blocks/BlockSprite.h"
 #include "blocks/SpriteBlock.h"
@@ -270,6 +271,35 @@ TEST_F(BlockRegistryTest, TheServerSessionLoadsCollisionBoxesWithoutWindowOrGPU)
                                      BoundingBox<fixed>(0, 0, fixed(0.25), 1, 1, fixed(0.75))));
     EXPECT_FALSE(half.isIntersectedBy(world, Block::Position(0, 0, 0),
                                       BoundingBox<fixed>(0, 0, fixed(0.5), 1, 1, 1)));
+
+    unsetenv("KELMORVANE_ASSETS_DIR");
+    assets = AssetManager();
+}
+
+TEST_F(BlockRegistryTest, SpriteBlocksPackTheirLooksIntoTheRegistrysAtlasOnAServer) {
+    testutil::TempDir dir;
+    testutil::ScopedCwd cwd(dir.path());
+    setenv("KELMORVANE_ASSETS_DIR", "assets", 1);
+    assets.init();
+    std::filesystem::create_directories("assets/blocktex");
+    Bitmap texture(glm::uvec2(8, 8));
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) texture.setColor({x, y}, RGBABytes{uint8_t(x * 30), uint8_t(y * 30), 90, 255});
+    ASSERT_TRUE(texture.writeToPNG("assets/blocktex/slabby.png"));
+
+    size_t nodesBefore = blockRegistry.getAtlasNodes().size();
+    auto& slab = blockRegistry.registerBlock<BasicBlock>("main:slabby", "Slabby", 1.0f, std::string("slabby"),
+                                                         BoundingBox<int>(0, 0, 0, 8, 8, 4));
+    blockRegistry.loadBoxesOnServer();
+
+    EXPECT_EQ(slab.getStateBoxes(0), (std::vector<BoundingBox<double>>{{0, 0, 0, 1, 1, 0.5}}));
+    ASSERT_EQ(slab.getSpriteIds().size(), 1u);
+    uint32_t root = slab.getSpriteIds()[0];
+    ASSERT_LT(root, 0x80000000u) << "a textured half block is a tree of nodes";
+    EXPECT_LT(root, blockRegistry.getAtlasNodes().size());
+    EXPECT_GT(blockRegistry.getAtlasNodes().size(), nodesBefore);
+    // The upper half of the block is air: children 4 to 7 of the root.
+    for (int i = 4; i < 8; ++i) EXPECT_EQ(blockRegistry.getAtlasNodes()[root].children[i], BlockAtlas::airVoxel) << i;
 
     unsetenv("KELMORVANE_ASSETS_DIR");
     assets = AssetManager();
