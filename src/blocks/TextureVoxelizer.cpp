@@ -23,10 +23,10 @@ std::optional<Bitmap> optionalImage(const char* folder, const std::string& name,
 
 TextureVoxelizer::Texture::Texture(const std::string& name)
     : color(Bitmap::fromFileOrDefault(assets.resolve(formatString("blocktex/$+.png", name)))) {
+    // Texels are read at columns 0 to 7; rows wrap around the image's height.
     glm::uvec2 size = color.getSize();
-    if (size.x != 8 || size.y == 0 || size.y % 8 != 0)
-        crash(formatString("The block texture '$+' is $+ × $+ pixels; block textures are 8 pixels wide and a multiple "
-                           "of 8 pixels high.",
+    if (size.x < 8)
+        crash(formatString("The block texture '$+' is $+ × $+ pixels; block textures are 8 pixels wide.",
                            assets.resolve(formatString("blocktex/$+.png", name)), size.x, size.y));
     light = optionalImage("blocklm", name, size);
     bias = optionalImage("blockbias", name, size);

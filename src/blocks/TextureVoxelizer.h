@@ -26,9 +26,8 @@ public:
         std::optional<Bitmap> specular;
         std::optional<Bitmap> refraction;
 
-        // A colour image that is not 8 pixels wide and a positive multiple of
-        // 8 high is fatal; other images not of the colour image's size are
-        // ignored with a warning.
+        // A colour image narrower than 8 pixels is fatal; other images not
+        // of the colour image's size are ignored with a warning.
         explicit Texture(const std::string& name);
     };
 

@@ -240,6 +240,9 @@ int ScriptEngine::luaCallback(lua_State* L) {
     } catch (const std::exception& error) {
         lua_pushstring(L, error.what());
         results = raiseError;
+    } catch (...) {
+        lua_pushliteral(L, "an engine function failed");
+        results = raiseError;
     }
     if (results == raiseError) return lua_error(L);
     return results;

@@ -144,23 +144,34 @@ std::string crashMessageOf(const std::function<void()>& body) {
     return at == std::string::npos ? log : log.substr(at + 8, log.find('\n', at) - at - 8);
 }
 
-TEST(TextureVoxelizerDeathTest, MalformedColourTexturesAndBoxesAreFatal) {
+TEST(TextureVoxelizerTest, RowsWrapAroundImagesOfOtherHeights) {
+    testutil::AssetFixture tree;
+    writeFaces(tree);
+    writeTexture(tree, "blocktex/west.png", 10, 12); // one frame and a half
+    writeTexture(tree, "blocktex/east.png", 11, 4);  // no whole frame
+    BlockSprite sprite;
+    TextureVoxelizer(faces()).makeBox(sprite, BoundingBox<int>(0, 0, 0, 8, 8, 8));
+    EXPECT_EQ(sprite.frames.size(), 1u);
+    EXPECT_EQ(sprite.frames[0].colorMap.at(0, 3, 5), texel(0, 4, 2));
+    EXPECT_EQ(sprite.frames[0].colorMap.at(7, 3, 1), texel(1, 3, 6 % 4));
+
+    BlockSprite two;
+    two.addFrame();
+    two.addFrame();
+    TextureVoxelizer(faces()).makeBox(two, BoundingBox<int>(0, 0, 0, 8, 8, 8));
+    EXPECT_EQ(two.frames[1].colorMap.at(0, 3, 1), texel(0, 4, (6 + 8) % 12));
+}
+
+TEST(TextureVoxelizerDeathTest, NarrowColourTexturesAndBoxesOutsideTheBlockAreFatal) {
     testutil::AssetFixture tree;
     std::filesystem::create_directories(tree.path("blocktex"));
-    {
-        Bitmap narrow(glm::uvec2(4, 8));
-        narrow.writeToPNG(tree.path("blocktex/narrow.png"));
-        Bitmap ragged(glm::uvec2(8, 12));
-        ragged.writeToPNG(tree.path("blocktex/ragged.png"));
-    }
+    Bitmap(glm::uvec2(4, 8)).writeToPNG(tree.path("blocktex/narrow.png"));
     // The child process makes its own asset tree: the message's path is its own.
     std::string narrow = crashMessageOf([] { TextureVoxelizer::Texture("narrow"); });
     EXPECT_EQ(narrow.rfind("The block texture '", 0), 0u) << narrow;
-    EXPECT_NE(narrow.find("/blocktex/narrow.png' is 4 × 8 pixels; block textures are 8 pixels wide and a multiple of 8 "
-                          "pixels high."),
+    EXPECT_NE(narrow.find("/blocktex/narrow.png' is 4 × 8 pixels; block textures are 8 pixels wide."),
               std::string::npos)
         << narrow;
-    EXPECT_NE(crashMessageOf([] { TextureVoxelizer::Texture("ragged"); }).find("is 8 × 12 pixels"), std::string::npos);
     writeFaces(tree);
     EXPECT_EQ(crashMessageOf([] {
                   BlockSprite sprite;
