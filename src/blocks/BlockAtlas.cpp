@@ -116,13 +116,23 @@ uint32_t BlockAtlas::addNode(const Node& node) {
 
     if (nodes.size() >= voxelBit) crash("The block atlas's node list is full.");
     NodeSample sample;
-    std::array<NodeSample, 8> children;
-    for (int i = 0; i < 8; ++i) children[i] = getNodeSample(node.children[i]);
+    // Node children's samples are read where they are stored; voxels' are computed.
+    std::array<NodeSample, 8> voxelSamples;
+    std::array<const NodeSample*, 8> children;
+    for (int i = 0; i < 8; ++i) {
+        uint32_t child = node.children[i];
+        if (child & voxelBit) {
+            voxelSamples[i] = getNodeSample(child);
+            children[i] = &voxelSamples[i];
+        } else {
+            children[i] = &nodeSamples[child];
+        }
+    }
     for (int f = 0; f < 8; ++f) {
         // The volume sample is the same for every side: average it once.
         uint32_t volume[3] = {};
-        for (const NodeSample& child : children) {
-            RGBABytes v = decodeColor(child.frames[f].sides[0].volume);
+        for (const NodeSample* child : children) {
+            RGBABytes v = decodeColor(child->frames[f].sides[0].volume);
             volume[0] += v.r, volume[1] += v.g, volume[2] += v.b;
         }
         uint32_t volumeSample = packSample(volume[0] / 8, volume[1] / 8, volume[2] / 8, 0);
@@ -132,7 +142,7 @@ uint32_t BlockAtlas::addNode(const Node& node) {
             uint32_t face[3] = {};
             for (int i = 0; i < 8; ++i) {
                 if (((i >> axis) & 1) != upper) continue;
-                RGBABytes c = decodeColor(children[i].frames[f].sides[s].face);
+                RGBABytes c = decodeColor(children[i]->frames[f].sides[s].face);
                 face[0] += c.r, face[1] += c.g, face[2] += c.b;
             }
             sample.frames[f].sides[s] = NodeSampleFace{packSample(face[0] / 4, face[1] / 4, face[2] / 4, 0), volumeSample};
