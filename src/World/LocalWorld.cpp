@@ -14,8 +14,18 @@ void LocalWorld::onChunkRequested(std::shared_ptr<Chunk> chunk) {
 }
 
 void LocalWorld::onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) {
-    // A node has nothing of its own to load yet.
-    dispatchTask<GenericAsyncTask>([node] { node->markLoaded(); }, 0.0f, AsyncTask::PriorityClass::Secondary);
+    dispatchTask<GenericAsyncTask>(
+        [this, node] {
+            if (!isClosing()) node->loadComponents(store);
+            node->markLoaded();
+        },
+        0.0f, AsyncTask::PriorityClass::Secondary);
+}
+
+bool LocalWorld::canPurgeChunk(Chunk& chunk) {
+    if (chunk.getNeedsSaving()) return false;
+    if (std::optional<uint64_t> generation = chunk.getSavedGeneration()) return store.hasGenerationPassed(*generation);
+    return true;
 }
 
 void LocalWorld::onChunkLoaded(std::shared_ptr<Chunk>) {}

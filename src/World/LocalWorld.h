@@ -1,7 +1,7 @@
 #pragma once
 // The authoritative world, base of the world hosts. So far: its store and
 // generator, from which its chunks load on the worker pool, and its grid
-// nodes, which it marks loaded on the pool.
+// nodes, whose components it loads on the pool.
 #include <memory>
 
 #include "World/World.h"
@@ -18,8 +18,11 @@ public:
 
     // Hands a ChunkLoadTask (with the chunk window, if any) to the pool.
     void onChunkRequested(std::shared_ptr<Chunk> chunk) override;
-    // Hands the pool a job (deadline 0, class 2) that marks the node loaded.
+    // Hands the pool a job (deadline 0, class 2) that loads the node's
+    // components (unless the world is closing) and marks the node loaded.
     void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) override;
+    // Not while the chunk has unsaved changes or its last save is not yet on disk.
+    bool canPurgeChunk(Chunk& chunk) override;
     // A chunk finished loading; on the load job's worker thread.
     virtual void onChunkLoaded(std::shared_ptr<Chunk> chunk);
 
