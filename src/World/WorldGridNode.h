@@ -93,6 +93,8 @@ public:
         return T::compIndex < components.size() ? dynamic_cast<T*>(components[T::compIndex].get()) : nullptr;
     }
     const std::vector<std::unique_ptr<WorldComponent>>& getComponents() const { return components; }
+    // The local world's mark: queued for the next update of its components.
+    bool queuedForUpdate = false;
 
     // After its chunk or last child was purged: leaves the parent, which
     // follows when it is left empty. The root stays.
