@@ -1,29 +1,122 @@
 #pragma once
-// The authoritative world, base of the world hosts. So far: its store and
-// generator, from which its chunks load on the worker pool, and its grid
-// nodes, which it marks loaded on the pool.
+// The authoritative world, base of the world hosts. It opens a world file,
+// loads its chunks and grid-node components on the worker pool, and advances
+// in 16 ms steps: scheduled block signals, entities, the components of the
+// marked grid nodes, chunk purging, the clocks, and a background save at
+// most every two seconds whose commit runs on the pool.
+//
+// "dynamic.dat": world time (u64), time of day (i32), then the pending
+// signals: a u32 count of due ticks, each tick (u64) with a u32 count of its
+// signals in scheduling order, each x, y, z (i32) and key (u32).
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "World/World.h"
+#include "serial/SerialRecord.h"
 #include "storage/AtomicDataStore.h"
+#include "storage/DataUpdatePlanner.h"
 #include "worldgen/WorldGenerator.h"
 
 class LocalWorld : public World {
 public:
-    LocalWorld();
+    // A key to be delivered to the block at a position.
+    struct ScheduledSignal {
+        cint<int> x = 0, y = 0, z = 0;
+        uint32_t key = 0;
+        SERIAL_FIELDS(x, y, z, key)
+        friend bool operator==(const ScheduledSignal&, const ScheduledSignal&) = default;
+    };
+    using PendingSignals = std::map<uint64_t, std::vector<ScheduledSignal>>;
+
+    // The least time between the end of one background save and the start of
+    // the next, in milliseconds of the project clock.
+    static constexpr uint64_t saveIntervalMs = 2000;
+    // The longest delay of a scheduled signal: seven days of steps.
+    static constexpr int maxSignalDelay = 604800;
+
+    // Opens the world file at the path. A failure leaves a world whose fatal
+    // error tells why and whose steps do nothing.
+    explicit LocalWorld(const std::string& path);
     ~LocalWorld() override;
 
     AtomicDataStore& getStore() { return store; }
+    DataUpdatePlanner& getPlanner() { return planner; }
     WorldGenerator& getGenerator() { return *generator; }
+    bool areCheatsEnabled() const { return cheatsEnabled; }
+
+    // One 16 ms step.
+    void update() override;
+    // Stages everything and commits it once every worker has passed its
+    // current jobs.
+    void close();
+    uint64_t getWorldTime() const override { return worldTime; }
 
     // Hands a ChunkLoadTask (with the chunk window, if any) to the pool.
     void onChunkRequested(std::shared_ptr<Chunk> chunk) override;
-    // Hands the pool a job (deadline 0, class 2) that marks the node loaded.
+    // Hands the pool a job (deadline 0, class 2) that loads the node's
+    // components (unless the world is closing) and marks the node loaded.
     void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) override;
+    // Not while the chunk has unsaved changes or its last save is not yet on disk.
+    bool canPurgeChunk(Chunk& chunk) override;
     // A chunk finished loading; on the load job's worker thread.
     virtual void onChunkLoaded(std::shared_ptr<Chunk> chunk);
 
+    // Queues the node's components for the next step's update, level by level.
+    void markNodeForUpdate(std::shared_ptr<WorldGridNode> node);
+    // Queues the chunk for the next save.
+    void markNeedsSaving(std::shared_ptr<Chunk> chunk);
+    // Stages every queued chunk into the plan.
+    void saveChunks();
+
+    // Scheduled signals. A delay outside 1 to 604800 steps is a caller
+    // error that ends the process. A signal already due at the same tick
+    // for the same position and key is not scheduled twice.
+    void sendSignal(const Position& position, uint32_t key, int ticks);
+    // Drops the position's signals, except those due in this step.
+    void cancelSignals(const Position& position);
+    const PendingSignals& getPendingSignals() const { return pendingSignals; }
+
+    // Whether a background save's commit is running.
+    bool isSaveInProgress() const { return saveInProgress.load(); }
+    // Saves staged so far (background and final), for diagnostics.
+    uint64_t getSavesStarted() const { return savesStarted; }
+
+    // "dynamic.dat" of the clocks and signals, and its reading: each part
+    // only when the one before it read; what does not read keeps its value.
+    static void encodeDynamicState(std::vector<uint8_t>& out, uint64_t worldTime, int timeOfDay,
+                                   const PendingSignals& signals);
+    static void decodeDynamicState(const std::vector<uint8_t>& bytes, uint64_t& worldTime, int& timeOfDay,
+                                   PendingSignals& signals);
+
 protected:
+    // For worlds of the tests' own that set the store and generator themselves.
+    LocalWorld();
+
     std::unique_ptr<WorldGenerator> generator;
     AtomicDataStore store;
+    DataUpdatePlanner planner;
+
+private:
+    void dispatchSignals();
+    void updateEntities();
+    void updateNodes();
+    void updateClocks();
+    void saveDynamicState();
+    void commitPlan();
+
+    bool cheatsEnabled = false;
+    uint64_t worldTime = 0;
+    PendingSignals pendingSignals;
+    std::atomic<bool> saveInProgress{false};
+    // Project clock at construction and at the end of every background save;
+    // the full 64-bit count, so that the test holds however long the process runs.
+    std::atomic<uint64_t> lastSaveTicks{0};
+    uint64_t savesStarted = 0;
+    std::vector<std::shared_ptr<Chunk>> chunksToSave;
+    std::array<std::vector<std::shared_ptr<WorldGridNode>>, 8> nodesToUpdate;
 };

@@ -1,7 +1,44 @@
 #include "World/World.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sstream>
+
 #include "World/Chunk.h"
+#include "World/WorldGridNode.h"
+#include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
+#include "core/Format.h"
+#include "core/Log.h"
+#include "entities/Entity.h"
+
+namespace {
+
+std::atomic<uint64_t (*)()> randomSeedSource{nullptr};
+
+World::Position chunkCorner(const World::Position& position) {
+    auto corner = [](cint<int> v) { return cint<int>(static_cast<int>(v) & ~15); };
+    return {corner(position.x), corner(position.y), corner(position.z)};
+}
+
+glm::ivec3 localOf(const World::Position& position) {
+    return {static_cast<int>(position.x) & 15, static_cast<int>(position.y) & 15, static_cast<int>(position.z) & 15};
+}
+
+// Box faces by axis (0 x, 1 y, 2 z).
+cint<int>& minOf(World::Box& box, int axis) { return axis == 0 ? box.minX : axis == 1 ? box.minY : box.minZ; }
+cint<int>& maxOf(World::Box& box, int axis) { return axis == 0 ? box.maxX : axis == 1 ? box.maxY : box.maxZ; }
+cint<int> minOf(const World::Box& box, int axis) { return minOf(const_cast<World::Box&>(box), axis); }
+cint<int> maxOf(const World::Box& box, int axis) { return maxOf(const_cast<World::Box&>(box), axis); }
+
+} // namespace
+
+World::World() : random(randomSeedNow()), grid(*this), weather(*this) {}
+
+World::~World() = default;
+
+// Block access ----------------------------------------------------------------
 
 Block& World::getBlockById(int id) const {
     if (id < 0 || static_cast<size_t>(id) >= blocksById.size()) return blockRegistry.getAirBlock();
@@ -22,6 +59,81 @@ void World::onBlockTableLoaded(const std::vector<std::string>& names) {
     }
 }
 
+Block* World::getBlockAt(const Position& position) {
+    ChunkHandle handle = grid.requestChunk(chunkCorner(position));
+    std::shared_ptr<Chunk> chunk = handle;
+    if (!chunk->isReady()) return nullptr;
+    return &getBlockById(chunk->getBlockAndMeta(localOf(position)).first);
+}
+
+std::optional<uint8_t> World::getBlockMeta(const Position& position) {
+    ChunkHandle handle = grid.requestChunk(chunkCorner(position));
+    std::shared_ptr<Chunk> chunk = handle;
+    if (!chunk->isReady()) return std::nullopt;
+    return chunk->getBlockAndMeta(localOf(position)).second;
+}
+
+std::shared_ptr<Chunk> World::getChunk(const Position& position, std::shared_ptr<WorldGridNode> hint) {
+    return grid.getChunk(position, std::move(hint));
+}
+
+ChunkHandle World::requestChunk(const Position& position, std::shared_ptr<WorldGridNode> hint) {
+    return grid.requestChunk(position, std::move(hint));
+}
+
+// Ray casts -------------------------------------------------------------------
+
+World::BlockHit World::castRay(glm::vec<3, fixed> origin, glm::vec<3, fixed> direction, double maxDistance) {
+    BlockHit result;
+    Position cell(0, 0, 0);
+    int step[3];
+    double tNext[3], tDelta[3];
+    for (int a = 0; a < 3; ++a) {
+        fixed o = origin[a], d = direction[a];
+        cell[a] = static_cast<int>(static_cast<long long>(static_cast<cint<long long>>(o.floor())));
+        step[a] = d > fixed(0) ? 1 : -1;
+        tNext[a] = INFINITY;
+        tDelta[a] = 1.0 / std::abs(static_cast<double>(d));
+        if (d == fixed(0)) continue;
+        fixed boundary = fixed(step[a] > 0 ? cell[a] + 1 : cell[a]);
+        fixed span = boundary - o;
+        // A quotient beyond the fixed range stands for a boundary never reached.
+        if (std::abs(static_cast<double>(span)) < std::abs(static_cast<double>(d)) * maxRayDistance)
+            tNext[a] = static_cast<double>(span / d);
+    }
+    // A cast that never steps reports the cell of its origin.
+    result.position = cell;
+
+    constexpr double epsilon = 0.00001;
+    double t = 0;
+    while (maxDistance > t) {
+        int a;
+        if (tNext[0] < tNext[1] + epsilon && tNext[0] < tNext[2] + epsilon)
+            a = 0;
+        else if (tNext[1] < tNext[2] + epsilon)
+            a = 1;
+        else
+            a = 2;
+        if (!(tNext[a] < maxRayDistance)) break;
+
+        cell[a] += step[a];
+        result.side = Side(2 * a + (step[a] > 0 ? 0 : 1));
+        t = tNext[a];
+        tNext[a] += tDelta[a];
+        result.position = cell;
+
+        Block* block = getBlockAt(cell);
+        if (!block) break;
+        fixed distance(t);
+        for (int k = 0; k < 3; ++k) result.point[k] = origin[k] + direction[k] * distance;
+        result.hit = block->isIntersectedByRay(*this, cell, result.point, direction, result.side, result.color);
+        if (result.hit) break;
+    }
+    return result;
+}
+
+// Chunk loading and purging -----------------------------------------------------
+
 void World::beginChunkLoad(std::shared_ptr<Chunk> chunk) {
     numLoadedChunks.fetch_add(1);
     onChunkRequested(std::move(chunk));
@@ -32,4 +144,222 @@ void World::enqueueForPurge(std::shared_ptr<Chunk> chunk) {
     if (chunk->inPurgeQueue) return;
     chunk->inPurgeQueue = true;
     purgeQueue.push_back(std::move(chunk));
+}
+
+bool World::isChunkReadyToDestroy(Chunk& chunk, int pass) {
+    if (chunk.purgePass == pass) return false;
+    if (!chunk.isReady()) return true;
+    if (canPurgeChunk(chunk)) return chunk.purgeVoxels();
+    return false;
+}
+
+void World::housekeep() {
+    int pass = housekeepingPass++;
+    size_t queued = purgeQueue.size();
+    size_t budget = queued <= 7000 ? size_t(64) << (queued / 1000) : queued;
+    size_t purged = 0, moved = 0;
+    while (purged < budget && moved < purgeQueue.size()) {
+        std::shared_ptr<Chunk> chunk = std::move(purgeQueue.front());
+        purgeQueue.pop_front();
+        if (chunk->handleCount != 0) {
+            chunk->inPurgeQueue = false;
+        } else if (isChunkReadyToDestroy(*chunk, pass)) {
+            chunk->inPurgeQueue = false;
+            chunk->markPurged();
+            if (std::shared_ptr<WorldGridNode> node = chunk->getNode()) node->purge();
+            numLoadedChunks.fetch_sub(1);
+            ++purged;
+        } else {
+            purgeQueue.push_back(std::move(chunk));
+            ++moved;
+        }
+    }
+}
+
+void World::dumpPurgeQueue() {
+    Log::debug(formatString("There are $+ chunks in the purge queue", purgeQueue.size()));
+    for (const std::shared_ptr<Chunk>& chunk : purgeQueue) {
+        const Chunk::Position& at = chunk->getPosition();
+        std::ostringstream entry;
+        entry << "Chunk based at (" << static_cast<int>(at.x) << ", " << static_cast<int>(at.y) << ", "
+              << static_cast<int>(at.z) << "):\n";
+        entry << "  Retain count: " << chunk->getHandleCount() << "\n";
+        entry << "  Ready? " << (chunk->isReady() ? 1 : 0) << "\n";
+        entry << "  Allowed to purge? " << (canPurgeChunk(*chunk) ? 1 : 0) << "\n";
+        entry << "  Meshes purged? " << (chunk->purgeVoxels() ? 1 : 0) << "\n";
+        Log::debug(entry.str());
+    }
+}
+
+void World::doShutdownSanityChecks() {
+    uint32_t left = numLoadedChunks.load();
+    if (left != 0)
+        crash(formatString("Sanity check failed: The world has been closed and fully purged, and yet $+ chunks are "
+                           "still loaded!",
+                           left));
+}
+
+// Views and retain boxes ----------------------------------------------------------
+
+uint64_t World::allocView() {
+    for (size_t id = 0; id < views.size(); ++id) {
+        if (views[id].inUse) continue;
+        views[id].inUse = true;
+        views[id].hasBox = false;
+        return id;
+    }
+    views.push_back(ViewSlot{true, Box(), false});
+    return views.size() - 1;
+}
+
+void World::deallocView(uint64_t id) {
+    ViewSlot& slot = views.at(id);
+    if (slot.hasBox) grid.updateChunkCountsWithinBox(*this, slot.box, -1, [](Chunk&) {});
+    slot.inUse = false;
+}
+
+std::optional<World::Box> World::getRetainBox(uint64_t id) const {
+    const ViewSlot& slot = views.at(id);
+    if (!slot.hasBox) return std::nullopt;
+    return slot.box;
+}
+
+void World::setRetainBox(uint64_t id, const Box& box, const ChunkCallback& onEnter, const ChunkCallback& onLeave) {
+    ViewSlot& slot = views.at(id);
+    auto add = [&](const Box& part) { grid.updateChunkCountsWithinBox(*this, part, +1, onEnter); };
+    auto release = [&](const Box& part) { grid.updateChunkCountsWithinBox(*this, part, -1, onLeave); };
+    if (!slot.hasBox) {
+        add(box);
+        slot.box = box;
+        slot.hasBox = true;
+        return;
+    }
+    const Box old = slot.box;
+    if (box == old) return;
+
+    bool overlap = true;
+    for (int a = 0; a < 3; ++a)
+        overlap = overlap && minOf(old, a) < maxOf(box, a) && minOf(box, a) < maxOf(old, a);
+    if (!overlap) {
+        add(box);
+        release(old);
+        slot.box = box;
+        return;
+    }
+
+    // Shrink to the common part slab by slab, then grow to the new box.
+    Box w = old;
+    for (int a = 0; a < 3; ++a) {
+        if (minOf(w, a) < minOf(box, a)) {
+            Box cut = w;
+            maxOf(cut, a) = minOf(box, a);
+            release(cut);
+            minOf(w, a) = minOf(box, a);
+        }
+        if (maxOf(w, a) > maxOf(box, a)) {
+            Box cut = w;
+            minOf(cut, a) = maxOf(box, a);
+            release(cut);
+            maxOf(w, a) = maxOf(box, a);
+        }
+    }
+    for (int a = 0; a < 3; ++a) {
+        if (minOf(w, a) > minOf(box, a)) {
+            Box slab = w;
+            minOf(slab, a) = minOf(box, a);
+            maxOf(slab, a) = minOf(w, a);
+            add(slab);
+            minOf(w, a) = minOf(box, a);
+        }
+        if (maxOf(w, a) < maxOf(box, a)) {
+            Box slab = w;
+            minOf(slab, a) = maxOf(w, a);
+            maxOf(slab, a) = maxOf(box, a);
+            add(slab);
+            maxOf(w, a) = maxOf(box, a);
+        }
+    }
+    slot.box = w;
+}
+
+// Time of day, sun, sky and light ---------------------------------------------------
+
+float World::solarAngleAt(int timeOfDay) {
+    return static_cast<float>(timeOfDay) * 6.283f / 86400.0f;
+}
+
+float World::sunIntensityAt(int timeOfDay) {
+    return std::max(std::sin(solarAngleAt(timeOfDay)), 0.0f);
+}
+
+namespace {
+// The dawn and dusk glow: 1 at sunrise and sunset, near 0 elsewhere.
+float glowAt(int timeOfDay) {
+    return std::pow(std::abs(std::cos(World::solarAngleAt(timeOfDay))), 20.0f);
+}
+} // namespace
+
+glm::vec3 World::skyColorAt(int timeOfDay) {
+    float s = sunIntensityAt(timeOfDay), g = glowAt(timeOfDay);
+    return {0.35f * s + 0.49f * g, 2.8f * s + 0.07f * g, 6.65f * s};
+}
+
+glm::vec3 World::ambientColorAt(int timeOfDay, float cloudCover) {
+    float s = sunIntensityAt(timeOfDay), g = glowAt(timeOfDay);
+    float c = cloudCover, k = 1 - c;
+    float r = std::max(0.003f, 0.3f * g + 0.8f * s);
+    float gr = std::max(0.007f, 0.02f * g + 0.8f * s);
+    float b = std::max(0.2f, 0.8f * s);
+    float q = (r + gr + b) / 3 * (0.3f * c + k) * c;
+    return {k * r + q, k * gr + q, k * b + q};
+}
+
+glm::vec3 World::getAmbientColor() const {
+    return ambientColorAt(timeOfDay, weather.getCloudCover());
+}
+
+// Random numbers ------------------------------------------------------------------
+
+uint64_t World::randomSeedNow() {
+    if (auto source = randomSeedSource.load(std::memory_order_acquire)) return source();
+    using HundredNanoseconds = std::chrono::duration<int64_t, std::ratio<1, 10000000>>;
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<HundredNanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+void World::setRandomSeedSource(uint64_t (*source)()) {
+    randomSeedSource.store(source, std::memory_order_release);
+}
+
+uint64_t World::generateRandom() {
+    uint64_t value = random[0];
+    random = random(1);
+    return value;
+}
+
+bool World::probably(int percent) {
+    return static_cast<int>(generateRandom() % 100) < percent;
+}
+
+// Entities and players ----------------------------------------------------------------
+
+void World::deliverEntityMessage(uint64_t id, const void* data, uint64_t size) {
+    auto found = entities.find(id);
+    if (found != entities.end()) found->second->onMessage(data, size);
+}
+
+void World::forEachEntity(const std::function<void(std::shared_ptr<Entity>)>& f) {
+    for (auto& [id, entity] : entities) f(entity);
+}
+
+std::string World::getTypingIndicatorString() const {
+    std::vector<const std::string*> names;
+    for (const std::string& name : typingPlayers) names.push_back(&name);
+    switch (names.size()) {
+    case 0: return "";
+    case 1: return *names[0] + " is typing...";
+    case 2: return *names[0] + " and " + *names[1] + " are typing...";
+    default:
+        return *names[0] + ", " + *names[1] + ", and " + std::to_string(names.size() - 2) + " others are typing...";
+    }
 }

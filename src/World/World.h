@@ -1,31 +1,83 @@
 #pragma once
-// Base of every world: local, hosted and remote.
+// Base of every world: local, hosted and remote. It owns what every kind of
+// world needs to show and query blocks: the block table, the grid of chunks
+// with its views and retain boxes, the purge queue, the entity table, the
+// time of day with its sky and light, a random stream and the weather.
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "World/IChunkWindow.h"
+#include "World/WorldGrid.h"
+#include "core/BoundingBox.h"
+#include "core/RGBABytes.h"
+#include "core/Side.h"
+#include "core/cint.h"
+#include "core/fixed.h"
+#include "worldgen/GeneratorNode.h"
+#include "worldgen/WeatherManager.h"
 
 class Block;
 class Chunk;
+class Entity;
+class Player;
 class WorldGridNode;
 
 class World {
 public:
-    virtual ~World() = default;
+    using Position = glm::vec<3, cint<int>>;
+    using Box = BoundingBox<cint<int>>;
+    using ChunkCallback = std::function<void(Chunk&)>;
+
+    // What a ray cast met: the last cell visited, the point where the ray
+    // entered it and through which face, and whether its block took the hit
+    // (with the colour of the voxel hit, when the block tells it).
+    struct BlockHit {
+        Position position{0, 0, 0};
+        glm::vec<3, fixed> point{fixed(0), fixed(0), fixed(0)};
+        Side side{0};
+        RGBABytes color{};
+        bool hit = false;
+    };
+
+    // Entry distances of a ray at or beyond this many direction lengths are
+    // never reached: a cast ends there without a hit.
+    static constexpr double maxRayDistance = 1073741824.0;
+
+    World();
+    virtual ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
 
     // The world's fatal-error text, empty while the world is sound. A world
     // that failed to open reports the reason here.
     std::string getFatalError() const { return fatalError; }
 
+    // A block change at a position: the server world passes it on to its players.
+    virtual void onBlockGridUpdated(const Position&, int /*blockId*/, uint8_t /*meta*/) {}
     // Once per frame.
     virtual void fastUpdate() {}
     // One 16 ms step.
     virtual void update() {}
+    // Whether the owner may destroy the world once every chunk is purged.
+    virtual bool isShutdownReady() { return true; }
+    virtual void writeDebugStats(std::ostream&) {}
+    virtual void writeBlockDebugInfo(std::ostream&, const Position&) {}
+    // Whether a queued chunk may leave memory now (a local world waits until
+    // its last save is on disk).
+    virtual bool canPurgeChunk(Chunk& chunk) = 0;
+
+    // Block access --------------------------------------------------------------
 
     // The block of a numeric id of this world; the air block for an id
     // outside the table.
@@ -35,30 +87,115 @@ public:
     int getBlockId(const std::string& name) const;
     // Block names in id order.
     const std::vector<std::string>& getBlockTable() const { return blockTable; }
+    // The block at a position, or null while its chunk is not ready. Asking
+    // starts the chunk's load; the chunk is held only for the call.
+    Block* getBlockAt(const Position& position);
+    // The meta at a position; empty while its chunk is not ready.
+    std::optional<uint8_t> getBlockMeta(const Position& position);
+    // The chunk holding the position, ready or not, or empty; loads nothing.
+    std::shared_ptr<Chunk> getChunk(const Position& position, std::shared_ptr<WorldGridNode> hint = nullptr);
+    // A handle on the chunk holding the position; starts its load when new.
+    ChunkHandle requestChunk(const Position& position, std::shared_ptr<WorldGridNode> hint = nullptr);
+    std::shared_ptr<WorldGridNode> getRootNode() { return grid.getRootNode(); }
+    WorldGrid& getGrid() { return grid; }
 
-    // 16 ms steps since the world was created.
-    virtual uint64_t getWorldTime() const = 0;
-    int getTimeOfDay() const { return timeOfDay; }
-    // Stored as given; the world's step keeps it within the day.
-    void setTimeOfDay(int tick) { timeOfDay = tick; }
-    // The sun's angle in radians: it rises at tick 0, stands highest at 21600
-    // and sets at 43200. 6.283, not 2 pi, is part of the day's look.
-    float getSolarAngle() const { return static_cast<float>(timeOfDay) * 6.283f / 86400.0f; }
+    // The first block the ray origin + t × direction meets for t up to
+    // maxDistance (in direction lengths). The cell holding the origin is not
+    // tested; each cell entered is, its block deciding whether it is hit. A
+    // cell whose chunk is not ready ends the cast without a hit. Any
+    // direction is safe: a zero component never steps, and a step too far to
+    // represent ends the cast without a hit.
+    BlockHit castRay(glm::vec<3, fixed> origin, glm::vec<3, fixed> direction, double maxDistance);
 
-    // Chunk loading and purging, on the world thread. The grid calls
-    // beginChunkLoad for every chunk it creates: the chunk counts as loaded
-    // and the world starts filling it (onChunkRequested). The last handle on
-    // a chunk queues it for purging; a queued chunk is not queued twice, but
-    // its purge pass is renewed.
+    // Chunk loading and purging ---------------------------------------------------
+
+    // The grid calls beginChunkLoad for every chunk it creates: the chunk
+    // counts as loaded and the world starts filling it (onChunkRequested).
+    // The last handle on a chunk queues it for purging; a queued chunk is not
+    // queued twice, but its purge pass is renewed.
     void beginChunkLoad(std::shared_ptr<Chunk> chunk);
     void enqueueForPurge(std::shared_ptr<Chunk> chunk);
+    // One purge pass: at most 64 chunks while fewer than 1000 are queued,
+    // doubling per thousand up to 8192 at 7000, and all that qualify above
+    // 7000. A chunk goes at the earliest in the pass after it was queued.
+    void housekeep();
     int getNumLoadedChunks() const { return static_cast<int>(numLoadedChunks.load()); }
     const std::deque<std::shared_ptr<Chunk>>& getPurgeQueue() const { return purgeQueue; }
+    // Logs the queue and why each chunk stays.
+    void dumpPurgeQueue();
+    // Ends the process when chunks are still loaded after the world was closed
+    // and purged.
+    void doShutdownSanityChecks();
 
     // Set once when the player leaves the world (answers whether it was set
     // before); load jobs on workers test it and do nothing afterwards.
     bool beginClosing() { return closing.exchange(true); }
     bool isClosing() const { return closing.load(); }
+
+    // Views and retain boxes ----------------------------------------------------
+
+    // A view slot: the first free one, or a new one.
+    uint64_t allocView();
+    // Releases the slot's box, if any, and frees the slot.
+    void deallocView(uint64_t id);
+    // Moves the slot's box (maximum exclusive): each chunk entering it is
+    // retained and passed to onEnter, each leaving it released and passed to
+    // onLeave. Overlapping moves touch only the slabs that enter or leave; a
+    // move to a disjoint place adds the new box before releasing the old.
+    void setRetainBox(uint64_t id, const Box& box, const ChunkCallback& onEnter, const ChunkCallback& onLeave);
+    // The slot's box, when it has one.
+    std::optional<Box> getRetainBox(uint64_t id) const;
+
+    // Time of day, sun, sky and light -------------------------------------------
+
+    // 16 ms steps since the world was created.
+    virtual uint64_t getWorldTime() const = 0;
+    // Ticks within the day (86400 a day).
+    int getTimeOfDay() const { return timeOfDay; }
+    // Stored as given; the world's step keeps it within the day.
+    void setTimeOfDay(int tick) { timeOfDay = tick; }
+    // The sun's angle in radians: it rises at tick 0, stands highest at 21600
+    // and sets at 43200. 6.283, not 2 pi, is part of the day's look.
+    float getSolarAngle() const { return solarAngleAt(timeOfDay); }
+    // 0 to 1.
+    float getSunIntensity() const { return sunIntensityAt(timeOfDay); }
+    // Red, green, blue; not limited to 1.
+    glm::vec3 getSkyColor() const { return skyColorAt(timeOfDay); }
+    // Red, green, blue, greyed by the weather's cloud cover.
+    glm::vec3 getAmbientColor() const;
+    float getPlayerLightIntensity(Player&) const { return 0.009f; }
+    // The same as pure functions of the tick (and the cloud cover, 0 to 1).
+    static float solarAngleAt(int timeOfDay);
+    static float sunIntensityAt(int timeOfDay);
+    static glm::vec3 skyColorAt(int timeOfDay);
+    static glm::vec3 ambientColorAt(int timeOfDay, float cloudCover);
+
+    WeatherManager& getWeather() { return weather; }
+
+    // Random numbers ------------------------------------------------------------
+
+    // The next value of the world's stream.
+    uint64_t generateRandom();
+    // Takes the next value v and answers v mod 100 < percent.
+    bool probably(int percent);
+    // The seed a new world's stream starts from: the system time in 100 ns
+    // units. Tests may put a source of their own in its place (nullptr
+    // restores the clock).
+    static uint64_t randomSeedNow();
+    static void setRandomSeedSource(uint64_t (*source)());
+
+    // Entities ------------------------------------------------------------------
+
+    // Hands the message to the entity with the id; an unknown id is ignored.
+    void deliverEntityMessage(uint64_t id, const void* data, uint64_t size);
+    // Every entity, in the table's order; f must not add or remove entities.
+    void forEachEntity(const std::function<void(std::shared_ptr<Entity>)>& f);
+
+    // Players' typing -----------------------------------------------------------
+
+    // "a is typing...", "a and b are typing..." or "a, b, and N others are
+    // typing..."; empty when nobody types.
+    std::string getTypingIndicatorString() const;
 
     // The client's window onto this world; null on a server.
     IChunkWindow* getChunkWindow() const { return chunkWindow.get(); }
@@ -75,17 +212,39 @@ protected:
     // gets id k. A name the registry does not know stands for air.
     void onBlockTableLoaded(const std::vector<std::string>& names);
 
-    std::string fatalError;
-    std::unique_ptr<IChunkWindow> chunkWindow;
-
 private:
+    struct ViewSlot {
+        bool inUse = false;
+        Box box;
+        bool hasBox = false;
+    };
+
+    bool isChunkReadyToDestroy(Chunk& chunk, int pass);
+
     std::vector<Block*> blocksById;
     std::unordered_map<std::string, int> blockIdsByName;
-    int timeOfDay = 3600;
-    std::vector<std::string> blockTable;
+    GeneratorNode random;
+    WorldGrid grid;
     // Chunks that began loading and were not purged.
     std::atomic<uint32_t> numLoadedChunks{0};
+    std::vector<ViewSlot> views;
     std::deque<std::shared_ptr<Chunk>> purgeQueue;
     int housekeepingPass = 0;
+
+protected:
+    std::string fatalError;
+    std::unordered_map<uint64_t, std::shared_ptr<Entity>> entities;
+
+private:
+    int timeOfDay = 3600;
+    std::vector<std::string> blockTable;
     std::atomic<bool> closing{false};
+
+protected:
+    std::unique_ptr<IChunkWindow> chunkWindow;
+    WeatherManager weather;
+    // Millisecond stamp of the remote world.
+    uint32_t remoteTicks = 0;
+    // Filled by the remote world from its server's messages.
+    std::unordered_set<std::string> typingPlayers;
 };

@@ -2,7 +2,9 @@
 
 #include "World/Chunk.h"
 #include "World/World.h"
+#include "World/WorldComponentRegistry.h"
 #include "core/Log.h"
+#include "storage/DataUpdatePlanner.h"
 
 namespace {
 
@@ -127,6 +129,21 @@ bool WorldGridNode::isReady() {
     if (above && !above->isReady()) return false;
     ready.store(true, std::memory_order_release);
     return true;
+}
+
+void WorldGridNode::loadComponents(AtomicDataStore& store) {
+    worldComponentRegistry.loadComponents(store, getBaseDir(), components);
+}
+
+void WorldGridNode::updateComponents(LocalWorld& world, DataUpdatePlanner& planner) {
+    std::shared_ptr<WorldGridNode> self = shared_from_this();
+    for (const std::unique_ptr<WorldComponent>& component : components)
+        if (component->update(world, self)) component->serializeState(planner.newFile(component->getFileName()));
+}
+
+void WorldGridNode::dumpComponents() {
+    std::shared_ptr<WorldGridNode> self = shared_from_this();
+    for (const std::unique_ptr<WorldComponent>& component : components) component->dump(self);
 }
 
 void WorldGridNode::purge() {

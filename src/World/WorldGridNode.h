@@ -17,10 +17,14 @@
 
 #include <glm/vec3.hpp>
 
+#include "World/WorldComponent.h"
 #include "core/BoundingBox.h"
 #include "core/cint.h"
 
+class AtomicDataStore;
 class Chunk;
+class DataUpdatePlanner;
+class LocalWorld;
 class World;
 
 class WorldGridNode : public std::enable_shared_from_this<WorldGridNode> {
@@ -76,6 +80,22 @@ public:
     bool isReady();
     void markLoaded() { loading.store(false, std::memory_order_release); }
 
+    // World components: one per registered kind, at the kind's index. Loaded
+    // once, before the node is marked loaded (on a worker); the rest on the
+    // world thread.
+    void loadComponents(AtomicDataStore& store);
+    // Steps each component; the state of each that changed goes into the plan.
+    void updateComponents(LocalWorld& world, DataUpdatePlanner& planner);
+    void dumpComponents();
+    // The component of kind T, or null (no components, or another kind there).
+    template <typename T>
+    T* getComponent() const {
+        return T::compIndex < components.size() ? dynamic_cast<T*>(components[T::compIndex].get()) : nullptr;
+    }
+    const std::vector<std::unique_ptr<WorldComponent>>& getComponents() const { return components; }
+    // The local world's mark: queued for the next update of its components.
+    bool queuedForUpdate = false;
+
     // After its chunk or last child was purged: leaves the parent, which
     // follows when it is left empty. The root stays.
     void purge();
@@ -90,5 +110,6 @@ private:
     BoundingBox<cint<int>> box;
     std::atomic<bool> loading{true};
     std::atomic<bool> ready{false};
+    std::vector<std::unique_ptr<WorldComponent>> components;
     std::shared_ptr<Chunk> chunk;
 };

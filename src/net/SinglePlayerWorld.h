@@ -19,6 +19,7 @@ public:
     uint64_t getWorldTime() const override { return 0; }
     // Nor does it hold a grid of chunks yet.
     void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    bool canPurgeChunk(Chunk&) override { return true; }
     void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
 
 private:

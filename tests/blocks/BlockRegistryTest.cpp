@@ -261,6 +261,7 @@ TEST_F(BlockRegistryTest, TheServerSessionLoadsCollisionBoxesWithoutWindowOrGPU)
     struct : World {
         uint64_t getWorldTime() const override { return 0; }
         void onChunkRequested(std::shared_ptr<Chunk>) override {}
+        bool canPurgeChunk(Chunk&) override { return true; }
         void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
     } world;
     std::vector<BoundingBox<fixed>> boxes;

@@ -24,6 +24,7 @@ class GridWorld : public World {
 public:
     uint64_t getWorldTime() const override { return 0; }
     void onChunkRequested(std::shared_ptr<Chunk> chunk) override { requested.push_back(std::move(chunk)); }
+    bool canPurgeChunk(Chunk&) override { return true; }
     void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) override {
         if (!holdNodes) node->markLoaded();
         created.push_back(std::move(node));

@@ -37,6 +37,7 @@ public:
     explicit TableWorld(const std::vector<std::string>& blockTable) : registry({}) { onBlockTableLoaded(blockTable); }
     uint64_t getWorldTime() const override { return worldTime; }
     void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    bool canPurgeChunk(Chunk&) override { return true; }
     void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
     uint64_t worldTime = 0;
 

@@ -1,0 +1,276 @@
+#include "World/LocalWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "World/Chunk.h"
+#include "World/WorldView.h"
+#include "blocks/Block.h"
+#include "core/Async.h"
+#include "core/Log.h"
+#include "platform/Clock.h"
+#include "support/TestUtil.h"
+#include "support/WorldgenFixtures.h"
+#include "worldgen/WorldTypeRegistry.h"
+
+namespace {
+
+using Position = World::Position;
+using Signal = LocalWorld::ScheduledSignal;
+
+// The project clock, driven by the tests.
+std::atomic<uint64_t> clockMs{0};
+uint64_t testClock() { return clockMs.load(); }
+
+// Records the signals delivered to it.
+class ListenerBlock : public Block {
+public:
+    explicit ListenerBlock(std::string name) : Block(std::move(name), "", 1.0f) {}
+    void loadBlockSprites(BlockAtlas&, Bitmap&, VoxelSprite&) override {}
+    uint32_t getBlockSprite(Position, uint8_t, World&) override { return 0; }
+    bool isFullyOpaque() override { return true; }
+    void onSignal(LocalWorld& world, Position position, uint32_t key) override {
+        delivered.push_back({world.getWorldTime(), Signal{position.x, position.y, position.z, key}});
+    }
+    std::vector<std::pair<uint64_t, Signal>> delivered;
+};
+
+bool awaitReady(const std::shared_ptr<Chunk>& chunk) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!chunk->isReady())
+        if (std::chrono::steady_clock::now() > until) return false;
+        else std::this_thread::yield();
+    return true;
+}
+
+bool awaitSaved(LocalWorld& world) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (world.isSaveInProgress())
+        if (std::chrono::steady_clock::now() > until) return false;
+        else std::this_thread::yield();
+    return true;
+}
+
+class LocalWorldTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { initAsync(); }
+    void SetUp() override {
+        Log::init(dir.file("test.log"));
+        worldTypeRegistry.registerAllWorldTypes();
+        listener = &blockRegistry.registerBlock<ListenerBlock>("test:listener");
+        clockMs = (uint64_t(1) << 32) + 5000;
+        platform::setMillisSource(testClock);
+    }
+    void TearDown() override {
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        platform::setMillisSource(nullptr);
+        worldTypeRegistry.shutdown();
+    }
+
+    std::string makeWorld(const std::vector<std::string>& args) {
+        std::string name = args[0] + ".kelmorvane";
+        std::vector<std::string> command = {"mkworld", name};
+        command.insert(command.end(), args.begin() + 1, args.end());
+        EXPECT_EQ(testutil::runProgram("kelmorvane-devtool", command, dir.path()).exitCode, 0);
+        return dir.file(name);
+    }
+
+    // Closes the world and waits until its final commit is on disk.
+    static void closeAndPurge(LocalWorld& world) {
+        world.beginClosing();
+        world.close();
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (world.getNumLoadedChunks() != 0 && std::chrono::steady_clock::now() < until) {
+            world.housekeep();
+            std::this_thread::yield();
+        }
+        world.doShutdownSanityChecks();
+    }
+
+    testutil::TempDir dir;
+    testutil::ScopedBlockNames blocks{{"main:stone", "main:stoneMarble"}};
+    ListenerBlock* listener = nullptr;
+};
+
+// Worlds made by the developer tool open, generate their chunks, save a
+// change and come back with it, their clocks and their signals.
+TEST_F(LocalWorldTest, FlatAndSurvivalWorldsOpenGenerateSaveAndReopen) {
+    const std::vector<std::vector<std::string>> worlds = {{"flat", "main:flat", "main:air*2", "main:air"},
+                                                          {"survival", "main:survival", "7"}};
+    for (const auto& args : worlds) {
+        std::string path = makeWorld(args);
+        const Position edited(3, -5, 20);
+        {
+            LocalWorld world(path);
+            ASSERT_EQ(world.getFatalError(), "") << args[0];
+            EXPECT_EQ(world.getWorldTime(), 0u);
+            EXPECT_EQ(world.getTimeOfDay(), 3600);
+            {
+                ChunkHandle handle = world.requestChunk(edited);
+                std::shared_ptr<Chunk> chunk = handle;
+                ASSERT_TRUE(awaitReady(chunk)) << args[0];
+                chunk->setBlockAndMeta({3, -5 & 15, 20 & 15}, world.getBlockId("test:listener"), 6);
+                world.markNeedsSaving(chunk);
+            }
+            world.sendSignal(edited, 77, 10);
+            for (int step = 0; step < 5; ++step) world.update();
+            closeAndPurge(world);
+        }
+        LocalWorld again(path);
+        ASSERT_EQ(again.getFatalError(), "") << args[0];
+        EXPECT_EQ(again.getWorldTime(), 5u);
+        EXPECT_EQ(again.getTimeOfDay(), 3605);
+        EXPECT_EQ(again.getPendingSignals(), (LocalWorld::PendingSignals{{10, {Signal{3, -5, 20, 77}}}}));
+        {
+            ChunkHandle handle = again.requestChunk(edited);
+            ASSERT_TRUE(awaitReady(handle));
+            EXPECT_EQ(again.getBlockAt(edited), listener) << args[0];
+            EXPECT_EQ(again.getBlockMeta(edited), 6);
+            // The signal comes at its tick.
+            for (int step = 5; step <= 10; ++step) again.update();
+        }
+        ASSERT_EQ(listener->delivered.size(), 1u);
+        EXPECT_EQ(listener->delivered[0].first, 10u);
+        closeAndPurge(again);
+        listener->delivered.clear();
+    }
+}
+
+TEST_F(LocalWorldTest, AWorldThatDoesNotOpenStandsStill) {
+    LocalWorld world(dir.file("missing.kelmorvane"));
+    EXPECT_NE(world.getFatalError(), "");
+    world.update();
+    EXPECT_EQ(world.getWorldTime(), 0u);
+    EXPECT_EQ(world.getTimeOfDay(), 3600);
+}
+
+// No save before 2000 ms have passed since the last one ended, one after,
+// with the project clock past 2^32 ms; the last tick of the day wraps.
+TEST_F(LocalWorldTest, SavesAtMostEveryTwoSecondsWithALargeClock) {
+    LocalWorld world(makeWorld({"w", "main:survival", "1"}));
+    ASSERT_EQ(world.getFatalError(), "");
+    const struct {
+        uint64_t advance;
+        uint64_t saves;
+    } steps[] = {{1000, 0}, {1000, 0}, {1, 1}, {0, 1}, {1999, 1}, {2, 2}, {5000, 3}};
+    for (const auto& s : steps) {
+        clockMs += s.advance;
+        world.update();
+        EXPECT_EQ(world.getSavesStarted(), s.saves) << clockMs.load();
+        ASSERT_TRUE(awaitSaved(world));
+    }
+    world.setTimeOfDay(86399);
+    world.update();
+    EXPECT_EQ(world.getTimeOfDay(), 0);
+    closeAndPurge(world);
+}
+
+// Scheduling, merging, cancelling and delivery of signals.
+TEST_F(LocalWorldTest, SignalEdges) {
+    LocalWorld world(makeWorld({"w", "main:survival", "1"}));
+    ASSERT_EQ(world.getFatalError(), "");
+    int listenerId = world.getBlockId("test:listener");
+    {
+        ChunkHandle handle = world.requestChunk({0, 0, 0});
+        std::shared_ptr<Chunk> chunk = handle;
+        ASSERT_TRUE(awaitReady(chunk));
+        chunk->setBlockAndMeta({1, 1, 1}, listenerId, 0);
+        chunk->setBlockAndMeta({2, 1, 1}, listenerId, 0);
+    }
+    // Kept until closing, so that the cells stay as set.
+    auto keep = std::make_unique<WorldView>(world);
+    keep->setRetainBox({0, 0, 0, 16, 16, 16}, [](Chunk&) {}, [](Chunk&) {});
+
+    world.sendSignal({1, 1, 1}, 5, 1);
+    world.sendSignal({1, 1, 1}, 5, 1); // merged
+    world.sendSignal({1, 1, 1}, 6, 1);
+    world.sendSignal({2, 1, 1}, 5, 1);
+    world.sendSignal({1, 1, 1}, 7, 3);
+    world.sendSignal({1, 1, 1}, 8, LocalWorld::maxSignalDelay);
+    // A position whose chunk is not loaded yet: delivered once it is.
+    world.sendSignal({1000, 0, 0}, 9, 1);
+    EXPECT_EQ(world.getPendingSignals().at(1).size(), 4u);
+    world.cancelSignals({1, 1, 1}); // spares nothing here: tick 0 holds none
+    EXPECT_EQ(world.getPendingSignals().at(1).size(), 2u);
+    world.sendSignal({1, 1, 1}, 5, 1);
+    world.sendSignal({1, 1, 1}, 6, 2);
+    world.update(); // tick 0
+    world.update(); // tick 1: (2,1,1)/5 and (1,1,1)/5; (1000,0,0) waits
+    EXPECT_EQ(listener->delivered.size(), 2u);
+    // At tick 2 cancelling spares this tick's signals and drops the later ones.
+    world.cancelSignals({1, 1, 1});
+    EXPECT_EQ(world.getPendingSignals().count(LocalWorld::maxSignalDelay), 0u);
+    world.update(); // tick 2
+    world.update(); // tick 3: (1,1,1)/7 was cancelled
+    ASSERT_EQ(listener->delivered.size(), 3u);
+    EXPECT_EQ(listener->delivered[2], (std::pair<uint64_t, Signal>{2, Signal{1, 1, 1, 6}}));
+    // The signal of the unloaded chunk went to later ticks, not lost.
+    bool waiting = false;
+    for (const auto& [tick, due] : world.getPendingSignals())
+        for (const Signal& signal : due) waiting = waiting || (signal == Signal{1000, 0, 0, 9} && tick >= 3);
+    EXPECT_TRUE(waiting || world.getChunk({1000, 0, 0})->isReady());
+
+    keep.reset();
+    closeAndPurge(world);
+}
+
+// A delay outside 1 to 604800 steps is a caller error.
+TEST(LocalWorldSignalDelayTest, ZeroTicksEndTheProcess) {
+    std::string log = testutil::crashLogOf([] {
+        LocalWorld world("missing.kelmorvane");
+        world.sendSignal({0, 0, 0}, 1, 0);
+    });
+    EXPECT_NE(log.find("[CRASH] sendSignal() called with 0 ticks"), std::string::npos) << log;
+}
+
+TEST(LocalWorldSignalDelayTest, MoreThanSevenDaysEndTheProcess) {
+    std::string log = testutil::crashLogOf([] {
+        LocalWorld world("missing.kelmorvane");
+        world.sendSignal({0, 0, 0}, 1, LocalWorld::maxSignalDelay + 1);
+    });
+    EXPECT_NE(log.find("[CRASH] sendSignal() called with 604801 ticks"), std::string::npos) << log;
+}
+
+// "dynamic.dat" byte by byte, and read back from every cut: each part only
+// when whole.
+TEST(LocalWorldStateTest, DynamicStateBytes) {
+    std::vector<uint8_t> bytes;
+    LocalWorld::encodeDynamicState(bytes, 0x0102030405060708, -2, {});
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+
+    LocalWorld::PendingSignals signals = {{9, {Signal{1, -1, 2, 0xF0000013}, Signal{3, 4, 5, 6}}}, {12, {Signal{0, 0, 0, 1}}}};
+    bytes.clear();
+    LocalWorld::encodeDynamicState(bytes, 5, 3600, signals);
+    std::vector<uint8_t> expected = {5, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x0E, 0, 0, 2, 0, 0, 0,
+                                     9, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0,
+                                     1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0x13, 0, 0, 0xF0,
+                                     3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0,
+                                     12, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    EXPECT_EQ(bytes, expected);
+
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+        uint64_t time = 99;
+        int tick = 3600;
+        LocalWorld::PendingSignals read;
+        LocalWorld::decodeDynamicState(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), time, tick, read);
+        EXPECT_EQ(time, cut >= 8 ? 5u : 99u) << cut;
+        EXPECT_EQ(tick, 3600) << cut;
+        if (cut == bytes.size()) EXPECT_EQ(read, signals);
+        else EXPECT_LE(read.size(), 1u) << cut;
+    }
+    // A count far beyond the bytes present reads nothing more.
+    std::vector<uint8_t> hostile = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+    uint64_t time = 0;
+    int tick = 0;
+    LocalWorld::PendingSignals read;
+    LocalWorld::decodeDynamicState(hostile, time, tick, read);
+    EXPECT_EQ(tick, 1);
+    EXPECT_TRUE(read.empty());
+}
+
+} // namespace
