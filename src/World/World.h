@@ -3,15 +3,22 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "World/IChunkWindow.h"
+#include "core/cint.h"
 
 class Block;
 class Chunk;
+class Entity;
+class Player;
+class Sound;
 class WorldGridNode;
 
 class World {
@@ -70,7 +77,41 @@ public:
     // loaded eventually; no chunk below it is ready before.
     virtual void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) = 0;
 
+    // ---- Entities and players ----
+    using BlockPosition = glm::vec<3, cint<int>>;
+
+    // The block at a position; null while the chunk holding it is not ready.
+    // The base knows no chunks; worlds that hold chunks answer from them.
+    virtual Block* getBlockAt(const BlockPosition& position);
+    // Local worlds (server, single player, scripted) answer true.
+    virtual bool isLocal() const { return false; }
+    // Carries an entity's message to its copy on the other end. A world
+    // without a peer delivers it to the entity itself before returning.
+    virtual void sendMessageToEntity(uint64_t id, const void* data, uint64_t size);
+    // Hands a message to the entity with that id; an unknown id is ignored.
+    void deliverEntityMessage(uint64_t id, const void* data, uint64_t size);
+    // The same for bytes that came from a peer over a connection: a local
+    // world first lets the entity refuse what only a host may send.
+    void deliverPeerEntityMessage(uint64_t id, const void* data, uint64_t size);
+    // Every entity once; the function must not add or remove entities.
+    void forEachEntity(const std::function<void(std::shared_ptr<Entity>)>& function) const;
+    std::shared_ptr<Entity> getEntity(uint64_t id) const;
+    size_t getNumEntities() const { return entities.size(); }
+    virtual void forEachPlayer(const std::function<void(Player&)>&) {}
+    // The hosts' work around each player's own step.
+    virtual void onPlayerUpdateBegins(Player&) {}
+    virtual void onPlayerUpdateOver(Player&) {}
+    // The player message codes the player does not handle itself.
+    virtual void onPlayerMessage(Player&, const void*, uint64_t) {}
+    virtual void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) {}
+    virtual void sendDeleteEntityMessageToClients(uint64_t) {}
+    // A sound at a block position for the world's players.
+    virtual void playSound(Sound&, const BlockPosition&, glm::vec3) {}
+
 protected:
+    // The entity table by id.
+    std::unordered_map<uint64_t, std::shared_ptr<Entity>> entities;
+
     // Takes the world's block-name table (replacing any earlier one): name k
     // gets id k. A name the registry does not know stands for air.
     void onBlockTableLoaded(const std::vector<std::string>& names);
