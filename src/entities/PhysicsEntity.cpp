@@ -68,7 +68,7 @@ std::optional<bool> PhysicsEntity::isIntersectingBlock(const BoundingBox<fixed>&
     return block->isIntersectedBy(world, cell, box);
 }
 
-void PhysicsEntity::getIntersectedBlocks(std::unordered_set<Block*>& out) {
+void PhysicsEntity::getIntersectedBlocks(BlockKindSet& out) {
     BoundingBox<fixed> box = getBoundingBox(position);
     for (fixed z = box.minZ; z < box.maxZ; z += fixed(1))
         for (fixed y = box.minY; y < box.maxY; y += fixed(1))
@@ -110,7 +110,7 @@ void PhysicsEntity::update() {
     updateVelocity();
     handleWalkingOver();
 
-    std::unordered_set<Block*> before;
+    BlockKindSet before;
     getIntersectedBlocks(before);
 
     if (onGround) {
@@ -132,12 +132,17 @@ void PhysicsEntity::update() {
         if (length > slideStep) {
             glm::vec3 u = df / length;
             bool landed = false;
+            // Whether the position was last found free: an axis that does
+            // not move then needs no test of its own.
+            bool atFreeSpot = false;
             while (length > slideStep && std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z) > 0.01f) {
                 for (int a = 0; a < 3; ++a) {
+                    if (u[a] == 0 && atFreeSpot) continue;
                     fixed old = position[a];
                     position[a] += fixed(u[a] * slideStep);
                     std::optional<bool> ok = canGoTo(position);
-                    if (!ok || !*ok) {
+                    atFreeSpot = ok && *ok;
+                    if (!atFreeSpot) {
                         position[a] = old;
                         if (a == 2 && !onGround && u.z < 0) {
                             onGround = true;
@@ -153,12 +158,12 @@ void PhysicsEntity::update() {
         }
     }
 
-    std::unordered_set<Block*> after;
+    BlockKindSet after;
     getIntersectedBlocks(after);
-    for (Block* block : before)
-        if (!after.count(block)) block->onLeaving(world, *this);
-    for (Block* block : after)
-        if (!before.count(block)) block->onEntering(world, *this);
+    for (size_t i = 0; i < before.size(); ++i)
+        if (!after.contains(before.at(i))) before.at(i)->onLeaving(world, *this);
+    for (size_t i = 0; i < after.size(); ++i)
+        if (!before.contains(after.at(i))) after.at(i)->onEntering(world, *this);
 }
 
 void PhysicsEntity::playFallingSound(const fixed3& d) {

@@ -4,7 +4,7 @@
 // velocities blocks per 16 ms step, so that every machine computes the same
 // path.
 #include <optional>
-#include <unordered_set>
+#include <vector>
 #include <glm/vec3.hpp>
 
 #include "core/BoundingBox.h"
@@ -12,6 +12,31 @@
 #include "entities/Entity.h"
 
 using fixed3 = glm::vec<3, fixed>;
+
+// The distinct block kinds an entity's box meets, in the order first met;
+// a handful, kept in place unless there are many.
+class BlockKindSet {
+public:
+    void insert(Block* block) {
+        if (contains(block)) return;
+        if (count < inlineCapacity) inlineKinds[count] = block;
+        else more.push_back(block);
+        ++count;
+    }
+    bool contains(Block* block) const {
+        for (size_t i = 0; i < count; ++i)
+            if (at(i) == block) return true;
+        return false;
+    }
+    size_t size() const { return count; }
+    Block* at(size_t i) const { return i < inlineCapacity ? inlineKinds[i] : more[i - inlineCapacity]; }
+
+private:
+    static constexpr size_t inlineCapacity = 8;
+    Block* inlineKinds[inlineCapacity] = {};
+    std::vector<Block*> more;
+    size_t count = 0;
+};
 
 class PhysicsEntity : public Entity {
 public:
@@ -39,7 +64,7 @@ public:
 
     std::optional<bool> isIntersectingBlock(const BoundingBox<fixed>& box, const BlockPosition& cell);
     // The kinds at the box's sample points, one block apart from its corner.
-    void getIntersectedBlocks(std::unordered_set<Block*>& out);
+    void getIntersectedBlocks(BlockKindSet& out);
     void checkWalkingOver(const fixed3& point, const BoundingBox<fixed>& box);
     void handleWalkingOver();
     void playFallingSound(const fixed3& displacement);

@@ -50,10 +50,18 @@ double lengthOf(const fixed3& v) {
 
 // The first worn item's bonus above 0.0001, else the last one taken (0 when
 // nothing is worn).
+bool wearsAnything(const ItemStore& equipment) {
+    for (const ItemStack& stack : equipment)
+        if (stack.getItemAs<IEquipment>()) return true;
+    return false;
+}
+
 template <typename F>
 float equipmentBonus(ItemStore& equipment, F generate) {
     float e = 0;
-    for (auto it = equipment.begin(); it != equipment.end(); ++it) {
+    if (!wearsAnything(equipment)) return e;
+    auto it = equipment.begin();
+    for (int slot = 0; slot < equipment.getNumSlots(); ++slot, ++it) {
         ItemStack& stack = *it;
         auto* worn = stack.getItemAs<IEquipment>();
         if (!worn) continue;
@@ -89,7 +97,9 @@ Player::Player(World& world, std::string typeName, uint64_t id, std::string name
     : CameraEntity(world, std::move(typeName), id, glm::dvec3(0, 0, 60), glm::vec3(0)),
       IChunkInterestedEntity(static_cast<Entity&>(*this)), name(std::move(name)),
       stomach{"main:apple", "main:apple", "main:apple"}, interestPosition(position),
-      selected(declareStores(itemContainer).store("inventory").at(0)), lastAcceptedPosition(position) {
+      inventoryStore(&declareStores(itemContainer).store("inventory")),
+      equipmentStore(&itemContainer.store("equipment")), trashStore(&itemContainer.store("trash")),
+      selected(inventoryStore->at(0)), lastAcceptedPosition(position) {
     stomach.reserve(8);
     if (world.isLocal()) {
         equipment().withStackUpdatedCallback([this](int, const ItemStack& stack) {
@@ -212,9 +222,12 @@ void Player::update() {
     }
     updateCrouching();
     world.onPlayerUpdateBegins(*this);
-    for (auto it = equipment().begin(); it != equipment().end(); ++it) {
-        ItemStack& stack = *it;
-        if (auto* worn = stack.getItemAs<IEquipment>()) worn->onPlayerUpdating(*this, stack);
+    if (wearsAnything(equipment())) {
+        auto it = equipment().begin();
+        for (int slot = 0; slot < equipment().getNumSlots(); ++slot, ++it) {
+            ItemStack& stack = *it;
+            if (auto* worn = stack.getItemAs<IEquipment>()) worn->onPlayerUpdating(*this, stack);
+        }
     }
     wrapCamera();
     if (areChunksLoaded()) {
@@ -269,7 +282,9 @@ void Player::playFootstepSounds() {
     glm::vec3 at(float(double(position.x)) + right.x * side, float(double(position.y)) + right.y * side,
                  float(double(box.minZ)) + 0.1f + right.z * side);
     glm::vec3 speed(float(double(velocity.x)), float(double(velocity.y)), float(double(velocity.z)));
-    std::mt19937 random{std::random_device{}()};
+    // Seeded once per thread from the random device: seeding at every
+    // footstep cost more than the rest of the player's step.
+    thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     float pitchShift = unit(random), gainShift = unit(random);
     block->getRandomFootstepSound().play(at, speed, 1.0f + 0.1f * pitchShift, 1.0f + 0.1f * gainShift);
@@ -509,13 +524,13 @@ void Player::sendDigState() {
 }
 
 void Player::updateDiggingState(LocalWorld& local) {
-    const ITool* tool = getTool();
     if (!controlFlags.contains(ControlFlag::Dig)) {
         if (!digState.digging) return;
         stopDigging();
         sendDigState();
         return;
     }
+    const ITool* tool = getTool();
     glm::vec3 forward = getForwardVector();
     EntityRayCast::Hit hit = EntityRayCast::cast(world, getEyePos(), glm::dvec3(forward), reach);
     if (!hit.hit) {

@@ -208,9 +208,9 @@ public:
 
     // ---- State ----
     ItemContainer& getItemContainer() { return itemContainer; }
-    ItemStore& inventory() { return itemContainer.store("inventory"); }
-    ItemStore& equipment() { return itemContainer.store("equipment"); }
-    ItemStore& trash() { return itemContainer.store("trash"); }
+    ItemStore& inventory() { return *inventoryStore; }
+    ItemStore& equipment() { return *equipmentStore; }
+    ItemStore& trash() { return *trashStore; }
     ItemStack& selectedStack() { return *selected; }
     int getSelectedSlot() const { return selected.slotIndex(); }
     ItemStack& getCursorStack() { return cursorStack; }
@@ -267,6 +267,10 @@ private:
     fixed3 interestPosition;
     bool moved = false;
     ItemContainer itemContainer;
+    // The container's stores stay where they were made.
+    ItemStore* inventoryStore;
+    ItemStore* equipmentStore;
+    ItemStore* trashStore;
     ItemStore::iterator selected;
     ItemStack cursorStack;
     ControlFlags controlFlags;
@@ -274,3 +278,6 @@ private:
     fixed3 lastAcceptedPosition;
     int stepsSinceAccepted = 0;
 };
+
+template <>
+struct SerialCodec<Player::MessageType> : EnumSerialCodec<Player::MessageType, uint32_t> {};
