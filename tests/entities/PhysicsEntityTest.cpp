@@ -4,6 +4,8 @@
 // compared exactly in fixed point wherever the values are hand-derived.
 #include <gtest/gtest.h>
 
+#include "core/ISoundOutput.h"
+#include "core/Sound.h"
 #include "entities/AirMovementPhysics.h"
 #include "entities/ItemEntity.h"
 #include "entities/Player.h"
@@ -111,6 +113,55 @@ TEST(PhysicsEntityTest, FallingAndLanding) {
     f.steps(50);
     EXPECT_EQ(f.player->getPosition(), at(0.5, 0.5, 1));
     EXPECT_TRUE(f.player->isOnGround());
+}
+
+// Records the sounds played at world positions.
+class SoundLog : public ISoundOutput {
+public:
+    struct Play {
+        Sound* sound;
+        glm::vec3 position;
+        float gain;
+    };
+    SoundLog() { Sound::setOutput(this); }
+    ~SoundLog() { Sound::setOutput(nullptr); }
+    uint32_t upload(uint16_t, uint16_t, int32_t, const std::vector<char>&) override { return 1; }
+    void play(Sound&) override {}
+    void play(Sound& sound, glm::vec3 position, glm::vec3, float, float gain) override {
+        plays.push_back({&sound, position, gain});
+    }
+    std::vector<Play> plays;
+};
+
+TEST(PhysicsEntityTest, LandingSoundsSplitOverTheBlocksUnderfoot) {
+    // The player comes down over the edge between cells x = 0 and x = 1 (a
+    // quarter of its footprint over x = 0): each stone plays its falling
+    // sound once, by its share of the footprint. A short drop is silent.
+    const struct {
+        double height;
+        size_t plays;
+    } cases[] = {{4.0, 2}, {0.02, 0}};
+    for (const auto& c : cases) {
+        SoundLog sounds;
+        Floor f;
+        f.place(at(1.2, 0.5, 1 + c.height));
+        f.steps(80);
+        ASSERT_TRUE(f.player->isOnGround()) << c.height;
+        ASSERT_EQ(sounds.plays.size(), c.plays) << c.height;
+        if (!c.plays) continue;
+        float total = sounds.plays[0].gain + sounds.plays[1].gain;
+        EXPECT_NEAR(sounds.plays[0].gain / total, 0.25f, 1e-3);
+        EXPECT_NEAR(sounds.plays[1].gain / total, 0.75f, 1e-3);
+        // (|drop per step| + 0.7) x share x box volume (0.8 x 0.8 x 2.5) x 0.7161.
+        float fall = total / (1.6f * 0.7161f) - 0.7f;
+        EXPECT_GT(fall, 0.09f);
+        EXPECT_LT(fall, 1.0f);
+        for (const auto& play : sounds.plays) {
+            EXPECT_EQ(play.sound, &Sound::stoneFootsteps2);
+            EXPECT_NEAR(play.position.x, 1.2f, 1e-5);
+            EXPECT_NEAR(play.position.z, 1.1f, 0.05f);
+        }
+    }
 }
 
 TEST(PhysicsEntityTest, AnUnknownChunkHoldsTheEntityWhereItIs) {
