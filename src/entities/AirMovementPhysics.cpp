@@ -9,11 +9,12 @@ AirMovementPhysics AirMovementPhysics::instance;
 void AirMovementPhysics::updatePlayer(Player& player) {
     Player::ControlFlags flags = player.getControlFlags();
     float y = player.getYaw();
+    const float ry = y + Player::rightAngle;
     float a = 0, b = 0;
     if (flags.contains(Player::ControlFlag::Forward)) a += std::sin(y), b += std::cos(y);
     if (flags.contains(Player::ControlFlag::Backwards)) a -= std::sin(y), b -= std::cos(y);
-    if (flags.contains(Player::ControlFlag::Left)) a -= std::sin(y + Player::rightAngle), b -= std::cos(y + Player::rightAngle);
-    if (flags.contains(Player::ControlFlag::Right)) a += std::sin(y + Player::rightAngle), b += std::cos(y + Player::rightAngle);
+    if (flags.contains(Player::ControlFlag::Left)) a -= std::sin(ry), b -= std::cos(ry);
+    if (flags.contains(Player::ControlFlag::Right)) a += std::sin(ry), b += std::cos(ry);
     float length = std::sqrt(a * a + b * b);
     fixed3 velocity = player.getVelocity();
     bool starving = player.getStomach().empty();

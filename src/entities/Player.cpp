@@ -292,7 +292,8 @@ void Player::playFootstepSounds() {
 }
 
 float Player::getEquipmentAcceleration() {
-    return equipmentBonus(equipment(), [](IEquipment& worn, ItemStack& stack) { return worn.generateAcceleration(stack); });
+    return equipmentBonus(equipment(),
+                          [](IEquipment& worn, ItemStack& stack) { return worn.generateAcceleration(stack); });
 }
 
 float Player::getEquipmentThrust() {

@@ -98,7 +98,8 @@ TEST(LocalWorldEntitiesTest, TheEntityRegistry) {
     testutil::playerItems();
     entityRegistry.registerAllEntities();
     EntityWorld world;
-    auto item = std::dynamic_pointer_cast<ItemEntity>(entityRegistry.createEntity(world, "main:itemEntity", 5, nullptr, 0));
+    auto item =
+        std::dynamic_pointer_cast<ItemEntity>(entityRegistry.createEntity(world, "main:itemEntity", 5, nullptr, 0));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->getId(), 5u);
     EXPECT_TRUE(item->getStack().isEmpty());

@@ -46,8 +46,8 @@ struct Gen<PlayerRecord> {
     static void fill(Rng& rng, PlayerRecord& value) {
         static const char* const names[] = {"main:stick", "main:ironIngot", "main:pickaxe", "test:shoes"};
         Player& p = *value.player;
-        fixed3 position{fixed::fromRaw(static_cast<long long>(rng.next())), fixed::fromRaw(static_cast<long long>(rng.next())),
-                        fixed::fromRaw(static_cast<long long>(rng.next()))};
+        auto anyFixed = [&rng] { return fixed::fromRaw(static_cast<long long>(rng.next())); };
+        fixed3 position{anyFixed(), anyFixed(), anyFixed()};
         p.setPosition(position);
         p.setVelocity({fixed::fromRaw(static_cast<long long>(rng.next())), fixed(), fixed()});
         float yaw;
