@@ -1,6 +1,7 @@
 #include "World/LocalWorld.h"
 
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -11,6 +12,9 @@
 #include "core/Async.h"
 #include "core/Log.h"
 #include "entities/Entity.h"
+#include "entities/ItemEntity.h"
+#include "entities/Player.h"
+#include "items/Item.h"
 #include "platform/Clock.h"
 #include "serial/SerialContainers.h"
 #include "storage/WorldIndex.h"
@@ -168,7 +172,9 @@ void LocalWorld::updateEntities() {
     std::vector<std::shared_ptr<Entity>> all;
     all.reserve(entities.size());
     for (const auto& [id, entity] : entities) all.push_back(entity);
-    for (const std::shared_ptr<Entity>& entity : all) entity->update();
+    // An entity that left the world earlier in this step is not stepped.
+    for (const std::shared_ptr<Entity>& entity : all)
+        if (entity->isAlive()) entity->update();
 }
 
 void LocalWorld::updateNodes() {
@@ -229,4 +235,67 @@ void LocalWorld::encodeDynamicState(std::vector<uint8_t>& out, uint64_t worldTim
 void LocalWorld::decodeDynamicState(const std::vector<uint8_t>& bytes, uint64_t& worldTime, int& timeOfDay,
                                     PendingSignals& signals) {
     deserialize(bytes.data(), bytes.size(), worldTime, timeOfDay, signals);
+}
+
+// Entities and player actions ----------------------------------------------------
+
+void LocalWorld::dropItem(Player& player) {
+    ItemStack& selected = player.selectedStack();
+    if (selected.isEmpty()) return;
+    glm::vec3 forward = player.getForwardVector();
+    ItemStack one = selected.extractOne();
+    fixed3 eye = player.getEyePos();
+    const fixed3& speed = player.getVelocity();
+    fixed3 at = eye, velocity = speed;
+    for (int a = 0; a < 3; ++a) {
+        velocity[a] = speed[a] + fixed(0.4f * forward[a]);
+        at[a] = eye[a] + fixed(1.2f * forward[a]);
+    }
+    spawn<ItemEntity>(at, velocity, one);
+}
+
+void LocalWorld::onPlayerMessage(Player& player, const void* data, uint64_t size) {
+    if (size < 4) return;
+    int32_t type;
+    std::memcpy(&type, data, 4);
+    if (type == 7) {
+        dropItem(player);
+        return;
+    }
+    if (type != 0) return;
+    Player::RightClickMessage message;
+    if (size != sizeof(message)) return;
+    std::memcpy(&message, data, sizeof(message));
+    // The ray starts at the host's own eye of the player: a client names
+    // only the direction, which the cast normalises (a zero one hits nothing).
+    glm::dvec3 direction(double(fixed::fromRaw(message.direction[0])), double(fixed::fromRaw(message.direction[1])),
+                         double(fixed::fromRaw(message.direction[2])));
+    BlockHit hit = player.castReach(direction);
+    if (!hit.hit) return;
+    if (player.isUsingItemDirectly()) {
+        ItemStack& stack = player.selectedStack();
+        if (!stack.isEmpty()) stack.getItem()->onUse(*this, player, stack, hit.position, hit.side);
+        return;
+    }
+    if (Block* block = getBlockAt(hit.position)) block->onInteract(*this, player, hit.position, hit.side, hit.color);
+}
+
+void LocalWorld::onPlayerUpdateBegins(Player& player) {
+    World::onPlayerUpdateBegins(player);
+    player.updateDiggingState(*this);
+    // Below z = -128.
+    if (player.getPosition().z.getRaw() + (1LL << 39) < 0) player.achieve("main:DiggingDeeper", 4);
+}
+
+bool LocalWorld::canBreak(const Position& position) {
+    return getBlockAt(position) != nullptr;
+}
+
+bool LocalWorld::breakBlock(const Position&, bool) {
+    return false;
+}
+
+void LocalWorld::registerChunkInterestedEntity(std::shared_ptr<IChunkInterestedEntity> entity) {
+    chunkInterestedEntities.push_back(entity);
+    interestsChanged = true;
 }

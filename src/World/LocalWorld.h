@@ -3,7 +3,9 @@
 // loads its chunks and grid-node components on the worker pool, and advances
 // in 16 ms steps: scheduled block signals, entities, the components of the
 // marked grid nodes, chunk purging, the clocks, and a background save at
-// most every two seconds whose commit runs on the pool.
+// most every two seconds whose commit runs on the pool. It spawns the
+// entities, numbering them, and carries out the players' interaction,
+// digging and throwing.
 //
 // "dynamic.dat": world time (u64), time of day (i32), then the pending
 // signals: a u32 count of due ticks, each tick (u64) with a u32 count of its
@@ -17,10 +19,14 @@
 #include <vector>
 
 #include "World/World.h"
+#include "entities/Entity.h"
+#include "entities/IChunkInterestedEntity.h"
 #include "serial/SerialRecord.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/DataUpdatePlanner.h"
 #include "worldgen/WorldGenerator.h"
+
+class Player;
 
 class LocalWorld : public World {
 public:
@@ -93,9 +99,46 @@ public:
     static void decodeDynamicState(const std::vector<uint8_t>& bytes, uint64_t& worldTime, int& timeOfDay,
                                    PendingSignals& signals);
 
+    // Entities and player actions.
+    bool isLocal() const override { return true; }
+    // Ids count up from 1 for every construction of the world.
+    uint64_t allocEntityId() { return nextEntityId.fetch_add(1); }
+    // Makes a T from the world, a new id and the arguments, files it in the
+    // entity table and tells the clients.
+    template <typename T, typename... Args>
+    std::shared_ptr<T> spawn(Args&&... args) {
+        uint64_t id = allocEntityId();
+        std::shared_ptr<T> entity = std::make_shared<T>(*this, id, std::forward<Args>(args)...);
+        entities[id] = entity;
+        sendCreateEntityMessageToClients(entity);
+        return entity;
+    }
+    // Nothing when the id is not in the table.
+    void despawnEntity(uint64_t id) { entities.erase(id); }
+    // Throws one item of the player's selected stack ahead of its eye.
+    void dropItem(Player& player);
+    // Interaction (code 0) and throwing (code 7); other codes are ignored.
+    void onPlayerMessage(Player& player, const void* data, uint64_t size) override;
+    // Digging, and the depth achievement.
+    void onPlayerUpdateBegins(Player& player) override;
+    // Whether the block may be broken: its chunk is ready.
+    virtual bool canBreak(const Position& position);
+    // Replaces the block with air, dropping its harvest when asked. The least
+    // world holds no editable blocks and answers false.
+    virtual bool breakBlock(const Position& position, bool drop);
+    // Entities asked once per frame which chunks they want loaded.
+    void registerChunkInterestedEntity(std::shared_ptr<IChunkInterestedEntity> entity);
+    const std::vector<std::weak_ptr<IChunkInterestedEntity>>& getChunkInterestedEntities() const {
+        return chunkInterestedEntities;
+    }
+
 protected:
     // For worlds of the tests' own that set the store and generator themselves.
     LocalWorld();
+
+    std::atomic<uint64_t> nextEntityId{1};
+    std::vector<std::weak_ptr<IChunkInterestedEntity>> chunkInterestedEntities;
+    bool interestsChanged = false;
 
     std::unique_ptr<WorldGenerator> generator;
     AtomicDataStore store;

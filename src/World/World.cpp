@@ -343,13 +343,33 @@ bool World::probably(int percent) {
 
 // Entities and players ----------------------------------------------------------------
 
-void World::deliverEntityMessage(uint64_t id, const void* data, uint64_t size) {
-    auto found = entities.find(id);
-    if (found != entities.end()) found->second->onMessage(data, size);
+void World::sendMessageToEntity(uint64_t id, const void* data, uint64_t size) {
+    deliverEntityMessage(id, data, size);
 }
 
-void World::forEachEntity(const std::function<void(std::shared_ptr<Entity>)>& f) {
-    for (auto& [id, entity] : entities) f(entity);
+void World::deliverEntityMessage(uint64_t id, const void* data, uint64_t size) {
+    auto found = entities.find(id);
+    if (found == entities.end()) return;
+    // The entity may leave the table while it handles the message.
+    std::shared_ptr<Entity> entity = found->second;
+    entity->onMessage(data, size);
+}
+
+void World::deliverPeerEntityMessage(uint64_t id, const void* data, uint64_t size) {
+    auto found = entities.find(id);
+    if (found == entities.end()) return;
+    std::shared_ptr<Entity> entity = found->second;
+    if (isLocal() && !entity->acceptsFromClient(data, size)) return;
+    entity->onMessage(data, size);
+}
+
+void World::forEachEntity(const std::function<void(std::shared_ptr<Entity>)>& function) const {
+    for (const auto& [id, entity] : entities) function(entity);
+}
+
+std::shared_ptr<Entity> World::getEntity(uint64_t id) const {
+    auto found = entities.find(id);
+    return found == entities.end() ? nullptr : found->second;
 }
 
 std::string World::getTypingIndicatorString() const {

@@ -31,6 +31,7 @@ class Block;
 class Chunk;
 class Entity;
 class Player;
+class Sound;
 class WorldGridNode;
 
 class World {
@@ -88,8 +89,9 @@ public:
     // Block names in id order.
     const std::vector<std::string>& getBlockTable() const { return blockTable; }
     // The block at a position, or null while its chunk is not ready. Asking
-    // starts the chunk's load; the chunk is held only for the call.
-    Block* getBlockAt(const Position& position);
+    // starts the chunk's load; the chunk is held only for the call. Worlds of
+    // hand-placed blocks (tests, benchmarks) answer from their own cells.
+    virtual Block* getBlockAt(const Position& position);
     // The meta at a position; empty while its chunk is not ready.
     std::optional<uint8_t> getBlockMeta(const Position& position);
     // The chunk holding the position, ready or not, or empty; loads nothing.
@@ -184,13 +186,6 @@ public:
     static uint64_t randomSeedNow();
     static void setRandomSeedSource(uint64_t (*source)());
 
-    // Entities ------------------------------------------------------------------
-
-    // Hands the message to the entity with the id; an unknown id is ignored.
-    void deliverEntityMessage(uint64_t id, const void* data, uint64_t size);
-    // Every entity, in the table's order; f must not add or remove entities.
-    void forEachEntity(const std::function<void(std::shared_ptr<Entity>)>& f);
-
     // Players' typing -----------------------------------------------------------
 
     // "a is typing...", "a and b are typing..." or "a, b, and N others are
@@ -206,6 +201,33 @@ public:
     // Every new grid node, the root included. The world must mark the node
     // loaded eventually; no chunk below it is ready before.
     virtual void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) = 0;
+
+    // Entities and players ------------------------------------------------------
+
+    // Local worlds (server, single player, scripted) answer true.
+    virtual bool isLocal() const { return false; }
+    // Carries an entity's message to its copy on the other end. A world
+    // without a peer delivers it to the entity itself before returning.
+    virtual void sendMessageToEntity(uint64_t id, const void* data, uint64_t size);
+    // Hands a message to the entity with that id; an unknown id is ignored.
+    void deliverEntityMessage(uint64_t id, const void* data, uint64_t size);
+    // The same for bytes that came from a peer over a connection: a local
+    // world first lets the entity refuse what only a host may send.
+    void deliverPeerEntityMessage(uint64_t id, const void* data, uint64_t size);
+    // Every entity once; the function must not add or remove entities.
+    void forEachEntity(const std::function<void(std::shared_ptr<Entity>)>& function) const;
+    std::shared_ptr<Entity> getEntity(uint64_t id) const;
+    size_t getNumEntities() const { return entities.size(); }
+    virtual void forEachPlayer(const std::function<void(Player&)>&) {}
+    // The hosts' work around each player's own step.
+    virtual void onPlayerUpdateBegins(Player&) {}
+    virtual void onPlayerUpdateOver(Player&) {}
+    // The player message codes the player does not handle itself.
+    virtual void onPlayerMessage(Player&, const void*, uint64_t) {}
+    virtual void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) {}
+    virtual void sendDeleteEntityMessageToClients(uint64_t) {}
+    // A sound at a block position for the world's players.
+    virtual void playSound(Sound&, const Position&, glm::vec3) {}
 
 protected:
     // Takes the world's block-name table (replacing any earlier one): name k
@@ -233,6 +255,7 @@ private:
 
 protected:
     std::string fatalError;
+    // The entity table by id.
     std::unordered_map<uint64_t, std::shared_ptr<Entity>> entities;
 
 private:

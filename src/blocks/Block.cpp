@@ -188,8 +188,8 @@ ItemStack Block::toItemStack(int count) {
 
 Sound& Block::getRandomFootstepSound() const {
     if (footstepSounds.empty()) return Sound::NONE;
-    std::random_device device;
-    std::mt19937 generator(device());
+    // One generator per thread: seeding one at every footstep cost more than the player's whole step.
+    thread_local std::mt19937 generator(std::random_device{}());
     std::uniform_int_distribution<size_t> pick(0, footstepSounds.size() - 1);
     return *footstepSounds[pick(generator)];
 }

@@ -1,14 +1,643 @@
 #include "entities/Player.h"
 
-// The view direction, control flags and progress come with the player's
-// movement and progression; until then a player faces West, uses items
-// through its hand and records no achievement.
-Side Player::getSideFacing2D() const {
-    return Side::West;
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "World/LocalWorld.h"
+#include "blocks/Block.h"
+#include "core/Settings.h"
+#include "core/Sound.h"
+#include "entities/AirMovementPhysics.h"
+#include "entities/ItemEntity.h"
+#include "entities/MovementPhysics.h"
+#include "items/IEquipment.h"
+#include "items/Item.h"
+
+static_assert(sizeof(Player::RightClickMessage) == 56);
+static_assert(sizeof(Player::SetSelectedSlotMessage) == 8);
+static_assert(sizeof(Player::StateUpdateMessage) == 72);
+static_assert(sizeof(Player::UpdateDigStateMessage) == 32);
+static_assert(std::endian::native == std::endian::little, "player messages are sent as their bytes");
+
+Player::HandTool Player::handToolInstance;
+
+namespace {
+
+constexpr float yawPeriod = 6.283f;
+
+ItemContainer& declareStores(ItemContainer& container) {
+    container.withStore("inventory", Player::inventorySlots)
+        .withStore("equipment", Player::equipmentSlots, ItemStore::Rules::itemExtends<IEquipment>())
+        .withStore("trash", Player::trashSlots);
+    return container;
 }
 
-bool Player::isUsingItemDirectly() const {
+fixed3 fromRaw(const int64_t raw[3]) {
+    return {fixed::fromRaw(raw[0]), fixed::fromRaw(raw[1]), fixed::fromRaw(raw[2])};
+}
+
+void toRaw(const fixed3& v, int64_t raw[3]) {
+    for (int a = 0; a < 3; ++a) raw[a] = static_cast<long long>(v[a].getRaw());
+}
+
+double lengthOf(const fixed3& v) {
+    double x = double(v.x), y = double(v.y), z = double(v.z);
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+// The first worn item's bonus above 0.0001, else the last one taken (0 when
+// nothing is worn).
+bool wearsAnything(const ItemStore& equipment) {
+    for (const ItemStack& stack : equipment)
+        if (stack.getItemAs<IEquipment>()) return true;
     return false;
 }
 
-void Player::achieve(const std::string&, int) {}
+template <typename F>
+float equipmentBonus(ItemStore& equipment, F generate) {
+    float e = 0;
+    if (!wearsAnything(equipment)) return e;
+    auto it = equipment.begin();
+    for (int slot = 0; slot < equipment.getNumSlots(); ++slot, ++it) {
+        ItemStack& stack = *it;
+        auto* worn = stack.getItemAs<IEquipment>();
+        if (!worn) continue;
+        e = generate(*worn, stack);
+        if (e > 0.0001f) break;
+    }
+    return e;
+}
+
+} // namespace
+
+// ---- Hand tool ----
+
+bool Player::HandTool::canDig(const ItemStack&, const Block& block) const {
+    return const_cast<Block&>(block).canManuallyDig();
+}
+
+float Player::HandTool::getPowerAgainst(const ItemStack&, const Block&) const {
+    return 1.0f;
+}
+
+const Sound& Player::HandTool::getDigSoundFor(const ItemStack&, const Block&) const {
+    return Sound::NONE;
+}
+
+void Player::HandTool::harvest(ItemStack&, LocalWorld& world, const glm::vec<3, cint<int>>& position) const {
+    world.breakBlock(position, true);
+}
+
+// ---- Construction ----
+
+Player::Player(World& world, std::string typeName, uint64_t id, std::string name)
+    : CameraEntity(world, std::move(typeName), id, glm::dvec3(0, 0, 60), glm::vec3(0)),
+      IChunkInterestedEntity(static_cast<Entity&>(*this)), name(std::move(name)),
+      stomach{"main:apple", "main:apple", "main:apple"}, interestPosition(position),
+      inventoryStore(&declareStores(itemContainer).store("inventory")),
+      equipmentStore(&itemContainer.store("equipment")), trashStore(&itemContainer.store("trash")),
+      selected(inventoryStore->at(0)), lastAcceptedPosition(position) {
+    stomach.reserve(8);
+    if (world.isLocal()) {
+        equipment().withStackUpdatedCallback([this](int, const ItemStack& stack) {
+            if (!stack.isEmpty()) stack.getItem()->onEquippedBy(*this, stack);
+        });
+    }
+}
+
+Player::~Player() = default;
+
+void Player::onLoaded(LocalWorld& local) {
+    if (cursorStack.isEmpty()) return;
+    local.spawn<ItemEntity>(position, fixed3(fixed(), fixed(), fixed()), cursorStack);
+    cursorStack = ItemStack();
+}
+
+// ---- Physics ----
+
+BoundingBox<fixed> Player::getBoundingBox(const fixed3& p) const {
+    fixed half = fixed::fromRaw(halfWidthRaw);
+    fixed height = crouching ? fixed(crouchingHeight) : fixed(standingHeight);
+    return {p.x - half, p.y - half, p.z, p.x + half, p.y + half, p.z + height};
+}
+
+std::optional<bool> Player::canGoTo(const fixed3& p) {
+    std::optional<bool> free = PhysicsEntity::canGoTo(p);
+    if (free && *free && onGround && controlFlags.contains(ControlFlag::Crouch)) {
+        std::optional<bool> below = PhysicsEntity::canGoTo(p - fixed3(fixed(), fixed(), fixed::fromRaw(0x10000000)));
+        if (below && *below) return false;
+    }
+    return free;
+}
+
+bool Player::onCollision() {
+    if (controlFlags.contains(ControlFlag::Crouch)) return false;
+    fixed3 target(position.x + velocity.x, position.y + velocity.y, position.z);
+    std::optional<bool> free = canGoTo(target);
+    if (!free || *free) return false;
+    for (int i = 1; i <= 8; ++i) {
+        fixed3 raised(target.x, target.y, target.z + fixed::fromRaw(static_cast<long long>(i) << 29));
+        std::optional<bool> ok = canGoTo(raised);
+        if (ok && *ok) {
+            position = raised;
+            return true;
+        }
+    }
+    return false;
+}
+
+fixed3 Player::getEyePos() const {
+    return {position.x, position.y, position.z + (crouching ? fixed(1.625f) : fixed(2.25f))};
+}
+
+void Player::achieve(const std::string& milestoneId, int achievementBit) {
+    milestoneProgress[milestoneId] |= uint64_t{1} << (achievementBit & 63);
+}
+
+// ---- Chunk interest ----
+
+bool Player::registerInterests(std::vector<std::function<float(glm::ivec3)>>& out) {
+    glm::dvec3 at(double(position.x), double(position.y), double(position.z));
+    out.push_back([at](glm::ivec3 block) {
+        glm::dvec3 d = glm::dvec3(block) - at;
+        return static_cast<float>(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / 512.0);
+    });
+    bool changed = moved;
+    moved = false;
+    return changed;
+}
+
+bool Player::areChunksLoaded() {
+    cint<int> c[3];
+    for (int a = 0; a < 3; ++a) {
+        int truncated = static_cast<int>(static_cast<long long>(static_cast<cint<long long>>(position[a])));
+        c[a] = truncated & ~15;
+    }
+    for (int dx = -16; dx <= 16; dx += 16)
+        for (int dy = -16; dy <= 16; dy += 16)
+            for (int dz = -16; dz <= 16; dz += 16)
+                if (!world.getBlockAt({c[0] + dx, c[1] + dy, c[2] + dz})) return false;
+    return true;
+}
+
+BoundingBox<cint<int>> Player::getViewBox() const {
+    BlockPosition cell = cellOf(position);
+    cint<int> cx = static_cast<int>(cell.x) & ~15, cy = static_cast<int>(cell.y) & ~15,
+              cz = static_cast<int>(cell.z) & ~15;
+    int h = std::min(settings.horizontalViewDistance, int(preferredHorizontal)) * 16;
+    int v = std::min(settings.verticalViewDistance, int(preferredVertical)) * 16;
+    return {cx - h, cy - h, cz - v, cx + h + 16, cy + h + 16, cz + v + 16};
+}
+
+// ---- Step ----
+
+void Player::updateCrouching() {
+    if (controlFlags.contains(ControlFlag::Crouch)) {
+        crouching = true;
+    } else if (crouching) {
+        crouching = false;
+        std::optional<bool> free = canGoTo(position);
+        if (!free || !*free) crouching = true;
+    }
+}
+
+void Player::wrapCamera() {
+    if (!std::isfinite(yaw)) yaw = 0;
+    // Far out of range a step of 6.283 no longer changes the value.
+    if (std::fabs(yaw) > 64 * yawPeriod) yaw = std::fmod(yaw, yawPeriod);
+    while (yaw >= yawPeriod) yaw -= yawPeriod;
+    while (yaw < 0) yaw += yawPeriod;
+}
+
+void Player::update() {
+    ++stepsSinceAccepted;
+    fixed3 fromInterest = position - interestPosition;
+    double dx = double(fromInterest.x), dy = double(fromInterest.y), dz = double(fromInterest.z);
+    if (dx * dx + dy * dy + dz * dz > 32.0) {
+        interestPosition = position;
+        moved = true;
+    }
+    updateCrouching();
+    world.onPlayerUpdateBegins(*this);
+    if (wearsAnything(equipment())) {
+        auto it = equipment().begin();
+        for (int slot = 0; slot < equipment().getNumSlots(); ++slot, ++it) {
+            ItemStack& stack = *it;
+            if (auto* worn = stack.getItemAs<IEquipment>()) worn->onPlayerUpdating(*this, stack);
+        }
+    }
+    wrapCamera();
+    if (areChunksLoaded()) {
+        if (noclip) {
+            updateNoclip();
+        } else {
+            Block* block = world.getBlockAt(cellOf(position));
+            if (block) block->getMovementPhysicsInside().updatePlayer(*this);
+            PhysicsEntity::update();
+        }
+    }
+    world.onPlayerUpdateOver(*this);
+    selected.flush();
+}
+
+// ---- Movement ----
+
+void Player::onJumping() {
+    if (!onGround) return;
+    onGround = false;
+    velocity.z = fixed(jumpVelocity);
+}
+
+void Player::updateNoclip() {
+    glm::vec2 forward(std::sin(yaw) * noclipSpeed, std::cos(yaw) * noclipSpeed);
+    glm::vec2 right(std::sin(yaw + rightAngle) * noclipSpeed, std::cos(yaw + rightAngle) * noclipSpeed);
+    auto add = [this](glm::vec2 v, int sign) {
+        position.x += sign > 0 ? fixed(v.x) : -fixed(v.x);
+        position.y += sign > 0 ? fixed(v.y) : -fixed(v.y);
+    };
+    if (controlFlags.contains(ControlFlag::Forward)) add(forward, 1);
+    if (controlFlags.contains(ControlFlag::Backwards)) add(forward, -1);
+    if (controlFlags.contains(ControlFlag::Right)) add(right, 1);
+    if (controlFlags.contains(ControlFlag::Left)) add(right, -1);
+    if (controlFlags.contains(ControlFlag::Jump)) position.z += fixed(noclipSpeed);
+    if (controlFlags.contains(ControlFlag::Crouch)) position.z -= fixed(noclipSpeed);
+}
+
+void Player::playFootstepSounds() {
+    footstepDistance += static_cast<float>(lengthOf(velocity));
+    BoundingBox<fixed> box = getBoundingBox(position);
+    BlockPosition under = cellOf({position.x, position.y, box.minZ - fixed(0.1f)});
+    Block* block = world.getBlockAt(under);
+    if (!block) {
+        footstepDistance = 4.0f;
+        return;
+    }
+    if (footstepDistance <= 4.0f) return;
+    footstepSide = -footstepSide;
+    glm::vec3 right = getRightVector();
+    float side = 0.4f * static_cast<float>(footstepSide);
+    glm::vec3 at(float(double(position.x)) + right.x * side, float(double(position.y)) + right.y * side,
+                 float(double(box.minZ)) + 0.1f + right.z * side);
+    glm::vec3 speed(float(double(velocity.x)), float(double(velocity.y)), float(double(velocity.z)));
+    // Seeded once per thread from the random device: seeding at every
+    // footstep cost more than the rest of the player's step.
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    float pitchShift = unit(random), gainShift = unit(random);
+    block->getRandomFootstepSound().play(at, speed, 1.0f + 0.1f * pitchShift, 1.0f + 0.1f * gainShift);
+    footstepDistance -= 4.0f;
+}
+
+float Player::getEquipmentAcceleration() {
+    return equipmentBonus(equipment(),
+                          [](IEquipment& worn, ItemStack& stack) { return worn.generateAcceleration(stack); });
+}
+
+float Player::getEquipmentThrust() {
+    return equipmentBonus(equipment(), [](IEquipment& worn, ItemStack& stack) { return worn.generateThrust(stack); });
+}
+
+// ---- Messages ----
+
+namespace {
+
+uint32_t codeOf(const void* data) {
+    uint32_t code;
+    std::memcpy(&code, data, 4);
+    return code;
+}
+
+template <typename R>
+bool readPlain(const void* data, uint64_t size, R& record) {
+    if (size != sizeof(R)) return false;
+    std::memcpy(&record, data, sizeof(R));
+    return true;
+}
+
+} // namespace
+
+bool Player::acceptsFromClient(const void* data, uint64_t size) const {
+    if (size < 4) return false;
+    switch (static_cast<MessageType>(codeOf(data))) {
+    case MessageType::SlotUpdate:
+    case MessageType::DigState:
+    case MessageType::AchievementCompleted:
+    case MessageType::MapPins:
+    case MessageType::Stomach: return false;
+    default: return true;
+    }
+}
+
+void Player::onMessage(const void* data, uint64_t size) {
+    if (size < 4) return;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    switch (static_cast<MessageType>(codeOf(data))) {
+    case MessageType::SelectSlot: {
+        SetSelectedSlotMessage message;
+        if (!readPlain(data, size, message)) break;
+        if (message.slot < static_cast<uint32_t>(inventorySlots)) selectSlot(static_cast<int>(message.slot));
+        return;
+    }
+    case MessageType::DigState: {
+        UpdateDigStateMessage message;
+        if (!readPlain(data, size, message)) break;
+        digState.digging = message.digging != 0;
+        digState.block = {message.block[0], message.block[1], message.block[2]};
+        digState.progress = message.progress;
+        digState.power = message.power;
+        digState.hardness = message.hardness;
+        return;
+    }
+    case MessageType::AchievementCompleted: {
+        // A whole record or nothing.
+        std::string milestone;
+        uint8_t index = 0;
+        size_t used = deserialize(bytes + 4, size - 4, milestone, index);
+        if (used != 0 && used == size - 4) milestoneProgress[milestone] |= uint64_t{1} << (index % 64);
+        return;
+    }
+    default: break;
+    }
+    world.onPlayerMessage(*this, data, size);
+}
+
+void Player::selectSlot(int slot) {
+    selected.flush();
+    selected = inventory().at(slot);
+}
+
+void Player::sendPlayerMessage(MessageType type, const uint8_t* data, uint64_t size) {
+    std::vector<uint8_t> bytes;
+    SerialCodec<uint32_t>::encode(bytes, static_cast<uint32_t>(type));
+    if (size) bytes.insert(bytes.end(), data, data + size);
+    sendMessage(bytes.data(), bytes.size());
+}
+
+void Player::onRightClick() {
+    RightClickMessage message;
+    toRaw(getEyePos(), message.origin);
+    glm::vec3 forward = getForwardVector();
+    toRaw(fixed3(fixed(forward.x), fixed(forward.y), fixed(forward.z)), message.direction);
+    sendPlainMessage(message);
+}
+
+void Player::onSetHUD(int hud) {
+    int slot = hud == 0 ? 9 : hud - 1;
+    if (slot < 0 || slot >= inventorySlots) return;
+    selectSlot(slot);
+    digState.digging = false;
+    SetSelectedSlotMessage message;
+    message.slot = static_cast<uint32_t>(slot);
+    sendPlainMessage(message);
+}
+
+void Player::onOpenInventory() {
+    sendPlainMessage(MessageType::OpenInventory);
+}
+
+void Player::onDrop() {
+    sendPlainMessage(MessageType::Drop);
+}
+
+void Player::onOpenMap() {
+    sendPlainMessage(MessageType::OpenMap);
+}
+
+void Player::sendChat(const std::string& text) {
+    sendPlayerMessage(MessageType::Chat, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// ---- Host ----
+
+void Player::sendStateUpdate() {
+    StateUpdateMessage message;
+    toRaw(position, message.position);
+    toRaw(velocity, message.velocity);
+    message.yaw = yaw;
+    message.pitch = pitch;
+    message.flags = controlFlags.unpack();
+    message.noclip = noclip ? 1 : 0;
+    sendPlainMessage(message);
+}
+
+void Player::teleport(const fixed3& target) {
+    position = target;
+    lastAcceptedPosition = target;
+    stepsSinceAccepted = 0;
+    controlFlags += ControlFlag::Resync;
+    sendStateUpdate();
+}
+
+void Player::setNoclip(bool on) {
+    noclip = on;
+    sendStateUpdate();
+}
+
+double Player::getMaxLegalSpeed() const {
+    auto& self = const_cast<Player&>(*this);
+    // Walking: sprint acceleration against air friction on the ground axes.
+    double horizontalFriction = double(AirMovementPhysics::friction) * 30.0;
+    double walk = (double(AirMovementPhysics::walkAcceleration) * AirMovementPhysics::sprintFactor +
+                   std::max(0.0f, self.getEquipmentAcceleration())) /
+                  horizontalFriction;
+    // Vertically: the fall's end speed, a one-block step-up per step, or
+    // thrust against gravity, whichever is fastest.
+    double verticalFriction = double(AirMovementPhysics::friction) * 1.0;
+    double fall = AirMovementPhysics::gravity / verticalFriction;
+    double thrust = std::max(0.0f, self.getEquipmentThrust()) / verticalFriction;
+    double vertical = std::max({fall, 1.0, thrust, double(jumpVelocity)});
+    double body = std::sqrt(walk * walk + vertical * vertical);
+    // Noclip: two directions at once horizontally and one vertically.
+    double flying = noclipSpeed * std::sqrt(3.0);
+    // A belt carries 1/48 block per step.
+    return std::max(body, flying) + 1.0 / 48.0;
+}
+
+double Player::getMaxLegalDistance(int steps) const {
+    // One block of slack for the client running a step ahead.
+    return getMaxLegalSpeed() * std::max(1, steps) + 1.0;
+}
+
+bool Player::onClientStateUpdate(const void* data, uint64_t size) {
+    StateUpdateMessage message;
+    if (!readPlain(data, size, message)) return false;
+    ControlFlags flags = ControlFlags::fromRepr(message.flags);
+    if (controlFlags.contains(ControlFlag::Resync)) {
+        if (!flags.contains(ControlFlag::Resync)) return false;
+        controlFlags -= ControlFlag::Resync;
+    }
+    flags -= ControlFlag::Resync;
+    controlFlags = flags;
+
+    fixed3 target = fromRaw(message.position);
+    fixed3 speed = fromRaw(message.velocity);
+    double limit = getMaxLegalSpeed();
+    bool legal = std::isfinite(message.yaw) && std::isfinite(message.pitch) && lengthOf(speed) <= limit &&
+                 lengthOf(target - lastAcceptedPosition) <= getMaxLegalDistance(stepsSinceAccepted);
+    if (legal) {
+        std::optional<bool> free = canGoTo(target);
+        legal = free && *free;
+    }
+    if (!legal) {
+        controlFlags += ControlFlag::Resync;
+        sendStateUpdate();
+        return false;
+    }
+    position = target;
+    velocity = speed;
+    yaw = message.yaw;
+    pitch = message.pitch;
+    lastAcceptedPosition = target;
+    stepsSinceAccepted = 0;
+    return true;
+}
+
+// ---- Digging ----
+
+const ITool* Player::getTool() const {
+    const ItemStack& stack = *selected;
+    if (auto* tool = stack.getItemAs<ITool>()) return tool;
+    return &handToolInstance;
+}
+
+bool Player::canDig(const BlockPosition& cell) {
+    if (auto* local = dynamic_cast<LocalWorld*>(&world); local && !local->canBreak(cell)) return false;
+    Block* block = world.getBlockAt(cell);
+    if (!block) return false;
+    return getTool()->canDig(selectedStack(), *block);
+}
+
+void Player::stopDigging() {
+    digState.digging = false;
+}
+
+void Player::sendDigState() {
+    UpdateDigStateMessage message;
+    message.digging = digState.digging ? 1 : 0;
+    for (int a = 0; a < 3; ++a) message.block[a] = static_cast<int>(digState.block[a]);
+    message.progress = digState.progress;
+    message.power = digState.power;
+    message.hardness = digState.hardness;
+    sendPlainMessage(message);
+}
+
+void Player::updateDiggingState(LocalWorld& local) {
+    if (!controlFlags.contains(ControlFlag::Dig)) {
+        if (!digState.digging) return;
+        stopDigging();
+        sendDigState();
+        return;
+    }
+    const ITool* tool = getTool();
+    glm::vec3 forward = getForwardVector();
+    World::BlockHit hit = castReach(glm::dvec3(forward));
+    if (!hit.hit) {
+        if (!digState.digging) return;
+        stopDigging();
+        sendDigState();
+        return;
+    }
+    if (digState.digging && digState.block == hit.position) {
+        digState.progress += digState.power;
+        if (digState.progress >= digState.hardness) {
+            if (Block* block = world.getBlockAt(hit.position))
+                local.playSound(block->getBreakingSound(), hit.position, glm::vec3(0));
+            stopDigging();
+            tool->harvest(selectedStack(), local, hit.position);
+        }
+    } else if (canDig(hit.position)) {
+        Block* block = world.getBlockAt(hit.position);
+        digState.digging = true;
+        digState.block = hit.position;
+        digState.progress = 0;
+        digState.hardness = block->getHardness();
+        digState.power = tool->getPowerAgainst(selectedStack(), *block);
+    } else {
+        if (!digState.digging) return;
+        stopDigging();
+    }
+    sendDigState();
+}
+
+World::BlockHit Player::castReach(glm::dvec3 direction) {
+    double length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!std::isfinite(length) || length < 1e-9) return {};
+    direction /= length;
+    return world.castRay(getEyePos(), {fixed(direction.x), fixed(direction.y), fixed(direction.z)}, reach);
+}
+
+// ---- Record ----
+
+void Player::serializeState(std::vector<uint8_t>& out) const {
+    for (const fixed3* v : {&position, &velocity})
+        for (int a = 0; a < 3; ++a) serializeInto(out, static_cast<long long>((*v)[a].getRaw()));
+    serializeInto(out, pitch, yaw);
+    // The container's form, its stores in the order they were declared.
+    serializeInto(out, static_cast<uint32_t>(itemContainer.getOrderedStores().size()));
+    for (const std::string& storeName : itemContainer.getOrderedStores())
+        serializeInto(out, storeName, itemContainer.store(storeName));
+    serializeInto(out, name);
+    skin.encodeVSP(out);
+    // Progress in the order of the milestone ids, so that equal players write equal records.
+    std::vector<std::pair<std::string, uint64_t>> progress(milestoneProgress.begin(), milestoneProgress.end());
+    std::sort(progress.begin(), progress.end());
+    serializeInto(out, static_cast<uint32_t>(progress.size()));
+    for (const auto& [milestone, mask] : progress) serializeInto(out, milestone, mask);
+    serializeInto(out, crouching, mapPins, cursorStack, stomach, digestionCounter);
+}
+
+uint64_t Player::deserializeState(const uint8_t* data, uint64_t size) {
+    // Every field is read into a scratch copy first: a record that fails
+    // anywhere changes nothing.
+    size_t at = 0;
+    auto step = [&](size_t used) {
+        at += used;
+        return used != 0;
+    };
+    long long raw[6];
+    float newPitch = 0, newYaw = 0;
+    for (long long& r : raw)
+        if (!step(SerialCodec<long long>::decode(data + at, size - at, r))) return 0;
+    if (!step(deserialize(data + at, size - at, newPitch, newYaw))) return 0;
+    ItemContainer scratch;
+    declareStores(scratch);
+    if (!step(SerialCodec<ItemContainer>::decode(data + at, size - at, scratch))) return 0;
+    std::string newName;
+    if (!step(SerialCodec<std::string>::decode(data + at, size - at, newName))) return 0;
+    VoxelSprite newSkin;
+    if (!step(newSkin.decodeVSP(data + at, size - at))) return 0;
+    std::unordered_map<std::string, uint64_t> newProgress;
+    bool newCrouching = false;
+    std::vector<MapPin> newPins;
+    ItemStack newCursor;
+    std::vector<std::string> newStomach;
+    uint32_t newCounter = 0;
+    if (!step(deserialize(data + at, size - at, newProgress, newCrouching, newPins, newCursor, newStomach,
+                          newCounter)))
+        return 0;
+
+    for (int a = 0; a < 3; ++a) {
+        position[a] = fixed::fromRaw(raw[a]);
+        velocity[a] = fixed::fromRaw(raw[3 + a]);
+    }
+    pitch = newPitch;
+    yaw = newYaw;
+    // The stores take the scratch stores' stacks without firing callbacks.
+    std::vector<uint8_t> stores;
+    SerialCodec<ItemContainer>::encode(stores, scratch);
+    SerialCodec<ItemContainer>::decode(stores.data(), stores.size(), itemContainer);
+    name = std::move(newName);
+    skin = std::move(newSkin);
+    milestoneProgress = std::move(newProgress);
+    crouching = newCrouching;
+    mapPins = std::move(newPins);
+    cursorStack = newCursor;
+    stomach = std::move(newStomach);
+    digestionCounter = newCounter;
+    interestPosition = position;
+    lastAcceptedPosition = position;
+    stepsSinceAccepted = 0;
+    return at;
+}

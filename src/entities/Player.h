@@ -1,25 +1,287 @@
 #pragma once
-// A player: the entity a person controls, locally or through a server.
-#include "items/IWorldActor.h"
-#include "items/ItemStack.h"
-
+// A player: the entity a person controls, locally or through a server. It
+// carries the stores "inventory" (50 slots), "equipment" (7) and "trash" (1),
+// moves with the physics of its block, digs on the host and talks to its
+// copy on the other end through the player messages below. The player
+// record (serializeState) is what a world stores for it and what a client is
+// sent when it learns of it.
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-class Player : public IWorldActor {
+#include "World/World.h"
+#include "core/BoundingBox.h"
+#include "core/Flags.h"
+#include "core/RGBABytes.h"
+#include "core/ValueCodecs.h"
+#include "core/VoxelSprite.h"
+#include "entities/CameraEntity.h"
+#include "entities/IChunkInterestedEntity.h"
+#include "items/ITool.h"
+#include "items/ItemContainer.h"
+#include "serial/SerialContainers.h"
+#include "serial/SerialRecord.h"
+
+class LocalWorld;
+
+class Player : public CameraEntity, public IChunkInterestedEntity {
 public:
-    virtual ~Player() = default;
+    enum class ControlFlag : uint32_t {
+        Left = 0,
+        Right = 1,
+        Forward = 2,
+        Backwards = 3,
+        Jump = 4,
+        Dig = 5,
+        Crouch = 6,
+        Resync = 7,
+        Sprint = 8,
+        Thrust = 9,
+    };
+    using ControlFlags = Flags<ControlFlag, uint32_t>;
 
-    // The stack in the selected hot-bar slot (possibly empty).
-    ItemStack& selectedStack() { return selected; }
+    // The u32 that opens every player message.
+    enum class MessageType : uint32_t {
+        RightClick = 0,
+        SelectSlot = 1,
+        SlotUpdate = 2,
+        StateUpdate = 3,
+        OpenInventory = 4,
+        DigState = 5,
+        Chat = 6,
+        Drop = 7,
+        AchievementCompleted = 8,
+        OpenMap = 9,
+        MapPins = 10,
+        Typing = 11,
+        Stomach = 12,
+    };
 
-    Side getSideFacing2D() const override;
-    bool isUsingItemDirectly() const override;
+    // Fixed-layout messages, sent as their bytes (little-endian; padding
+    // carries nothing). Receivers take them only at exactly their size.
+    struct RightClickMessage {
+        uint32_t type = 0;
+        uint32_t padding = 0;
+        int64_t origin[3] = {0, 0, 0};    // raw fixed
+        int64_t direction[3] = {0, 0, 0}; // raw fixed, a unit vector
+    };
+    struct SetSelectedSlotMessage {
+        uint32_t type = 1;
+        uint32_t slot = 0;
+    };
+    struct StateUpdateMessage {
+        uint32_t type = 3;
+        uint32_t padding = 0;
+        int64_t position[3] = {0, 0, 0};
+        int64_t velocity[3] = {0, 0, 0};
+        float yaw = 0;
+        float pitch = 0;
+        uint32_t flags = 0;
+        uint8_t noclip = 0;
+        uint8_t padding2[3] = {0, 0, 0};
+    };
+    struct UpdateDigStateMessage {
+        uint32_t type = 5;
+        uint8_t digging = 0;
+        uint8_t padding[3] = {0, 0, 0};
+        int32_t block[3] = {0, 0, 0};
+        float progress = 0;
+        float power = 0;
+        float hardness = 0;
+    };
+
+    struct MapPin {
+        std::string name;
+        int32_t x = 0;
+        int32_t y = 0;
+        bool flag = false;
+        RGBABytes color{};
+        std::array<uint8_t, 4> extra{};
+        friend bool operator==(const MapPin&, const MapPin&) = default;
+        SERIAL_FIELDS(name, x, y, flag, color, extra)
+    };
+
+    struct DigState {
+        bool digging = false;
+        BlockPosition block{0, 0, 0};
+        float progress = 0;
+        float power = 0;
+        float hardness = 0;
+    };
+
+    // The tool of a bare hand.
+    class HandTool : public ITool {
+    public:
+        bool canDig(const ItemStack& stack, const Block& block) const override;
+        float getPowerAgainst(const ItemStack& stack, const Block& block) const override;
+        const Sound& getDigSoundFor(const ItemStack& stack, const Block& block) const override;
+        void harvest(ItemStack& stack, LocalWorld& world, const glm::vec<3, cint<int>>& position) const override;
+    };
+    static HandTool handToolInstance;
+
+    static constexpr int inventorySlots = 50;
+    static constexpr int equipmentSlots = 7;
+    static constexpr int trashSlots = 1;
+    // Reach of interaction and digging, blocks.
+    static constexpr double reach = 8.0;
+    // Player box half width (just under 0.4) and heights.
+    static constexpr long long halfWidthRaw = 1717986918;
+    static constexpr float standingHeight = 2.5f;
+    static constexpr float crouchingHeight = 1.875f;
+    // Moves per step while noclip is on, blocks per held direction.
+    static constexpr float noclipSpeed = 0.6f;
+    static constexpr float jumpVelocity = 0.21f;
+    // Not pi/2: part of how movement has always turned.
+    static constexpr float rightAngle = 1.57075f;
+
+    // At (0, 0, 60), still, with three apples in the stomach.
+    Player(World& world, std::string typeName, uint64_t id, std::string name = "");
+    ~Player() override;
+
+    // ---- Entity ----
+    void update() override;
+    void onMessage(const void* data, uint64_t size) override;
+    void serializeState(std::vector<uint8_t>& out) const override;
+    uint64_t deserializeState(const uint8_t* data, uint64_t size) override;
+    // Codes only a host sends (slot update, dig state, achievement, map
+    // pins, stomach) are refused from a client, as is anything too short to
+    // carry a code.
+    bool acceptsFromClient(const void* data, uint64_t size) const override;
+
+    // ---- Physics ----
+    // A crouching player on the ground does not walk off an edge.
+    std::optional<bool> canGoTo(const fixed3& position) override;
+    BoundingBox<fixed> getBoundingBox(const fixed3& position) const override;
+    // Climbs a step of up to one block while walking.
+    bool onCollision() override;
+    glm::vec3 getFrictionCoefficients() const override { return {30.0f, 30.0f, 1.0f}; }
+    fixed3 getEyePos() const override;
+
+    // ---- World actor ----
+    bool isUsingItemDirectly() const override { return controlFlags.contains(ControlFlag::Crouch); }
     void achieve(const std::string& milestoneId, int achievementBit) override;
+
+    // ---- Chunk interest ----
+    bool registerInterests(std::vector<std::function<float(glm::ivec3)>>& out) override;
+    // The 27 chunks around the player's chunk are ready.
+    bool areChunksLoaded();
+    // The chunk box the player keeps and sees, from the view distances.
+    BoundingBox<cint<int>> getViewBox() const;
+
+    // ---- Input and movement ----
+    void onJumping();
+    void playFootstepSounds();
+    void updateNoclip();
+    void updateCrouching();
+    void wrapCamera();
+
+    // ---- Client-side senders ----
+    void onRightClick();
+    // Hot-bar key 0 selects slot 9, keys 1 to 9 slots 0 to 8.
+    void onSetHUD(int hud);
+    void onOpenInventory();
+    void onDrop();
+    void onOpenMap();
+    void sendChat(const std::string& text);
+    void sendPlayerMessage(MessageType type, const uint8_t* data, uint64_t size);
+
+    // ---- Host ----
+    // Moves the player and makes the client accept it.
+    void teleport(const fixed3& position);
+    void setNoclip(bool on);
+    // A state update from the client (code 3). Taken only when the position
+    // is free and legal movement could reach it since the last accepted
+    // state, with finite angles and a reachable speed; otherwise the host
+    // answers with its own state under Resync. True when taken.
+    bool onClientStateUpdate(const void* data, uint64_t size);
+    // The farthest legal movement carries the player in that many steps.
+    double getMaxLegalDistance(int steps) const;
+    // Blocks per step: the fastest of walking (with this player's worn
+    // equipment), falling, climbing, thrust and noclip.
+    double getMaxLegalSpeed() const;
+    void sendStateUpdate();
+    void updateDiggingState(LocalWorld& world);
+    bool canDig(const BlockPosition& block);
+    // The first block within reach of the eye along the direction, which
+    // need not be a unit vector; a zero or non-finite one hits nothing.
+    World::BlockHit castReach(glm::dvec3 direction);
+    const ITool* getTool() const;
+
+    // ---- State ----
+    ItemContainer& getItemContainer() { return itemContainer; }
+    ItemStore& inventory() { return *inventoryStore; }
+    ItemStore& equipment() { return *equipmentStore; }
+    ItemStore& trash() { return *trashStore; }
+    ItemStack& selectedStack() { return *selected; }
+    int getSelectedSlot() const { return selected.slotIndex(); }
+    ItemStack& getCursorStack() { return cursorStack; }
+    // A host puts what the cursor held back into the world.
+    void onLoaded(LocalWorld& world);
+
+    const std::string& getName() const { return name; }
+    bool getNoclip() const { return noclip; }
+    bool isCrouching() const { return crouching; }
+    ControlFlags getControlFlags() const { return controlFlags; }
+    void setControlFlags(ControlFlags flags) { controlFlags = flags; }
+    const DigState& getDigState() const { return digState; }
+    const std::unordered_map<std::string, uint64_t>& getMilestoneProgress() const { return milestoneProgress; }
+    std::vector<MapPin>& getMapPins() { return mapPins; }
+    std::vector<std::string>& getStomach() { return stomach; }
+    uint32_t getDigestionCounter() const { return digestionCounter; }
+    VoxelSprite& getSkin() { return skin; }
+    bool isTyping() const { return typing; }
+    float getFootstepDistance() const { return footstepDistance; }
+    void setFootstepDistance(float value) { footstepDistance = value; }
+    // Of the worn items, in slot order: the first sprint bonus (upward
+    // thrust) above 0.0001, else the last one met, 0 with nothing worn.
+    float getEquipmentAcceleration();
+    float getEquipmentThrust();
+    int getFootstepSide() const { return footstepSide; }
+    void setViewDistancePreferences(uint8_t horizontal, uint8_t vertical) {
+        preferredHorizontal = horizontal;
+        preferredVertical = vertical;
+    }
 
     // Client: the lines the player sent from the chat box, oldest first.
     std::vector<std::string> chatHistory;
+    std::atomic<bool> kicked{false};
 
 private:
-    ItemStack selected;
+    void selectSlot(int slot);
+    void stopDigging();
+    void sendDigState();
+
+    std::string name;
+    DigState digState;
+    VoxelSprite skin;
+    bool noclip = false;
+    bool crouching = false;
+    int footstepSide = -1;
+    float footstepDistance = 4.0f;
+    std::unordered_map<std::string, uint64_t> milestoneProgress;
+    std::vector<MapPin> mapPins;
+    bool typing = false;
+    uint8_t preferredHorizontal = 0;
+    uint8_t preferredVertical = 0;
+    std::vector<std::string> stomach;
+    uint32_t digestionCounter = 0;
+    fixed3 interestPosition;
+    bool moved = false;
+    ItemContainer itemContainer;
+    // The container's stores stay where they were made.
+    ItemStore* inventoryStore;
+    ItemStore* equipmentStore;
+    ItemStore* trashStore;
+    ItemStore::iterator selected;
+    ItemStack cursorStack;
+    ControlFlags controlFlags;
+    // The host's reference for client positions.
+    fixed3 lastAcceptedPosition;
+    int stepsSinceAccepted = 0;
 };
+
+template <>
+struct SerialCodec<Player::MessageType> : EnumSerialCodec<Player::MessageType, uint32_t> {};

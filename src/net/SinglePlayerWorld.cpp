@@ -15,7 +15,7 @@ SinglePlayerWorld::SinglePlayerWorld(const std::string& path) {
         fatalError = "Failed to open the world file.";
         return;
     }
-    player = std::make_shared<Player>();
+    player = std::make_shared<Player>(*this, "main:player", 1);
 }
 
 SinglePlayerWorld::~SinglePlayerWorld() = default;

@@ -356,7 +356,10 @@ TEST(WorldRandomTest, SeededStreamAndPercentages) {
 
 class RecordingEntity : public Entity {
 public:
-    using Entity::Entity;
+    RecordingEntity(World& world, uint64_t id) : Entity(world, "test:recording", id) {}
+    void update() override {}
+    void serializeState(std::vector<uint8_t>&) const override {}
+    uint64_t deserializeState(const uint8_t*, uint64_t) override { return 0; }
     void onMessage(const void* data, uint64_t size) override {
         received.emplace_back(static_cast<const char*>(data), size);
     }
@@ -370,8 +373,8 @@ struct EntityWorld : PurgeWorld {
 
 TEST(WorldEntityTest, MessagesReachOnlyTheirEntity) {
     EntityWorld world;
-    auto seven = std::make_shared<RecordingEntity>(7);
-    auto big = std::make_shared<RecordingEntity>(UINT64_MAX);
+    auto seven = std::make_shared<RecordingEntity>(world, 7);
+    auto big = std::make_shared<RecordingEntity>(world, UINT64_MAX);
     world.add(seven);
     world.add(big);
     world.deliverEntityMessage(7, "hello", 5);

@@ -227,7 +227,7 @@ TEST(BlockTest, DefaultsAndDetails) {
     EXPECT_FALSE(block.concealsFluidBelow()) << "follows isFullyOpaque";
     EXPECT_TRUE(block.getGrindingOutput().isEmpty());
     uint8_t meta = 0;
-    Player player;
+    Player player(noWorld(), "main:player", 1);
     EXPECT_TRUE(block.canPlace(noLocalWorld(), player, Position(0, 0, 0), Side::Top, meta));
     EXPECT_EQ(meta, 0);
 
@@ -354,7 +354,7 @@ TEST_F(BlockItemsTest, StacksNameTheirBlock) {
 TEST_F(BlockItemsTest, InteractionUsesTheSelectedStack) {
     UsedItem* tool = itemRegistry.registerItem<UsedItem>("main:tool");
     TestBlock block("main:test", "", 1);
-    Player player;
+    Player player(noWorld(), "main:player", 1);
     block.onInteract(noLocalWorld(), player, Position(1, 2, 3), Side::North, RGBABytes{});
     EXPECT_TRUE(tool->uses.empty()) << "an empty hand does nothing";
 

@@ -27,6 +27,7 @@ class NoWorld : public World {
 public:
     uint64_t getWorldTime() const override { return 0; }
     void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    bool canPurgeChunk(Chunk&) override { return true; }
     void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
 };
 

@@ -16,6 +16,7 @@
 #include "platform/Sdl.h"
 #include "render/Font.h"
 #include "render/Material.h"
+#include "support/EntityFixtures.h"
 #include "support/client/GuiTest.h"
 
 namespace {
@@ -456,7 +457,8 @@ TEST_F(TextFieldTest, MaskedFieldsDrawDots) {
 }
 
 TEST_F(TextFieldTest, ChatHistory) {
-    Player player;
+    testutil::EntityWorld world;
+    Player player(world, "main:player", 1);
     std::string line;
     uint32_t activity = 0;
     {

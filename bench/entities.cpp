@@ -1,0 +1,154 @@
+// One world step of 1,000 physics entities on a flat world, on one core:
+// dropped items falling, landing and sliding to rest, and players walking
+// and jumping on the floor. The world keeps real chunks (stone below z = 0,
+// air above) in a table by chunk origin. Each figure is the median of 7
+// runs of 100 steps with the fastest and slowest run, wall and CPU time per
+// step. Goal: at most 1 ms per step for 1,000 entities (6% of the 16 ms step).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "World/Chunk.h"
+#include "World/LocalWorld.h"
+#include "blocks/AirBlock.h"
+#include "blocks/Block.h"
+#include "entities/ItemEntity.h"
+#include "entities/Player.h"
+
+namespace {
+
+constexpr int runs = 7;
+constexpr int stepsPerRun = 100;
+constexpr int entityCount = 1000;
+
+class Stone : public Block {
+public:
+    Stone() : Block("bench:stone", "Stone", 1.5f) {}
+    void loadBlockSprites(BlockAtlas&, Bitmap&, VoxelSprite&) override {}
+    uint32_t getBlockSprite(Position, uint8_t, World&) override { return 0; }
+    bool isFullyOpaque() override { return true; }
+};
+
+// Chunks of stone below z = 0 and air above, 256 blocks across.
+class FlatWorld : public LocalWorld {
+public:
+    FlatWorld() {
+        for (int x = -128; x < 128; x += 16)
+            for (int y = -128; y < 128; y += 16)
+                for (int z = -32; z < 32; z += 16) {
+                    auto chunk = std::make_shared<Chunk>(nullptr, Chunk::Position(x, y, z));
+                    if (z < 0) chunk->prefill(1, 0);
+                    chunks[key(x, y, z)] = chunk;
+                }
+    }
+    uint64_t getWorldTime() const override { return 0; }
+    Block* getBlockAt(const Position& p) override {
+        auto found = chunks.find(key(int(p.x), int(p.y), int(p.z)));
+        if (found == chunks.end()) return nullptr;
+        return blocks[found->second->getBlockAndMeta(glm::ivec3(int(p.x), int(p.y), int(p.z))).first & 1];
+    }
+    template <typename T>
+    void add(std::shared_ptr<T> entity) {
+        entities[entity->getId()] = entity;
+        order.push_back(entity);
+    }
+    void step() {
+        for (const auto& entity : order) entity->update();
+    }
+
+    std::vector<std::shared_ptr<Entity>> order;
+
+private:
+    static uint64_t key(int x, int y, int z) {
+        auto part = [](int v) { return uint64_t(uint32_t(v >> 4) & 0x1FFFFF); };
+        return part(x) | part(y) << 21 | part(z) << 42;
+    }
+    AirBlock air{"bench:air"};
+    Stone stone;
+    Block* blocks[2] = {&air, &stone};
+    std::unordered_map<uint64_t, std::shared_ptr<Chunk>> chunks;
+};
+
+double cpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Figure {
+    double wall, wallMin, wallMax, cpu;
+};
+
+// A fresh world per run, so that every run times the same fall and landing.
+Figure measure(const std::function<std::unique_ptr<FlatWorld>()>& make) {
+    std::vector<double> walls, cpus;
+    for (int r = 0; r <= runs; ++r) {
+        std::unique_ptr<FlatWorld> world = make();
+        double cpu0 = cpuSeconds();
+        auto wall0 = std::chrono::steady_clock::now();
+        for (int s = 0; s < stepsPerRun; ++s) world->step();
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        if (r == 0) continue; // warm-up
+        walls.push_back(wall / stepsPerRun);
+        cpus.push_back((cpuSeconds() - cpu0) / stepsPerRun);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[walls.size() / 2], walls.front(), walls.back(), cpus[cpus.size() / 2]};
+}
+
+void print(const char* what, const Figure& f) {
+    std::printf("%-46s %8.3f ms (%7.3f .. %7.3f)  cpu %8.3f ms\n", what, f.wall * 1e3, f.wallMin * 1e3,
+                f.wallMax * 1e3, f.cpu * 1e3);
+}
+
+std::unique_ptr<FlatWorld> droppedItems() {
+    auto world = std::make_unique<FlatWorld>();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> across(-100, 100), height(0.5, 6), speed(-0.2, 0.2);
+    for (int i = 0; i < entityCount; ++i) {
+        fixed3 at(fixed(across(random)), fixed(across(random)), fixed(height(random)));
+        fixed3 velocity(fixed(speed(random)), fixed(speed(random)), fixed(speed(random)));
+        world->add(std::make_shared<ItemEntity>(*world, world->allocEntityId(), at, velocity, ItemStack()));
+    }
+    return world;
+}
+
+std::unique_ptr<FlatWorld> walkingPlayers() {
+    auto world = std::make_unique<FlatWorld>();
+    std::mt19937 random(8);
+    std::uniform_real_distribution<double> across(-30, 30);
+    std::uniform_real_distribution<float> turn(0, 6.28f);
+    for (int i = 0; i < entityCount; ++i) {
+        auto player = std::make_shared<Player>(*world, "main:player", world->allocEntityId(), "p");
+        player->setPosition(fixed3(fixed(across(random)), fixed(across(random)), fixed(0)));
+        player->setYaw(turn(random));
+        Player::ControlFlags flags;
+        flags += Player::ControlFlag::Forward;
+        if (i % 4 == 0) flags += Player::ControlFlag::Jump;
+        if (i % 3 == 0) flags += Player::ControlFlag::Sprint;
+        player->setControlFlags(flags);
+        world->add(player);
+    }
+    return world;
+}
+
+} // namespace
+
+int main() {
+    std::printf("One world step of %d entities on a flat world, %d runs of %d steps:\n", entityCount, runs,
+                stepsPerRun);
+    Figure items = measure(droppedItems);
+    print("dropped items (falling, landing, sliding)", items);
+    Figure players = measure(walkingPlayers);
+    print("players (walking, jumping, sprinting)", players);
+    std::printf("goal: at most 1 ms per step -> items %s, players %s\n", items.wall <= 1e-3 ? "met" : "missed",
+                players.wall <= 1e-3 ? "met" : "missed");
+    return 0;
+}

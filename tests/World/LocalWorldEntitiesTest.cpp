@@ -1,0 +1,191 @@
+// Entities in the local world: ids, spawning and despawning, message
+// delivery, the entity registry, throwing one item, the interaction
+// message's size rule and the depth achievement.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "entities/EntityRegistry.h"
+#include "entities/ItemEntity.h"
+#include "entities/Player.h"
+#include "support/EntityFixtures.h"
+#include "support/PlayerFixtures.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+using testutil::EntityWorld;
+
+fixed3 at(double x, double y, double z) {
+    return {fixed(x), fixed(y), fixed(z)};
+}
+
+fixed3 still() {
+    return {fixed(), fixed(), fixed()};
+}
+
+// Counts the create messages the world would send.
+class CountingWorld : public EntityWorld {
+public:
+    void sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) override { created.push_back(entity); }
+    void sendDeleteEntityMessageToClients(uint64_t id) override { deleted.push_back(id); }
+    std::vector<std::shared_ptr<Entity>> created;
+    std::vector<uint64_t> deleted;
+};
+
+// An entity that records its messages and can leave the world.
+class Echo : public PhysicsEntity {
+public:
+    Echo(World& world, uint64_t id) : PhysicsEntity(world, "test:echo", id, at(0, 0, 0), still()) {}
+    void onMessage(const void* data, uint64_t size) override {
+        received.emplace_back(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    }
+    void serializeState(std::vector<uint8_t>&) const override {}
+    uint64_t deserializeState(const uint8_t*, uint64_t) override { return 0; }
+    BoundingBox<fixed> getBoundingBox(const fixed3& p) const override { return {p.x, p.y, p.z, p.x, p.y, p.z}; }
+    glm::vec3 getFrictionCoefficients() const override { return {1, 1, 1}; }
+    void say(uint8_t b) { sendMessage(&b, 1); }
+    void leave() { despawn(); }
+    std::vector<std::vector<uint8_t>> received;
+};
+
+class NoPeerWorld : public World {
+public:
+    uint64_t getWorldTime() const override { return 0; }
+    void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    bool canPurgeChunk(Chunk&) override { return true; }
+    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
+};
+
+TEST(LocalWorldEntitiesTest, IdsSpawningAndDespawning) {
+    CountingWorld world;
+    auto first = world.spawn<Echo>();
+    auto second = world.spawn<Echo>();
+    EXPECT_EQ(first->getId(), 1u);
+    EXPECT_EQ(second->getId(), 2u);
+    EXPECT_EQ(world.getEntity(2), second);
+    ASSERT_EQ(world.created.size(), 2u);
+    EXPECT_EQ(world.created[0], first);
+
+    first->leave();
+    EXPECT_FALSE(first->isAlive());
+    EXPECT_EQ(world.getEntity(1), nullptr);
+    EXPECT_EQ(world.deleted, std::vector<uint64_t>{1});
+    EXPECT_EQ(world.getNumEntities(), 1u);
+    world.despawnEntity(99); // unknown: nothing
+
+    // Despawning belongs to a local world.
+    std::string log = testutil::crashLogOf([] {
+        NoPeerWorld remote;
+        Echo(remote, 5).leave();
+    });
+    EXPECT_NE(log.find("despawn() called on a remote world!"), std::string::npos) << log;
+}
+
+TEST(LocalWorldEntitiesTest, MessagesWithoutAPeerComeBackAtOnce) {
+    EntityWorld world;
+    auto echo = world.spawn<Echo>();
+    echo->say(42);
+    ASSERT_EQ(echo->received.size(), 1u) << "handled before sendMessage returned";
+    EXPECT_EQ(echo->received[0], std::vector<uint8_t>{42});
+    uint8_t byte = 1;
+    world.deliverEntityMessage(77, &byte, 1); // an unknown id is ignored
+    world.hasPeer = true;
+    echo->say(43);
+    EXPECT_EQ(echo->received.size(), 1u) << "with a peer it only goes out";
+}
+
+TEST(LocalWorldEntitiesTest, TheEntityRegistry) {
+    testutil::playerItems();
+    entityRegistry.registerAllEntities();
+    EntityWorld world;
+    auto item =
+        std::dynamic_pointer_cast<ItemEntity>(entityRegistry.createEntity(world, "main:itemEntity", 5, nullptr, 0));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->getId(), 5u);
+    EXPECT_TRUE(item->getStack().isEmpty());
+    EXPECT_EQ(item->getTypeName(), "main:itemEntity");
+    EXPECT_EQ(entityRegistry.createEntity(world, "main:nothing", 6, nullptr, 0), nullptr);
+
+    auto original = world.addPlayer("bea");
+    original->setPosition(at(1, 2, 3));
+    std::vector<uint8_t> state;
+    original->serializeState(state);
+    auto copy = std::dynamic_pointer_cast<Player>(entityRegistry.createEntity(world, "main:player", 7, state.data(),
+                                                                              state.size()));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getName(), "bea");
+    EXPECT_EQ(copy->getPosition(), at(1, 2, 3));
+    entityRegistry.shutdown();
+    EXPECT_EQ(entityRegistry.createEntity(world, "main:player", 8, nullptr, 0), nullptr);
+}
+
+TEST(LocalWorldEntitiesTest, ThrowingOneItem) {
+    testutil::playerItems();
+    const struct {
+        int count;
+        float yaw;
+    } cases[] = {{1, 0}, {5, 1.5707964f}};
+    for (const auto& c : cases) {
+        EntityWorld world;
+        auto player = world.addPlayer();
+        player->setPosition(at(0.5, 0.5, 1));
+        player->setVelocity(at(0.25, 0, 0));
+        player->setYaw(c.yaw);
+        player->selectedStack() = ItemStack("main:stick", c.count);
+        player->onDrop();
+        EXPECT_EQ(player->selectedStack().getStackSize(), c.count - 1);
+        std::shared_ptr<ItemEntity> thrown;
+        world.forEachEntity([&](std::shared_ptr<Entity> e) {
+            if (auto i = std::dynamic_pointer_cast<ItemEntity>(e)) thrown = i;
+        });
+        ASSERT_TRUE(thrown) << c.count;
+        EXPECT_EQ(thrown->getStack(), ItemStack("main:stick", 1));
+        glm::vec3 f = player->getForwardVector();
+        fixed3 eye = player->getEyePos();
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(thrown->getPosition()[a], eye[a] + fixed(1.2f * f[a])) << a;
+            EXPECT_EQ(thrown->getVelocity()[a], player->getVelocity()[a] + fixed(0.4f * f[a])) << a;
+        }
+    }
+    // From an empty hand nothing is thrown.
+    EntityWorld world;
+    auto player = world.addPlayer();
+    player->onDrop();
+    EXPECT_EQ(world.getNumEntities(), 1u);
+}
+
+TEST(LocalWorldEntitiesTest, InteractionNeedsExactly56Bytes) {
+    for (size_t size : {55u, 56u, 57u}) {
+        EntityWorld world;
+        world.addChunks({-16, -16, -16}, {15, 15, 15});
+        world.set({0, 3, 3}, testutil::testBlocks().stone);
+        testutil::testBlocks().stone.interactions.clear();
+        auto player = world.addPlayer();
+        player->setPosition(at(0.5, 0.5, 1));
+        Player::RightClickMessage click;
+        click.direction[1] = 1LL << 32;
+        std::vector<uint8_t> bytes(size, 0);
+        std::memcpy(bytes.data(), &click, std::min(size, sizeof(click)));
+        world.onPlayerMessage(*player, bytes.data(), bytes.size());
+        EXPECT_EQ(testutil::testBlocks().stone.interactions.size(), size == 56 ? 1u : 0u) << size;
+    }
+}
+
+TEST(LocalWorldEntitiesTest, TheDepthAchievement) {
+    const struct {
+        double z;
+        bool achieved;
+    } cases[] = {{-128, false}, {-128.5, true}, {-127.9, false}, {-4000, true}};
+    for (const auto& c : cases) {
+        EntityWorld world;
+        auto player = world.addPlayer();
+        player->setPosition(at(0, 0, c.z));
+        world.onPlayerUpdateBegins(*player);
+        auto found = player->getMilestoneProgress().find("main:DiggingDeeper");
+        bool achieved = found != player->getMilestoneProgress().end() && (found->second & 16) != 0;
+        EXPECT_EQ(achieved, c.achieved) << c.z;
+    }
+}
+
+} // namespace

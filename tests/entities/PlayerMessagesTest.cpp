@@ -1,0 +1,407 @@
+// Player messages: the fixed layouts, the client's senders, what the player
+// and the local world do with each code, and what a host does with hostile
+// input from a client (host-only codes, cut records, a ray from elsewhere,
+// positions legal movement cannot reach).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "entities/Player.h"
+#include "support/EntityFixtures.h"
+#include "support/PlayerFixtures.h"
+
+namespace {
+
+using testutil::EntityWorld;
+using testutil::testBlocks;
+using Flag = Player::ControlFlag;
+using Bytes = std::vector<uint8_t>;
+
+template <typename R>
+Bytes bytesOf(const R& record) {
+    Bytes out(sizeof(R));
+    std::memcpy(out.data(), &record, sizeof(R));
+    return out;
+}
+
+template <typename R>
+R recordOf(const Bytes& bytes) {
+    R record;
+    EXPECT_EQ(bytes.size(), sizeof(R));
+    std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof(R)));
+    return record;
+}
+
+fixed3 at(double x, double y, double z) {
+    return {fixed(x), fixed(y), fixed(z)};
+}
+
+// A floor at z = 0 with the player standing on it at (0.5, 0.5, 1) looking
+// north, and a marked block 3 cells north of it at eye height.
+struct Scene {
+    EntityWorld world;
+    std::shared_ptr<Player> player;
+    World::Position target{0, 3, 3};
+
+    explicit Scene(bool hasPeer = false) {
+        testutil::playerItems();
+        world.hasPeer = hasPeer;
+        world.addChunks({-32, -32, -32}, {31, 31, 31});
+        world.fill({-8, -8, 0}, {8, 8, 0}, testBlocks().stone);
+        world.set(target, testBlocks().slab);
+        testBlocks().slab.interactions.clear();
+        player = world.addPlayer();
+        player->teleport(at(0.5, 0.5, 1));
+        player->setControlFlags({});
+        world.sent.clear();
+        world.toWorld.clear();
+    }
+    // Everything a client can see of the host's player.
+    Bytes state() const {
+        Bytes out;
+        player->serializeState(out);
+        const Player::DigState& dig = player->getDigState();
+        out.push_back(dig.digging);
+        out.push_back(uint8_t(player->getSelectedSlot()));
+        uint32_t flags = player->getControlFlags().unpack();
+        out.insert(out.end(), reinterpret_cast<uint8_t*>(&flags), reinterpret_cast<uint8_t*>(&flags) + 4);
+        return out;
+    }
+    void fromClient(const Bytes& bytes) {
+        world.deliverPeerEntityMessage(player->getId(), bytes.data(), bytes.size());
+    }
+};
+
+Bytes codeBytes(uint32_t code, const Bytes& rest = {}) {
+    Bytes out(4);
+    std::memcpy(out.data(), &code, 4);
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+TEST(PlayerMessagesTest, FixedLayouts) {
+    EXPECT_EQ(sizeof(Player::RightClickMessage), 56u);
+    EXPECT_EQ(offsetof(Player::RightClickMessage, origin), 8u);
+    EXPECT_EQ(offsetof(Player::RightClickMessage, direction), 32u);
+    EXPECT_EQ(sizeof(Player::SetSelectedSlotMessage), 8u);
+    EXPECT_EQ(offsetof(Player::SetSelectedSlotMessage, slot), 4u);
+    EXPECT_EQ(sizeof(Player::StateUpdateMessage), 72u);
+    EXPECT_EQ(offsetof(Player::StateUpdateMessage, position), 8u);
+    EXPECT_EQ(offsetof(Player::StateUpdateMessage, velocity), 32u);
+    EXPECT_EQ(offsetof(Player::StateUpdateMessage, yaw), 56u);
+    EXPECT_EQ(offsetof(Player::StateUpdateMessage, pitch), 60u);
+    EXPECT_EQ(offsetof(Player::StateUpdateMessage, flags), 64u);
+    EXPECT_EQ(offsetof(Player::StateUpdateMessage, noclip), 68u);
+    EXPECT_EQ(sizeof(Player::UpdateDigStateMessage), 32u);
+    EXPECT_EQ(offsetof(Player::UpdateDigStateMessage, digging), 4u);
+    EXPECT_EQ(offsetof(Player::UpdateDigStateMessage, block), 8u);
+    EXPECT_EQ(offsetof(Player::UpdateDigStateMessage, progress), 20u);
+    EXPECT_EQ(offsetof(Player::UpdateDigStateMessage, power), 24u);
+    EXPECT_EQ(offsetof(Player::UpdateDigStateMessage, hardness), 28u);
+    EXPECT_EQ(Player::RightClickMessage().type, 0u);
+    EXPECT_EQ(Player::StateUpdateMessage().type, 3u);
+    EXPECT_EQ(Player::UpdateDigStateMessage().type, 5u);
+}
+
+TEST(PlayerMessagesTest, HotBarKeysSelectSlots) {
+    const struct {
+        int key, slot;
+    } cases[] = {{0, 9}, {1, 0}, {5, 4}, {9, 8}};
+    for (const auto& c : cases) {
+        Scene s;
+        s.player->onSetHUD(c.key);
+        EXPECT_EQ(s.player->getSelectedSlot(), c.slot) << c.key;
+        ASSERT_EQ(s.world.sent.size(), 1u);
+        auto message = recordOf<Player::SetSelectedSlotMessage>(s.world.sent[0].bytes);
+        EXPECT_EQ(message.type, 1u);
+        EXPECT_EQ(message.slot, uint32_t(c.slot));
+    }
+}
+
+TEST(PlayerMessagesTest, SlotSelectionTakesOnlyWholeMessagesOfInventorySlots) {
+    const struct {
+        Bytes bytes;
+        int selected;
+        bool toWorld;
+    } cases[] = {
+        {codeBytes(1, {5, 0, 0, 0}), 5, false},
+        {codeBytes(1, {49, 0, 0, 0}), 49, false},
+        {codeBytes(1, {50, 0, 0, 0}), 0, false},
+        {codeBytes(1, {0xFF, 0xFF, 0xFF, 0xFF}), 0, false},
+        {codeBytes(1, {5, 0, 0}), 0, true},
+        {codeBytes(1, {5, 0, 0, 0, 0}), 0, true},
+        {Bytes{1, 0, 0}, 0, false},
+    };
+    for (const auto& c : cases) {
+        Scene s;
+        s.world.deliverEntityMessage(s.player->getId(), c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(s.player->getSelectedSlot(), c.selected) << c.bytes.size();
+        EXPECT_EQ(s.world.toWorld.size(), c.toWorld ? 1u : 0u) << c.bytes.size();
+    }
+}
+
+TEST(PlayerMessagesTest, RightClickInteractsWithTheBlockInView) {
+    auto& recorder = *testutil::playerItems().recorder;
+    const struct {
+        const char* name;
+        bool crouch;
+        bool holding;
+        size_t interactions;
+        size_t uses;
+    } cases[] = {
+        {"plain click", false, false, 1, 0},
+        {"plain click holding an item", false, true, 1, 0},
+        {"crouching, empty hand", true, false, 0, 0},
+        {"crouching with an item", true, true, 0, 1},
+    };
+    for (const auto& c : cases) {
+        Scene s;
+        recorder.uses.clear();
+        if (c.holding) s.player->selectedStack() = ItemStack(&recorder, 1);
+        if (c.crouch) s.player->setControlFlags(Player::ControlFlags::fromRepr(1u << 6));
+        // The eye is at z 3.25, inside the slab's height (3 to 3.5).
+        s.player->onRightClick();
+        ASSERT_EQ(s.world.sent.size(), 1u) << c.name;
+        auto click = recordOf<Player::RightClickMessage>(s.world.sent[0].bytes);
+        fixed3 eye = s.player->getEyePos();
+        EXPECT_EQ(click.origin[2], static_cast<long long>(eye.z.getRaw())) << c.name;
+        EXPECT_EQ(testBlocks().slab.interactions.size(), c.interactions) << c.name;
+        EXPECT_EQ(recorder.uses.size(), c.uses) << c.name;
+        if (c.uses) { EXPECT_EQ(recorder.uses[0], s.target); }
+    }
+}
+
+TEST(PlayerMessagesTest, TheHostCastsFromItsOwnEye) {
+    // The client names an origin beside another block and various
+    // directions; the host uses the player's eye, the direction made a unit
+    // vector, and reaches 8 blocks (eye at y = 0.5: y = 9 is entered at 8.5).
+    auto click = [](glm::dvec3 direction, fixed3 origin) {
+        Player::RightClickMessage m;
+        for (int a = 0; a < 3; ++a) {
+            m.origin[a] = static_cast<long long>(origin[a].getRaw());
+            m.direction[a] = static_cast<long long>(fixed(direction[a]).getRaw());
+        }
+        return bytesOf(m);
+    };
+    const double down = -0.05;
+    const struct {
+        const char* name;
+        glm::dvec3 direction;
+        int targetDistance;
+        size_t interactions;
+    } cases[] = {
+        {"unit direction", {0, 1, down}, 3, 1},
+        {"long direction", {0, 1000, 1000 * down}, 3, 1},
+        {"short direction", {0, 0.001, 0.001 * down}, 3, 1},
+        {"zero direction", {0, 0, 0}, 3, 0},
+        {"just in reach", {0, 1, 0}, 7, 1},
+        // The ray also tests the first cell it enters past the reach.
+        {"first cell past the reach", {0, 1, 0}, 9, 1},
+        {"out of reach", {0, 1, 0}, 10, 0},
+    };
+    for (const auto& c : cases) {
+        Scene s(true);
+        World::Position target{0, c.targetDistance, 3};
+        s.world.set(s.target, testBlocks().air);
+        s.world.set(target, testBlocks().slab);
+        testBlocks().slab.interactions.clear();
+        // A block beside the claimed origin that must not be reached.
+        s.world.set({5, 1, 3}, testBlocks().slab);
+        s.fromClient(click(c.direction, at(5.5, 0.5, 3.25)));
+        ASSERT_EQ(testBlocks().slab.interactions.size(), c.interactions) << c.name;
+        if (c.interactions) {
+            EXPECT_EQ(testBlocks().slab.interactions[0].first, target) << c.name;
+        }
+    }
+    // Cut or padded interaction messages do nothing.
+    for (size_t size : {55u, 57u}) {
+        Scene s(true);
+        Bytes bytes = click({0, 1, down}, s.player->getEyePos());
+        bytes.resize(size);
+        s.fromClient(bytes);
+        EXPECT_TRUE(testBlocks().slab.interactions.empty()) << size;
+    }
+}
+
+TEST(PlayerMessagesTest, TheHostIgnoresHostOnlyCodesFromAClient) {
+    Player::UpdateDigStateMessage dig;
+    dig.digging = 1;
+    dig.block[0] = 7;
+    dig.hardness = 4;
+    Bytes achievement = codeBytes(8, {'m', 'a', 'i', 'n', ':', 'X', 0, 3});
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"dig state", bytesOf(dig)},
+        {"achievement", achievement},
+        {"slot update", codeBytes(2, {'t', 'r', 'a', 's', 'h', 0, 0, 0, 0, 0, 0})},
+        {"map pins", codeBytes(10, {0, 0, 0, 0})},
+        {"stomach", codeBytes(12, {0, 0, 0, 0, 0, 0, 0, 0})},
+        {"too short for a code", Bytes{5, 0, 0}},
+        {"empty", Bytes{}},
+    };
+    for (const auto& c : cases) {
+        Scene s(true);
+        Bytes before = s.state();
+        s.fromClient(c.bytes);
+        EXPECT_EQ(s.state(), before) << c.name;
+        EXPECT_TRUE(s.world.toWorld.empty()) << c.name;
+        EXPECT_TRUE(s.world.sent.empty()) << c.name;
+    }
+    // The same codes from the host itself (single player) are taken.
+    Scene s;
+    s.world.deliverEntityMessage(s.player->getId(), achievement.data(), achievement.size());
+    EXPECT_EQ(s.player->getMilestoneProgress().at("main:X"), 8u);
+}
+
+TEST(PlayerMessagesTest, RecordsAreTakenWholeOrNotAtAll) {
+    // An achievement record cut short or followed by extra bytes, and dig
+    // states of the wrong size, change nothing.
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"no terminator", codeBytes(8, {'m', 'a', 'i', 'n'})},
+        {"no index", codeBytes(8, {'m', 0})},
+        {"extra byte", codeBytes(8, {'m', 0, 3, 9})},
+        {"dig state short", codeBytes(5, Bytes(27, 1))},
+        {"dig state long", codeBytes(5, Bytes(29, 1))},
+    };
+    for (const auto& c : cases) {
+        Scene s;
+        Bytes before = s.state();
+        s.world.deliverEntityMessage(s.player->getId(), c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(s.state(), before) << c.name;
+        EXPECT_TRUE(s.player->getMilestoneProgress().empty()) << c.name;
+    }
+}
+
+Bytes stateUpdate(fixed3 position, fixed3 velocity, uint32_t flags, float yaw = 0, float pitch = 0) {
+    Player::StateUpdateMessage m;
+    for (int a = 0; a < 3; ++a) {
+        m.position[a] = static_cast<long long>(position[a].getRaw());
+        m.velocity[a] = static_cast<long long>(velocity[a].getRaw());
+    }
+    m.flags = flags;
+    m.yaw = yaw;
+    m.pitch = pitch;
+    return bytesOf(m);
+}
+
+constexpr uint32_t resync = 1u << 7;
+constexpr uint32_t forward = 1u << 2;
+
+TEST(PlayerMessagesTest, TheLegalDistanceBound) {
+    // Without equipment: walking at most (0.06 x 1.5) / 0.3 = 0.3 per step
+    // across, one block per step up or down (the fall's end speed and the
+    // step-up), so sqrt(0.3^2 + 1) = 1.044; noclip 0.6 sqrt 3 = 1.039; plus
+    // a belt's 1/48.
+    Scene s;
+    EXPECT_NEAR(s.player->getMaxLegalSpeed(), std::sqrt(0.09 + 1.0) + 1.0 / 48, 1e-9);
+    EXPECT_NEAR(s.player->getMaxLegalDistance(10), 10 * s.player->getMaxLegalSpeed() + 1, 1e-9);
+    EXPECT_NEAR(s.player->getMaxLegalDistance(0), s.player->getMaxLegalSpeed() + 1, 1e-9);
+    // Worn shoes that add 0.02 to sprinting raise it.
+    s.player->equipment().setStackInSlot(0, ItemStack(testutil::playerItems().shoes, 1));
+    double walk = (0.09 + double(0.02f)) / 0.3;
+    EXPECT_NEAR(s.player->getMaxLegalSpeed(), std::sqrt(walk * walk + 1.0) + 1.0 / 48, 1e-6);
+}
+
+TEST(PlayerMessagesTest, ClientStatesTheHostTakesOrAnswersWithResync) {
+    const double speed = std::sqrt(0.09 + 1.0) + 1.0 / 48;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        int stepsBefore;
+        fixed3 position;
+        fixed3 velocity;
+        float yaw;
+        bool taken;
+    } cases[] = {
+        {"standing still", 1, at(0.5, 0.5, 1), at(0, 0, 0), 0.5f, true},
+        {"a step's walk", 1, at(0.8, 0.5, 1), at(0.3, 0, 0), 0, true},
+        {"just within one step", 1, at(0.5 + speed + 0.99, 0.5, 1), at(0, 0, 0), 0, true},
+        {"beyond one step", 1, at(0.5 + speed + 1.01, 0.5, 1), at(0, 0, 0), 0, false},
+        {"within ten steps", 10, at(0.5, 0.5 + 10 * speed + 0.9, 1), at(0, 0, 0), 0, true},
+        {"far away", 10, at(500.5, 0.5, 1), at(0, 0, 0), 0, false},
+        {"inside the floor", 1, at(0.5, 0.5, 0.5), at(0, 0, 0), 0, false},
+        {"in an unknown chunk", 1, at(0.5, 0.5, 40), at(0, 0, 0), 0, false},
+        {"impossible speed", 1, at(0.5, 0.5, 1), at(50, 0, 0), 0, false},
+        {"yaw not a number", 1, at(0.5, 0.5, 1), at(0, 0, 0), nan, false},
+    };
+    for (const auto& c : cases) {
+        Scene s(true);
+        s.world.fill({-8, -8, 1}, {8, 8, 1}, testBlocks().air);
+        // A client in step with the host: Resync confirmed first.
+        ASSERT_TRUE(s.player->onClientStateUpdate(stateUpdate(at(0.5, 0.5, 1), at(0, 0, 0), resync).data(), 72));
+        s.player->setNoclip(false);
+        s.world.removeChunk({0, 0, 32});
+        s.world.sent.clear();
+        // The steps the host ran since, without moving the player.
+        for (int i = 0; i < c.stepsBefore; ++i) {
+            s.player->setPosition(at(0.5, 0.5, 1));
+            s.player->update();
+        }
+        s.player->setPosition(at(0.5, 0.5, 1));
+        s.world.sent.clear();
+        bool taken = s.player->onClientStateUpdate(
+            stateUpdate(c.position, c.velocity, forward, c.yaw).data(), sizeof(Player::StateUpdateMessage));
+        EXPECT_EQ(taken, c.taken) << c.name;
+        EXPECT_TRUE(s.player->getControlFlags().contains(Flag::Forward)) << c.name;
+        if (c.taken) {
+            EXPECT_EQ(s.player->getPosition(), c.position) << c.name;
+            EXPECT_EQ(s.player->getVelocity(), c.velocity) << c.name;
+            EXPECT_FALSE(s.player->getControlFlags().contains(Flag::Resync)) << c.name;
+            EXPECT_TRUE(s.world.sent.empty()) << c.name;
+        } else {
+            EXPECT_EQ(s.player->getPosition(), at(0.5, 0.5, 1)) << c.name;
+            EXPECT_TRUE(s.player->getControlFlags().contains(Flag::Resync)) << c.name;
+            ASSERT_EQ(s.world.sent.size(), 1u) << c.name;
+            auto answer = recordOf<Player::StateUpdateMessage>(s.world.sent[0].bytes);
+            EXPECT_EQ(answer.type, 3u);
+            EXPECT_NE(answer.flags & resync, 0u) << c.name;
+            EXPECT_EQ(answer.position[0], static_cast<long long>(fixed(0.5).getRaw())) << c.name;
+        }
+    }
+}
+
+TEST(PlayerMessagesTest, ATeleportedPlayerWaitsForResync) {
+    Scene s(true);
+    s.player->teleport(at(3.5, 2.5, 1));
+    ASSERT_EQ(s.world.sent.size(), 1u);
+    auto told = recordOf<Player::StateUpdateMessage>(s.world.sent[0].bytes);
+    EXPECT_EQ(told.position[0], static_cast<long long>(fixed(3.5).getRaw()));
+    EXPECT_NE(told.flags & resync, 0u);
+
+    // Updates without Resync are ignored, also their flags.
+    EXPECT_FALSE(s.player->onClientStateUpdate(stateUpdate(at(0.5, 0.5, 1), at(0, 0, 0), forward).data(), 72));
+    EXPECT_EQ(s.player->getPosition(), at(3.5, 2.5, 1));
+    EXPECT_FALSE(s.player->getControlFlags().contains(Flag::Forward));
+    // A message of another size is ignored too.
+    Bytes cut = stateUpdate(at(3.5, 2.5, 1), at(0, 0, 0), resync);
+    cut.pop_back();
+    EXPECT_FALSE(s.player->onClientStateUpdate(cut.data(), cut.size()));
+    EXPECT_TRUE(s.player->getControlFlags().contains(Flag::Resync));
+    // The confirming update clears it.
+    EXPECT_TRUE(s.player->onClientStateUpdate(stateUpdate(at(3.5, 2.5, 1), at(0, 0, 0), resync | forward).data(), 72));
+    EXPECT_FALSE(s.player->getControlFlags().contains(Flag::Resync));
+    EXPECT_TRUE(s.player->getControlFlags().contains(Flag::Forward));
+}
+
+TEST(PlayerMessagesTest, OtherCodesGoToTheWorld) {
+    for (uint32_t code : {0u, 3u, 4u, 6u, 7u, 9u, 11u, 13u}) {
+        Scene s;
+        Bytes bytes = codeBytes(code, {1});
+        s.world.deliverEntityMessage(s.player->getId(), bytes.data(), bytes.size());
+        EXPECT_EQ(s.world.toWorld.size(), 1u) << code;
+    }
+    Scene s;
+    s.player->sendChat("hi");
+    ASSERT_EQ(s.world.toWorld.size(), 1u);
+    EXPECT_EQ(s.world.toWorld[0], codeBytes(6, {'h', 'i'}));
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#pragma once
+// Small worlds of blocks for the entity tests and benchmark: a local world
+// whose chunks exist only where a test makes them (elsewhere blocks are not
+// known), a few block kinds with their collision shapes, and a record of
+// the messages, sounds and broken blocks the world sees.
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "World/LocalWorld.h"
+#include "blocks/AirBlock.h"
+#include "blocks/Block.h"
+#include "entities/Player.h"
+#include "entities/SwimPhysics.h"
+
+namespace testutil {
+
+// A block with the collision boxes given in cell units (a full cube by default).
+class ShapeBlock : public Block {
+public:
+    ShapeBlock(std::string name, float hardness, std::vector<BoundingBox<double>> shape = {})
+        : Block(std::move(name), "", hardness), shape(std::move(shape)) {}
+
+    void loadBlockSprites(BlockAtlas&, Bitmap&, VoxelSprite&) override {}
+    uint32_t getBlockSprite(Position, uint8_t, World&) override { return 0; }
+    bool isFullyOpaque() override { return shape.empty(); }
+    bool canManuallyDig() override { return diggable; }
+    void getCollisionBoxes(World& world, Position position, std::vector<BoundingBox<fixed>>& out) override {
+        if (shape.empty()) return Block::getCollisionBoxes(world, position, out);
+        for (const BoundingBox<double>& b : shape)
+            out.emplace_back(fixed(position.x) + fixed(b.minX), fixed(position.y) + fixed(b.minY),
+                             fixed(position.z) + fixed(b.minZ), fixed(position.x) + fixed(b.maxX),
+                             fixed(position.y) + fixed(b.maxY), fixed(position.z) + fixed(b.maxZ));
+    }
+    void getHarvestedStacks(LocalWorld&, Position, std::vector<ItemStack>&) override {}
+    void onInteract(LocalWorld&, Player&, Position position, Side side, const RGBABytes&) override {
+        interactions.push_back({position, side.asNumber()});
+    }
+
+    std::vector<BoundingBox<double>> shape;
+    bool diggable = true;
+    std::vector<std::pair<Position, int>> interactions;
+};
+
+// Nothing to collide with, and swimming inside.
+class FluidTestBlock : public Block {
+public:
+    FluidTestBlock(std::string name, float friction) : Block(std::move(name), "", 1), physics(friction) {}
+    void loadBlockSprites(BlockAtlas&, Bitmap&, VoxelSprite&) override {}
+    uint32_t getBlockSprite(Position, uint8_t, World&) override { return 0; }
+    bool isFullyOpaque() override { return false; }
+    void getCollisionBoxes(World&, Position, std::vector<BoundingBox<fixed>>&) override {}
+    MovementPhysics& getMovementPhysicsInside() override { return physics; }
+
+    SwimPhysics physics;
+};
+
+struct TestBlocks {
+    AirBlock air{"main:air"};
+    ShapeBlock stone{"test:stone", 3.0f};
+    ShapeBlock slab{"test:slab", 1.0f, {{0, 0, 0, 1, 1, 0.5}}};
+    FluidTestBlock water{"test:water", 0.012f};
+};
+
+inline TestBlocks& testBlocks() {
+    static TestBlocks blocks;
+    return blocks;
+}
+
+// A local world of hand-placed blocks. A chunk is known once `addChunk`
+// (or a block placed in it) made it; its cells start as air.
+class EntityWorld : public LocalWorld {
+public:
+
+    struct SentMessage {
+        uint64_t id;
+        std::vector<uint8_t> bytes;
+    };
+
+    uint64_t getWorldTime() const override { return 0; }
+
+    Block* getBlockAt(const Position& p) override {
+        auto found = chunks.find(keyOf(p));
+        if (found == chunks.end()) return nullptr;
+        return (*found->second)[(int(p.x) & 15) | (int(p.y) & 15) << 4 | (int(p.z) & 15) << 8];
+    }
+
+    void addChunk(const Position& p) {
+        auto& cells = chunks[keyOf(p)];
+        if (!cells) {
+            cells = std::make_unique<std::array<Block*, 4096>>();
+            cells->fill(&testBlocks().air);
+        }
+    }
+    // Every chunk that meets the box of cells [min, max].
+    void addChunks(const Position& min, const Position& max) {
+        for (int x = int(min.x) & ~15; x <= int(max.x); x += 16)
+            for (int y = int(min.y) & ~15; y <= int(max.y); y += 16)
+                for (int z = int(min.z) & ~15; z <= int(max.z); z += 16) addChunk({x, y, z});
+    }
+    void removeChunk(const Position& p) { chunks.erase(keyOf(p)); }
+    void set(const Position& p, Block& block) {
+        addChunk(p);
+        (*chunks[keyOf(p)])[(int(p.x) & 15) | (int(p.y) & 15) << 4 | (int(p.z) & 15) << 8] = &block;
+    }
+    // The cells [min, max] inclusive.
+    void fill(const Position& min, const Position& max, Block& block) {
+        for (int x = min.x; x <= int(max.x); ++x)
+            for (int y = min.y; y <= int(max.y); ++y)
+                for (int z = min.z; z <= int(max.z); ++z) set({x, y, z}, block);
+    }
+
+    bool breakBlock(const Position& p, bool drop) override {
+        if (!getBlockAt(p)) return false;
+        broken.push_back({p, drop});
+        set(p, testBlocks().air);
+        return true;
+    }
+    void playSound(Sound& sound, const Position& p, glm::vec3) override { sounds.push_back({&sound, p}); }
+
+    // With a peer the message is only recorded, as a host sends it to its
+    // client; without one it comes back at once, as in single player.
+    void sendMessageToEntity(uint64_t id, const void* data, uint64_t size) override {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        sent.push_back({id, std::vector<uint8_t>(bytes, bytes + size)});
+        if (!hasPeer) World::sendMessageToEntity(id, data, size);
+    }
+    // Unhandled player messages are recorded and then handled as a local world does.
+    void onPlayerMessage(Player& player, const void* data, uint64_t size) override {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        toWorld.push_back(std::vector<uint8_t>(bytes, bytes + size));
+        LocalWorld::onPlayerMessage(player, data, size);
+    }
+
+    std::shared_ptr<Player> addPlayer(const std::string& name = "tester") {
+        auto player = std::make_shared<Player>(*this, "main:player", allocEntityId(), name);
+        entities[player->getId()] = player;
+        return player;
+    }
+    template <typename T>
+    void addEntity(std::shared_ptr<T> entity) {
+        entities[entity->getId()] = entity;
+    }
+
+    bool hasPeer = false;
+    std::vector<SentMessage> sent;
+    std::vector<std::vector<uint8_t>> toWorld;
+    std::vector<std::pair<Position, bool>> broken;
+    std::vector<std::pair<Sound*, Position>> sounds;
+
+private:
+    static uint64_t keyOf(const Position& p) {
+        auto part = [](cint<int> v) { return uint64_t(uint32_t(int(v) >> 4) & 0x1FFFFF); };
+        return part(p.x) | part(p.y) << 21 | part(p.z) << 42;
+    }
+    std::unordered_map<uint64_t, std::unique_ptr<std::array<Block*, 4096>>> chunks;
+};
+
+} // namespace testutil

@@ -1,0 +1,44 @@
+#pragma once
+// Items a player test needs: a worn item with sprint and thrust bonuses, a
+// digging tool, and an item that records its uses.
+#include <vector>
+
+#include "items/IEquipment.h"
+#include "items/ITool.h"
+#include "items/ItemRegistry.h"
+#include "support/TestItems.h"
+
+namespace testutil {
+
+class Shoes : public testitems::PlainItem, public IEquipment {
+public:
+    explicit Shoes(std::string name) : PlainItem(std::move(name), "Shoes") {}
+    float generateAcceleration(ItemStack&) const override { return acceleration; }
+    float generateThrust(ItemStack&) const override { return thrust; }
+    std::string getEquipmentDesc() const override { return "shoes"; }
+    float acceleration = 0.02f;
+    float thrust = 0;
+};
+
+class UseRecorder : public testitems::PlainItem {
+public:
+    explicit UseRecorder(std::string name) : PlainItem(std::move(name), "Recorder") {}
+    void onUse(LocalWorld&, IWorldActor&, ItemStack&, const glm::vec<3, cint<int>>& position, Side) const override {
+        uses.push_back(position);
+    }
+    mutable std::vector<glm::vec<3, cint<int>>> uses;
+};
+
+struct PlayerItems {
+    testitems::Battery& battery = testitems::registerTestItems();
+    Shoes* shoes = itemRegistry.registerItem<Shoes>("test:shoes");
+    UseRecorder* recorder = itemRegistry.registerItem<UseRecorder>("test:recorder");
+    testitems::PlainItem* apple = itemRegistry.registerItem<testitems::PlainItem>("main:apple", "Apple");
+};
+
+inline PlayerItems& playerItems() {
+    static PlayerItems items;
+    return items;
+}
+
+} // namespace testutil
