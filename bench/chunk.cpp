@@ -32,6 +32,7 @@ class IdleWorld : public World {
 public:
     uint64_t getWorldTime() const override { return 0; }
     void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    bool canPurgeChunk(Chunk&) override { return true; }
     void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) override { node->markLoaded(); }
 };
 
