@@ -131,6 +131,7 @@ int main() {
         for (int r = 0; r < runs; ++r) {
             for (int k = 0; k < 100000; ++k)
                 world.sendSignal({-256 + (k & 511), -128 + (k >> 9 & 255), (k >> 17) + r}, 1, 1);
+            world.update(); // due at the next step
             auto [w, c] = timeStep(world);
             walls.push_back(w);
             cpus.push_back(c);
@@ -172,6 +173,7 @@ int main() {
         Figure stall = summarize(stalls, stallCpus);
         print("longest idle step (of 50)", idleLongest);
         print("longest step during a save of 2,000 chunks", stall);
+        std::printf("longest step during the save / longest idle step: %.2f\n", stall.wall / idleLongest.wall);
         world.beginClosing();
         world.close();
         awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
