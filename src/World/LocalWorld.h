@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "World/World.h"
+#include "core/ValueCodecs.h"
 #include "serial/SerialRecord.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/DataUpdatePlanner.h"
@@ -34,6 +35,13 @@ public:
         friend bool operator==(const ScheduledSignal&, const ScheduledSignal&) = default;
     };
     using PendingSignals = std::map<uint64_t, std::vector<ScheduledSignal>>;
+    // One machine of "machtab.dat": its block's id in this world's table and
+    // its position.
+    struct MachineTableEntry {
+        int32_t blockId = 0;
+        cint<int> x = 0, y = 0, z = 0;
+        SERIAL_FIELDS(blockId, x, y, z)
+    };
 
     // The least time between the end of one background save and the start of
     // the next, in milliseconds of the project clock.
