@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "World/Chunk.h"
@@ -13,6 +14,8 @@
 #include "core/Async.h"
 #include "core/Log.h"
 #include "platform/Clock.h"
+#include "devtool/StoreFixture.h"
+#include "support/OldWorld.h"
 #include "support/TestUtil.h"
 #include "support/WorldFixtures.h"
 #include "support/WorldgenFixtures.h"
@@ -251,6 +254,54 @@ TEST_F(LocalWorldTest, RefusedChunksStayDirtyUntilSaved) {
     }
     closeAndPurge(last);
     EXPECT_EQ(testutil::logMessagesWith(dir.file("test.log"), "could not be saved when the world closed").size(), 1u);
+}
+
+// A world of an older build does not open as it is: its header is refused
+// with the decoder's reason. Upgraded by the tool's copy, it opens and its
+// chunks load whole, exactly as stored.
+TEST_F(LocalWorldTest, AnOlderWorldOpensOnlyOnceUpgraded) {
+    testutil::HeaderFields fields;
+    fields.version = Version{0, 0, 15};
+    fields.typeID = "main:survival";
+    fields.settings = {99, 0, 0, 0, 0, 0, 0, 0};
+    fields.blockTable = oldworld::oldBlockTable();
+    storefixture::Files entries = oldworld::worldOfVersion(15);
+    entries["windex.dat"] = testutil::makeHeader(fields);
+    storefixture::makeStore(dir.file("old.kelmorvane"), {entries});
+    {
+        LocalWorld old(dir.file("old.kelmorvane"));
+        EXPECT_NE(old.getFatalError(), "");
+        old.update();
+        EXPECT_EQ(old.getWorldTime(), 0u);
+    }
+
+    ASSERT_EQ(testutil::runProgram("kelmorvane-devtool", {"wclone", "old.kelmorvane", "new.kelmorvane"}, dir.path())
+                  .exitCode,
+              0);
+    storefixture::Files stored = storefixture::readAll(dir.file("new.kelmorvane"));
+    LocalWorld world(dir.file("new.kelmorvane"));
+    ASSERT_EQ(world.getFatalError(), "");
+    std::vector<std::string> table = oldworld::upgradedBlockTable();
+    ASSERT_GE(world.getBlockTable().size(), table.size());
+    EXPECT_EQ(std::vector<std::string>(world.getBlockTable().begin(), world.getBlockTable().begin() + table.size()),
+              table);
+    int chunks = 0;
+    for (const auto& [name, contents] : stored) {
+        int x, y, z, end = 0;
+        if (std::sscanf(name.c_str(), "wgrid/lvl0/x%d/y%d/z%d/blocks.dat%n", &x, &y, &z, &end) != 3 ||
+            end != static_cast<int>(name.size()))
+            continue;
+        ++chunks;
+        ChunkHandle handle = world.requestChunk({x, y, z});
+        std::shared_ptr<Chunk> chunk = handle;
+        ASSERT_TRUE(awaitReady(chunk)) << name;
+        EXPECT_FALSE(chunk->isDamaged()) << name;
+        std::vector<uint8_t> again;
+        chunk->saveInto(again);
+        EXPECT_EQ(again, contents) << name;
+    }
+    EXPECT_EQ(chunks, static_cast<int>(oldworld::chunkSpecs().size()));
+    closeAndPurge(world);
 }
 
 TEST_F(LocalWorldTest, AWorldThatDoesNotOpenStandsStill) {
