@@ -1,16 +1,20 @@
 #include "World/LocalWorld.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
 #include "World/Chunk.h"
 #include "World/ChunkLoadTask.h"
+#include "World/WorldComponentRegistry.h"
 #include "World/WorldGridNode.h"
 #include "blocks/Block.h"
 #include "core/Async.h"
 #include "core/Log.h"
+#include "core/Vec.h"
 #include "entities/Entity.h"
 #include "entities/ItemEntity.h"
 #include "entities/Player.h"
@@ -38,11 +42,14 @@ LocalWorld::LocalWorld(const std::string& path) : lastSaveTicks(platform::steady
     cheatsEnabled = index.areCheatsEnabled();
     Log::info(formatString("Loading world '$+' from '$+' (cheats $+)", index.getID(), path,
                            cheatsEnabled ? "ENABLED" : "DISABLED"));
+    // Component files of kinds this build lacks are kept; say so once here.
+    worldComponentRegistry.reportUnknownComponentFiles(store.getAllFiles());
 
     bytes.clear();
     int tick = getTimeOfDay();
     if (planner.read("dynamic.dat", store, bytes)) decodeDynamicState(bytes, worldTime, tick, pendingSignals);
     setTimeOfDay(tick);
+    indexPendingSignals();
 
     index.syncBlockTable();
     std::shared_ptr<WorldTypeSettings> settings = index.loadWorldTypeSettings(fatalError);
@@ -66,8 +73,12 @@ LocalWorld::LocalWorld(const std::string& path) : lastSaveTicks(platform::steady
 }
 
 LocalWorld::~LocalWorld() {
-    // A commit still running uses the store and the save flags.
-    while (saveInProgress.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A commit still to run or running uses the store and the save flags.
+    auto committing = [this] {
+        std::lock_guard<std::mutex> guard(commitLock);
+        return saveInProgress.load() || committedGeneration < finalGeneration;
+    };
+    while (committing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Chunks and nodes ------------------------------------------------------------------
@@ -86,8 +97,11 @@ void LocalWorld::onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) {
 }
 
 bool LocalWorld::canPurgeChunk(Chunk& chunk) {
+    absorbCommits();
     if (chunk.getNeedsSaving()) return false;
-    if (std::optional<uint64_t> generation = chunk.getSavedGeneration()) return store.hasGenerationPassed(*generation);
+    // Saved only once the commit holding it has finished and its refusals
+    // are known.
+    if (std::optional<uint64_t> generation = chunk.getSavedGeneration()) return *generation <= acceptedGeneration;
     return true;
 }
 
@@ -113,13 +127,26 @@ void LocalWorld::saveChunks() {
 
 // Signals ---------------------------------------------------------------------------
 
+size_t LocalWorld::PendingKeyHash::operator()(const PendingKey& k) const {
+    uint64_t h = k.tick * 0x9E3779B97F4A7C15ull;
+    for (uint32_t v : {static_cast<uint32_t>(static_cast<int>(k.signal.x)), static_cast<uint32_t>(static_cast<int>(k.signal.y)),
+                       static_cast<uint32_t>(static_cast<int>(k.signal.z)), k.signal.key})
+        h = (h ^ v) * 0x100000001B3ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+void LocalWorld::indexPendingSignals() {
+    pendingIndex.clear();
+    for (const auto& [tick, due] : pendingSignals)
+        for (const ScheduledSignal& signal : due) pendingIndex.insert({tick, signal});
+}
+
 void LocalWorld::sendSignal(const Position& position, uint32_t key, int ticks) {
     if (ticks < 1 || ticks > maxSignalDelay) crash(formatString("sendSignal() called with $+ ticks", ticks));
     ScheduledSignal signal{position.x, position.y, position.z, key};
-    std::vector<ScheduledSignal>& due = pendingSignals[worldTime + static_cast<uint64_t>(ticks)];
-    for (const ScheduledSignal& queued : due)
-        if (queued == signal) return;
-    due.push_back(signal);
+    uint64_t tick = worldTime + static_cast<uint64_t>(ticks);
+    if (!pendingIndex.insert({tick, signal}).second) return;
+    pendingSignals[tick].push_back(signal);
 }
 
 void LocalWorld::cancelSignals(const Position& position) {
@@ -128,8 +155,11 @@ void LocalWorld::cancelSignals(const Position& position) {
             ++it;
             continue;
         }
+        uint64_t tick = it->first;
         std::erase_if(it->second, [&](const ScheduledSignal& s) {
-            return s.x == position.x && s.y == position.y && s.z == position.z;
+            if (s.x != position.x || s.y != position.y || s.z != position.z) return false;
+            pendingIndex.erase({tick, s});
+            return true;
         });
         it = it->second.empty() ? pendingSignals.erase(it) : std::next(it);
     }
@@ -147,19 +177,23 @@ void LocalWorld::dispatchSignals() {
         ChunkHandle handle = requestChunk(Position(signal.x & ~15, signal.y & ~15, signal.z & ~15));
         std::shared_ptr<Chunk> chunk = handle;
         if (!chunk->isReady()) {
+            // Waits a step at a time for its chunk.
             pendingSignals[worldTime + 1].push_back(signal);
+            pendingIndex.insert({worldTime + 1, signal});
             continue;
         }
         int id = chunk->getBlockAndMeta({signal.x & 15, signal.y & 15, signal.z & 15}).first;
         getBlockById(id).onSignal(*this, position, signal.key);
     }
-    pendingSignals.erase(worldTime);
+    for (const ScheduledSignal& signal : found->second) pendingIndex.erase({worldTime, signal});
+    pendingSignals.erase(found);
 }
 
 // The step --------------------------------------------------------------------------
 
 void LocalWorld::update() {
     if (!fatalError.empty()) return;
+    absorbCommits();
     dispatchSignals();
     updateEntities();
     updateNodes();
@@ -211,11 +245,49 @@ void LocalWorld::commitPlan() {
     DataUpdatePlanner::Plan plan = planner.unpack();
     dispatchTask<GenericAsyncTask>(
         [this, plan, generation] {
-            store.update(*plan, generation);
+            runCommit(*plan, generation);
             lastSaveTicks.store(platform::steadyMillis());
             saveInProgress.exchange(false);
         },
         1.0f, AsyncTask::PriorityClass::Background);
+}
+
+std::vector<std::string> LocalWorld::commitFiles(const DataUpdatePlanner::Files& files, uint64_t generation) {
+    return store.update(files, generation);
+}
+
+void LocalWorld::runCommit(const DataUpdatePlanner::Files& files, uint64_t generation) {
+    std::vector<std::string> refused = commitFiles(files, generation);
+    std::lock_guard<std::mutex> guard(commitLock);
+    refusedNames.insert(refusedNames.end(), refused.begin(), refused.end());
+    committedGeneration = std::max(committedGeneration, generation);
+}
+
+void LocalWorld::absorbCommits() {
+    std::vector<std::string> refused;
+    {
+        std::lock_guard<std::mutex> guard(commitLock);
+        refused.swap(refusedNames);
+        acceptedGeneration = committedGeneration;
+    }
+    bool final = finalGeneration != 0 && acceptedGeneration >= finalGeneration;
+    for (const std::string& name : refused) {
+        int x, y, z, end = 0;
+        if (std::sscanf(name.c_str(), "wgrid/lvl0/x%d/y%d/z%d/blocks.dat%n", &x, &y, &z, &end) != 3 ||
+            end != static_cast<int>(name.size()))
+            continue;
+        std::shared_ptr<Chunk> chunk = getChunk(Position(x, y, z));
+        if (!chunk) continue;
+        if (final) {
+            Log::error(formatString("The chunk at $+ could not be saved when the world closed; its changes since its "
+                                    "last save are lost.",
+                                    chunk->getPosition()));
+            continue;
+        }
+        Log::error(formatString("The chunk at $+ could not be saved; it stays in memory and is saved again.",
+                                chunk->getPosition()));
+        markNeedsSaving(chunk);
+    }
 }
 
 void LocalWorld::close() {
@@ -223,8 +295,9 @@ void LocalWorld::close() {
     entities.clear();
     ++savesStarted;
     uint64_t generation = planner.getCurrentGeneration();
+    finalGeneration = generation;
     DataUpdatePlanner::Plan plan = planner.unpack();
-    afterAsyncBarrier(AsyncBarrier::QueuesEmpty, [this, plan, generation] { store.update(*plan, generation); });
+    afterAsyncBarrier(AsyncBarrier::QueuesEmpty, [this, plan, generation] { runCommit(*plan, generation); });
 }
 
 void LocalWorld::encodeDynamicState(std::vector<uint8_t>& out, uint64_t worldTime, int timeOfDay,

@@ -15,12 +15,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "World/World.h"
 #include "entities/Entity.h"
 #include "entities/IChunkInterestedEntity.h"
+#include "core/ValueCodecs.h"
 #include "serial/SerialRecord.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/DataUpdatePlanner.h"
@@ -38,6 +41,13 @@ public:
         friend bool operator==(const ScheduledSignal&, const ScheduledSignal&) = default;
     };
     using PendingSignals = std::map<uint64_t, std::vector<ScheduledSignal>>;
+    // One machine of "machtab.dat": its block's id in this world's table and
+    // its position.
+    struct MachineTableEntry {
+        int32_t blockId = 0;
+        cint<int> x = 0, y = 0, z = 0;
+        SERIAL_FIELDS(blockId, x, y, z)
+    };
 
     // The least time between the end of one background save and the start of
     // the next, in milliseconds of the project clock.
@@ -135,6 +145,9 @@ public:
 protected:
     // For worlds of the tests' own that set the store and generator themselves.
     LocalWorld();
+    // Commits one plan as the generation; the names the store refused. On a
+    // pool worker.
+    virtual std::vector<std::string> commitFiles(const DataUpdatePlanner::Files& files, uint64_t generation);
 
     std::atomic<uint64_t> nextEntityId{1};
     std::vector<std::weak_ptr<IChunkInterestedEntity>> chunkInterestedEntities;
@@ -151,15 +164,40 @@ private:
     void updateClocks();
     void saveDynamicState();
     void commitPlan();
+    // Whether a signal is pending at the tick, without walking the tick's list.
+    struct PendingKey {
+        uint64_t tick;
+        ScheduledSignal signal;
+        friend bool operator==(const PendingKey&, const PendingKey&) = default;
+    };
+    struct PendingKeyHash {
+        size_t operator()(const PendingKey& k) const;
+    };
+    void indexPendingSignals();
+    // Runs the commit and hands its outcome to the world thread.
+    void runCommit(const DataUpdatePlanner::Files& files, uint64_t generation);
+    // Takes the finished commits' outcome: chunks whose entries were refused
+    // are queued for saving again (or, after the final commit, reported
+    // lost), and their generations count as saved.
+    void absorbCommits();
 
     bool cheatsEnabled = false;
     uint64_t worldTime = 0;
     PendingSignals pendingSignals;
+    std::unordered_set<PendingKey, PendingKeyHash> pendingIndex;
     std::atomic<bool> saveInProgress{false};
     // Project clock at construction and at the end of every background save;
     // the full 64-bit count, so that the test holds however long the process runs.
     std::atomic<uint64_t> lastSaveTicks{0};
     uint64_t savesStarted = 0;
+    // Finished commits, from the worker that ran them to the world thread.
+    std::mutex commitLock;
+    std::vector<std::string> refusedNames;
+    uint64_t committedGeneration = 0;
+    // The newest generation whose outcome the world thread has taken.
+    uint64_t acceptedGeneration = 0;
+    // The final commit's generation, once closing.
+    uint64_t finalGeneration = 0;
     std::vector<std::shared_ptr<Chunk>> chunksToSave;
     std::array<std::vector<std::shared_ptr<WorldGridNode>>, 8> nodesToUpdate;
 };

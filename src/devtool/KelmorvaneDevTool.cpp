@@ -6,6 +6,7 @@
 #include "devtool/WCreateCommand.h"
 #include "devtool/WDumpCommand.h"
 #include "devtool/WImportDirCommand.h"
+#include "devtool/WReadCommand.h"
 #include "devtool/WRepackCommand.h"
 #include "devtool/WSetVersionCommand.h"
 #include "devtool/WTestCommand.h"
@@ -23,6 +24,7 @@ KelmorvaneDevTool::KelmorvaneDevTool() {
     registerCommand<MkWorldCommand>("mkworld");
     registerCommand<WCloneCommand>("wclone");
     registerCommand<WRepackCommand>("wrepack");
+    registerCommand<WReadCommand>("wread");
 }
 
 int KelmorvaneDevTool::run() {

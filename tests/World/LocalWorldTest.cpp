@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "World/Chunk.h"
@@ -12,7 +14,10 @@
 #include "core/Async.h"
 #include "core/Log.h"
 #include "platform/Clock.h"
+#include "devtool/StoreFixture.h"
+#include "support/OldWorld.h"
 #include "support/TestUtil.h"
+#include "support/WorldFixtures.h"
 #include "support/WorldgenFixtures.h"
 #include "worldgen/WorldTypeRegistry.h"
 
@@ -140,6 +145,165 @@ TEST_F(LocalWorldTest, FlatAndSurvivalWorldsOpenGenerateSaveAndReopen) {
     }
 }
 
+// A component file of a kind this build lacks is reported when the world
+// opens, kept, and stops nothing.
+TEST_F(LocalWorldTest, UnknownComponentFilesAreReportedOnOpening) {
+    std::string path = makeWorld({"w", "main:survival", "3"});
+    {
+        AtomicDataStore store;
+        ASSERT_TRUE(store.open(path));
+        ASSERT_TRUE(store.update({{"wgrid/lvl1/x0/y0/z0/comp_mod.gears.dat", {1, 2}}}, 1).empty());
+    }
+    std::vector<uint8_t> kept;
+    {
+        LocalWorld world(path);
+        EXPECT_EQ(world.getFatalError(), "");
+        EXPECT_EQ(testutil::logMessagesWith(dir.file("test.log"), "does not know").size(), 1u);
+        EXPECT_TRUE(world.getStore().read("wgrid/lvl1/x0/y0/z0/comp_mod.gears.dat", kept));
+        closeAndPurge(world);
+    }
+    kept.clear();
+    AtomicDataStore after;
+    ASSERT_TRUE(after.open(path));
+    EXPECT_TRUE(after.read("wgrid/lvl1/x0/y0/z0/comp_mod.gears.dat", kept));
+    EXPECT_EQ(kept, (std::vector<uint8_t>{1, 2}));
+}
+
+// A world whose commits refuse the entries the test names, as a store
+// refuses what it cannot hold.
+class RefusingWorld : public LocalWorld {
+public:
+    using LocalWorld::LocalWorld;
+    std::vector<std::string> commitFiles(const DataUpdatePlanner::Files& files, uint64_t generation) override {
+        DataUpdatePlanner::Files kept;
+        std::vector<std::string> refused;
+        for (const auto& [name, contents] : files) {
+            if (refuse.load() && name == refusedName) refused.push_back(name);
+            else kept.emplace(name, contents);
+        }
+        store.update(kept, generation);
+        return refused;
+    }
+    std::string refusedName;
+    std::atomic<bool> refuse{true};
+};
+
+// A chunk counts as saved only once the commit holding it has stored it: a
+// refused entry keeps its chunk in memory and queued for the next save, so
+// the purge never drops its edit. A refusal by the final commit is reported
+// and closing still ends.
+TEST_F(LocalWorldTest, RefusedChunksStayDirtyUntilSaved) {
+    std::string path = makeWorld({"w", "main:survival", "5"});
+    const Position a(0, 0, 0), b(16, 0, 0);
+    {
+        RefusingWorld world(path);
+        ASSERT_EQ(world.getFatalError(), "");
+        world.refusedName = "wgrid/lvl0/x0/y0/z0/blocks.dat";
+        int id = world.getBlockId("test:listener");
+        std::shared_ptr<Chunk> chunkA, chunkB;
+        {
+            ChunkHandle handleA = world.requestChunk(a), handleB = world.requestChunk(b);
+            chunkA = handleA;
+            chunkB = handleB;
+            ASSERT_TRUE(awaitReady(chunkA));
+            ASSERT_TRUE(awaitReady(chunkB));
+            chunkA->setBlockAndMeta({1, 1, 1}, id, 1);
+            chunkB->setBlockAndMeta({1, 1, 1}, id, 2);
+            world.markNeedsSaving(chunkA);
+            world.markNeedsSaving(chunkB);
+        }
+        clockMs += 2001;
+        world.update();
+        EXPECT_EQ(world.getSavesStarted(), 1u);
+        ASSERT_TRUE(awaitSaved(world));
+        for (int pass = 0; pass < 3; ++pass) world.update();
+        EXPECT_TRUE(chunkB->isPurged());
+        EXPECT_FALSE(chunkA->isPurged());
+        EXPECT_TRUE(chunkA->getNeedsSaving());
+        EXPECT_EQ(testutil::logMessagesWith(dir.file("test.log"), "could not be saved; it stays").size(), 1u);
+
+        // Stored by the next save, then free to go.
+        world.refuse = false;
+        clockMs += 2001;
+        world.update();
+        ASSERT_TRUE(awaitSaved(world));
+        for (int pass = 0; pass < 3; ++pass) world.update();
+        EXPECT_TRUE(chunkA->isPurged());
+        closeAndPurge(world);
+    }
+    {
+        LocalWorld again(path);
+        ASSERT_EQ(again.getFatalError(), "");
+        ChunkHandle handleA = again.requestChunk(a), handleB = again.requestChunk(b);
+        ASSERT_TRUE(awaitReady(handleA));
+        ASSERT_TRUE(awaitReady(handleB));
+        EXPECT_EQ(again.getBlockMeta({1, 1, 1}), 1);
+        EXPECT_EQ(again.getBlockMeta({17, 1, 1}), 2);
+    }
+    awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+
+    // Refused by the final commit: reported, and closing ends.
+    RefusingWorld last(path);
+    last.refusedName = "wgrid/lvl0/x0/y0/z0/blocks.dat";
+    {
+        ChunkHandle handle = last.requestChunk(a);
+        std::shared_ptr<Chunk> chunk = handle;
+        ASSERT_TRUE(awaitReady(chunk));
+        chunk->setBlockAndMeta({1, 1, 1}, last.getBlockId("test:listener"), 9);
+        last.markNeedsSaving(chunk);
+    }
+    closeAndPurge(last);
+    EXPECT_EQ(testutil::logMessagesWith(dir.file("test.log"), "could not be saved when the world closed").size(), 1u);
+}
+
+// A world of an older build does not open as it is: its header is refused
+// with the decoder's reason. Upgraded by the tool's copy, it opens and its
+// chunks load whole, exactly as stored.
+TEST_F(LocalWorldTest, AnOlderWorldOpensOnlyOnceUpgraded) {
+    testutil::HeaderFields fields;
+    fields.version = Version{0, 0, 15};
+    fields.typeID = "main:survival";
+    fields.settings = {99, 0, 0, 0, 0, 0, 0, 0};
+    fields.blockTable = oldworld::oldBlockTable();
+    storefixture::Files entries = oldworld::worldOfVersion(15);
+    entries["windex.dat"] = testutil::makeHeader(fields);
+    storefixture::makeStore(dir.file("old.kelmorvane"), {entries});
+    {
+        LocalWorld old(dir.file("old.kelmorvane"));
+        EXPECT_NE(old.getFatalError(), "");
+        old.update();
+        EXPECT_EQ(old.getWorldTime(), 0u);
+    }
+
+    ASSERT_EQ(testutil::runProgram("kelmorvane-devtool", {"wclone", "old.kelmorvane", "new.kelmorvane"}, dir.path())
+                  .exitCode,
+              0);
+    storefixture::Files stored = storefixture::readAll(dir.file("new.kelmorvane"));
+    LocalWorld world(dir.file("new.kelmorvane"));
+    ASSERT_EQ(world.getFatalError(), "");
+    std::vector<std::string> table = oldworld::upgradedBlockTable();
+    ASSERT_GE(world.getBlockTable().size(), table.size());
+    EXPECT_EQ(std::vector<std::string>(world.getBlockTable().begin(), world.getBlockTable().begin() + table.size()),
+              table);
+    int chunks = 0;
+    for (const auto& [name, contents] : stored) {
+        int x, y, z, end = 0;
+        if (std::sscanf(name.c_str(), "wgrid/lvl0/x%d/y%d/z%d/blocks.dat%n", &x, &y, &z, &end) != 3 ||
+            end != static_cast<int>(name.size()))
+            continue;
+        ++chunks;
+        ChunkHandle handle = world.requestChunk({x, y, z});
+        std::shared_ptr<Chunk> chunk = handle;
+        ASSERT_TRUE(awaitReady(chunk)) << name;
+        EXPECT_FALSE(chunk->isDamaged()) << name;
+        std::vector<uint8_t> again;
+        chunk->saveInto(again);
+        EXPECT_EQ(again, contents) << name;
+    }
+    EXPECT_EQ(chunks, static_cast<int>(oldworld::chunkSpecs().size()));
+    closeAndPurge(world);
+}
+
 TEST_F(LocalWorldTest, AWorldThatDoesNotOpenStandsStill) {
     LocalWorld world(dir.file("missing.kelmorvane"));
     EXPECT_NE(world.getFatalError(), "");
@@ -201,6 +365,9 @@ TEST_F(LocalWorldTest, SignalEdges) {
     world.update(); // tick 0
     world.update(); // tick 1: (2,1,1)/5 and (1,1,1)/5; (1000,0,0) waits
     EXPECT_EQ(listener->delivered.size(), 2u);
+    // The signal of the chunk whose load only began waits for the next step.
+    const std::vector<Signal>& next = world.getPendingSignals().at(2);
+    EXPECT_NE(std::find(next.begin(), next.end(), Signal{1000, 0, 0, 9}), next.end());
     // At tick 2 cancelling spares this tick's signals and drops the later ones.
     world.cancelSignals({1, 1, 1});
     EXPECT_EQ(world.getPendingSignals().count(LocalWorld::maxSignalDelay), 0u);
@@ -208,11 +375,6 @@ TEST_F(LocalWorldTest, SignalEdges) {
     world.update(); // tick 3: (1,1,1)/7 was cancelled
     ASSERT_EQ(listener->delivered.size(), 3u);
     EXPECT_EQ(listener->delivered[2], (std::pair<uint64_t, Signal>{2, Signal{1, 1, 1, 6}}));
-    // The signal of the unloaded chunk went to later ticks, not lost.
-    bool waiting = false;
-    for (const auto& [tick, due] : world.getPendingSignals())
-        for (const Signal& signal : due) waiting = waiting || (signal == Signal{1000, 0, 0, 9} && tick >= 3);
-    EXPECT_TRUE(waiting || world.getChunk({1000, 0, 0})->isReady());
 
     keep.reset();
     closeAndPurge(world);
