@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "core/RGBABytes.h"
 
@@ -29,6 +31,15 @@ public:
         return RGBABytes{p[0], p[1], p[2], p[3]};
     }
     void setColor(glm::uvec2 pos, RGBABytes colour);
+    // Red, green and blue from linear to sRGB, then each channel times 255,
+    // truncated and clamped to a byte (alpha is not converted).
+    void setLinearColor(glm::uvec2 pos, glm::vec4 colour);
+
+    // A four-channel PNG file; a failed write is not reported.
+    void writeToPNG(const std::string& path) const;
+
+    // Per channel: c <= 0.0031308 gives 12.92 c, else 1.055 c^(1/2.4) - 0.055.
+    static glm::vec3 linearToSRGB(glm::vec3 colour);
 
 private:
     std::vector<uint8_t> pixels;
