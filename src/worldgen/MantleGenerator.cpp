@@ -1,5 +1,6 @@
 #include "worldgen/MantleGenerator.h"
 
+#include <array>
 #include <vector>
 
 #include "World/Chunk.h"
@@ -39,7 +40,18 @@ void MantleGenerator::generate(Chunk& chunk) {
     }
     if (oz > layerZ) return;
 
+    // A chunk whose palette holds no air has no free cell.
+    const DenseArray& palette = chunk.getPalette();
+    bool anyAir = palette.getNumEntries() == 0;
+    for (uint32_t k = 0; k < palette.getNumEntries() && !anyAir; ++k) anyAir = palette.get(k) >> 8 == 0;
+    if (!anyAir) return;
+
     // Free cells next to rock; the last row, column and level are not scanned.
+    static const std::array<glm::ivec3, 6> offsets = [] {
+        std::array<glm::ivec3, 6> out;
+        for (Side side : Side::all) out[side.asNumber()] = glm::ivec3(side.out());
+        return out;
+    }();
     thread_local std::vector<Candidate> candidates;
     candidates.clear();
     for (int z = 0; z < 15; ++z) {
@@ -48,7 +60,7 @@ void MantleGenerator::generate(Chunk& chunk) {
                 glm::ivec3 cell(x, y, z);
                 if (chunk.getBlockAndMeta(cell).first != 0) continue;
                 for (Side side : Side::all) {
-                    glm::ivec3 neighbour = cell + glm::ivec3(side.out());
+                    glm::ivec3 neighbour = cell + offsets[side.asNumber()];
                     if (neighbour.x < 0 || neighbour.y < 0 || neighbour.z < 0 || neighbour.x > 15 ||
                         neighbour.y > 15 || neighbour.z > 15)
                         continue;

@@ -34,6 +34,9 @@ const char* const TerrainGenerator::clayColorBands[6] = {"brown", "red", "redOra
 // A grid and whether it is computed. Its maker holds `lock` exclusively until
 // the cells are filled; others take it shared once to wait for that.
 struct TerrainGenerator::GridSlot {
+    // Not value-initialised: zeroing 2.6 MB that is written right after
+    // costs as much as a tenth of computing it.
+    GridSlot() {}
     std::shared_mutex lock;
     std::atomic<bool> ready{false};
     TerrainGrid grid;
@@ -74,7 +77,9 @@ void TerrainGenerator::computeCells(int32_t x0, int32_t y0, uint32_t step, uint3
     size_t n = static_cast<size_t>(count) * count;
     enum { Temperature, Humidity, Fertility, Bumpiness, Vegetation, FirstExponent, SecondExponent, Jitter, Height };
     constexpr int heightOctaves = 6;
-    std::vector<float> samples((Height + heightOctaves) * n);
+    // Scratch planes reused by the thread: fresh pages cost more than the noise.
+    thread_local std::vector<float> samples;
+    samples.resize((Height + heightOctaves) * n);
     auto plane = [&](int k) { return samples.data() + k * n; };
     temperatureNoise.sampleArea(x0, y0, step, count, count, 5, plane(Temperature));
     humidityNoise.sampleArea(x0, y0, step, count, count, 5, plane(Humidity));
@@ -171,7 +176,7 @@ std::pair<int, uint8_t> TerrainGenerator::blockAt(const Cell& cell, int32_t z) c
 }
 
 void TerrainGenerator::computeGridAt(TerrainGrid& grid, int32_t gx, int32_t gy) const {
-    computeCells(gx, gy, 1, gridSize, grid.cells.data());
+    computeCells(gx, gy, 1, gridSize, grid.cells);
 }
 
 std::shared_ptr<const TerrainGenerator::TerrainGrid> TerrainGenerator::gridAt(int32_t gx, int32_t gy) {

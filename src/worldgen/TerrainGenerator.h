@@ -36,9 +36,10 @@ public:
 
     static constexpr int gridSize = 256;
     // The cells of 256 × 256 columns from a corner whose x and y are
-    // multiples of 256; column (x, y) at (y & 255) × 256 + (x & 255).
+    // multiples of 256; column (x, y) at (y & 255) × 256 + (x & 255). Left
+    // uninitialised when made: computing a grid writes every cell.
     struct TerrainGrid {
-        std::vector<Cell> cells = std::vector<Cell>(gridSize * gridSize);
+        Cell cells[gridSize * gridSize];
     };
 
     // Colour names of the clay bands, from z = 33 upward, three levels each.

@@ -220,7 +220,7 @@ TEST(TerrainGeneratorThreads, GridsComputedAtOnceEqualGridsComputedAlone) {
     for (glm::ivec2 corner : corners) {
         auto a = alone.getTerrain().gridAt(corner.x, corner.y);
         auto b = shared.getTerrain().gridAt(corner.x, corner.y);
-        ASSERT_EQ(std::memcmp(a->cells.data(), b->cells.data(), a->cells.size() * sizeof(Cell)), 0)
+        ASSERT_EQ(std::memcmp(a->cells, b->cells, sizeof a->cells), 0)
             << corner.x << ", " << corner.y;
     }
 }
