@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 
 #include "World/Chunk.h"
@@ -31,13 +32,20 @@ constexpr int32_t gridMask = ~(TerrainGenerator::gridSize - 1);
 const char* const TerrainGenerator::clayColorBands[6] = {"brown", "red", "redOrange", "darkPink", "darkRed",
                                                          "darkBrown"};
 
-// A grid and whether it is computed. Its maker holds `lock` exclusively until
-// the cells are filled; others take it shared once to wait for that.
+constexpr int32_t stripRows = 16;
+constexpr int numStrips = TerrainGenerator::gridSize / stripRows;
+
+// A grid and how far it is computed. Every thread that needs it before it is
+// ready takes strips of rows to compute until none is left, so a grid that
+// all threads wait for is made by all of them.
 struct TerrainGenerator::GridSlot {
     // Not value-initialised: zeroing 2.6 MB that is written right after
     // costs as much as a tenth of computing it.
     GridSlot() {}
-    std::shared_mutex lock;
+    std::atomic<int> nextStrip{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    int stripsDone = 0; // guarded by lock
     std::atomic<bool> ready{false};
     TerrainGrid grid;
 };
@@ -73,28 +81,29 @@ float TerrainGenerator::erode(float value, float power, float step, float invers
     return (sign * std::pow(std::fabs(fraction), power) + whole) * step;
 }
 
-void TerrainGenerator::computeCells(int32_t x0, int32_t y0, uint32_t step, uint32_t count, Cell* out) const {
-    size_t n = static_cast<size_t>(count) * count;
+void TerrainGenerator::computeCells(int32_t x0, int32_t y0, uint32_t step, uint32_t countX, uint32_t countY,
+                                    Cell* out) const {
+    size_t n = static_cast<size_t>(countX) * countY;
     enum { Temperature, Humidity, Fertility, Bumpiness, Vegetation, FirstExponent, SecondExponent, Jitter, Height };
     constexpr int heightOctaves = 6;
     // Scratch planes reused by the thread: fresh pages cost more than the noise.
     thread_local std::vector<float> samples;
     samples.resize((Height + heightOctaves) * n);
     auto plane = [&](int k) { return samples.data() + k * n; };
-    temperatureNoise.sampleArea(x0, y0, step, count, count, 5, plane(Temperature));
-    humidityNoise.sampleArea(x0, y0, step, count, count, 5, plane(Humidity));
-    fertilityNoise.sampleArea(x0, y0, step, count, count, 2, plane(Fertility));
-    bumpinessNoise.sampleArea(x0, y0, step, count, count, 6, plane(Bumpiness));
-    vegetationNoise.sampleArea(x0, y0, step, count, count, 4, plane(Vegetation));
-    firstExponentNoise.sampleArea(x0, y0, step, count, count, 1, plane(FirstExponent));
-    secondExponentNoise.sampleArea(x0, y0, step, count, count, 1, plane(SecondExponent));
-    jitterNoise.sampleArea(x0, y0, step, count, count, 1, plane(Jitter));
+    temperatureNoise.sampleArea(x0, y0, step, countX, countY, 5, plane(Temperature));
+    humidityNoise.sampleArea(x0, y0, step, countX, countY, 5, plane(Humidity));
+    fertilityNoise.sampleArea(x0, y0, step, countX, countY, 2, plane(Fertility));
+    bumpinessNoise.sampleArea(x0, y0, step, countX, countY, 6, plane(Bumpiness));
+    vegetationNoise.sampleArea(x0, y0, step, countX, countY, 4, plane(Vegetation));
+    firstExponentNoise.sampleArea(x0, y0, step, countX, countY, 1, plane(FirstExponent));
+    secondExponentNoise.sampleArea(x0, y0, step, countX, countY, 1, plane(SecondExponent));
+    jitterNoise.sampleArea(x0, y0, step, countX, countY, 1, plane(Jitter));
     for (int octave = 0; octave < heightOctaves; ++octave)
-        heightNoise.sampleArea(x0, y0, step, count, count, static_cast<unsigned>(octave), plane(Height + octave));
+        heightNoise.sampleArea(x0, y0, step, countX, countY, static_cast<unsigned>(octave), plane(Height + octave));
 
-    for (uint32_t m = 0; m < count; ++m) {
-        for (uint32_t i = 0; i < count; ++i) {
-            size_t k = static_cast<size_t>(m) * count + i;
+    for (uint32_t m = 0; m < countY; ++m) {
+        for (uint32_t i = 0; i < countX; ++i) {
+            size_t k = static_cast<size_t>(m) * countX + i;
             int32_t x = static_cast<int32_t>(static_cast<uint32_t>(x0) + i * step);
             int32_t y = static_cast<int32_t>(static_cast<uint32_t>(y0) + m * step);
             Cell& cell = out[k];
@@ -175,8 +184,18 @@ std::pair<int, uint8_t> TerrainGenerator::blockAt(const Cell& cell, int32_t z) c
     return {block, meta};
 }
 
-void TerrainGenerator::computeGridAt(TerrainGrid& grid, int32_t gx, int32_t gy) const {
-    computeCells(gx, gy, 1, gridSize, grid.cells);
+void TerrainGenerator::computeGridAt(GridSlot& slot, int32_t gx, int32_t gy) const {
+    for (int strip = slot.nextStrip.fetch_add(1); strip < numStrips; strip = slot.nextStrip.fetch_add(1)) {
+        computeCells(gx, gy + strip * stripRows, 1, gridSize, stripRows,
+                     slot.grid.cells + static_cast<size_t>(strip) * stripRows * gridSize);
+        std::lock_guard lock(slot.lock);
+        if (++slot.stripsDone == numStrips) {
+            slot.ready.store(true, std::memory_order_release);
+            slot.finished.notify_all();
+        }
+    }
+    std::unique_lock lock(slot.lock);
+    slot.finished.wait(lock, [&] { return slot.ready.load(std::memory_order_acquire); });
 }
 
 std::shared_ptr<const TerrainGenerator::TerrainGrid> TerrainGenerator::gridAt(int32_t gx, int32_t gy) {
@@ -193,25 +212,16 @@ std::shared_ptr<const TerrainGenerator::TerrainGrid> TerrainGenerator::gridAt(in
         std::shared_lock lock(gridsLock);
         find();
     }
-    bool maker = false;
     if (!slot) {
         std::unique_lock lock(gridsLock);
         find();
         if (!slot) {
             slot = std::make_shared<GridSlot>();
-            slot->lock.lock();
             grids[gx][gy] = slot;
-            maker = true;
         }
     }
-    if (maker) {
-        // Outside the map lock: other grids stay available meanwhile.
-        computeGridAt(slot->grid, gx, gy);
-        slot->ready.store(true, std::memory_order_release);
-        slot->lock.unlock();
-    } else if (!slot->ready.load(std::memory_order_acquire)) {
-        std::shared_lock wait(slot->lock);
-    }
+    // Outside the map lock: other grids stay available meanwhile.
+    if (!slot->ready.load(std::memory_order_acquire)) computeGridAt(*slot, gx, gy);
     return std::shared_ptr<const TerrainGrid>(slot, &slot->grid);
 }
 
@@ -261,7 +271,7 @@ void TerrainGenerator::writeNoiseImages() const {
     // Column (16 i, 16 m) for pixel (i, m); only those columns are computed.
     constexpr uint32_t size = 512;
     std::vector<Cell> cells(size * size);
-    computeCells(0, 0, 16, size, cells.data());
+    computeCells(0, 0, 16, size, size, cells.data());
     struct Image {
         const char* path;
         glm::vec4 (*colour)(const Cell&);

@@ -62,12 +62,13 @@ public:
 
     // The grid whose first column is (gx, gy) (multiples of 256), computed and
     // cached on first use. Several threads may ask at once: a grid is
-    // computed once, and threads that need other grids are not held up.
+    // computed once, in strips shared by the threads that need it, and
+    // threads that need other grids are not held up.
     std::shared_ptr<const TerrainGrid> gridAt(int32_t gx, int32_t gy);
 
-    // Fills `count` × `count` cells of the columns (x0 + step i, y0 + step m),
-    // row by row (m outer). A grid is the case step 1, count 256.
-    void computeCells(int32_t x0, int32_t y0, uint32_t step, uint32_t count, Cell* out) const;
+    // Fills countX × countY cells of the columns (x0 + step i, y0 + step m),
+    // row by row (m outer). A grid is the case step 1, 256 × 256.
+    void computeCells(int32_t x0, int32_t y0, uint32_t step, uint32_t countX, uint32_t countY, Cell* out) const;
 
     // The surface blocks of a cell whose height and climate are set, from the
     // exponents e1 (0 to 4) and e2 (0 to 2) of its height.
@@ -83,7 +84,9 @@ public:
 private:
     struct GridSlot;
 
-    void computeGridAt(TerrainGrid& grid, int32_t gx, int32_t gy) const;
+    // Computes strips of the slot's grid until none is left, then waits
+    // until the strips others took are done too.
+    void computeGridAt(GridSlot& slot, int32_t gx, int32_t gy) const;
     void writeNoiseImages() const;
 
     SurvivalWorldGenerator& generator;

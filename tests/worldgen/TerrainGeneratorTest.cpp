@@ -195,7 +195,7 @@ TEST_F(TerrainGeneratorTest, NegativeColumnsUseTheGridBelowThem) {
     // A grid computed whole gives the cells computed one by one.
     for (glm::ivec2 column : {glm::ivec2(-1, -1), glm::ivec2(-256, -256), glm::ivec2(-129, -3)}) {
         Cell single;
-        terrain.computeCells(column.x, column.y, 1, 1, &single);
+        terrain.computeCells(column.x, column.y, 1, 1, 1, &single);
         const Cell& cached = terrain.getCell(column.x, column.y);
         EXPECT_EQ(std::memcmp(&single, &cached, sizeof single), 0) << column.x << ", " << column.y;
     }
