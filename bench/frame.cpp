@@ -2,7 +2,8 @@
 // Mesa's software Vulkan driver: (a) an empty frame (clear and an empty GUI
 // pass), (b) the same with one window-sized rectangle drawn through the GUI
 // pipeline, (c) with 1,000 small rectangles. Each run presents 500 frames
-// after a warm-up; seven runs per kind, medians with the spread (min-max).
+// after a warm-up; seven runs per kind, taking turns, medians with the
+// spread (min-max).
 // Times are per presented frame: wall time, CPU time of the render thread
 // (what the engine spends recording and submitting) and CPU time of the whole
 // process (lavapipe draws on other threads of the same process).
@@ -140,7 +141,8 @@ struct WhiteMaterial {
                         .addDescriptorType(VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1)
                         .build(device, 1);
         set = std::make_shared<Vk::DescriptorSet>(device, pool, GraphicsContext::materialLayout);
-        set->setImageSampler(0, *view, Vk::Sampler::pixelated());
+        // lavapipe reads every binding of a bound set, also those the shaders leave unused.
+        for (uint32_t binding = 0; binding < 5; ++binding) set->setImageSampler(binding, *view, Vk::Sampler::pixelated());
         set->setUniformBuffer(5, *metadata, 0, 12);
     }
 };
@@ -237,12 +239,19 @@ int main() {
                  }
              }},
         };
+        // The kinds take turns run by run, so a change in the machine's load
+        // falls on all of them alike.
         for (const Kind& kind : kinds) {
             screen->gui = kind.gui;
             measure(context, warmUpFrames);
-            std::vector<Sample> samples;
-            for (int run = 0; run < runs; ++run) samples.push_back(measure(context, framesPerRun));
-            results.emplace_back(kind.name, samples);
+            results.emplace_back(kind.name, std::vector<Sample>{});
+        }
+        for (int run = 0; run < runs; ++run) {
+            for (size_t k = 0; k < kinds.size(); ++k) {
+                screen->gui = kinds[k].gui;
+                measure(context, 2); // both frame slots draw this kind before timing starts
+                results[k].second.push_back(measure(context, framesPerRun));
+            }
         }
         context.getDevice()->waitIdle();
         Display::navStack.clear();

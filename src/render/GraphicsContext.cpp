@@ -35,6 +35,7 @@
 #include "screens/Display.h"
 
 GraphicsContext* GraphicsContext::instance = nullptr;
+float GraphicsContext::color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 std::atomic<int> GraphicsContext::m_numPendingSubmissions{0};
 std::atomic<uint64_t> GraphicsContext::m_frameCounter{0};
 CommandQueue<GraphicsContext> GraphicsContext::m_asyncCommandQueue;

@@ -128,6 +128,8 @@ public:
 
     // The one context, set while it is being constructed.
     static GraphicsContext* instance;
+    // The current GUI drawing colour, red, green, blue, alpha from 0 to 1.
+    static float color[4];
     static std::atomic<int> m_numPendingSubmissions;
     static std::atomic<uint64_t> m_frameCounter;
     static CommandQueue<GraphicsContext> m_asyncCommandQueue;
