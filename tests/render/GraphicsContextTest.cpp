@@ -220,7 +220,10 @@ TEST_F(GraphicsContextTest, FrameRunningForTenSecondsEndsTheProcess) {
     finishSlot(0);
 }
 
-TEST_F(GraphicsContextTest, PostedFunctionsRunAtTheStartOfTheNextFramesInPostingOrder) {
+// The tests with other threads, also run under ThreadSanitizer.
+class GraphicsContextThreadsTest : public GraphicsContextTest {};
+
+TEST_F(GraphicsContextThreadsTest, PostedFunctionsRunAtTheStartOfTheNextFramesInPostingOrder) {
     // Four threads post at once; the order in which their posts enter the
     // queue is recorded under the same lock.
     std::mutex lock;
@@ -272,7 +275,7 @@ TEST_F(GraphicsContextTest, BacklogSetsHowManyPostedFunctionsOneFrameRuns) {
     }
 }
 
-TEST_F(GraphicsContextTest, WorkersRecordUploadsThatPostedFunctionsSubmit) {
+TEST_F(GraphicsContextThreadsTest, WorkersRecordUploadsThatPostedFunctionsSubmit) {
     const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
     const std::shared_ptr<Vk::Device>& device = context->getDevice();
     std::vector<std::shared_ptr<Vk::Buffer>> targets(4);

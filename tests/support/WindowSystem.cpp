@@ -104,3 +104,12 @@ bool startWindowSystem() {
 }
 
 } // namespace testutil
+
+#if defined(__SANITIZE_THREAD__)
+// The validation layer and the driver synchronise their own threads in ways
+// ThreadSanitizer does not see (they are not built for it); our code stays checked.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libVkLayer_khronos_validation.so\n"
+           "race:libvulkan_lvp.so\n";
+}
+#endif

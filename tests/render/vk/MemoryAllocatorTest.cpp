@@ -164,7 +164,10 @@ TEST_F(MemoryAllocatorDeviceTest, RequestsWithoutAMatchingTypeFail) {
     EXPECT_FALSE(allocator.allocateDedicated(device->getMemoryProperties().memoryTypeCount, 256));
 }
 
-TEST_F(MemoryAllocatorDeviceTest, ThreadsAllocateAndFreeAtOnce) {
+// Also run under ThreadSanitizer.
+class MemoryAllocatorThreadsTest : public MemoryAllocatorDeviceTest {};
+
+TEST_F(MemoryAllocatorThreadsTest, ThreadsAllocateAndFreeAtOnce) {
     Allocator allocator(device->getPhysicalDevice(), device->inner(), blockSize);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
