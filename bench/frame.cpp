@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AssetManager.h"
 #include "core/Log.h"
 #include "platform/Sdl.h"
 #include "render/GraphicsContext.h"
@@ -148,16 +149,14 @@ struct WhiteMaterial {
 };
 
 // A rectangle over the clip-space box (x0, y0) to (x1, y1).
-GraphicsContext::GuiRectInfo rect(float x0, float y0, float x1, float y1, float alpha) {
-    GraphicsContext::GuiRectInfo info{};
-    info.rect[0] = x1 - x0;
-    info.rect[5] = y1 - y0;
-    info.rect[10] = info.rect[15] = 1;
-    info.rect[12] = x0;
-    info.rect[13] = y0;
-    info.texture[0] = info.texture[5] = info.texture[10] = info.texture[15] = 1;
-    info.color[0] = info.color[1] = info.color[2] = 1;
-    info.color[3] = alpha;
+GuiRectInfo rect(float x0, float y0, float x1, float y1, float alpha) {
+    GuiRectInfo info{};
+    info.rectMatrix = glm::mat4(1.0f);
+    info.rectMatrix[0][0] = x1 - x0;
+    info.rectMatrix[1][1] = y1 - y0;
+    info.rectMatrix[3] = glm::vec4(x0, y0, 0, 1);
+    info.texMatrix = glm::mat4(1.0f);
+    info.color = glm::vec4(1, 1, 1, alpha);
     return info;
 }
 
@@ -194,6 +193,9 @@ int main() {
         setenv("DISPLAY", server->display.c_str(), 1);
     }
     if (!std::getenv("VK_ICD_FILENAMES")) setenv("VK_ICD_FILENAMES", lavapipeManifest().c_str(), 1);
+    // The build's asset tree (the window icon), unless another is named.
+    setenv("KELMORVANE_ASSETS_DIR", KELMORVANE_GENERATED_ASSETS, 0);
+    assets.init();
 
     // The context's start-up log goes to a file only.
     std::filesystem::path logPath = std::filesystem::temp_directory_path() / "kelmorvane-bench-frame.log";

@@ -17,6 +17,9 @@ public:
     // its index in the table, so stored ids never change.
     void assignBlockIds(std::vector<std::string>& table) const;
 
+    // Whether a block type is registered under exactly this name.
+    bool isValidBlock(const std::string& name) const { return blocksByName.count(name) != 0; }
+
     std::unordered_map<std::string, Block*> blocksByName;
 };
 

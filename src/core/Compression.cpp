@@ -77,15 +77,19 @@ void compressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output,
 }
 
 bool uncompressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, size_t maxOutput) {
+    return inflateBytes(input, output, maxOutput) == InflateResult::Done;
+}
+
+InflateResult inflateBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, size_t maxOutput) {
     output.clear();
-    if (input.empty()) return false;
+    if (input.empty()) return InflateResult::Damaged;
     // Room for one byte beyond the cap tells "exactly the cap" from "more".
     const size_t capacity = maxOutput == std::numeric_limits<size_t>::max() ? maxOutput : maxOutput + 1;
     // First guess four times the input, then double; all in 64 bits, saturating.
     size_t guess = input.size() > capacity / 4 ? capacity : input.size() * 4;
 
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return false;
+    if (inflateInit(&stream) != Z_OK) return InflateResult::Damaged;
     const uint8_t* next = input.data();
     size_t inputLeft = input.size();
     size_t produced = 0;
@@ -115,7 +119,8 @@ bool uncompressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& outpu
         if (status != Z_OK) break;
     }
     inflateEnd(&stream);
-    if (status != Z_STREAM_END || produced > maxOutput) return false;
+    if (produced > maxOutput) return InflateResult::TooLarge;
+    if (status != Z_STREAM_END) return InflateResult::Damaged;
     output.resize(produced);
-    return true;
+    return InflateResult::Done;
 }

@@ -15,3 +15,9 @@ void compressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output,
 // so a small stream never claims unbounded memory. On failure the contents of
 // `output` are unspecified. Bytes after the end of the stream are ignored.
 bool uncompressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, size_t maxOutput);
+
+enum class InflateResult { Done, Damaged, TooLarge };
+// As uncompressBytes, telling a stream that inflates to more than `maxOutput`
+// bytes (TooLarge, known as soon as the first byte past the cap comes out)
+// from one that is corrupt, truncated or empty (Damaged).
+InflateResult inflateBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, size_t maxOutput);

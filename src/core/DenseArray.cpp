@@ -111,6 +111,7 @@ size_t SerialCodec<DenseArray>::decode(const uint8_t* data, size_t length, Dense
     uint32_t count;
     if (deserialize(data, length, width, count) != 5) return 0;
     if (width > DenseArray::maxBitsPerEntry) return 0;
+    if (width == 0 && count > DenseArray::maxDecodedZeroWidthEntries) return 0;
     uint64_t bytes = DenseArray::byteCount(width, count);
     if (bytes > length - 5) return 0;
     value.bitsPerEntry = width;

@@ -15,6 +15,10 @@
 class DenseArray {
 public:
     static constexpr unsigned maxBitsPerEntry = 32;
+    // A width-0 array stores no bytes, so its count is not backed by the form
+    // it is read from, yet its first widening re-packs every entry. Decoding
+    // accepts up to this many (a chunk keeps 4096 cells).
+    static constexpr uint32_t maxDecodedZeroWidthEntries = 1 << 16;
 
     // count entries of the given width (at most 32), all 0.
     explicit DenseArray(uint8_t bitsPerEntry = 0, uint32_t numEntries = 0);
@@ -75,7 +79,8 @@ struct SerialCodec<DenseArray> {
 
     static void encode(std::vector<uint8_t>& out, const DenseArray& value);
     // Fails (0) before allocating anything when the header is not believable:
-    // a width above 32, or more packed bytes than the range still holds. The
-    // target is left unchanged on failure.
+    // a width above 32, more packed bytes than the range still holds, or width
+    // 0 with more than maxDecodedZeroWidthEntries entries. The target is left
+    // unchanged on failure.
     static size_t decode(const uint8_t* data, size_t length, DenseArray& value);
 };

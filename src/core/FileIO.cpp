@@ -43,7 +43,7 @@ bool FileIO::lock() {
 }
 
 bool FileIO::sync() {
-    return fd >= 0 && platform::syncFile(fd);
+    return fd >= 0 && platform::syncFileData(fd);
 }
 
 void FileIO::close() {

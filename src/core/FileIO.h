@@ -31,7 +31,8 @@ public:
     // The exclusive lock on the whole file; already held since the open, so
     // this only confirms it.
     bool lock();
-    // Forces written data and metadata to the disk and waits for it.
+    // Forces written data, and the metadata needed to read it back, to the
+    // disk and waits for it.
     bool sync();
     // Releases the file and with it the lock.
     void close();

@@ -4,10 +4,13 @@
 #include <memory>
 
 #include "core/AverageTimeTracker.h"
+#include "core/ClientServices.h"
 #include "core/Log.h"
+#include "ingame/Encyclopedia.h"
 #include "net/PasswordAuthenticator.h"
 #include "net/ServerSession.h"
 #include "net/SinglePlayerWorld.h"
+#include "platform/EndGameOnInterrupt.h"
 #include "progression/AchievementGraph.h"
 #include "render/AudioManager.h"
 #include "render/GraphicsContext.h"
@@ -50,6 +53,10 @@ void pushError(const std::string& text) { Display::navPush<MessageDisplay>(Mater
 
 } // namespace
 
+KelmorvaneClient::KelmorvaneClient() {
+    clientServices.initEncyclopedia = [] { encyclopedia.init(); };
+}
+
 int KelmorvaneClient::run() {
     sdl::setAppId("kelmorvane");
     if (!sdl::initVideo()) return 1;
@@ -68,6 +75,7 @@ void KelmorvaneClient::mainLoop() {
         sdl::hideCursor();
         last = 0;
         WindowHost host(context);
+        platform::EndGameOnInterrupt interrupts;
         while (running) runPass(host);
     }
     GraphicsContext::releaseStatics();

@@ -7,6 +7,9 @@
 
 class KelmorvaneClient : public KelmorvaneSession {
 public:
+    // Fills in the client services the shared start-up calls.
+    KelmorvaneClient();
+
     int run() override;
     std::string getSessionTypeName() override { return "client"; }
 

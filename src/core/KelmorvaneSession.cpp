@@ -15,18 +15,18 @@
 #include "content/ProcessUsageProvider.h"
 #include "content/SmeltingRuleRegistry.h"
 #include "controllers/ControllerRegistry.h"
+#include "core/AssetManager.h"
 #include "core/Async.h"
+#include "core/ClientServices.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/Version.h"
 #include "entities/EntityRegistry.h"
-#include "ingame/Encyclopedia.h"
 #include "items/ItemRegistry.h"
 #include "platform/Process.h"
 #include "progression/AchievementGraph.h"
 #include "progression/MilestoneRegistry.h"
 #include "progression/PlayerTriggerRegistry.h"
-#include "render/AssetManager.h"
 #include "storage/WorldMigrator.h"
 #include "worldgen/WorldTypeRegistry.h"
 
@@ -54,7 +54,8 @@ const std::vector<SessionStep>& sessionInitSteps() {
         {"PlayerTriggerRegistry::registerAllTriggers", [] { playerTriggerRegistry.registerAllTriggers(); }},
         {"ProcessUsageProvider::init", [] { ProcessUsageProvider::init(); }},
         {"ItemUsageRegistry::init", [] { itemUsageRegistry.init(); }},
-        {"Encyclopedia::init", [] { encyclopedia.init(); }},
+        // The encyclopedia belongs to the client; the server and the developer tool have none.
+        {"Encyclopedia::init", [] { if (clientServices.initEncyclopedia) clientServices.initEncyclopedia(); }},
         {"WorldMigrator::initMigrations", [] { WorldMigrator::initMigrations(); }},
         {"AchievementGraph::init", [] { AchievementGraph::init(); }},
     };

@@ -63,6 +63,14 @@ int toInt(const std::string& text) { return std::stoi(text); }
 const char* onOff(bool value) { return value ? "on" : "off"; }
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
 
+// Reads one physical line as text: a file edited on another system may end
+// its lines with CR LF, and that one carriage return is not part of the line.
+bool readTextLine(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
 } // namespace
 
 std::string Settings::getFileName() const { return formatString("kelmorvane-$+.conf", sessionType); }
@@ -74,12 +82,12 @@ void Settings::init() {
         Log::warn("Could not read settings file (it might not yet exist).");
     } else {
         std::string line;
-        while (std::getline(in, line)) {
+        while (readTextLine(in, line)) {
             if (line.empty() || line[0] == '#') continue;
             while (!line.empty() && line.back() == '\\') {
                 line.pop_back();
                 std::string next;
-                if (!std::getline(in, next)) {
+                if (!readTextLine(in, next)) {
                     Log::error("Unterminated trailing backlash on last line");
                     break;
                 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/TemperatureScale.h"
-#include "screens/KeyActionMap.h"
+#include "core/KeyActionMap.h"
 
 class Settings {
 public:

@@ -13,6 +13,12 @@ bool hasArgumentCount(const std::vector<std::string>& args, size_t count, const 
     return false;
 }
 
+bool hasAtLeastArguments(const std::vector<std::string>& args, size_t count, const char* usage) {
+    if (args.size() >= count) return true;
+    Log::error(usage);
+    return false;
+}
+
 bool openStore(AtomicDataStore& store, const std::string& path, const char* failure) {
     if (store.open(path)) return true;
     Log::error(failure ? std::string(failure) : store.getError());
@@ -25,6 +31,27 @@ bool commitFiles(AtomicDataStore& store, const std::map<std::string, std::vector
     if (refused.empty()) return true;
     Log::error(formatString("$+ failed: $+ files could not be stored.", action, refused.size()));
     return false;
+}
+
+bool openStoreFile(FileIO& file, const std::string& path) {
+    if (!file.open(path)) {
+        Log::error("Failed to open the world file.");
+        return false;
+    }
+    if (!file.lock()) {
+        Log::error("This world is open in another program.");
+        return false;
+    }
+    uint8_t magic[4];
+    if (file.size() < sizeof magic || !file.read(0, magic, sizeof magic)) {
+        Log::error("Failed to read the main header.");
+        return false;
+    }
+    if (!AtomicDataStore::hasMagic(magic)) {
+        Log::error("This is not a Kelmorvane world.");
+        return false;
+    }
+    return true;
 }
 
 bool readIndexBlocks(const StoreReader& file, AtomicDataStore::IndexBlock (&blocks)[2]) {

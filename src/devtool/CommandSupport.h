@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileIO.h"
 #include "devtool/StoreReader.h"
 #include "storage/AtomicDataStore.h"
 
@@ -16,6 +17,8 @@ namespace devtool {
 // Whether `args` (program and command name included) has exactly `count`
 // entries; if not, logs `usage` as the error.
 bool hasArgumentCount(const std::vector<std::string>& args, size_t count, const char* usage);
+// The same for commands that take options after `count` entries.
+bool hasAtLeastArguments(const std::vector<std::string>& args, size_t count, const char* usage);
 
 // Opens the store at `path`. On failure logs `failure`, or the store's own
 // error when `failure` is null.
@@ -25,6 +28,11 @@ bool openStore(AtomicDataStore& store, const std::string& path, const char* fail
 // logs "<action> failed: N files could not be stored." and returns false.
 bool commitFiles(AtomicDataStore& store, const std::map<std::string, std::vector<uint8_t>>& files,
                  const char* action);
+
+// Opens and locks a store file for the inspections, which read it raw so that
+// they also see what the store's own open would refuse; checks its magic.
+// Logs why when it cannot be used.
+bool openStoreFile(FileIO& file, const std::string& path);
 
 // Reads both index blocks, logging when they cannot be read.
 bool readIndexBlocks(const StoreReader& file, AtomicDataStore::IndexBlock (&blocks)[2]);

@@ -1,6 +1,8 @@
 #include "devtool/KelmorvaneDevTool.h"
 
 #include "core/Log.h"
+#include "devtool/MkWorldCommand.h"
+#include "devtool/WCloneCommand.h"
 #include "devtool/WCreateCommand.h"
 #include "devtool/WDumpCommand.h"
 #include "devtool/WImportDirCommand.h"
@@ -18,6 +20,8 @@ KelmorvaneDevTool::KelmorvaneDevTool() {
     registerCommand<WUnpackCommand>("wunpack");
     registerCommand<WSetVersionCommand>("wsetversion");
     registerCommand<WTestCommand>("wtest");
+    registerCommand<MkWorldCommand>("mkworld");
+    registerCommand<WCloneCommand>("wclone");
     registerCommand<WRepackCommand>("wrepack");
 }
 

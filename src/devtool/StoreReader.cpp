@@ -13,20 +13,10 @@
 namespace {
 
 constexpr uint64_t indexBlocksOffset = 4;
-// A stored table never needs more than zlib's bound for 8192 bytes; a table
-// that inflates to anything up to this many bytes is reported by its size.
-constexpr size_t maxInflatedTable = 64 * 1024;
 
 } // namespace
 
 StoreReader::StoreReader(ReadFunction read, uint64_t fileSize) : readFunction(std::move(read)), fileSize(fileSize) {}
-
-StoreReader StoreReader::of(AtomicDataStore& store) {
-    StoreFile& file = store.getFile();
-    return StoreReader([&file](uint64_t offset, void* buffer, uint64_t length) {
-        return file.read(offset, buffer, length);
-    }, file.size());
-}
 
 StoreReader StoreReader::of(FileIO& file) {
     return StoreReader([&file](uint64_t offset, void* buffer, uint64_t length) {
@@ -57,8 +47,10 @@ StoreReader::TableStatus StoreReader::readTable(uint64_t position, uint64_t size
     if (size == 0 || size > compressBound(AtomicDataStore::TableBytes) || !readBytes(position, size, stored))
         return TableStatus::CannotRead;
     std::vector<uint8_t> inflated;
-    if (!uncompressBytes(stored, inflated, maxInflatedTable)) return TableStatus::CannotUncompress;
-    if (inflated.size() != AtomicDataStore::TableBytes) return TableStatus::WrongSize;
+    InflateResult result = inflateBytes(stored, inflated, AtomicDataStore::TableBytes);
+    if (result == InflateResult::Damaged) return TableStatus::CannotUncompress;
+    if (result == InflateResult::TooLarge || inflated.size() != AtomicDataStore::TableBytes)
+        return TableStatus::WrongSize;
     std::memcpy(&table, inflated.data(), AtomicDataStore::TableBytes);
     return TableStatus::OK;
 }

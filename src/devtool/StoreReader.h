@@ -17,8 +17,6 @@ public:
     using ReadFunction = std::function<bool(uint64_t offset, void* buffer, uint64_t length)>;
 
     StoreReader(ReadFunction read, uint64_t fileSize);
-    // Reads through the file of an opened store.
-    static StoreReader of(AtomicDataStore& store);
     // Reads through a file opened by the command itself.
     static StoreReader of(FileIO& file);
 

@@ -58,24 +58,8 @@ void printFreeRegionTable(const StoreReader& file, const AtomicDataStore::IndexB
 int WDumpCommand::execute(const std::vector<std::string>& args) {
     if (!devtool::hasArgumentCount(args, 3, "SYNTAX: wdump <world-file>")) return 1;
     FileIO fileIO;
-    if (!fileIO.open(args[2])) {
-        Log::error("Failed to open the world file.");
-        return 1;
-    }
-    if (!fileIO.lock()) {
-        Log::error("This world is open in another program.");
-        return 1;
-    }
+    if (!devtool::openStoreFile(fileIO, args[2])) return 1;
     StoreReader file = StoreReader::of(fileIO);
-    uint8_t magic[4];
-    if (!file.read(0, magic, sizeof magic)) {
-        Log::error("Failed to read the main header.");
-        return 1;
-    }
-    if (!AtomicDataStore::hasMagic(magic)) {
-        Log::error("This is not a Kelmorvane world.");
-        return 1;
-    }
     AtomicDataStore::IndexBlock blocks[2];
     if (!devtool::readIndexBlocks(file, blocks)) return 1;
     printIndexBlock('A', blocks[0]);

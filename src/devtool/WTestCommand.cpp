@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "core/FileIO.h"
 #include "core/Log.h"
 #include "core/NumberFormat.h"
 #include "devtool/CommandSupport.h"
@@ -31,9 +32,11 @@ void printRegion(const WTestCommand::Region& region) {
 
 int WTestCommand::execute(const std::vector<std::string>& args) {
     if (!devtool::hasArgumentCount(args, 3, "SYNTAX: wtest <world-file>")) return 1;
-    AtomicDataStore store;
-    if (!devtool::openStore(store, args[2])) return 1;
-    StoreReader file = StoreReader::of(store);
+    // Read raw: a file the store would refuse (a damaged free-region table)
+    // is what this command exists to map.
+    FileIO fileIO;
+    if (!devtool::openStoreFile(fileIO, args[2])) return 1;
+    StoreReader file = StoreReader::of(fileIO);
     AtomicDataStore::IndexBlock blocks[2];
     if (!devtool::readIndexBlocks(file, blocks)) return 1;
     int chosen = devtool::chosenIndexBlock(blocks);

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "core/FileIO.h"
 #include "core/Log.h"
 #include "devtool/CommandSupport.h"
 #include "devtool/StoreReader.h"
@@ -12,11 +13,18 @@ namespace fs = std::filesystem;
 
 int WUnpackCommand::execute(const std::vector<std::string>& args) {
     if (!devtool::hasArgumentCount(args, 4, "SYNTAX: wunpack <world-file> <target-dir>")) return 1;
-    AtomicDataStore store;
-    if (!devtool::openStore(store, args[2])) return 1;
-    StoreReader file = StoreReader::of(store);
+    // Read raw, so that the files of a store whose free-region table is
+    // damaged can still be taken out.
+    FileIO fileIO;
+    if (!devtool::openStoreFile(fileIO, args[2])) return 1;
+    StoreReader file = StoreReader::of(fileIO);
+    AtomicDataStore::IndexBlock blocks[2];
+    if (!devtool::readIndexBlocks(file, blocks)) return 1;
+    int chosen = devtool::chosenIndexBlock(blocks);
+    if (chosen < 0) return 1;
     Walk walk;
-    if (!unpackHashTable(file, store.getRootTablePos(), store.getRootTableSize(), args[3], 0, walk)) return 1;
+    if (!unpackHashTable(file, blocks[chosen].rootTablePos, blocks[chosen].rootTableSize, args[3], 0, walk))
+        return 1;
     if (walk.incomplete) {
         Log::error("Unpacking incomplete: some stored files were not written.");
         return 1;

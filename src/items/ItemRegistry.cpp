@@ -1,6 +1,37 @@
 #include "items/ItemRegistry.h"
 
+#include "blocks/BlockRegistry.h"
+#include "items/BlockItem.h"
+#include "items/Item.h"
+#include "items/ItemStack.h"
+
 ItemRegistry itemRegistry;
 
-void ItemRegistry::registerAllItems() {}
-void ItemRegistry::shutdown() {}
+ItemRegistry::ItemRegistry() = default;
+ItemRegistry::~ItemRegistry() = default;
+
+void ItemRegistry::add(std::string name, std::unique_ptr<Item> kind) {
+    items.insert_or_assign(std::move(name), std::move(kind));
+}
+
+Item* ItemRegistry::getItemByName(std::string_view name) const {
+    auto found = items.find(name);
+    return found == items.end() ? nullptr : found->second.get();
+}
+
+void ItemRegistry::getAllStacks(std::vector<ItemStack>& out) const {
+    for (const auto& [name, kind] : items)
+        if (name != "main:block")
+            out.emplace_back(kind.get(), 1);
+    for (const auto& [name, block] : blockRegistry.blocksByName)
+        out.push_back(BlockItem::makeStack(*block, 1));
+}
+
+// The item table grows with the item kinds; the block item is the first.
+void ItemRegistry::registerAllItems() {
+    registerItem<BlockItem>("main:block");
+}
+
+void ItemRegistry::shutdown() {
+    items.clear();
+}

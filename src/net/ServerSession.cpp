@@ -1,40 +1,47 @@
 #include "net/ServerSession.h"
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "core/Log.h"
+#include "serial/SerialContainers.h"
+
+namespace fs = std::filesystem;
 
 namespace {
+
+const char* const fileName = "servers.dat";
+const char* const damagedName = "servers.dat.damaged";
 
 std::mutex sessionsMutex;
 std::vector<ServerSession> sessions;
 
-// A string of the binary form: its bytes and a zero byte. False when no zero byte is left.
-bool readString(const std::string& data, size_t& pos, std::string& out) {
-    size_t end = data.find('\0', pos);
-    if (end == std::string::npos) return false;
-    out.assign(data, pos, end - pos);
-    pos = end + 1;
-    return true;
-}
-
-// A u32 count, then the entries; false on any short or malformed entry.
-bool decodeSessions(const std::string& data, std::vector<ServerSession>& out) {
-    if (data.size() < 4) return false;
-    uint32_t count = static_cast<uint8_t>(data[0]) | static_cast<uint8_t>(data[1]) << 8 |
-                     static_cast<uint8_t>(data[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(data[3])) << 24;
-    size_t pos = 4;
-    // Each entry takes at least 34 bytes, so the file's size bounds the loop.
-    for (uint32_t i = 0; i < count; ++i) {
-        ServerSession session;
-        if (!readString(data, pos, session.address) || !readString(data, pos, session.userName)) return false;
-        if (data.size() - pos < sizeof session.sessionId.bytes) return false;
-        std::memcpy(session.sessionId.bytes, data.data() + pos, sizeof session.sessionId.bytes);
-        pos += sizeof session.sessionId.bytes;
-        out.push_back(std::move(session));
+// The whole file; false when it cannot be opened or is no plain file.
+bool readWholeFile(std::vector<uint8_t>& data, std::string& error) {
+    std::error_code statusError;
+    fs::file_status status = fs::status(fileName, statusError);
+    if (statusError) {
+        error = statusError.message();
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        error = "it is not a file";
+        return false;
+    }
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) {
+        error = std::strerror(errno);
+        return false;
+    }
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        data.insert(data.end(), buffer, buffer + in.gcount());
+    if (in.bad()) {
+        error = "reading failed";
+        return false;
     }
     return true;
 }
@@ -42,14 +49,37 @@ bool decodeSessions(const std::string& data, std::vector<ServerSession>& out) {
 } // namespace
 
 void initServerSessionTable() {
-    std::ifstream in("servers.dat", std::ios::binary);
-    if (!in) {
+    {
+        std::lock_guard<std::mutex> lock(sessionsMutex);
+        sessions.clear();
+    }
+    std::error_code ignored; // a path that cannot be looked at is reported by the read below
+    if (fs::symlink_status(fileName, ignored).type() == fs::file_type::not_found) {
         Log::info("Failed to open `servers.dat`, assuming server list empty.");
         return;
     }
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data;
+    std::string error;
+    if (!readWholeFile(data, error)) {
+        Log::error(formatString("Failed to read `servers.dat` ($+), assuming server list empty.", error));
+        return;
+    }
     std::vector<ServerSession> loaded;
-    if (!decodeSessions(data, loaded)) return;
+    size_t used = deserialize(data.data(), data.size(), loaded);
+    if (used == 0 || used != data.size()) {
+        // Kept for the player to recover: the next change of the list would
+        // otherwise overwrite it.
+        std::error_code moveError;
+        fs::rename(fileName, damagedName, moveError);
+        if (moveError)
+            Log::error(formatString("`servers.dat` is damaged and could not be moved aside ($+); the server list "
+                                    "starts empty.",
+                                    moveError.message()));
+        else
+            Log::error("`servers.dat` is damaged; it was moved to `servers.dat.damaged` and the server list starts "
+                       "empty.");
+        return;
+    }
     std::lock_guard<std::mutex> lock(sessionsMutex);
     sessions = std::move(loaded);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // A world played from the local disk by one local player.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@ public:
     ~SinglePlayerWorld() override;
 
     std::shared_ptr<Player> getThePlayer() const { return player; }
+    // The world does not run steps yet.
+    uint64_t getWorldTime() const override { return 0; }
 
 private:
     std::shared_ptr<Player> player;

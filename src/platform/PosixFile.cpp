@@ -110,6 +110,14 @@ bool syncFile(int fd) {
     return result == 0;
 }
 
+bool syncFileData(int fd) {
+    int result;
+    do {
+        result = ::fdatasync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 bool syncParentFolder(const std::string& path) {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::absolute(path, error).parent_path();

@@ -24,6 +24,9 @@ bool fileSize(int fd, uint64_t& size);
 bool lockFile(int fd);
 // Forces the file's data and metadata to the disk.
 bool syncFile(int fd);
+// Forces the file's data, and the metadata needed to read it back (its size),
+// to the disk; timestamps may follow later. Cheaper than syncFile.
+bool syncFileData(int fd);
 // Syncs the folder that holds `path`, making a created or renamed name durable.
 bool syncParentFolder(const std::string& path);
 void closeFile(int fd);

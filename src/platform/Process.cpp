@@ -10,19 +10,7 @@
 
 namespace platform {
 
-namespace {
-void onTerminate(int) { endGame(); }
-} // namespace
-
-void installSignalHandlers() {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-}
+void installSignalHandlers() { std::signal(SIGPIPE, SIG_IGN); }
 
 int startSocketLibrary() { return 0; }
 

@@ -2,8 +2,10 @@
 // Process-level set-up that the session start-up needs on POSIX systems.
 
 namespace platform {
-// SIGINT and SIGTERM end the session through endGame; SIGPIPE is ignored so
-// that a write to a reset peer gives an error instead of ending the process.
+// SIGPIPE is ignored so that a write to a reset peer gives an error instead of
+// ending the process. SIGINT and SIGTERM keep their default action: they end a
+// developer-tool command or the console set-up at once; the loops that watch
+// `running` turn them into endGame while they run (EndGameOnInterrupt).
 void installSignalHandlers();
 // The socket library needs no start-up here; returns 0 (success) like WSAStartup.
 int startSocketLibrary();

@@ -20,6 +20,9 @@ void setAppId(const char* id) {
 
 bool initVideo() {
     videoStart = platform::steadyMillis();
+    // The signals stay the game's own: only the frame loop turns them into
+    // endGame, and before and after it they end the process.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     // SDL2 falls back to drivers without a screen when no display is reachable;
     // SDL3 uses them only when asked for by name.

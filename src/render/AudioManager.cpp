@@ -35,6 +35,13 @@ void AudioManager::update() {
     if (audioEnabled) alListenerf(AL_GAIN, static_cast<float>(settings.masterVolume) / 100.0f);
 }
 
+void AudioManager::updateListener(glm::vec3 position, glm::vec3 velocity, glm::vec3 forward, glm::vec3 up) {
+    alListener3f(AL_POSITION, position.x, position.y, position.z);
+    alListener3f(AL_VELOCITY, velocity.x, velocity.y, velocity.z);
+    const float orientation[6] = {forward.x, forward.y, forward.z, up.x, up.y, up.z};
+    alListenerfv(AL_ORIENTATION, orientation);
+}
+
 void AudioManager::shutdown() {
     if (context) {
         alcMakeContextCurrent(nullptr);

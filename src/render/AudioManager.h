@@ -1,5 +1,6 @@
 #pragma once
-// The audio device and context of the client, and the listener's volume.
+// The audio device and context of the client, the listener and its volume.
+#include <glm/vec3.hpp>
 
 class AudioManager {
 public:
@@ -7,6 +8,8 @@ public:
     static void init();
     // Once per pass of the client loop: applies the master volume.
     static void update();
+    // The camera: position, velocity, view direction and up vector.
+    static void updateListener(glm::vec3 position, glm::vec3 velocity, glm::vec3 forward, glm::vec3 up);
     static void shutdown();
 
     static bool isEnabled() { return audioEnabled; }

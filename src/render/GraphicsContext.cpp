@@ -1,11 +1,14 @@
 #include "render/GraphicsContext.h"
 
+#include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 
+#include "core/AssetManager.h"
 #include "core/KelmorvaneClient.h"
 #include "core/KelmorvaneSession.h"
 #include "core/Log.h"
@@ -14,6 +17,7 @@
 #include "core/Version.h"
 #include "platform/Sdl.h"
 #include "render/IndexedUnitCube.h"
+#include "render/Material.h"
 #include "render/vk/Buffer.h"
 #include "render/vk/CommandBuffer.h"
 #include "render/vk/CommandPool.h"
@@ -35,7 +39,6 @@
 #include "screens/Display.h"
 
 GraphicsContext* GraphicsContext::instance = nullptr;
-float GraphicsContext::color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 std::atomic<int> GraphicsContext::m_numPendingSubmissions{0};
 std::atomic<uint64_t> GraphicsContext::m_frameCounter{0};
 CommandQueue<GraphicsContext> GraphicsContext::m_asyncCommandQueue;
@@ -45,6 +48,15 @@ std::shared_ptr<Vk::DescriptorSetLayout> GraphicsContext::arrayDescriptorSetLayo
 std::shared_ptr<Vk::Pipeline> GraphicsContext::svoUpdatePipeline;
 
 GraphicsContext::GraphicsContext() {
+    std::string logoPath = assets.resolve("logo.png");
+    int logoWidth = 0, logoHeight = 0, channels = 0;
+    unsigned char* logo = stbi_load(logoPath.c_str(), &logoWidth, &logoHeight, &channels, 4);
+    if (!logo) crash(formatString("Failed to load the window icon `$+`!", logoPath));
+    // The icon is 64 x 64 whatever the file's size; never read past its pixels.
+    std::vector<uint8_t> icon(64 * 64 * 4, 0);
+    std::memcpy(icon.data(), logo, std::min(icon.size(), static_cast<size_t>(logoWidth) * logoHeight * 4));
+    stbi_image_free(logo);
+
     instance = this;
 
     std::string title = formatString("Kelmorvane $+", Version::ofThisBuild);
@@ -95,6 +107,10 @@ GraphicsContext::GraphicsContext() {
     }
 
     Vk::Sampler::createAll(m_device);
+
+    // The two built-in materials (their images go to the GPU with the materials).
+    Material::internalGameIcon.setPixels(64, 64, std::move(icon));
+    Material::white.setPixels(1, 1, {255, 255, 255, 255});
 
     Vk::CommandBuffer setup(m_device, m_commandPool);
     setup.reset();
@@ -370,16 +386,15 @@ void GraphicsContext::beginGui() {
 void GraphicsContext::endGui() { m_cmdbuf->endRenderPass(); }
 
 GraphicsContext::GuiPushConstants GraphicsContext::packGuiRect(const GuiRectInfo& info) {
+    auto put = [](float* out, const float* in, int count) { std::memcpy(out, in, sizeof(float) * count); };
     GuiPushConstants packed{};
-    std::memcpy(packed.rectX, info.rect, sizeof packed.rectX);
-    std::memcpy(packed.rectY, info.rect + 4, sizeof packed.rectY);
-    std::memcpy(packed.rectOrigin, info.rect + 12, sizeof packed.rectOrigin);
-    const float* t = info.texture;
-    float textureXY[4] = {t[0], t[1], t[4], t[5]};
-    std::memcpy(packed.textureXY, textureXY, sizeof textureXY);
-    packed.textureOrigin[0] = t[12];
-    packed.textureOrigin[1] = t[13];
-    std::memcpy(packed.color, info.color, sizeof packed.color);
+    put(packed.rectX, &info.rectMatrix[0][0], 4);
+    put(packed.rectY, &info.rectMatrix[1][0], 4);
+    put(packed.rectOrigin, &info.rectMatrix[3][0], 4);
+    put(packed.textureXY, &info.texMatrix[0][0], 2);
+    put(packed.textureXY + 2, &info.texMatrix[1][0], 2);
+    put(packed.textureOrigin, &info.texMatrix[3][0], 2);
+    put(packed.color, &info.color[0], 4);
     return packed;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/AverageTimeTracker.h"
 #include "core/CommandQueue.h"
+#include "render/GuiBackend.h"
 
 union VkClearValue;
 
@@ -108,14 +109,7 @@ public:
     void beginGui();
     void endGui();
 
-    // One GUI rectangle: column-major matrices taking the unit square to clip
-    // space and to texture coordinates, and the colour.
-    struct GuiRectInfo {
-        float rect[16];
-        float texture[16];
-        float color[4];
-    };
-    // Draws the rectangle with the GUI pipeline and the descriptor set the caller has bound.
+    // Draws one GUI rectangle with the GUI pipeline and the descriptor set the caller has bound.
     void drawGuiRect(const GuiRectInfo& info);
     // What the GUI pipeline's shaders get of a GuiRectInfo: the matrix columns
     // that act on a corner (x, y, 0, 1), in 96 bytes.
@@ -128,8 +122,6 @@ public:
 
     // The one context, set while it is being constructed.
     static GraphicsContext* instance;
-    // The current GUI drawing colour, red, green, blue, alpha from 0 to 1.
-    static float color[4];
     static std::atomic<int> m_numPendingSubmissions;
     static std::atomic<uint64_t> m_frameCounter;
     static CommandQueue<GraphicsContext> m_asyncCommandQueue;

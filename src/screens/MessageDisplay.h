@@ -1,5 +1,7 @@
 #pragma once
-// A message box: an icon, a title and a text of one or more lines.
+// A message box: an icon, a title and a text of one or more lines. Only its
+// "OK" (close) leaves it, back to the screen below; Escape never closes it and
+// never ends the game.
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@ public:
 
     void draw(GraphicsContext& context) override;
     void update() override {}
+    void onEvent(SDL_Event& event) override;
+
+    // The "OK" action: back to the screen below.
+    void close();
 
     const Material& getIcon() const { return icon; }
     const std::string& getTitle() const { return title; }

@@ -6,9 +6,11 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <ios>
 #include <limits>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -16,7 +18,9 @@
 #include "core/FileIO.h"
 #include "core/Log.h"
 #include "core/MurmurHash3.h"
+#include "core/ParallelRunner.h"
 #include "core/SHA256.h"
+#include "storage/HashTableCache.h"
 
 static_assert(std::endian::native == std::endian::little, "the store's records are little-endian in memory");
 static_assert(sizeof(AtomicDataStore::IndexBlock) == 72);
@@ -34,6 +38,10 @@ constexpr int compressionLevel = 9;
 // Entries and tables are stored below 4 GiB; deflate never inflates more than
 // about 1032 times, so a stored stream that claims more is damage.
 constexpr uint64_t maxInflateRatio = 1032;
+// Inflated tables kept for reads: 512 of 8 KiB, about 4 MiB.
+constexpr size_t cachedTables = 512;
+// The most bytes gathered into one write.
+constexpr uint64_t maxWriteBatch = 4 * 1024 * 1024;
 
 class FileIOStoreFile final : public StoreFile {
 public:
@@ -63,34 +71,37 @@ uint64_t maxStoredTableSize() { return compressBound(AtomicDataStore::TableBytes
 
 uint32_t slotOf(const MurmurHash3& hasher) { return hasher.digest() & (AtomicDataStore::TableSlots - 1); }
 
-// Compresses every non-empty contents of a commit, in the map's order. A large
-// commit spreads the work over a few threads; the bytes are the same.
-std::vector<std::vector<uint8_t>> compressContents(const std::map<std::string, std::vector<uint8_t>>& files) {
+// Runs `work(i)` for every i below `count`, on the calling thread and up to
+// `threads` - 1 helpers kept for such work.
+void onThreads(size_t count, uint64_t threads, const std::function<void(size_t)>& work) {
+    ParallelRunner::shared().run(count, static_cast<unsigned>(std::min<uint64_t>(threads, 64)), work);
+}
+
+// How many threads compress `count` items of `bytes` in all: `maxThreads`
+// when it is not 0, else a few for large work.
+uint64_t compressionThreadsFor(uint64_t count, uint64_t bytes, unsigned maxThreads) {
     constexpr uint64_t bytesPerThread = 256 * 1024;
+    if (maxThreads != 0) return std::min<uint64_t>(maxThreads, count);
+    return std::min<uint64_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 8, bytes / bytesPerThread + 1, count});
+}
+
+// Compresses every non-empty contents of a commit that is not refused, in the
+// map's order. A large commit spreads the work over a few threads; the bytes
+// are the same.
+std::vector<std::vector<uint8_t>> compressContents(const std::map<std::string, std::vector<uint8_t>>& files,
+                                                   const std::vector<const char*>& refusals, unsigned maxThreads) {
     std::vector<const std::vector<uint8_t>*> inputs;
     uint64_t total = 0;
     for (const auto& entry : files) {
-        inputs.push_back(&entry.second);
-        total += entry.second.size();
+        bool refused = refusals[inputs.size()] != nullptr;
+        inputs.push_back(refused ? nullptr : &entry.second);
+        if (!refused) total += entry.second.size();
     }
     std::vector<std::vector<uint8_t>> outputs(inputs.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < inputs.size();)
-            if (!inputs[i]->empty()) compressBytes(*inputs[i], outputs[i], compressionLevel);
-    };
-    uint64_t threads = std::min<uint64_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
-                                           total / bytesPerThread + 1, inputs.size()});
-    std::vector<std::thread> helpers;
-    for (uint64_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer threads do the same work
-        }
-    }
-    work();
-    for (auto& helper : helpers) helper.join();
+    onThreads(inputs.size(), compressionThreadsFor(inputs.size(), total, maxThreads), [&](size_t i) {
+        if (inputs[i] && !inputs[i]->empty()) compressBytes(*inputs[i], outputs[i], compressionLevel);
+    });
     return outputs;
 }
 
@@ -119,7 +130,8 @@ void AtomicDataStore::IndexBlock::updateHash() {
 AtomicDataStore::AtomicDataStore() : AtomicDataStore(std::make_unique<FileIOStoreFile>()) {}
 
 AtomicDataStore::AtomicDataStore(std::unique_ptr<StoreFile> file)
-    : file(std::move(file)), rootTablePos(tempIDBit), nextTempTableID(tempIDBit) {}
+    : file(std::move(file)), rootTablePos(tempIDBit), nextTempTableID(tempIDBit),
+      tableCache(std::make_unique<HashTableCache>(cachedTables)) {}
 
 AtomicDataStore::~AtomicDataStore() {
     modifiableTables.clear();
@@ -158,6 +170,13 @@ int AtomicDataStore::chooseIndexBlock(const IndexBlock (&slots)[2]) {
     if ((valid0 && !valid1) || (valid0 && valid1 && slots[0].generation - slots[1].generation == 1)) return 0;
     if ((valid1 && !valid0) || (valid0 && valid1 && slots[1].generation - slots[0].generation == 1)) return 1;
     return -1;
+}
+
+const char* AtomicDataStore::refusalOf(uint64_t nameSize, uint64_t contentsSize) {
+    if (nameSize > std::numeric_limits<uint16_t>::max()) return "its name is 65536 bytes or longer.";
+    // No stored entry may inflate past 4 GiB - 1 bytes (maxInflatedSize).
+    if (contentsSize > std::numeric_limits<uint32_t>::max()) return "its contents are 4 GiB or more.";
+    return nullptr;
 }
 
 uint64_t AtomicDataStore::maxInflatedSize(uint32_t storedSize) {
@@ -232,9 +251,20 @@ void AtomicDataStore::readTable(HashTable& table, uint64_t position, uint32_t si
     std::vector<uint8_t> stored(size);
     if (!file->read(position, stored.data(), size)) crash(formatString(readMessage, std::hex, position));
     std::vector<uint8_t> inflated;
-    if (!uncompressBytes(stored, inflated, TableBytes)) crash("Failed to uncompress a hash table.");
-    if (inflated.size() != TableBytes) crash("An uncompressed hash table is the wrong size.");
+    InflateResult result = inflateBytes(stored, inflated, TableBytes);
+    if (result == InflateResult::Damaged) crash("Failed to uncompress a hash table.");
+    if (result == InflateResult::TooLarge || inflated.size() != TableBytes)
+        crash("An uncompressed hash table is the wrong size.");
     std::memcpy(&table, inflated.data(), TableBytes);
+}
+
+std::shared_ptr<const AtomicDataStore::HashTable> AtomicDataStore::cachedTable(uint64_t position, uint32_t size,
+                                                                               const char* readMessage, bool keep) {
+    if (auto table = tableCache->find(position, size)) return table;
+    auto table = std::make_shared<HashTable>();
+    readTable(*table, position, size, readMessage);
+    if (keep) tableCache->insert(position, size, table);
+    return table;
 }
 
 void AtomicDataStore::readStoredName(const HashTableEntry& slot, std::string& name, const char* message) {
@@ -251,25 +281,28 @@ bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes)
     MurmurHash3 hasher;
     uint64_t position = rootTablePos;
     uint32_t size = rootTableSize;
-    HashTable table;
     for (uint32_t depth = 0;; ++depth) {
         if (depth >= MaxTableDepth) crash("A hash table is nested too deeply.");
-        readTable(table, position, size, "Failed to read a hash table: hashTablePos=0x$+$+");
+        auto table = cachedTable(position, size, "Failed to read a hash table: hashTablePos=0x$+$+", true);
         hasher.feed(name.data(), name.size());
-        const HashTableEntry& slot = table.entries[slotOf(hasher)];
+        const HashTableEntry& slot = table->entries[slotOf(hasher)];
         if (slot.type == SlotChildTable) {
             position = slot.position;
             size = slot.storedSize;
             continue;
         }
         if (slot.type != SlotDescriptor || slot.nameLength != name.size()) return false;
-        // The stored name and the contents after it, in one read.
+        // The stored name and the contents after it, in one read when both
+        // lie in the file. The name is compared first: another name's
+        // descriptor means this one is absent, whatever its data holds.
         if (!inFile(slot.position, slot.nameLength, fileSize)) crash("Failed to read a file name.");
         uint64_t total = uint64_t(slot.nameLength) + slot.storedSize;
-        if (slot.storedSize == 0 || !inFile(slot.position, total, fileSize)) crash("Failed to read file data.");
-        std::vector<uint8_t> stored(total);
-        if (!file->read(slot.position, stored.data(), total)) crash("Failed to read file data.");
-        if (std::memcmp(stored.data(), name.data(), name.size()) != 0) return false;
+        bool whole = slot.storedSize != 0 && inFile(slot.position, total, fileSize);
+        std::vector<uint8_t> stored(whole ? total : slot.nameLength);
+        if (!stored.empty() && !file->read(slot.position, stored.data(), stored.size()))
+            crash(whole ? "Failed to read file data." : "Failed to read a file name.");
+        if (!name.empty() && std::memcmp(stored.data(), name.data(), name.size()) != 0) return false;
+        if (!whole) crash("Failed to read file data.");
         if (!uncompressBytes({stored.data() + slot.nameLength, slot.storedSize}, bytes,
                              maxInflatedSize(slot.storedSize)))
             crash("Failed to uncompress file data.");
@@ -292,8 +325,9 @@ void AtomicDataStore::scanHashTable(std::vector<std::string>& names, uint64_t po
     // a damaged file can make this walk neither endless nor exponential.
     if (depth >= MaxTableDepth) crash("A hash table is nested too deeply.");
     if (!visited.insert(position).second) crash("Failed to read a hash table.");
-    auto table = std::make_unique<HashTable>();
-    readTable(*table, position, size, "Failed to read a hash table.");
+    // A listing visits every table once: it reads through the cache without
+    // filling it with tables that reads may never need.
+    auto table = cachedTable(position, size, "Failed to read a hash table.", false);
     for (const HashTableEntry& slot : table->entries) {
         if (slot.type == SlotChildTable) {
             scanHashTable(names, slot.position, slot.storedSize, depth + 1, visited);
@@ -308,14 +342,14 @@ void AtomicDataStore::scanHashTable(std::vector<std::string>& names, uint64_t po
 AtomicDataStore::HashTable& AtomicDataStore::getMutableHashTable(uint64_t position, uint32_t size) {
     auto found = modifiableTables.find(position);
     if (found != modifiableTables.end()) return found->second;
-    HashTable table;
-    readTable(table, position, size, "Failed to read a hash table, pos=0x$+$+");
+    flushWrites();
+    auto table = cachedTable(position, size, "Failed to read a hash table, pos=0x$+$+", true);
     // A child position from the file must be a file position: one with the
     // top bit set would be taken for a table of this commit.
-    for (const HashTableEntry& slot : table.entries)
+    for (const HashTableEntry& slot : table->entries)
         if (slot.type == SlotChildTable && (slot.position & tempIDBit))
             crash(formatString("Failed to read a hash table, pos=0x$+$+", std::hex, slot.position));
-    return modifiableTables.emplace(position, table).first->second;
+    return modifiableTables.emplace(position, *table).first->second;
 }
 
 AtomicDataStore::HashTable& AtomicDataStore::createMutableHashTable(uint64_t& id) {
@@ -341,6 +375,7 @@ bool AtomicDataStore::encodeFileRecur(MurmurHash3& hasher, const std::string& na
             continue;
         case SlotDescriptor: {
             std::string existing;
+            flushWrites(); // the name may have been written by this commit
             readStoredName(slot, existing, "Failed to read the world file.");
             if (existing == name) {
                 regionsToRelease.push_back({slot.position, uint64_t(slot.nameLength) + slot.storedSize});
@@ -384,9 +419,41 @@ bool AtomicDataStore::encodeFileRecur(MurmurHash3& hasher, const std::string& na
     }
 }
 
-void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length, const std::string& message) {
-    if (!file->write(offset, data, length)) crash(message);
+void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length, const char* message) {
+    writeAt(offset, data, length, [message] { return std::string(message); });
+}
+
+void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length,
+                              const std::function<std::string()>& message) {
+    tableCache->dropOverlapping(offset, length);
     fileSize = std::max(fileSize, offset + length);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    // A commit writes mostly one region after another: those go out as one
+    // write. The message of a failed write is that of its first part.
+    if (!writeBatch.empty() && offset == writeBatchOffset + writeBatch.size() &&
+        writeBatch.size() + length <= maxWriteBatch) {
+        writeBatch.insert(writeBatch.end(), bytes, bytes + length);
+        return;
+    }
+    flushWrites();
+    if (length > maxWriteBatch / 2) {
+        if (!file->write(offset, data, length)) crash(message());
+        return;
+    }
+    writeBatchOffset = offset;
+    writeBatch.assign(bytes, bytes + length);
+    writeBatchMessage = message();
+}
+
+void AtomicDataStore::flushWrites() {
+    if (writeBatch.empty()) return;
+    if (!file->write(writeBatchOffset, writeBatch.data(), writeBatch.size())) crash(writeBatchMessage);
+    writeBatch.clear();
+}
+
+void AtomicDataStore::syncFile(const char* message) {
+    flushWrites();
+    if (!file->sync()) crash(message);
 }
 
 void AtomicDataStore::encodeFileDescriptor(HashTableEntry& slot, const std::string& name,
@@ -397,12 +464,14 @@ void AtomicDataStore::encodeFileDescriptor(HashTableEntry& slot, const std::stri
     }
     uint64_t position = allocStorageRegion(name.size() + contents.size());
     if (!name.empty())
-        writeAt(position, name.data(), name.size(),
-                formatString("Failed to write a file descriptor header: descPos=0x$+$+, filename=$+", std::hex,
-                             position, name));
-    writeAt(position + name.size(), contents.data(), contents.size(),
-            formatString("Failed to write a file descriptor payload: descPos=0x$+$+, filename=$+, size=$+",
-                         std::hex, position, name, contents.size()));
+        writeAt(position, name.data(), name.size(), [&] {
+            return formatString("Failed to write a file descriptor header: descPos=0x$+$+, filename=$+", std::hex,
+                                position, name);
+        });
+    writeAt(position + name.size(), contents.data(), contents.size(), [&] {
+        return formatString("Failed to write a file descriptor payload: descPos=0x$+$+, filename=$+, size=$+",
+                            std::hex, position, name, contents.size());
+    });
     slot = HashTableEntry{SlotDescriptor, 0, static_cast<uint16_t>(name.size()),
                           static_cast<uint32_t>(contents.size()), position};
 }
@@ -421,12 +490,20 @@ uint64_t AtomicDataStore::allocStorageRegion(uint64_t size) {
 }
 
 void AtomicDataStore::writeHashTable(uint64_t& position, uint32_t& size) {
-    auto found = modifiableTables.find(position);
-    if (found == modifiableTables.end()) return;
+    const uint64_t key = position;
+    auto found = modifiableTables.find(key);
+    if (found == modifiableTables.end()) {
+        // A damaged tree in which a second slot leads to a table this commit
+        // rewrites: that slot would be left pointing at released space.
+        if (rewrittenTables.count(position))
+            crash(formatString("A hash table is shared by two slots: pos=0x$+$+", std::hex, position));
+        return;
+    }
     // Taken out before its children are written, so a damaged tree whose
     // child points back at a table of this commit cannot recurse forever.
     auto table = std::make_unique<HashTable>(found->second);
     modifiableTables.erase(found);
+    if (!(position & tempIDBit)) rewrittenTables.insert(position);
     for (HashTableEntry& slot : table->entries)
         if (slot.type == SlotChildTable) writeHashTable(slot.position, slot.storedSize);
     if (!(position & tempIDBit)) {
@@ -434,17 +511,52 @@ void AtomicDataStore::writeHashTable(uint64_t& position, uint32_t& size) {
         regionsToRelease.push_back({position, size});
     }
     std::vector<uint8_t> compressed;
-    compressBytes({reinterpret_cast<const uint8_t*>(table.get()), TableBytes}, compressed, compressionLevel);
+    if (auto early = compressedTables.find(key); early != compressedTables.end())
+        compressed = std::move(early->second);
+    else
+        compressBytes({reinterpret_cast<const uint8_t*>(table.get()), TableBytes}, compressed, compressionLevel);
     if (compressed.empty()) crash("Sanity check failed: size is 0 for compressed data");
     uint64_t newPosition = allocStorageRegion(compressed.size());
     writeAt(newPosition, compressed.data(), compressed.size(), "Failed to write a hash table to the world file.");
     position = newPosition;
     size = static_cast<uint32_t>(compressed.size());
+    // Reads after this commit find the new table without inflating it.
+    tableCache->insert(position, size, std::move(table));
+}
+
+void AtomicDataStore::compressLeafTables() {
+    // A table none of whose children is rewritten by this commit keeps its
+    // bytes whatever is written before it: those are compressed together
+    // up front. The others wait until their children have their places.
+    std::vector<std::pair<uint64_t, const HashTable*>> leaves;
+    for (const auto& [key, table] : modifiableTables) {
+        bool leaf = true;
+        for (const HashTableEntry& slot : table.entries)
+            if (slot.type == SlotChildTable && modifiableTables.count(slot.position)) {
+                leaf = false;
+                break;
+            }
+        if (leaf) leaves.push_back({key, &table});
+    }
+    std::vector<std::vector<uint8_t>> compressed(leaves.size());
+    // A table takes little time: a helper is worth waking for many only.
+    uint64_t threads = std::min<uint64_t>(compressionThreadsFor(leaves.size(), leaves.size() * TableBytes,
+                                                                compressionThreads.load()),
+                                          leaves.size() / 32);
+    if (threads < 2) return;
+    onThreads(leaves.size(), threads, [&](size_t i) {
+        compressBytes({reinterpret_cast<const uint8_t*>(leaves[i].second), TableBytes}, compressed[i],
+                      compressionLevel);
+    });
+    for (size_t i = 0; i < leaves.size(); ++i) compressedTables.emplace(leaves[i].first, std::move(compressed[i]));
 }
 
 void AtomicDataStore::flushHashTables() {
+    compressLeafTables();
     writeHashTable(rootTablePos, rootTableSize);
     modifiableTables.clear();
+    rewrittenTables.clear();
+    compressedTables.clear();
 }
 
 void AtomicDataStore::writeFreeRegionTable(uint64_t& position, uint64_t& count) {
@@ -506,18 +618,21 @@ std::vector<std::string> AtomicDataStore::update(const std::map<std::string, std
         return refused;
     }
     auto start = std::chrono::steady_clock::now();
+    // Entries that can never be stored, or never read back, are refused
+    // before any work is spent on them.
+    std::vector<const char*> refusals;
+    refusals.reserve(files.size());
+    for (const auto& [name, contents] : files) refusals.push_back(refusalOf(name.size(), contents.size()));
     // Compressed before the lock is taken, so readers wait only for the
     // writes.
-    std::vector<std::vector<uint8_t>> packed = compressContents(files);
+    std::vector<std::vector<uint8_t>> packed = compressContents(files, refusals, compressionThreads.load());
     std::unique_lock guard(lock);
 
     size_t index = 0;
     for (const auto& [name, contents] : files) {
+        const char* reason = refusals[index];
         const std::vector<uint8_t>& compressed = packed[index++];
-        const char* reason = nullptr;
-        if (name.size() > std::numeric_limits<uint16_t>::max())
-            reason = "its name is 65536 bytes or longer.";
-        else if (compressed.size() > std::numeric_limits<uint32_t>::max())
+        if (!reason && compressed.size() > std::numeric_limits<uint32_t>::max())
             reason = "its contents compress to 4 GiB or more.";
         if (reason) {
             // Such a name can never be stored, so deleting it changes nothing.
@@ -533,24 +648,31 @@ std::vector<std::string> AtomicDataStore::update(const std::map<std::string, std
 
     IndexBlock block;
     writeFreeRegionTable(block.freeTablePos, block.freeTableCount);
-    if (!file->sync()) crash("Failed to sync the world data.");
+    syncFile("Failed to sync the world data.");
 
     block.rootTablePos = rootTablePos;
     block.rootTableSize = rootTableSize;
     block.generation = nextGeneration++;
     block.updateHash();
     writeAt(slotOffset + slotSize * nextIndexSlot, &block, slotSize, "Failed to write the new index.");
-    if (!file->sync()) crash("Failed to sync the new index.");
+    syncFile("Failed to sync the new index.");
 
     nextIndexSlot ^= 1;
     uint8_t wiped[slotSize];
     std::memset(wiped, 0xFF, sizeof wiped);
     writeAt(slotOffset + slotSize * nextIndexSlot, wiped, slotSize, "Failed to wipe the old index.");
+    // The wipe need not be flushed: until it reaches the disk both slots are
+    // valid with consecutive generations and the newer one is chosen, whose
+    // regions no later commit writes over before its own index is on the
+    // disk. Only a new file's magic must be there before its first commit
+    // counts as done.
     if (writeMagic) {
         writeAt(0, magic, sizeof magic, "Failed to write the main header.");
         writeMagic = false;
+        syncFile("Failed to sync the world file.");
     }
-    if (!file->sync()) crash("Failed to sync the world file.");
+    flushWrites();
+    writeBatch.shrink_to_fit();
 
     lastFinishedGeneration.store(generation);
     auto elapsed = std::chrono::steady_clock::now() - start;

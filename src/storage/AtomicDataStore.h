@@ -5,18 +5,20 @@
 // index slot current, so the file always holds one complete generation.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "core/WriterFirstMutex.h"
 #include "serial/SerialCodec.h"
 #include "storage/StoreFile.h"
 
+class HashTableCache;
 class MurmurHash3;
 
 class AtomicDataStore {
@@ -80,8 +82,9 @@ public:
     // Commits every entry of `files` (empty contents delete the entry) as one
     // generation and records `generation` as finished. Returns the names that
     // could not be stored (logged as errors; empty when all went in): names of
-    // 65536 bytes or more, contents that compress to 4 GiB or more, and names
-    // whose slots collide with a stored name at every table depth.
+    // 65536 bytes or more, contents of 4 GiB or more (they could not be read
+    // back), and names whose slots collide with a stored name at every table
+    // depth.
     std::vector<std::string> update(const std::map<std::string, std::vector<uint8_t>>& files,
                                     uint64_t generation);
 
@@ -95,18 +98,20 @@ public:
         return used <= bytes.size() ? used : 0;
     }
 
-    // For the developer tool's inspections, which walk the tables themselves:
-    // the open file and the root table of the index block chosen at open.
-    StoreFile& getFile() { return *file; }
-    uint64_t getRootTablePos() const { return rootTablePos; }
-    uint32_t getRootTableSize() const { return rootTableSize; }
     // The four bytes at offset 0 are the container's magic.
     static bool hasMagic(const uint8_t (&bytes)[4]);
     // The slot that open uses: the only valid one, or of two valid ones the
     // newer when their generations are consecutive; -1 when neither may be used.
     static int chooseIndexBlock(const IndexBlock (&slots)[2]);
+    // Why an entry with a name and contents of these sizes can never be
+    // stored, or read back once stored; null when it can be.
+    static const char* refusalOf(uint64_t nameSize, uint64_t contentsSize);
     // The most bytes a stored entry of `storedSize` compressed bytes may inflate to.
     static uint64_t maxInflatedSize(uint32_t storedSize);
+
+    // The most threads a commit compresses its entries on; 0 (the default)
+    // chooses by the commit's size.
+    void setCompressionThreads(unsigned threads) { compressionThreads.store(threads); }
 
     uint64_t getLastFinishedGeneration() const { return lastFinishedGeneration.load(); }
     uint64_t getLastWriteTimeUS() const { return lastWriteTimeUS.load(); }
@@ -122,6 +127,9 @@ private:
     bool readIndexBlock(IndexBlock& block, uint64_t& nextSlot);
     bool failOpen(const char* message);
     void readTable(HashTable& table, uint64_t position, uint32_t size, const char* readMessage);
+    // The table at `position`, from the cache or read (and kept when `keep`).
+    std::shared_ptr<const HashTable> cachedTable(uint64_t position, uint32_t size, const char* readMessage,
+                                                 bool keep);
     void readStoredName(const HashTableEntry& slot, std::string& name, const char* message);
     void scanHashTable(std::vector<std::string>& names, uint64_t position, uint32_t size, uint32_t depth,
                        std::unordered_set<uint64_t>& visited);
@@ -132,9 +140,15 @@ private:
     void encodeFileDescriptor(HashTableEntry& slot, const std::string& name, const std::vector<uint8_t>& contents);
     uint64_t allocStorageRegion(uint64_t size);
     void writeHashTable(uint64_t& position, uint32_t& size);
+    void compressLeafTables();
     void flushHashTables();
     void writeFreeRegionTable(uint64_t& position, uint64_t& count);
-    void writeAt(uint64_t offset, const void* data, uint64_t length, const std::string& message);
+    // Writes into the file, gathering writes that continue one another; a
+    // failure is a fatal stop with `message`.
+    void writeAt(uint64_t offset, const void* data, uint64_t length, const char* message);
+    void writeAt(uint64_t offset, const void* data, uint64_t length, const std::function<std::string()>& message);
+    void flushWrites();
+    void syncFile(const char* message);
 
     std::unique_ptr<StoreFile> file;
     std::string error;
@@ -147,7 +161,18 @@ private:
     uint64_t nextTempTableID;
     bool writeMagic = false;
     std::unordered_map<uint64_t, HashTable> modifiableTables;
-    std::shared_mutex lock;
+    // File positions of the tables the commit being built has rewritten.
+    std::unordered_set<uint64_t> rewrittenTables;
+    // Tables of the commit being built compressed ahead, by key.
+    std::unordered_map<uint64_t, std::vector<uint8_t>> compressedTables;
+    std::unique_ptr<HashTableCache> tableCache;
+    std::atomic<unsigned> compressionThreads{0};
+    // Writes of the commit being built not yet handed to the file.
+    uint64_t writeBatchOffset = 0;
+    std::vector<uint8_t> writeBatch;
+    std::string writeBatchMessage;
+    // Writer first: a commit waits only for the reads already running.
+    WriterFirstMutex lock;
     std::atomic<uint64_t> lastFinishedGeneration{0};
     std::atomic<uint64_t> lastWriteTimeUS{0};
     // Bytes the file is known to hold; every position and size read from the

@@ -15,12 +15,16 @@ bool DataUpdatePlanner::read(const std::string& name, AtomicDataStore& store, st
         bytes = found->second;
         return true;
     }
-    // Commits finish in generation order: once a plan's commit has finished,
-    // the store holds its contents (or newer ones).
-    while (!handedOver.empty() && store.hasGenerationPassed(handedOver.front().generation))
-        handedOver.pop_front();
+    // Once a plan's commit has finished the store holds its contents (or
+    // newer ones); a plan no longer held was committed or given up.
+    std::erase_if(handedOver, [&](const HandedOver& plan) {
+        return plan.files.expired() || store.hasGenerationPassed(plan.generation);
+    });
     for (auto plan = handedOver.rbegin(); plan != handedOver.rend(); ++plan) {
-        if (auto found = plan->files.find(name); found != plan->files.end()) {
+        // Let go of just now: committed, and so were all older plans.
+        Plan files = plan->files.lock();
+        if (!files) break;
+        if (auto found = files->find(name); found != files->end()) {
             bytes = found->second;
             return !bytes.empty();
         }
@@ -28,10 +32,11 @@ bool DataUpdatePlanner::read(const std::string& name, AtomicDataStore& store, st
     return store.read(name, bytes);
 }
 
-DataUpdatePlanner::Files DataUpdatePlanner::unpack() {
-    Files files = staged;
-    if (!staged.empty()) handedOver.push_back({generation, std::move(staged)});
+DataUpdatePlanner::Plan DataUpdatePlanner::unpack() {
+    std::erase_if(handedOver, [](const HandedOver& plan) { return plan.files.expired(); });
+    auto files = std::make_shared<const Files>(std::move(staged));
     staged.clear();
+    if (!files->empty()) handedOver.push_back({generation, files});
     ++generation;
     return files;
 }

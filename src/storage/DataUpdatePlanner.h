@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ class AtomicDataStore;
 class DataUpdatePlanner {
 public:
     using Files = std::map<std::string, std::vector<uint8_t>>;
+    // A handed-over plan. The commit holds it until its update has finished;
+    // the planner only refers to it, so it is freed when the commit lets go.
+    using Plan = std::shared_ptr<const Files>;
 
     DataUpdatePlanner() = default;
     DataUpdatePlanner(const DataUpdatePlanner&) = delete;
@@ -32,18 +36,19 @@ public:
     uint64_t getCurrentGeneration() const { return generation; }
 
     // Hands the staged entries over for the commit of the current generation:
-    // returns them, empties the plan and advances the generation. Until the
-    // store reports that generation as passed, `read` still answers from them.
-    Files unpack();
+    // returns them, empties the plan and advances the generation. While the
+    // returned plan is held and the store has not reported that generation as
+    // passed, `read` still answers from it.
+    Plan unpack();
 
 private:
     struct HandedOver {
         uint64_t generation;
-        Files files;
+        std::weak_ptr<const Files> files;
     };
 
     Files staged;
     uint64_t generation = 1;
-    // Plans handed over and not yet known to be committed, oldest first.
+    // Plans handed over and perhaps not yet committed, oldest first.
     std::deque<HandedOver> handedOver;
 };

@@ -1,8 +1,14 @@
 #include "worldgen/WorldTypeRegistry.h"
 
+#include "worldgen/FlatWorldType.h"
+#include "worldgen/SurvivalWorldType.h"
+
 WorldTypeRegistry worldTypeRegistry;
 
-void WorldTypeRegistry::registerAllWorldTypes() {}
+void WorldTypeRegistry::registerAllWorldTypes() {
+    registerWorldType<SurvivalWorldType>("main:survival");
+    registerWorldType<FlatWorldType>("main:flat");
+}
 
 void WorldTypeRegistry::shutdown() { types.clear(); }
 

@@ -149,6 +149,9 @@ TEST(DenseArrayTest, HostileHeadersFailBeforeAnyAllocation) {
         {"2^32 - 1 entries of 32 bits", {32, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"2^32 - 1 entries of 1 bit", {1, 0xFF, 0xFF, 0xFF, 0xFF, 0}},
         {"9 one-bit entries in 1 byte", {1, 9, 0, 0, 0, 0xFF}},
+        // No bytes back a width-0 array's entries, but the first widening re-packs them all.
+        {"2^32 - 1 entries of 0 bits", {0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"65537 entries of 0 bits", {0, 0x01, 0x00, 0x01, 0x00, 0xFF, 0xFF}},
     };
     DenseArray target = ofValues(4, {9, 3});
     const DenseArray before = target;
@@ -164,4 +167,13 @@ TEST(DenseArrayTest, HostileHeadersFailBeforeAnyAllocation) {
     uint64_t allocatedBefore = bytesAllocated;
     EXPECT_EQ(SerialCodec<DenseArray>::decode(valid.data(), valid.size(), fresh), 6u);
     EXPECT_GT(bytesAllocated - allocatedBefore, 0u);
+
+    // The most width-0 entries a form may carry, widened to the full width.
+    Bytes widest{0, 0x00, 0x00, 0x01, 0x00};
+    ASSERT_EQ(SerialCodec<DenseArray>::decode(widest.data(), widest.size(), fresh), 5u);
+    EXPECT_EQ(fresh.getNumEntries(), DenseArray::maxDecodedZeroWidthEntries);
+    fresh.set(65535, 0xFFFFFFFF);
+    EXPECT_EQ(fresh.getBitsPerEntry(), 32);
+    EXPECT_EQ(fresh.get(65535), 0xFFFFFFFFu);
+    EXPECT_EQ(fresh.get(0), 0u);
 }

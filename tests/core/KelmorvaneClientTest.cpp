@@ -233,6 +233,21 @@ TEST_F(KelmorvaneClientCommandLineTest, ErrorScreens) {
         SetUp();
         runWith(c.operands);
         EXPECT_EQ(errorLines(), c.lines);
+
+        // Escape neither closes the box nor ends the game; closing the window
+        // ends it; closing the box returns to the menu.
+        auto box = std::dynamic_pointer_cast<MessageDisplay>(Display::getCurrent());
+        ASSERT_TRUE(box);
+        SDL_Event escape = sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        box->onEvent(escape);
+        EXPECT_TRUE(running);
+        EXPECT_EQ(Display::getCurrent(), box);
+        SDL_Event quit = sdl::makeQuitEvent();
+        box->onEvent(quit);
+        EXPECT_FALSE(running);
+        running = true;
+        box->close();
+        EXPECT_EQ(Display::getCurrent(), menu);
     }
 }
 

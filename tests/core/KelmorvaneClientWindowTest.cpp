@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "support/TestUtil.h"
-#include "support/WindowSystem.h"
+#include "support/client/WindowSystem.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <regex>
 
@@ -88,6 +89,43 @@ TEST(KelmorvaneSessionTest, StartReturnsRunsResultAfterLoggingTheVersion) {
     kelmorvane.reset();
     unsetenv("KELMORVANE_DEV");
     envVars = EnvVars{};
+}
+
+// A command that is interrupted: SIGINT or SIGTERM arrives while it runs.
+class InterruptedSession : public KelmorvaneSession {
+public:
+    explicit InterruptedSession(int signal) : signal(signal) {}
+    int run() override {
+        raise(signal);
+        return 0;
+    }
+    std::string getSessionTypeName() override { return "devtool"; }
+
+private:
+    int signal;
+};
+
+void startInterrupted(int signal) {
+    kelmorvane = std::make_unique<InterruptedSession>(signal);
+    char arg0[] = "kelmorvane-devtool";
+    char* argv[] = {arg0, nullptr};
+    kelmorvane->start(1, argv);
+}
+
+// Ctrl+C, `kill` or `timeout` end a session that runs no loop at once (the
+// client's and the server's loops take the signals over while they run).
+TEST(KelmorvaneSessionTest, InterruptEndsASessionWithoutLoop) {
+    testutil::TempDir dir;
+    testutil::ScopedCwd cwd(dir.path());
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                startInterrupted(signal);
+                _exit(0);
+            },
+            ::testing::KilledBySignal(signal), "");
+    }
 }
 
 } // namespace

@@ -90,14 +90,14 @@ TEST_F(SettingsTest, ClientRoundTripReadsBackWhatItWrote) {
     EXPECT_FALSE(s.shadows);
     EXPECT_EQ(s.preferredTemperatureScale, TemperatureScale::Fahrenheit);
     EXPECT_EQ(s.numAsyncThreads, 1);
-    EXPECT_EQ(s.keyBindings.getActionForScancode(static_cast<SDL_Scancode>(26)), "chat");
+    EXPECT_EQ(s.keyBindings.getActionForScancode(26), "chat");
     EXPECT_FALSE(s.keyBindings.getScancodeForAction("forward").has_value());
     std::string first = testutil::readFile(fileOf("client"));
 
     Settings& again = initWith("client", first.c_str());
     EXPECT_EQ(again.fov, 90);
     EXPECT_EQ(again.masterVolume, 55);
-    EXPECT_EQ(again.keyBindings.getActionForScancode(static_cast<SDL_Scancode>(26)), "chat");
+    EXPECT_EQ(again.keyBindings.getActionForScancode(26), "chat");
     EXPECT_EQ(again.unknownKeys, (std::vector<std::pair<std::string, std::string>>{{"something", "else"}}));
     EXPECT_EQ(testutil::readFile(fileOf("client")).size(), first.size());
 }
@@ -140,6 +140,23 @@ TEST_F(SettingsTest, ServerRefusesValuesThatWouldNotReadBack) {
     EXPECT_TRUE(s.allowRegisterRequests);
 }
 
+// A file edited on another system ends its lines with CR LF: one carriage
+// return per physical line is the line end, a second one belongs to the value.
+TEST_F(SettingsTest, CrLfLineEndsKeepEveryValue) {
+    Settings& s = initWith("server",
+                           "# edited elsewhere\r\n\r\nmotto=Hello \\\r\nworld\r\nserverPort=1234\r\n"
+                           "allowRegisterRequests=yes\r\nfov=90\r\nverticalViewDistance=9\r\r\n");
+    EXPECT_EQ(s.motto, "Hello world");
+    EXPECT_EQ(s.serverPort, 1234);
+    EXPECT_TRUE(s.allowRegisterRequests);
+    EXPECT_EQ(s.verticalViewDistance, 16) << "a value holding a carriage return must be refused";
+    EXPECT_EQ(s.unknownKeys, (std::vector<std::pair<std::string, std::string>>{{"fov", "90"}}));
+    std::string file = testutil::readFile(fileOf("server"));
+    EXPECT_EQ(file.find('\r'), std::string::npos);
+    EXPECT_NE(file.find("\nmotto=Hello world\n"), std::string::npos);
+    EXPECT_NE(file.find("\nserverPort=1234\n"), std::string::npos);
+}
+
 TEST_F(SettingsTest, BadLinesAreSkipped) {
     Settings& s = initWith("client", "  # not a comment\n=5\nfov=80\nfov=85\nmasterVolume=7\\");
     EXPECT_EQ(s.fov, 85);
@@ -148,15 +165,17 @@ TEST_F(SettingsTest, BadLinesAreSkipped) {
 }
 
 TEST(KeyActionMapTest, OneKeyPerActionAndBack) {
+    // SDL's scancode numbers of the keys W, space and M.
+    constexpr KeyActionMap::Scancode keyW = 26, keySpace = 44, keyM = 16;
     KeyActionMap map;
-    EXPECT_EQ(map.getActionForScancode(SDL_SCANCODE_W), "forward");
+    EXPECT_EQ(map.getActionForScancode(keyW), "forward");
     map.deserialize(" jump : 26 ;garbage;;x:;map:16x");
-    EXPECT_EQ(map.getActionForScancode(SDL_SCANCODE_W), "jump");
+    EXPECT_EQ(map.getActionForScancode(keyW), "jump");
     EXPECT_FALSE(map.getScancodeForAction("forward").has_value());
-    EXPECT_FALSE(map.getActionForScancode(SDL_SCANCODE_SPACE).has_value());
-    EXPECT_EQ(map.getScancodeForAction("map"), SDL_SCANCODE_M);
+    EXPECT_FALSE(map.getActionForScancode(keySpace).has_value());
+    EXPECT_EQ(map.getScancodeForAction("map"), keyM);
     map.resetActionMapping("forward");
-    EXPECT_EQ(map.getActionForScancode(SDL_SCANCODE_W), "forward");
+    EXPECT_EQ(map.getActionForScancode(keyW), "forward");
     EXPECT_FALSE(map.getScancodeForAction("jump").has_value());
 
     std::ostringstream text;

@@ -159,6 +159,7 @@ struct PromptRun {
     std::string password;
     bool modeRestored = false; // echo and line input were on again afterwards
     bool sawSignal = false;
+    int endedBySignal = 0;
 };
 
 // Reads from fd until `done` holds or the other end closes; bounded by a
@@ -178,8 +179,10 @@ volatile sig_atomic_t childSawSignal = 0;
 
 // Runs inputPassword("Password: ") in a child process on a pseudo-terminal,
 // types `keys` once the prompt shows, then `moreKeys` once the screen shows
-// `before`, and collects what came back.
-PromptRun runOnTerminal(const std::string& keys, const std::string& before = "", const std::string& moreKeys = "") {
+// `before`, and collects what came back. The child has its own SIGINT handler
+// unless `defaultInterrupt`.
+PromptRun runOnTerminal(const std::string& keys, const std::string& before = "", const std::string& moreKeys = "",
+                        bool defaultInterrupt = false) {
     int result[2];
     EXPECT_EQ(pipe(result), 0);
     std::cout.flush();
@@ -188,10 +191,10 @@ PromptRun runOnTerminal(const std::string& keys, const std::string& before = "",
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
         close(result[0]);
-        // Like the server, which turns SIGINT into a request to stop.
+        // Like a loop that turns SIGINT into a request to stop.
         struct sigaction action {};
         action.sa_handler = [](int) { childSawSignal = 1; };
-        sigaction(SIGINT, &action, nullptr);
+        if (!defaultInterrupt) sigaction(SIGINT, &action, nullptr);
         std::string password = inputPassword("Password: ");
         termios mode{};
         tcgetattr(STDIN_FILENO, &mode);
@@ -214,9 +217,17 @@ PromptRun runOnTerminal(const std::string& keys, const std::string& before = "",
     readUntil(result[0], reply, [] { return false; });
     int status = 0;
     waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) {
+        run.endedBySignal = WTERMSIG(status);
+        // The master reads the mode of its terminal, which the child left behind.
+        termios mode{};
+        tcgetattr(master, &mode);
+        run.modeRestored = (mode.c_lflag & ECHO) && (mode.c_lflag & ICANON);
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
     close(master);
     close(result[0]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     if (reply.size() >= 2) {
         run.modeRestored = reply[0] != 0;
         run.sawSignal = reply[1] != 0;
@@ -254,6 +265,11 @@ TEST(SystemUtilsTest, PasswordPromptInterruptedRestoresTerminal) {
     EXPECT_TRUE(run.sawSignal);   // the program's own handler still ran
     EXPECT_TRUE(run.modeRestored);
     EXPECT_EQ(run.password, "ab");
+
+    // With the default action the program ends by the signal, the terminal restored first.
+    run = runOnTerminal("ab", "Password: **", "\x03", true);
+    EXPECT_EQ(run.endedBySignal, SIGINT);
+    EXPECT_TRUE(run.modeRestored);
 }
 
 TEST(SystemUtilsTest, PasswordFromNonTerminalReadsOneLine) {

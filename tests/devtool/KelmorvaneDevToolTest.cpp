@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <iomanip>
+#include <random>
 #include <regex>
+#include <thread>
 
 #include "devtool/TreeWriter.h"
 #include "support/TestUtil.h"
@@ -61,6 +70,47 @@ TEST(KelmorvaneDevToolTest, SettingsFileIsWrittenAndKeepsUnknownKeys) {
     // A second run reads back what the first wrote and writes the same file.
     testutil::runProgram(devtool, {}, dir.path());
     EXPECT_EQ(testutil::readFile(dir.file("kelmorvane-devtool.conf")), conf);
+}
+
+// Ctrl+C during an import ends the tool at once. The tool is stopped (SIGSTOP) once it has begun, so that the interrupt surely
+// lands while the import still runs.
+TEST(KelmorvaneDevToolTest, CtrlCStopsAnImport) {
+    testutil::TempDir dir;
+    ASSERT_EQ(testutil::runProgram(devtool, {"wcreate", "w.kmv"}, dir.path()).exitCode, 0);
+    std::filesystem::create_directory(dir.path() / "src");
+    std::mt19937 random(7);
+    std::string contents(512 * 1024, '\0');
+    for (int file = 0; file < 64; ++file) {
+        for (char& c : contents) c = static_cast<char>(random());
+        testutil::writeFile(dir.file("src/" + std::to_string(file) + ".dat"), contents);
+    }
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::string path = testutil::binPath(devtool);
+        execl(path.c_str(), path.c_str(), "wimportdir", "w.kmv", "src", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    auto log = [&] { return testutil::readFile(dir.file("kelmorvane-devtool.log")); };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (log().find("Importing ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(pid, SIGSTOP);
+    int status = 0;
+    waitpid(pid, &status, WUNTRACED);
+    bool begun = WIFSTOPPED(status) && log().find("Import completed.") == std::string::npos;
+    kill(pid, SIGINT);
+    kill(pid, SIGCONT);
+    if (WIFSTOPPED(status)) waitpid(pid, &status, 0);
+    ASSERT_TRUE(begun) << "the import was not caught while it ran:\n" << log();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << log();
+    EXPECT_EQ(log().find("Import completed."), std::string::npos);
 }
 
 TEST(TreeWriterTest, IndentsTwoSpacesPerLevel) {

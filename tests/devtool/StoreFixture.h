@@ -132,6 +132,23 @@ public:
         return {position, static_cast<uint32_t>(compressed.size())};
     }
 
+    // Appends a stream of `size` zero bytes where a table is expected: a
+    // table of the wrong size.
+    std::pair<uint64_t, uint32_t> appendWrongSizeTable(size_t size) {
+        std::vector<uint8_t> compressed;
+        compressBytes(std::vector<uint8_t>(size), compressed, 9);
+        uint64_t position = data.size();
+        data.append(compressed.begin(), compressed.end());
+        return {position, static_cast<uint32_t>(compressed.size())};
+    }
+
+    // Points slot `slot` of the root at a child table.
+    void setRootChild(uint32_t slot, std::pair<uint64_t, uint32_t> child) {
+        auto table = root();
+        table.entries[slot] = {AtomicDataStore::SlotChildTable, 0, 0, child.second, child.first};
+        replaceRoot(table);
+    }
+
     // Appends `table` with its slot `selfSlot` made a child-table slot that
     // points at the table itself: a cycle.
     std::pair<uint64_t, uint32_t> appendSelfReferencingTable(AtomicDataStore::HashTable table, uint32_t selfSlot) {

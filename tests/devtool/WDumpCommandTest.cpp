@@ -94,6 +94,18 @@ Failed to uncompress the hash table.
     EXPECT_EQ(result.out.substr(tree, end - tree), expected);
 }
 
+TEST(WDumpCommandTest, TableThatInflatesPastItsSize) {
+    testutil::TempDir dir;
+    std::string path = dir.file("w.kmv");
+    soundStore(path);
+    Image image(path);
+    image.setRootChild(238, image.appendWrongSizeTable(100000));
+    auto result = run<WDumpCommand>({path});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_NE(result.out.find("├[238]┐\nThe uncompressed hash table has the wrong size.\n├[322]"), std::string::npos)
+        << result.out;
+}
+
 TEST(WDumpCommandTest, FreeRegionCountBeyondTheFileEndsAtTheFirstUnreadableEntry) {
     testutil::TempDir dir;
     std::string path = dir.file("w.kmv");

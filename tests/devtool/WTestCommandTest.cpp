@@ -109,6 +109,7 @@ struct Damage {
     int problems;
     std::vector<std::string> expectedRows; // parts of rows that must appear
     std::string expectedLine;              // a line printed before the map, if any
+    bool storeRefuses = false;             // the store's own open refuses the file
 };
 
 TEST(WTestCommandTest, EachDamageIsFoundAndCounted) {
@@ -147,6 +148,21 @@ TEST(WTestCommandTest, EachDamageIsFoundAndCounted) {
              image.save();
          },
          1, {"Hash table at ROOT: OK"}, "# Hash table at ROOT -> 7 leads to a table already tested.\n"},
+        {"free regions that overlap each other",
+         [](Image& image) { image.save({Region{0x1a9 + 100, 50}}); }, 3,
+         {"Free region [OVERLAPS BELOW]", "Free region [OVERLAPS ABOVE]", "[UNACCOUNTED]"},
+         "", true},
+        {"free-region count past the end of the file",
+         [](Image& image) {
+             image.block.freeTableCount += 100;
+             image.writeBlock();
+         },
+         3, {"Free region table [OVERLAPS BELOW]", "Free region [OVERLAPS ABOVE]"},
+         "# Failed to read free region table entry 5\n", true},
+        {"a child table that inflates past 8192 bytes",
+         // The old child table is left behind unlisted: a second gap.
+         [](Image& image) { image.setRootChild(238, image.appendWrongSizeTable(100000)); }, 3,
+         {"Hash table at ROOT -> 238: invalid size", "[UNACCOUNTED]"}, ""},
         {"unrecognised slot type",
          [](Image& image) {
              auto root = image.root();
@@ -185,6 +201,8 @@ TEST(WTestCommandTest, EachDamageIsFoundAndCounted) {
         if (!damage.expectedLine.empty()) {
             EXPECT_EQ(result.out.find(damage.expectedLine), 0u) << result.out;
         }
+        AtomicDataStore store;
+        EXPECT_EQ(store.open(path), !damage.storeRefuses);
     }
 }
 
@@ -240,7 +258,8 @@ TEST(WTestCommandTest, IndexBlocksAreChosenAsTheStoreChooses) {
         image.writeBlock();
         auto result = run<WTestCommand>({path});
         EXPECT_EQ(result.code, 1);
-        EXPECT_TRUE(result.logged("ERROR Failed to read the index block.")) << result.out;
+        EXPECT_EQ(result.err, "Currently we only handle the case where only 1 index block is valid.\n");
+        EXPECT_EQ(result.out, "");
     }
 }
 

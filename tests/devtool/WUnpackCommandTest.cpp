@@ -124,6 +124,9 @@ TEST(WUnpackCommandTest, DamagedTablesAreSkippedAndFailTheCommand) {
              image.replaceRoot(root);
          },
          "Failed to read the hash table.\n"},
+        {"child table inflates past 8192 bytes",
+         [](Image& image) { image.setRootChild(238, image.appendWrongSizeTable(100000)); },
+         "The uncompressed hash table has the wrong size.\n"},
         {"root leads back to itself",
          [](Image& image) {
              image.setRoot(image.appendSelfReferencingTable(image.root(), 7));
@@ -146,6 +149,22 @@ TEST(WUnpackCommandTest, DamagedTablesAreSkippedAndFailTheCommand) {
         for (const char* name : {"windex.dat", "players/alice.dat", "dynamic.dat"})
             EXPECT_EQ(fileBytes(dir.path() / "out" / name), files[name]) << name;
     }
+}
+
+TEST(WUnpackCommandTest, DamagedFreeRegionTableDoesNotStopIt) {
+    // Free regions that overlap each other: the store refuses the file, but
+    // its stored files are all still there to be taken out.
+    testutil::TempDir dir;
+    std::string path = dir.file("w.kmv");
+    Files files = soundStore(path);
+    Image image(path);
+    image.save({AtomicDataStore::Region{0x1a9 + 100, 50}});
+    AtomicDataStore store;
+    ASSERT_FALSE(store.open(path));
+    auto result = run<WUnpackCommand>({path, dir.file("out")});
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_TRUE(result.logged("INFO Unpacking complete."));
+    for (const auto& [name, contents] : files) EXPECT_EQ(fileBytes(dir.path() / "out" / name), contents) << name;
 }
 
 TEST(WUnpackCommandTest, DamagedFileEndsAtOnce) {

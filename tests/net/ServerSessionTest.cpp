@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/Log.h"
 #include "net/ServerSession.h"
+#include "serial/SerialContainers.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -23,11 +25,12 @@ protected:
     testutil::ScopedCwd cwd{dir.path()};
     void SetUp() override { Log::init("client.log"); }
     void TearDown() override { Log::init(dir.file("other.log")); }
+    std::string log() { return testutil::readFile("client.log"); }
 };
 
 TEST_F(ServerSessionTest, LoadsRememberedServersInOrder) {
-    testutil::writeFile("servers.dat", count(2) + entry("a.example:14201", "alice", '\x01') +
-                                           entry("b.example", "bob", '\x02') + "trailing bytes");
+    const std::string file = count(2) + entry("a.example:14201", "alice", '\x01') + entry("b.example", "bob", '\x02');
+    testutil::writeFile("servers.dat", file);
     initServerSessionTable();
     std::vector<ServerSession> sessions = getServerSessions();
     ASSERT_EQ(sessions.size(), 2u);
@@ -37,25 +40,58 @@ TEST_F(ServerSessionTest, LoadsRememberedServersInOrder) {
     EXPECT_EQ(sessions[1].address, "b.example");
     EXPECT_EQ(sessions[1].userName, "bob");
     EXPECT_EQ(sessions[1].sessionId.bytes[0], 2);
+    // The list's codec writes the file's form back.
+    std::vector<uint8_t> again = serialize(sessions);
+    EXPECT_EQ(std::string(again.begin(), again.end()), file);
+    EXPECT_EQ(testutil::readFile("servers.dat"), file);
+    EXPECT_EQ(log().find("servers.dat"), std::string::npos) << log();
 }
 
-TEST_F(ServerSessionTest, TruncatedOrOverlongCountGivesEmptyListSilently) {
-    std::string whole = count(1) + entry("a.example", "alice", '\x01');
-    for (const std::string& data : {whole.substr(0, whole.size() - 1), count(0xFFFFFFFFu) + entry("a", "b", 'x'),
-                                    std::string("\x01\x00")}) {
+// A damaged file is reported and kept aside, so that the next rewrite of the
+// list cannot destroy what the player may still recover; the list is empty.
+TEST_F(ServerSessionTest, DamagedFileIsReportedAndKept) {
+    const std::string whole = count(1) + entry("a.example", "alice", '\x01');
+    const std::string cases[] = {
+        whole.substr(0, whole.size() - 1),        // cut short
+        whole + "trailing bytes",                 // more than the list
+        count(0xFFFFFFFFu) + entry("a", "b", 'x'), // a count the file cannot hold
+        count(1) + std::string(40, 'x'),           // a name without its end
+        std::string("\x01\x00", 2),
+        "",
+    };
+    for (const std::string& data : cases) {
+        SCOPED_TRACE(testing::PrintToString(data));
+        testutil::writeFile("servers.dat", whole);
+        initServerSessionTable();
+        ASSERT_EQ(getServerSessions().size(), 1u);
+
+        Log::init("client.log");
         testutil::writeFile("servers.dat", data);
         initServerSessionTable();
         EXPECT_TRUE(getServerSessions().empty());
+        EXPECT_NE(log().find("[ERROR] `servers.dat` is damaged; it was moved to `servers.dat.damaged` and the "
+                             "server list starts empty."),
+                  std::string::npos)
+            << log();
+        EXPECT_FALSE(std::filesystem::exists("servers.dat"));
+        EXPECT_EQ(testutil::readFile("servers.dat.damaged"), data);
     }
-    EXPECT_EQ(testutil::readFile("client.log").find("servers.dat"), std::string::npos);
 }
 
-TEST_F(ServerSessionTest, MissingFileLogsAndLeavesListEmpty) {
+TEST_F(ServerSessionTest, MissingOrUnreadableFile) {
     initServerSessionTable();
     EXPECT_TRUE(getServerSessions().empty());
-    EXPECT_NE(testutil::readFile("client.log")
-                  .find("[INFO] Failed to open `servers.dat`, assuming server list empty."),
-              std::string::npos);
+    EXPECT_NE(log().find("[INFO] Failed to open `servers.dat`, assuming server list empty."), std::string::npos);
+
+    // Something that is not a file is left alone.
+    std::filesystem::create_directory("servers.dat");
+    initServerSessionTable();
+    EXPECT_TRUE(getServerSessions().empty());
+    EXPECT_NE(log().find("[ERROR] Failed to read `servers.dat` (it is not a file), assuming server list empty."),
+              std::string::npos)
+        << log();
+    EXPECT_TRUE(std::filesystem::is_directory("servers.dat"));
+    EXPECT_FALSE(std::filesystem::exists("servers.dat.damaged"));
 }
 
 } // namespace

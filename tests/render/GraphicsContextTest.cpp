@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <glm/mat4x4.hpp>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "core/Log.h"
 #include "platform/Clock.h"
 #include "render/GraphicsContext.h"
+#include "render/Material.h"
 #include "render/vk/Buffer.h"
 #include "render/vk/CommandBuffer.h"
 #include "render/vk/DescriptorPool.h"
@@ -24,8 +26,9 @@
 #include "render/vk/Sampler.h"
 #include "render/vk/Swapchain.h"
 #include "screens/Display.h"
-#include "support/GraphicsFixture.h"
-#include "support/WindowSystem.h"
+#include "support/AssetFixture.h"
+#include "support/client/GraphicsFixture.h"
+#include "support/client/WindowSystem.h"
 
 namespace {
 
@@ -49,20 +52,16 @@ public:
 
 // A rectangle over the clip-space box (x0, y0) to (x1, y1), its texture
 // repeated textureScale times each way.
-GraphicsContext::GuiRectInfo guiRect(float x0, float y0, float x1, float y1, float textureScale,
-                                     const std::array<float, 4>& color) {
-    GraphicsContext::GuiRectInfo r{};
-    r.rect[0] = x1 - x0;
-    r.rect[5] = y1 - y0;
-    r.rect[10] = 1;
-    r.rect[12] = x0;
-    r.rect[13] = y0;
-    r.rect[15] = 1;
-    r.texture[0] = textureScale;
-    r.texture[5] = textureScale;
-    r.texture[10] = 1;
-    r.texture[15] = 1;
-    std::memcpy(r.color, color.data(), sizeof r.color);
+GuiRectInfo guiRect(float x0, float y0, float x1, float y1, float textureScale, const glm::vec4& color) {
+    GuiRectInfo r{};
+    r.rectMatrix = glm::mat4(1.0f);
+    r.rectMatrix[0][0] = x1 - x0;
+    r.rectMatrix[1][1] = y1 - y0;
+    r.rectMatrix[3] = glm::vec4(x0, y0, 0, 1);
+    r.texMatrix = glm::mat4(1.0f);
+    r.texMatrix[0][0] = textureScale;
+    r.texMatrix[1][1] = textureScale;
+    r.color = color;
     return r;
 }
 
@@ -113,7 +112,7 @@ TestMaterial makeMaterial(GraphicsContext& context, uint32_t width, uint32_t hei
     return material;
 }
 
-void drawRect(GraphicsContext& context, const TestMaterial& material, const GraphicsContext::GuiRectInfo& rect) {
+void drawRect(GraphicsContext& context, const TestMaterial& material, const GuiRectInfo& rect) {
     context.cmdbuf().bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, context.guiPipeline(), 0, *material.set);
     context.drawGuiRect(rect);
 }
@@ -218,6 +217,38 @@ TEST_F(GraphicsContextTest, FrameRunningForTenSecondsEndsTheProcess) {
               std::string::npos)
         << log;
     finishSlot(0);
+}
+
+// Start-up with a window icon of the test's own.
+class GraphicsContextStartTest : public testutil::GraphicsTest {};
+
+TEST_F(GraphicsContextStartTest, WindowIconBecomesTheGameIconMaterial) {
+    struct Case {
+        int size;
+        int inkRows;
+    };
+    // The icon is 64 x 64 whatever the file holds; a smaller file is never read past its end.
+    for (Case c : {Case{64, 64}, Case{8, 8}}) {
+        testutil::AssetFixture files;
+        files.png("logo.png", c.size, c.size, std::vector<std::string>(c.inkRows, std::string(c.size, '#')));
+        auto context = std::make_unique<GraphicsContext>();
+        const std::vector<uint8_t>& icon = Material::internalGameIcon.getPixels();
+        ASSERT_EQ(Material::internalGameIcon.width(), 64);
+        ASSERT_EQ(Material::internalGameIcon.height(), 64);
+        ASSERT_EQ(icon.size(), 64u * 64 * 4);
+        size_t opaque = static_cast<size_t>(c.size) * c.size * 4;
+        for (size_t i = 0; i < icon.size(); ++i) ASSERT_EQ(icon[i], i < opaque ? 255 : 0) << c.size << " at " << i;
+        EXPECT_EQ(Material::white.getPixels(), (std::vector<uint8_t>{255, 255, 255, 255}));
+        context.reset();
+        GraphicsContext::releaseStatics();
+    }
+}
+
+TEST_F(GraphicsContextStartTest, MissingWindowIconEndsTheProcess) {
+    testutil::AssetFixture files; // no logo.png
+    std::string log = testutil::crashLogOf([] { GraphicsContext context; });
+    EXPECT_NE(log.find("[CRASH] Failed to load the window icon `"), std::string::npos) << log;
+    EXPECT_NE(log.find("/logo.png`!"), std::string::npos) << log;
 }
 
 // The tests with other threads, also run under ThreadSanitizer.
@@ -457,25 +488,30 @@ namespace {
 // The shaders get only the matrix columns that act on a corner (x, y, 0, 1):
 // for any matrices, that gives what the full products give.
 TEST(GuiRectPackingTest, PackedColumnsGiveTheFullMatrixProducts) {
-    GraphicsContext::GuiRectInfo info{};
-    for (int i = 0; i < 16; ++i) {
-        info.rect[i] = 0.5f * i - 3.0f;
-        info.texture[i] = 1.0f / (i + 1);
+    GuiRectInfo info{};
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            info.rectMatrix[c][r] = 0.5f * (4 * c + r) - 3.0f;
+            info.texMatrix[c][r] = 1.0f / (4 * c + r + 1);
+        }
     }
-    for (int i = 0; i < 4; ++i) info.color[i] = 0.25f * i;
+    info.color = glm::vec4(0.0f, 0.25f, 0.5f, 0.75f);
     GraphicsContext::GuiPushConstants packed = GraphicsContext::packGuiRect(info);
-    static_assert(sizeof packed == 96);
-    for (auto [x, y] : {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}}) {
+    static_assert(sizeof packed == 96); // within the 128 bytes every device offers
+    for (glm::vec2 corner : {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(0, 1), glm::vec2(1, 1)}) {
+        glm::vec4 position = info.rectMatrix * glm::vec4(corner, 0, 1);
+        glm::vec4 texture = info.texMatrix * glm::vec4(corner, 0, 1);
         for (int row = 0; row < 4; ++row) {
-            float full = info.rect[row] * x + info.rect[4 + row] * y + info.rect[12 + row];
-            EXPECT_FLOAT_EQ(packed.rectX[row] * x + packed.rectY[row] * y + packed.rectOrigin[row], full);
+            EXPECT_FLOAT_EQ(packed.rectX[row] * corner.x + packed.rectY[row] * corner.y + packed.rectOrigin[row],
+                            position[row]);
         }
         for (int row = 0; row < 2; ++row) {
-            float full = info.texture[row] * x + info.texture[4 + row] * y + info.texture[12 + row];
-            EXPECT_FLOAT_EQ(packed.textureXY[row] * x + packed.textureXY[2 + row] * y + packed.textureOrigin[row], full);
+            EXPECT_FLOAT_EQ(packed.textureXY[row] * corner.x + packed.textureXY[2 + row] * corner.y +
+                                packed.textureOrigin[row],
+                            texture[row]);
         }
     }
-    EXPECT_EQ(std::vector<float>(packed.color, packed.color + 4), std::vector<float>(info.color, info.color + 4));
+    EXPECT_EQ(glm::vec4(packed.color[0], packed.color[1], packed.color[2], packed.color[3]), info.color);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Robustness harness: feeds a decoder random, mutated and truncated inputs.
 // Each input lies in a heap block of exactly its size, so AddressSanitizer
-// catches any read outside it; the bytes allocated during each decode are
+// catches any read outside it; the bytes allocated during each decode (and
+// during the first use of a value where that can cost more, see FirstUse) are
 // counted through the sanitizer's allocation hooks and must stay in proportion
 // to the input; every success must re-encode to the bytes it consumed (for
 // forms that read more than one spelling of a value - bool, maps, sets - the
@@ -15,6 +16,7 @@
 
 #include "core/DenseArray.h"
 #include "core/UniqueID.h"
+#include "net/UserDB.h"
 #include "serial/TestRecords.h"
 #include "storage/WorldIndex.h"
 
@@ -103,7 +105,8 @@ struct Gen<E> {
     static void fill(Rng& rng, E& value) { value = static_cast<E>(rng.below(256)); }
 };
 template<typename T>
-    requires(std::is_same_v<T, UniqueID> || std::is_same_v<T, SessionID> || std::is_same_v<T, Permissions>)
+    requires(std::is_same_v<T, UniqueID> || std::is_same_v<T, SessionID> || std::is_same_v<T, UserDB::SessionID> ||
+             std::is_same_v<T, Permissions>)
 struct Gen<T> {
     static void fill(Rng& rng, T& value) {
         auto* bytes = reinterpret_cast<uint8_t*>(&value);
@@ -323,6 +326,34 @@ constexpr bool allCanonical(serial_detail::FieldTypes<Ts...>) {
 template<serial_detail::Record R>
 struct Canonical<R> : std::bool_constant<allCanonical(typename SerialCodec<R>::Fields{})> {};
 
+// What a caller may do next with a value it read, where that can cost more
+// than the decoding did, and how much beyond the input's share it may cost.
+template<typename T>
+struct FirstUse {
+    static constexpr bool any = false;
+};
+template<>
+struct FirstUse<DenseArray> {
+    static constexpr bool any = true;
+    // Width-0 entries have no bytes behind them; widening the most a form may
+    // carry to 32 bits.
+    static constexpr size_t allowance = 4 * size_t{DenseArray::maxDecodedZeroWidthEntries};
+    // Storing the widest value re-packs every entry.
+    static void apply(DenseArray& value) {
+        if (value.getNumEntries() == 0)
+            value.push(UINT32_MAX);
+        else
+            value.set(value.getNumEntries() - 1, UINT32_MAX);
+    }
+};
+
+// Whether a re-encoding may be longer than what was read: forms whose decoder
+// fills in what the bytes left out (a store's slots past the stacks read).
+template<typename T>
+struct MayGrow : std::false_type {};
+template<typename T, typename A>
+struct MayGrow<std::vector<T, A>> : MayGrow<T> {};
+
 // Checks --------------------------------------------------------------------------
 
 inline std::string hex(const Bytes& bytes) {
@@ -378,12 +409,22 @@ void check(const Bytes& input, Tally& tally) {
     if constexpr (Canonical<T>::value) {
         ASSERT_EQ(hex(again), hex(Bytes(input.begin(), input.begin() + outcome.used)));
     } else {
-        // Duplicates collapse and non-zero bytes become 01: never longer, and
-        // the new form reads back whole into a value of the same size.
-        ASSERT_LE(again.size(), outcome.used) << hex(input);
+        // Duplicates collapse and non-zero bytes become 01: never longer (unless
+        // the decoder fills in), and the new form reads back whole into a value
+        // of the same size.
+        if constexpr (!MayGrow<T>::value) {
+            ASSERT_LE(again.size(), outcome.used) << hex(input);
+        }
         T second = Blank<T>::make();
         ASSERT_EQ(decodeExact(again, second).used, again.size()) << hex(input);
         ASSERT_EQ(encode(second).size(), again.size()) << hex(input);
+    }
+    if constexpr (FirstUse<T>::any) {
+        allocatedBytes = 0;
+        counting = true;
+        FirstUse<T>::apply(value);
+        counting = false;
+        EXPECT_LE(allocatedBytes.load(), allowedAllocation(input.size()) + FirstUse<T>::allowance) << hex(input);
     }
 }
 

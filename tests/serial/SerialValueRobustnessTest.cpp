@@ -1,5 +1,6 @@
-// The decoders of the core and storage value types and of glm vectors over
-// them, under random, mutated and truncated input (see RobustnessHarness.h).
+// The decoders of the core, storage and client value types and of glm vectors
+// over them, under random, mutated and truncated input (see RobustnessHarness.h).
+#include "net/ServerSession.h"
 #include "serial/RobustnessHarness.h"
 #include "support/WorldFixtures.h"
 
@@ -33,7 +34,7 @@ class SerialValueRobustnessTest : public ::testing::Test {};
 
 using Decoded = ::testing::Types<cint<int>, cint<long long>, fixed, Side, RGBABytes, BoundingBox<cint<int>>, DenseArray,
                                  WorldAvatar, WorldIndex::Signature, glm::vec<2, cint<int>>, glm::vec<3, cint<int>>,
-                                 glm::vec<3, fixed>>;
+                                 glm::vec<3, fixed>, std::vector<ServerSession>>;
 TYPED_TEST_SUITE(SerialValueRobustnessTest, Decoded);
 
 TYPED_TEST(SerialValueRobustnessTest, StaysInsideItsInputAndReEncodesWhatItRead) {

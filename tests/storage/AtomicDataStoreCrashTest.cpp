@@ -1,6 +1,8 @@
 // The process ends after every single write or flush of a sequence of
-// commits, and the disk loses, keeps or tears what was not flushed. Reopening
-// must find the previous or the new generation, complete, every time.
+// commits, and the disk loses, keeps or tears (in one place or many) what was
+// not flushed. Reopening must find the previous or the new generation,
+// complete, every time; so must a second crash during the first commit after
+// that recovery.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -115,24 +117,59 @@ void expectStore(AtomicDataStore& store, const Files& expected) {
     }
 }
 
-TEST(AtomicDataStoreCrash, EveryWriteAndFlushOfASequenceOfCommits) {
-    auto steps = makeSequence();
+// The states the sequence passes through: states[i] after i steps.
+std::vector<Files> statesOf(const std::vector<Step>& steps) {
     std::vector<Files> states{Files{}};
     for (auto& step : steps) states.push_back(applyChanges(states.back(), step.files));
+    return states;
+}
+
+const SimulatedDisk::Loss losses[] = {SimulatedDisk::Loss::DropAll, SimulatedDisk::Loss::KeepAll,
+                                      SimulatedDisk::Loss::Random, SimulatedDisk::Loss::Shredded};
+
+// After a crash the reopened image holds `before` or `after`, soundly;
+// returns which (true for `after`).
+bool expectRecovered(AtomicDataStore& store, const std::string& image, const Files& before, const Files& after) {
+    auto checked = testutil::checkStoreImage(image);
+    EXPECT_EQ(checked.problem, "");
+    bool isBefore = checked.entries == before, isAfter = checked.entries == after;
+    EXPECT_TRUE(isBefore || isAfter);
+    expectStore(store, checked.entries);
+    return isAfter;
+}
+
+// The recovered store commits on from step `next`: the rest of the sequence
+// and a reopen must end at the sequence's final state, sound.
+void finishSequence(SimulatedDisk& disk, std::unique_ptr<AtomicDataStore> store, const std::vector<Step>& steps,
+                    size_t next, const Files& final) {
+    for (; next < steps.size(); ++next) store->update(steps[next].files, next + 1);
+    store.reset();
+    disk.reboot(disk.durable);
+    auto image = testutil::checkStoreImage(disk.durable);
+    ASSERT_EQ(image.problem, "");
+    EXPECT_EQ(image.entries, final);
+    AtomicDataStore reopened(disk.file());
+    ASSERT_TRUE(reopened.open("world"));
+    expectStore(reopened, final);
+}
+
+TEST(AtomicDataStoreCrash, EveryWriteAndFlushOfASequenceOfCommits) {
+    auto steps = makeSequence();
+    auto states = statesOf(steps);
     for (size_t i = 1; i < states.size(); ++i) ASSERT_NE(states[i], states[i - 1]);
 
     SimulatedDisk reference;
     ASSERT_EQ(runUntilCrash(reference, steps), -1);
     const uint64_t operations = reference.operations;
-    ASSERT_GT(operations, 100u);
+    // Writes that continue one another go out as one, so a commit is a few
+    // writes and its flushes; the disk tears those at every point.
+    ASSERT_GT(operations, 40u);
     {
         auto image = testutil::checkStoreImage(reference.durable);
         ASSERT_EQ(image.problem, "");
         EXPECT_EQ(image.entries, states.back());
     }
 
-    const SimulatedDisk::Loss losses[] = {SimulatedDisk::Loss::DropAll, SimulatedDisk::Loss::KeepAll,
-                                          SimulatedDisk::Loss::Random, SimulatedDisk::Loss::Random};
     int previousFound = 0, newFound = 0, notAWorld = 0;
     std::mt19937 random(1234);
     for (uint64_t k = 1; k <= operations; ++k) {
@@ -143,8 +180,6 @@ TEST(AtomicDataStoreCrash, EveryWriteAndFlushOfASequenceOfCommits) {
             int step = runUntilCrash(disk, steps);
             ASSERT_GE(step, 0);
             std::string image = disk.afterCrash(losses[lossIndex], random);
-            const Files& before = states[step];
-            const Files& after = states[step + 1];
 
             disk.reboot(image);
             auto store = std::make_unique<AtomicDataStore>(disk.file());
@@ -155,34 +190,87 @@ TEST(AtomicDataStoreCrash, EveryWriteAndFlushOfASequenceOfCommits) {
                 ++notAWorld;
                 continue;
             }
-            auto checked = testutil::checkStoreImage(image);
-            ASSERT_EQ(checked.problem, "");
-            bool isBefore = checked.entries == before, isAfter = checked.entries == after;
-            ASSERT_TRUE(isBefore || isAfter);
+            bool isAfter = expectRecovered(*store, image, states[step], states[step + 1]);
+            ASSERT_FALSE(testing::Test::HasFailure());
             (isAfter ? newFound : previousFound)++;
-            expectStore(*store, checked.entries);
-
-            // The recovered store commits on: the rest of the sequence and a
-            // reopen must end at the sequence's final state, sound.
-            Files state = checked.entries;
-            for (size_t next = isAfter ? step + 1 : step; next < steps.size(); ++next) {
-                store->update(steps[next].files, next + 1);
-                state = applyChanges(state, steps[next].files);
-            }
-            store.reset();
-            disk.reboot(disk.durable);
-            auto final = testutil::checkStoreImage(disk.durable);
-            ASSERT_EQ(final.problem, "");
-            EXPECT_EQ(final.entries, states.back());
-            AtomicDataStore reopened(disk.file());
-            ASSERT_TRUE(reopened.open("world"));
-            expectStore(reopened, states.back());
+            finishSequence(disk, std::move(store), steps, isAfter ? step + 1 : step, states.back());
         }
     }
     // Both outcomes occur, and a new world's first commit can be lost.
     EXPECT_GT(previousFound, 0);
     EXPECT_GT(newFound, 0);
     EXPECT_GT(notAWorld, 0);
+}
+
+// A second crash, during the first commit after a recovery: at every write
+// and flush of that commit, after a first crash at every operation of the
+// sequence (each loss mode in turn). The second recovery finds the first
+// one's state or the commit's.
+TEST(AtomicDataStoreCrash, SecondCrashDuringTheFirstCommitAfterRecovery) {
+    auto steps = makeSequence();
+    auto states = statesOf(steps);
+    SimulatedDisk reference;
+    ASSERT_EQ(runUntilCrash(reference, steps), -1);
+    const uint64_t operations = reference.operations;
+
+    int secondCrashes = 0, previousFound = 0, newFound = 0;
+    std::mt19937 random(5678);
+    for (uint64_t k = 1; k <= operations; ++k) {
+        SimulatedDisk disk;
+        disk.crashAfter = k;
+        int step = runUntilCrash(disk, steps);
+        ASSERT_GE(step, 0);
+        const std::string firstImage = disk.afterCrash(losses[k % std::size(losses)], random);
+        disk.reboot(firstImage);
+        Files recovered;
+        size_t next;
+        {
+            AtomicDataStore store(disk.file());
+            if (!store.open("world")) continue; // a first commit lost: no world to recover
+            auto checked = testutil::checkStoreImage(firstImage);
+            ASSERT_EQ(checked.problem, "") << "crash after operation " << k;
+            recovered = checked.entries;
+            next = recovered == states[step + 1] ? step + 1 : step;
+        }
+        if (next == steps.size()) continue;
+        const Files committed = applyChanges(recovered, steps[next].files);
+
+        // The operations of the first commit after the recovery.
+        disk.reboot(firstImage);
+        uint64_t commitOperations;
+        {
+            AtomicDataStore store(disk.file());
+            ASSERT_TRUE(store.open("world"));
+            store.update(steps[next].files, next + 1);
+            commitOperations = disk.operations;
+        }
+        ASSERT_GE(commitOperations, 4u); // data, flush, index, flush, wipe, flush at least
+
+        for (uint64_t j = 1; j <= commitOperations; ++j) {
+            SCOPED_TRACE(testing::Message() << "first crash after operation " << k << ", second after " << j);
+            disk.reboot(firstImage);
+            disk.crashAfter = j;
+            try {
+                AtomicDataStore store(disk.file());
+                ASSERT_TRUE(store.open("world"));
+                store.update(steps[next].files, next + 1);
+                FAIL() << "the commit did not crash";
+            } catch (const SimulatedCrash&) {
+            }
+            std::string secondImage = disk.afterCrash(losses[(k + j) % std::size(losses)], random);
+            disk.reboot(secondImage);
+            auto store = std::make_unique<AtomicDataStore>(disk.file());
+            ASSERT_TRUE(store->open("world")) << store->getError();
+            bool isAfter = expectRecovered(*store, secondImage, recovered, committed);
+            ASSERT_FALSE(testing::Test::HasFailure());
+            ++secondCrashes;
+            (isAfter ? newFound : previousFound)++;
+            finishSequence(disk, std::move(store), steps, isAfter ? next + 1 : next, states.back());
+        }
+    }
+    EXPECT_GT(secondCrashes, 300);
+    EXPECT_GT(previousFound, 0);
+    EXPECT_GT(newFound, 0);
 }
 
 } // namespace

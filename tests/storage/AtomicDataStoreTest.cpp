@@ -9,6 +9,7 @@
 #include <random>
 
 #include "core/Compression.h"
+#include "core/Format.h"
 #include "core/MurmurHash3.h"
 #include "support/SimulatedDisk.h"
 #include "support/StoreCheck.h"
@@ -582,6 +583,8 @@ TEST_F(AtomicDataStoreTest, DamageIsAFatalStop) {
     } cases[] = {
         {"table of the wrong size", rootWith({}, 4096), "An uncompressed hash table is the wrong size.",
          "An uncompressed hash table is the wrong size.", "An uncompressed hash table is the wrong size."},
+        {"table that inflates past its size", rootWith({}, 9000), "An uncompressed hash table is the wrong size.",
+         "An uncompressed hash table is the wrong size.", "An uncompressed hash table is the wrong size."},
         {"corrupt table stream",
          [](CraftedFile& f, uint64_t& root, uint32_t& size) {
              root = f.append(std::string(40, '\x55'));
@@ -672,6 +675,107 @@ TEST_F(AtomicDataStoreTest, SharedTablesDoNotMultiplyTheWalk) {
     AtomicDataStore store;
     ASSERT_TRUE(store.open(path));
     EXPECT_CRASH(store.getAllFiles(), "Failed to read a hash table.");
+}
+
+// A commit that rewrites a table which a second slot also leads to would
+// leave that slot pointing at released space: it stops before anything is
+// made current.
+TEST_F(AtomicDataStoreTest, ACommitOverASharedTableStops) {
+    const uint32_t s = testutil::nameSlot("a", 0);
+    const uint32_t other = (s + 1) % AtomicDataStore::TableSlots;
+    struct Case {
+        std::string name;
+        std::function<void(CraftedFile&, uint64_t& root, uint32_t& rootSize, uint64_t& shared)> build;
+    } cases[] = {
+        {"two root slots lead to one child table",
+         [&](CraftedFile& f, uint64_t& root, uint32_t& rootSize, uint64_t& shared) {
+             uint32_t descSize, childSize;
+             uint64_t desc = f.appendDescriptor("b", "old b", descSize);
+             shared = f.appendTable({{7, CraftedFile::slot(2, 1, descSize, desc)}}, childSize);
+             root = f.appendTable({{s, CraftedFile::slot(1, 0, childSize, shared)},
+                                   {other, CraftedFile::slot(1, 0, childSize, shared)}},
+                                  rootSize);
+         }},
+        {"a root slot leads back to the root",
+         [&](CraftedFile& f, uint64_t& root, uint32_t& rootSize, uint64_t& shared) {
+             // Stored sizes may exceed the stream: bytes after it are ignored.
+             root = shared = f.bytes.size();
+             f.appendTable({{other, CraftedFile::slot(1, 0, 100, root)}}, rootSize);
+             ASSERT_LT(rootSize, 100u);
+             rootSize = 100;
+             f.append(std::string(100, '\0'));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CraftedFile f;
+        uint64_t root = 0, shared = 0;
+        uint32_t rootSize = 0;
+        c.build(f, root, rootSize, shared);
+        f.finish(root, rootSize);
+        testutil::writeFile(path, f.bytes);
+        {
+            AtomicDataStore store;
+            ASSERT_TRUE(store.open(path)) << store.getError();
+            EXPECT_CRASH(store.update({{"a", bytesOf("new")}}, 1),
+                         formatString("A hash table is shared by two slots: pos=0x$+$+", std::hex, shared));
+        }
+        // The stopped commit changed nothing that the file's index reaches.
+        EXPECT_EQ(fileBytes().substr(0, f.bytes.size()), f.bytes);
+    }
+}
+
+// A slot may hold the descriptor of another name of the same length: the
+// sought name is then absent, whatever that descriptor's data holds.
+TEST_F(AtomicDataStoreTest, AnotherNamesDescriptorMeansAbsent) {
+    const uint32_t s = testutil::nameSlot("a", 0);
+    struct Case {
+        std::string name;
+        std::function<std::string(CraftedFile&)> slot;
+    } cases[] = {
+        {"its data beyond the end of the file",
+         [](CraftedFile& f) { return CraftedFile::slot(2, 1, 0x7FFFFFFF, f.append("b")); }},
+        {"its data of size 0", [](CraftedFile& f) { return CraftedFile::slot(2, 1, 0, f.append("b")); }},
+        {"its data not a zlib stream",
+         [](CraftedFile& f) { return CraftedFile::slot(2, 1, 20, f.append("b" + std::string(20, '\x33'))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CraftedFile f;
+        std::string slot = c.slot(f);
+        uint32_t rootSize;
+        uint64_t root = f.appendTable({{s, slot}}, rootSize);
+        f.finish(root, rootSize);
+        testutil::writeFile(path, f.bytes);
+        AtomicDataStore store;
+        ASSERT_TRUE(store.open(path)) << store.getError();
+        EXPECT_EQ(readEntry(store, "a"), "<absent>");
+        EXPECT_EQ(readEntry(store, "b"), "<absent>"); // its own slot is elsewhere
+    }
+}
+
+// Contents of 4 GiB or more could be stored but never read back (no stored
+// entry may inflate that far): a commit refuses them, as it refuses names
+// that do not fit a slot. (Contents that large are not built here: making
+// 4 GiB of memory costs a minute on a shared machine.)
+TEST(AtomicDataStoreLimits, EntriesThatCannotBeStoredOrReadBack) {
+    const uint64_t fourGiB = uint64_t(1) << 32;
+    struct Case {
+        uint64_t nameSize, contentsSize;
+        const char* refusal;
+    } cases[] = {
+        {1, fourGiB - 1, nullptr},
+        {1, fourGiB, "its contents are 4 GiB or more."},
+        {1, UINT64_MAX, "its contents are 4 GiB or more."},
+        {65535, 0, nullptr},
+        {65536, 1, "its name is 65536 bytes or longer."},
+    };
+    for (const Case& c : cases) {
+        const char* refusal = AtomicDataStore::refusalOf(c.nameSize, c.contentsSize);
+        EXPECT_EQ(std::string(refusal ? refusal : "<stored>"), std::string(c.refusal ? c.refusal : "<stored>"))
+            << c.nameSize << " " << c.contentsSize;
+    }
+    EXPECT_LT(AtomicDataStore::maxInflatedSize(UINT32_MAX), fourGiB);
 }
 
 } // namespace

@@ -33,12 +33,14 @@ protected:
 
     // Commits a handed-over plan on the worker pool once `release` is set;
     // the returned future is ready when the commit has finished.
-    std::shared_future<void> commitLater(DataUpdatePlanner::Files files, uint64_t generation,
+    // The task lets go of the plan once its commit has finished.
+    std::shared_future<void> commitLater(DataUpdatePlanner::Plan plan, uint64_t generation,
                                          std::shared_future<void> release) {
         auto finished = std::make_shared<std::promise<void>>();
-        auto commit = [this, files = std::move(files), generation, release, finished] {
+        auto commit = [this, plan = std::move(plan), generation, release, finished]() mutable {
             release.wait();
-            store.update(files, generation);
+            store.update(*plan, generation);
+            plan.reset();
             finished->set_value();
         };
         dispatchTaskPriv(std::make_unique<GenericAsyncTask>(commit, 0.0f, AsyncTask::PriorityClass::Background));
@@ -67,15 +69,15 @@ TEST_F(DataUpdatePlannerTest, ReadsSeeStagedContentsBeforeTheStore) {
 
 TEST_F(DataUpdatePlannerTest, UnpackHandsOverThePlanAndNumbersTheNext) {
     EXPECT_EQ(planner.getCurrentGeneration(), 1u);
-    EXPECT_TRUE(planner.unpack().empty());
+    EXPECT_TRUE(planner.unpack()->empty());
     EXPECT_EQ(planner.getCurrentGeneration(), 2u);
 
     planner.newFile("old.dat") = {7};
     planner.clear("gone.dat");
-    DataUpdatePlanner::Files files = planner.unpack();
-    EXPECT_EQ(files, (DataUpdatePlanner::Files{{"old.dat", {7}}, {"gone.dat", {}}}));
+    DataUpdatePlanner::Plan files = planner.unpack();
+    EXPECT_EQ(*files, (DataUpdatePlanner::Files{{"old.dat", {7}}, {"gone.dat", {}}}));
     EXPECT_EQ(planner.getCurrentGeneration(), 3u);
-    EXPECT_TRUE(planner.unpack().empty());
+    EXPECT_TRUE(planner.unpack()->empty());
     EXPECT_EQ(planner.getCurrentGeneration(), 4u);
 }
 
@@ -107,7 +109,7 @@ TEST_F(DataUpdatePlannerTest, HandedOverEntriesReadNewUntilAndAfterTheirCommit) 
     // Staged again in the plan being filled: that wins.
     planner.newFile("old.dat") = {13};
     EXPECT_EQ(read("old.dat"), Bytes{13});
-    planner.unpack();
+    DataUpdatePlanner::Plan third = planner.unpack(); // handed over, its commit not yet run
 
     // One commit at a time, as the world runs them. After the first, the
     // second plan still answers for what it holds.
@@ -129,7 +131,38 @@ TEST_F(DataUpdatePlannerTest, HandedOverEntriesReadNewUntilAndAfterTheirCommit) 
     EXPECT_EQ(stored, Bytes{12});
     EXPECT_EQ(read("new.dat"), Bytes{12});
     EXPECT_EQ(read("gone.dat"), std::nullopt);
-    EXPECT_EQ(read("old.dat"), Bytes{13}); // the third plan was never committed
+    EXPECT_EQ(read("old.dat"), Bytes{13}); // the third plan is still held for its commit
+}
+
+TEST_F(DataUpdatePlannerTest, CommittedPlansAreFreedWithoutAnyRead) {
+    // A world that saves every few seconds and reads nothing back: every
+    // handed-over plan is freed as soon as its commit has let go of it.
+    std::vector<std::weak_ptr<const DataUpdatePlanner::Files>> plans;
+    for (int save = 0; save < 100; ++save) {
+        planner.newFile("chunk" + std::to_string(save % 3)) = Bytes(64 * 1024, static_cast<uint8_t>(save));
+        uint64_t generation = planner.getCurrentGeneration();
+        DataUpdatePlanner::Plan plan = planner.unpack();
+        plans.push_back(plan);
+        store.update(*plan, generation);
+    }
+    for (size_t i = 0; i < plans.size(); ++i) EXPECT_TRUE(plans[i].expired()) << "save " << i;
+    EXPECT_EQ(read("chunk1"), Bytes(64 * 1024, 97));
+
+    // A plan still held by a commit that has not finished is still answered
+    // from, and freed after its commit like the others.
+    planner.newFile("chunk0") = {1, 2, 3};
+    uint64_t generation = planner.getCurrentGeneration();
+    DataUpdatePlanner::Plan plan = planner.unpack();
+    std::weak_ptr<const DataUpdatePlanner::Files> pending = plan;
+    std::promise<void> release;
+    auto done = commitLater(std::move(plan), generation, release.get_future().share());
+    EXPECT_FALSE(pending.expired());
+    EXPECT_EQ(read("chunk0"), (Bytes{1, 2, 3}));
+    release.set_value();
+    done.wait();
+    awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    EXPECT_TRUE(pending.expired());
+    EXPECT_EQ(read("chunk0"), (Bytes{1, 2, 3}));
 }
 
 } // namespace

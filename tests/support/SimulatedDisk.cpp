@@ -1,5 +1,6 @@
 #include "support/SimulatedDisk.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace testutil {
@@ -70,6 +71,19 @@ std::unique_ptr<StoreFile> SimulatedDisk::file() { return std::make_unique<Simul
 std::string SimulatedDisk::afterCrash(Loss loss, std::mt19937& random) const {
     std::string image = durable;
     if (loss == Loss::DropAll || pending.empty()) return image;
+    if (loss == Loss::Shredded) {
+        for (const Write& write : pending) {
+            size_t length = write.bytes.size();
+            std::vector<size_t> cuts{0, length};
+            for (int c = std::uniform_int_distribution<int>(1, 4)(random); c > 0; --c)
+                cuts.push_back(std::uniform_int_distribution<size_t>(0, length)(random));
+            std::sort(cuts.begin(), cuts.end());
+            for (size_t i = 0; i + 1 < cuts.size(); ++i)
+                if (random() & 1)
+                    apply(image, write.offset + cuts[i], write.bytes.data() + cuts[i], cuts[i + 1] - cuts[i]);
+        }
+        return image;
+    }
     size_t torn = pending.size();
     if (loss == Loss::Random) torn = std::uniform_int_distribution<size_t>(0, pending.size() - 1)(random);
     for (size_t i = 0; i < pending.size(); ++i) {

@@ -18,13 +18,15 @@ struct SimulatedCrash {};
 
 class SimulatedDisk {
 public:
-    enum class Loss { DropAll, KeepAll, Random };
+    enum class Loss { DropAll, KeepAll, Random, Shredded };
 
     // A file layer over this disk; one disk holds one file.
     std::unique_ptr<StoreFile> file();
 
     // The disk as a reboot after the crash finds it: pending writes dropped,
-    // kept, or (Random) each kept or dropped with one of them torn.
+    // kept, (Random) each kept or dropped with one of them torn, or
+    // (Shredded) every one cut at up to four points with each piece kept or
+    // dropped by itself, so that many writes are torn, each in several places.
     std::string afterCrash(Loss loss, std::mt19937& random) const;
     // Starts over with `image` as the durable contents of an existing file.
     void reboot(std::string image);

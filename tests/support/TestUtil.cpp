@@ -47,7 +47,7 @@ void writeFile(const std::string& path, const std::string& contents) {
     out << contents;
 }
 
-std::string binPath(const std::string& exe) { return std::string(KELMORVANE_BIN_DIR) + "/" + exe; }
+std::string binPath(const std::string& exe) { return exe.rfind("/", 0) == 0 ? exe : std::string(KELMORVANE_BIN_DIR) + "/" + exe; }
 
 ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
     TempDir capture;

@@ -40,7 +40,7 @@ struct ProcessResult {
     std::string out;
     std::string err;
 };
-// Runs an executable from the build's bin folder in the given working folder.
+// Runs an executable (a name in the build's bin folder, or an absolute path) in the given working folder.
 ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd);
 std::string binPath(const std::string& exe);
 

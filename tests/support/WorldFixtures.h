@@ -14,6 +14,7 @@
 #include "serial/SerialContainers.h"
 #include "support/TestUtil.h"
 #include "storage/WorldAvatar.h"
+#include "worldgen/WorldGenerator.h"
 #include "worldgen/WorldType.h"
 #include "worldgen/WorldTypeRegistry.h"
 #include "worldgen/WorldTypeSettings.h"
@@ -25,6 +26,7 @@ class PlainSettings : public WorldTypeSettings {
 public:
     explicit PlainSettings(uint32_t value) : value(value) {}
     void serialize(std::vector<uint8_t>& bytes) const override { serializeInto(bytes, value); }
+    std::unique_ptr<WorldGenerator> makeWorldGenerator(World&) const override { return nullptr; }
     void printData(const TreeWriter& writer) const override { writer.sub().write("Value: $+", value); }
     uint32_t value;
 };
@@ -37,6 +39,9 @@ public:
         uint32_t value;
         if (length != 4 || !SerialCodec<uint32_t>::decode(data, length, value)) return nullptr;
         return std::make_shared<PlainSettings>(value);
+    }
+    std::shared_ptr<WorldTypeSettings> parseSettingsFromCmdArgs(const std::string*, size_t) const override {
+        return nullptr;
     }
 };
 

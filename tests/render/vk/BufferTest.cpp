@@ -5,7 +5,7 @@
 #include "render/vk/Buffer.h"
 #include "render/vk/CommandBuffer.h"
 #include "render/vk/Device.h"
-#include "support/GraphicsFixture.h"
+#include "support/client/GraphicsFixture.h"
 
 namespace {
 

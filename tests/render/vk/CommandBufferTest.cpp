@@ -12,7 +12,7 @@
 #include "render/vk/Fence.h"
 #include "render/vk/Image.h"
 #include "render/vk/Semaphore.h"
-#include "support/GraphicsFixture.h"
+#include "support/client/GraphicsFixture.h"
 
 namespace {
 

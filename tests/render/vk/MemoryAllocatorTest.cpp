@@ -6,7 +6,7 @@
 
 #include "render/vk/Device.h"
 #include "render/vk/MemoryAllocator.h"
-#include "support/GraphicsFixture.h"
+#include "support/client/GraphicsFixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "render/vk/Pipeline.h"
 #include "render/vk/Sampler.h"
 #include "render/vk/ShaderModule.h"
-#include "support/GraphicsFixture.h"
+#include "support/client/GraphicsFixture.h"
 
 namespace {
 

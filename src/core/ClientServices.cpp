@@ -1,0 +1,3 @@
+#include "core/ClientServices.h"
+
+ClientServices clientServices;

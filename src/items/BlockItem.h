@@ -1,0 +1,51 @@
+#pragma once
+// The one item kind of blocks, "main:block": a stack of it carries the block
+// it stands for as its state. Blocks make their stacks with `makeStack`.
+//
+// State encoding: the block's name and 00; a name this build no longer has
+// is also looked up with "X" appended (the renamed forms of old blocks).
+//
+// Placing, drawing and the block's own names and outputs come with the
+// block model; until then the kind answers the block's registered name.
+#include <string>
+
+#include "items/StatefulItem.h"
+
+class Block;
+
+struct BlockItemState {
+    Block* block = nullptr;
+    bool operator==(const BlockItemState&) const = default;
+};
+
+template<>
+struct SerialCodec<BlockItemState> {
+    static void encode(std::vector<uint8_t>& out, const BlockItemState& state);
+    // Fails (0) for a name that is no registered block, with or without "X".
+    static size_t decode(const uint8_t* data, size_t length, BlockItemState& state);
+};
+
+class BlockItem : public StatefulItem<BlockItemState> {
+public:
+    explicit BlockItem(std::string name);
+
+    // The block of the stack; null for a stack without a state.
+    Block* getBlockInStack(const ItemStack& stack) const;
+
+    // Same kind and the same block.
+    bool canMerge(const ItemStack& a, const ItemStack& b) const override;
+    std::string getDisplayName(const ItemStack& stack) const override;
+    void draw(GraphicsContext& context, int x, int y, const ItemStack& stack) const override;
+    void draw3D(GraphicsContext& context, WorldDisplay& display, const glm::vec3& position,
+                const ItemStack& stack) const override;
+    void drawFlat(GraphicsContext& context, WorldDisplay& display, const glm::mat4& transform,
+                  const ItemStack& stack) const override;
+
+    // `count` of the block as a stack of "main:block" (the empty stack when
+    // that kind is not registered or the count is 0).
+    static ItemStack makeStack(Block& block, int count);
+    // The registered block of that name, or null.
+    static Block* findBlock(const std::string& blockName);
+    // The name the block is registered under, empty for none.
+    static std::string nameOf(const Block* block);
+};

@@ -1,0 +1,5 @@
+#include "items/CompleteItemFilter.h"
+
+bool CompleteItemFilter::matches(const ItemStack&) const {
+    return true;
+}

@@ -1,0 +1,7 @@
+#include "worldgen/DecorationGenerator.h"
+
+// The stage's rules come with the survival terrain; until then it leaves the chunk as it is.
+void DecorationGenerator::generate(Chunk& chunk) {
+    (void)generator;
+    (void)chunk;
+}

@@ -1,0 +1,7 @@
+#include "worldgen/MantleGenerator.h"
+
+// The stage's rules come with the survival terrain; until then it leaves the chunk as it is.
+void MantleGenerator::generate(Chunk& chunk) {
+    (void)generator;
+    (void)chunk;
+}

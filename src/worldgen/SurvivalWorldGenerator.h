@@ -1,0 +1,41 @@
+#pragma once
+// Generated terrain from a 64-bit seed: five stages run in a fixed order on
+// every new chunk, each drawing from the seed tree rooted at the world seed.
+#include <cstdint>
+#include <memory>
+
+#include "worldgen/WorldGenerator.h"
+
+class DecorationGenerator;
+class MantleGenerator;
+class TerrainGenerator;
+class TunnelGenerator;
+class UndergroundGenerator;
+class World;
+
+class SurvivalWorldGenerator : public WorldGenerator {
+public:
+    // The world's block table must hold "main:stone" and "main:stoneMarble".
+    SurvivalWorldGenerator(World& world, uint64_t seed);
+    ~SurvivalWorldGenerator() override;
+
+    // Terrain, underground, tunnels, decorations, mantle.
+    void generateChunk(Chunk& chunk) override;
+    GeneratorNode getWeatherGenNode() const override;
+
+    World& getWorld() const { return world; }
+    const GeneratorNode& getNode() const { return node; }
+    int getStoneId() const { return stoneId; }
+    int getMarbleId() const { return marbleId; }
+
+private:
+    World& world;
+    GeneratorNode node;
+    int stoneId;
+    int marbleId;
+    std::unique_ptr<TerrainGenerator> terrain;
+    std::unique_ptr<UndergroundGenerator> underground;
+    std::unique_ptr<TunnelGenerator> tunnels;
+    std::unique_ptr<DecorationGenerator> decorations;
+    std::unique_ptr<MantleGenerator> mantle;
+};

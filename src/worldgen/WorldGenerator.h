@@ -1,0 +1,15 @@
+#pragma once
+// Fills the chunks of a world that the world store does not hold yet. Called
+// from several worker threads at once, each with its own chunk.
+#include "worldgen/GeneratorNode.h"
+
+class Chunk;
+
+class WorldGenerator {
+public:
+    virtual ~WorldGenerator() = default;
+    // Fills the cells of an empty (all air) chunk.
+    virtual void generateChunk(Chunk& chunk) = 0;
+    // The seed node the world's weather is drawn from.
+    virtual GeneratorNode getWeatherGenNode() const = 0;
+};

@@ -1,0 +1,51 @@
+#include "core/ParallelRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(ParallelRunner, EveryIndexRunsOnceWhateverTheThreads) {
+    for (unsigned threads : {0u, 1u, 2u, 8u, 100u}) {
+        for (size_t count : {size_t(0), size_t(1), size_t(3), size_t(1000)}) {
+            std::vector<std::atomic<int>> runs(count);
+            ParallelRunner::shared().run(count, threads, [&](size_t i) { runs[i].fetch_add(1); });
+            for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << threads << " " << count << " " << i;
+        }
+    }
+}
+
+TEST(ParallelRunner, HelpersTakePartAndCallersAtOnceEachFinish) {
+    // Slow parts spread over several threads.
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    ParallelRunner::shared().run(64, 4, [&](size_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard guard(mutex);
+        seen.insert(std::this_thread::get_id());
+    });
+    EXPECT_GT(seen.size(), 1u);
+
+    // Callers on several threads at once: one has the helpers, the others
+    // work alone; every one sees all of its own parts done when run returns.
+    std::atomic<int> failures{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 6; ++c)
+        callers.emplace_back([&] {
+            for (int round = 0; round < 50; ++round) {
+                std::vector<int> done(200, 0);
+                ParallelRunner::shared().run(done.size(), 8, [&](size_t i) { done[i] = 1; });
+                for (int d : done) failures += d != 1;
+            }
+        });
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+} // namespace

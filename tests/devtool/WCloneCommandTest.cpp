@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "devtool/StoreFixture.h"
+#include "storage/WorldIndex.h"
+#include "worldgen/SurvivalWorldType.h"
+#include "worldgen/WorldTypeRegistry.h"
+
+using namespace storefixture;
+
+namespace {
+
+const char* const devtool = "kelmorvane-devtool";
+
+class WCloneCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        worldTypeRegistry.registerAllWorldTypes();
+        ASSERT_EQ(testutil::runProgram(devtool, {"mkworld", "old.kelmorvane", "main:survival", "99"}, dir.path())
+                      .exitCode,
+                  0);
+        {
+            AtomicDataStore store;
+            ASSERT_TRUE(store.open(dir.file("old.kelmorvane"))) << store.getError();
+            store.update({{"players/bob.dat", bytes("bob's record")}, {"players/alice.dat", bytes("alice's record")},
+                          {"dynamic.dat", bytes("time")}},
+                         1);
+        }
+        source = readAll(dir.file("old.kelmorvane"));
+    }
+    void TearDown() override { worldTypeRegistry.shutdown(); }
+
+    testutil::ProcessResult clone(const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"wclone", "old.kelmorvane", "new.kelmorvane"};
+        args.insert(args.end(), options.begin(), options.end());
+        return testutil::runProgram(devtool, args, dir.path());
+    }
+
+    static WorldIndex headerOf(const Files& files) {
+        const auto& header = files.at("windex.dat");
+        WorldIndex index;
+        std::string error;
+        EXPECT_EQ(index.deserialize(header.data(), header.size(), error, false), header.size()) << error;
+        return index;
+    }
+
+    std::string log() const { return testutil::readFile(dir.file("kelmorvane-devtool.log")); }
+
+    testutil::TempDir dir;
+    Files source;
+};
+
+TEST_F(WCloneCommandTest, CopiesWithEachOption) {
+    const struct {
+        std::vector<std::string> options;
+        bool cheats;
+        int avatar;
+        bool singlePlayer;
+    } cases[] = {
+        {{}, false, 0, false},
+        {{"--enable-cheats"}, true, 0, false},
+        {{"--set-avatar=5"}, false, 5, false},
+        // Blanks and a sign before the number, anything after it; the last avatar counts.
+        {{"--set-avatar=3", "--set-avatar= +15th"}, false, 15, false},
+        {{"--singleplayer="}, false, 0, false},
+        {{"--singleplayer=bob", "--enable-cheats", "--set-avatar=0"}, true, 0, true},
+    };
+    WorldIndex original = headerOf(source);
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.file("new.kelmorvane"));
+        std::string shown;
+        for (const auto& option : c.options) shown += option + " ";
+        SCOPED_TRACE(shown);
+        auto result = clone(c.options);
+        ASSERT_EQ(result.exitCode, 0) << log();
+        EXPECT_NE(log().find("] [INFO] World successfully cloned.\n"), std::string::npos);
+
+        Files copy = readAll(dir.file("new.kelmorvane"));
+        WorldIndex index = headerOf(copy);
+        EXPECT_NE(index.getID(), original.getID());
+        EXPECT_EQ(index.areCheatsEnabled(), c.cheats);
+        EXPECT_EQ(static_cast<int>(index.getAvatar()), c.avatar);
+        std::string error;
+        auto settings = std::dynamic_pointer_cast<SurvivalWorldType::Settings>(index.loadWorldTypeSettings(error));
+        ASSERT_TRUE(settings) << error;
+        EXPECT_EQ(settings->getSeed(), 99u);
+        EXPECT_EQ(copy.at("dynamic.dat"), bytes("time"));
+        if (c.singlePlayer) {
+            EXPECT_EQ(copy.at("singleplayer.dat"), bytes("bob's record"));
+            EXPECT_EQ(copy.count("players/bob.dat") + copy.count("players/alice.dat"), 0u);
+        } else {
+            EXPECT_EQ(copy.count("singleplayer.dat"), 0u);
+            EXPECT_EQ(copy.at("players/alice.dat"), bytes("alice's record"));
+        }
+    }
+    // The source is only read.
+    EXPECT_EQ(readAll(dir.file("old.kelmorvane")), source);
+}
+
+TEST_F(WCloneCommandTest, RefusalsLeaveNoCopy) {
+    testutil::writeFile(dir.file("taken.kelmorvane"), "keep me");
+    const char* const usage = "Syntax: wclone <filename> <newfilename> [--enable-cheats] [--set-avatar=<number>] "
+                              "[--singleplayer=<player-name>]";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"wclone"}, usage},
+        {{"wclone", "old.kelmorvane"}, usage},
+        {{"wclone", "old.kelmorvane", "new.kelmorvane", "--set-avatar=16"}, "Invalid avatar number: 16"},
+        {{"wclone", "old.kelmorvane", "new.kelmorvane", "--set-avatar=-1"}, "Invalid avatar number: -1"},
+        {{"wclone", "old.kelmorvane", "new.kelmorvane", "--set-avatar=five"}, "Invalid avatar number: five"},
+        {{"wclone", "old.kelmorvane", "new.kelmorvane", "--set-avatar="}, "Invalid avatar number: "},
+        {{"wclone", "old.kelmorvane", "new.kelmorvane", "--set-avatar=4294967296"},
+         "Invalid avatar number: 4294967296"},
+        {{"wclone", "old.kelmorvane", "new.kelmorvane", "--enable-cheats", "--cheats"}, "Unknown option: --cheats"},
+        {{"wclone", "old.kelmorvane", "new.kelmorvane", "--singleplayer=carol"},
+         "Failed to clone the world: Player 'carol' does not exist."},
+        {{"wclone", "missing.kelmorvane", "new.kelmorvane"},
+         "Failed to clone the world: Failed to open the old world file: Failed to open the world file."},
+        {{"wclone", "old.kelmorvane", "taken.kelmorvane"},
+         "Failed to clone the world: Failed to create the new world file."},
+    };
+    for (const auto& c : cases) {
+        auto result = testutil::runProgram(devtool, c.args, dir.path());
+        EXPECT_EQ(result.exitCode, 1) << c.message;
+        EXPECT_NE(log().find("] [ERROR] " + c.message + "\n"), std::string::npos) << log();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new.kelmorvane"))) << c.message;
+    }
+    EXPECT_EQ(testutil::readFile(dir.file("taken.kelmorvane")), "keep me");
+}
+
+} // namespace

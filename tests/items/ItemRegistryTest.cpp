@@ -1,0 +1,133 @@
+#include "items/ItemRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "blocks/BlockRegistry.h"
+#include "items/BlockItem.h"
+#include "items/ItemStack.h"
+#include "serial/SerialContainers.h"
+#include "support/TestItems.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Stand-ins for block objects: the item side only keeps and compares their
+// addresses and finds them by name in the block registry.
+alignas(8) char blockStorage[3];
+Block* const stone = reinterpret_cast<Block*>(&blockStorage[0]);
+Block* const dirt = reinterpret_cast<Block*>(&blockStorage[1]);
+Block* const renamed = reinterpret_cast<Block*>(&blockStorage[2]);
+
+class ItemRegistryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        testitems::registerTestItems();
+        blockRegistry.blocksByName = {{"main:stone", stone}, {"main:dirt", dirt}, {"main:lampX", renamed}};
+    }
+    static void TearDownTestSuite() { blockRegistry.blocksByName.clear(); }
+};
+
+std::string text(const ItemStack& stack) {
+    std::ostringstream out;
+    out << stack;
+    return out.str();
+}
+
+TEST_F(ItemRegistryTest, LookupNeverInserts) {
+    size_t total = itemRegistry.getTotalItems();
+    EXPECT_EQ(itemRegistry.getItemByName("main:nothing"), nullptr);
+    EXPECT_EQ(itemRegistry.getItemByName(""), nullptr);
+    EXPECT_EQ(itemRegistry.getTotalItems(), total);
+    ASSERT_NE(itemRegistry.getItemByName("main:stick"), nullptr);
+    EXPECT_EQ(itemRegistry.getItemByName("main:stick")->getName(), "main:stick");
+    EXPECT_NE(dynamic_cast<BlockItem*>(itemRegistry.getItemByName("main:block")), nullptr);
+}
+
+TEST_F(ItemRegistryTest, AllStacksListKindsThenBlocks) {
+    std::vector<ItemStack> all;
+    itemRegistry.getAllStacks(all);
+    ASSERT_EQ(all.size(), itemRegistry.getTotalItems() - 1 + blockRegistry.blocksByName.size());
+    size_t kinds = itemRegistry.getTotalItems() - 1;
+    std::set<std::string> names;
+    for (size_t k = 0; k < kinds; ++k) {
+        EXPECT_EQ(all[k].getStackSize(), 1);
+        EXPECT_EQ(all[k].getConstStatePtr(), nullptr);
+        EXPECT_NE(all[k].getItem()->getName(), "main:block") << "the block item only appears through blocks";
+        names.insert(all[k].getItem()->getName());
+    }
+    EXPECT_EQ(names.size(), kinds);
+    std::set<Block*> blocks;
+    for (size_t k = kinds; k < all.size(); ++k) {
+        EXPECT_EQ(text(all[k]), "main:block*1");
+        blocks.insert(all[k].getBlock());
+    }
+    EXPECT_EQ(blocks, (std::set<Block*>{stone, dirt, renamed}));
+}
+
+TEST_F(ItemRegistryTest, RegisteringAgainReplacesTheKind) {
+    size_t total = itemRegistry.getTotalItems();
+    auto* first = itemRegistry.registerItem<testitems::PlainItem>("main:spare", "Spare");
+    first->setMaxStackSize(16).grindsTo("main:stick");
+    EXPECT_EQ(itemRegistry.getItemByName("main:spare")->getMaxStackSize(), 16);
+    auto* second = itemRegistry.registerItem<testitems::PlainItem>("main:spare", "Spare again");
+    EXPECT_EQ(itemRegistry.getItemByName("main:spare"), second);
+    EXPECT_EQ(itemRegistry.getTotalItems(), total + 1);
+}
+
+TEST_F(ItemRegistryTest, BlockStacks) {
+    ItemStack stones = BlockItem::makeStack(*stone, 200), moreStones = BlockItem::makeStack(*stone, 100);
+    ItemStack dirtStack = BlockItem::makeStack(*dirt, 1);
+    EXPECT_EQ(stones.getBlock(), stone);
+    EXPECT_EQ(stones.getMaxStackSize(), 256);
+    EXPECT_FALSE(stones.canMergeFrom(dirtStack));
+    EXPECT_FALSE(stones.canMergeFrom(ItemStack("main:stick", 1)));
+    EXPECT_NE(stones, BlockItem::makeStack(*dirt, 200));
+    stones.leftMergeFrom(moreStones);
+    EXPECT_EQ(stones.getStackSize(), 256);
+    EXPECT_EQ(moreStones.getStackSize(), 44);
+    EXPECT_EQ(moreStones.getBlock(), stone);
+
+    // The state is the block's name; an old name finds its "X" form.
+    Bytes bytes = serialize(dirtStack);
+    Bytes state{'m', 'a', 'i', 'n', ':', 'd', 'i', 'r', 't', 0x00};
+    EXPECT_TRUE(std::equal(state.begin(), state.end(), bytes.end() - 10));
+    ItemStack back;
+    ASSERT_EQ(SerialCodec<ItemStack>::decode(bytes.data(), bytes.size(), back), bytes.size());
+    EXPECT_EQ(back, dirtStack);
+
+    auto blockEntry = [](const std::string& blockName) {
+        Bytes entry{'m', 'a', 'i', 'n', ':', 'b', 'l', 'o', 'c', 'k', 0x00, 0x02};
+        IntSerialCodec<uint32_t>::encode(entry, static_cast<uint32_t>(blockName.size() + 1));
+        serializeInto(entry, blockName);
+        return entry;
+    };
+    Bytes old = blockEntry("main:lamp");
+    ASSERT_EQ(SerialCodec<ItemStack>::decode(old.data(), old.size(), back), old.size());
+    EXPECT_EQ(back.getBlock(), renamed);
+    EXPECT_EQ(back.getStackSize(), 3);
+    // A block this build does not know: the stack is dropped, never kept
+    // without a block.
+    Bytes gone = blockEntry("main:gone");
+    ASSERT_EQ(SerialCodec<ItemStack>::decode(gone.data(), gone.size(), back), gone.size());
+    EXPECT_TRUE(back.isEmpty());
+
+    auto given = ItemStack::fromItemOrBlockName("main:dirt", 12);
+    ASSERT_TRUE(given.has_value());
+    EXPECT_EQ(given->getBlock(), dirt);
+    EXPECT_EQ(given->getStackSize(), 12);
+    EXPECT_FALSE(ItemStack::fromItemOrBlockName("main:dirt", 257).has_value());
+}
+
+TEST_F(ItemRegistryTest, ShutdownEmptiesTheTable) {
+    itemRegistry.shutdown();
+    EXPECT_EQ(itemRegistry.getTotalItems(), 0u);
+    EXPECT_EQ(itemRegistry.getItemByName("main:stick"), nullptr);
+    testitems::registerTestItems();
+    EXPECT_NE(itemRegistry.getItemByName("main:stick"), nullptr);
+}
+
+} // namespace

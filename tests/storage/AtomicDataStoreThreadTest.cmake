@@ -1,0 +1,2 @@
+# Many commits under the sanitizers take minutes on a busy machine.
+set(test_timeout 900)

@@ -1,0 +1,12 @@
+#pragma once
+// The parts of the asset tree, each written by its own generator function.
+#include <string>
+
+class AssetTree;
+
+void generateFonts(AssetTree& tree, const std::string& unifontPath);
+void generateIcons(AssetTree& tree);          // images/*.png
+void generateScenery(AssetTree& tree);        // logo.png, animations/, cubemaps/
+void generateSounds(AssetTree& tree);         // sounds/*.wav
+void generateSprites(AssetTree& tree);        // sprites/*.vsp
+void generateBlockTextures(AssetTree& tree);  // blocktex/*.png

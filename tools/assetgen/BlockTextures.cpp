@@ -1,0 +1,304 @@
+// Block face textures, "blocktex/<name>.png": 8 × 8 pixels per frame, frames
+// stacked downwards. Each name is drawn by the rule its words call for
+// (bricks, glass, ore, log, machine face ...), in the colour of its material.
+#include <cmath>
+#include <map>
+
+#include "AssetGen.h"
+#include "AssetTree.h"
+#include "Canvas.h"
+#include "Palette.h"
+#include "Rng.h"
+
+namespace {
+
+bool startsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
+
+const std::map<std::string, Rgba>& dyeColours() {
+    static const std::map<std::string, Rgba> colours = {
+        {"blue", pal::blue},         {"red", pal::red},           {"green", pal::green},
+        {"lime", pal::lime},         {"darkGreen", pal::darkGreen}, {"yellowGreen", Rgba::hex(0xc4d94a)},
+        {"yellow", pal::yellow},     {"brown", pal::brown},       {"black", Rgba::hex(0x2a2833)},
+        {"magenta", pal::magenta},   {"cyan", pal::cyan},         {"lightRed", Rgba::hex(0xf07a6e)},
+        {"lightYellow", Rgba::hex(0xf7e79a)}, {"coral", Rgba::hex(0xf2866b)}, {"orange", pal::orange},
+        {"darkYellow", Rgba::hex(0xb89a2a)}, {"teal", pal::teal}, {"darkBlue", pal::darkBlue},
+        {"pink", pal::pink},         {"darkPink", Rgba::hex(0xc25a8e)}, {"redOrange", Rgba::hex(0xe35b32)},
+        {"darkRed", pal::darkRed},   {"darkBrown", pal::darkBrown}, {"violet", pal::violet},
+        {"purple", Rgba::hex(0x8e3fa8)}, {"white", pal::white},
+    };
+    return colours;
+}
+
+const std::map<std::string, Rgba>& stones() {
+    static const std::map<std::string, Rgba> colours = {
+        {"stone", pal::stone},           {"basalt", Rgba::hex(0x4a4a52)},    {"marble", Rgba::hex(0xe6e2dc)},
+        {"limestone", Rgba::hex(0xd6caa4)}, {"granite", Rgba::hex(0xa8766a)}, {"ringwoodite", Rgba::hex(0x3f5fa8)},
+        {"emerald", pal::emerald},       {"sand", Rgba::hex(0xe3cf8e)},     {"clay", Rgba::hex(0x9aa0ad)},
+        {"dirt", Rgba::hex(0x7a5236)},   {"lapis", Rgba::hex(0x2d4fb0)},
+    };
+    return colours;
+}
+
+const std::map<std::string, Rgba>& oreColours() {
+    static const std::map<std::string, Rgba> colours = {
+        {"copper", pal::copper}, {"iron", Rgba::hex(0xd8a07a)}, {"lead", pal::lead},     {"tin", pal::tin},
+        {"silver", pal::silver}, {"uranium", pal::uranium},     {"nickel", pal::nickel}, {"diamond", pal::diamond},
+        {"gold", pal::gold},     {"coal", pal::coal},           {"silicon", Rgba::hex(0x9fb4c8)},
+    };
+    return colours;
+}
+
+// Speckled surface: each pixel the base colour lightened or darkened a little.
+Canvas speckled(const std::string& seed, Rgba base, float amount, int frames = 1) {
+    Rng rng("tex:" + seed);
+    Canvas c(8, 8 * frames);
+    for (int y = 0; y < 8 * frames; ++y)
+        for (int x = 0; x < 8; ++x) c.set(x, y, base.shade(1.0f + amount * static_cast<float>(rng.signedUnit())));
+    return c;
+}
+
+Canvas bricks(const std::string& seed, Rgba base) {
+    Canvas c = speckled(seed, base, 0.08f);
+    Rgba mortar = base.shade(0.55f).mix(pal::light, 0.25f);
+    for (int row = 0; row < 4; ++row) {
+        int y = row * 2 + 1;
+        c.rect(0, y, 8, 1, mortar);
+        int x = row % 2 ? 1 : 5;
+        c.set(x, y - 1, mortar);
+    }
+    return c;
+}
+
+Canvas glass(const std::string& seed, Rgba tint) {
+    (void)seed;
+    Canvas c(8, 8, tint.withAlpha(70));
+    c.frame(0, 0, 8, 8, tint.shade(0.8f).withAlpha(220));
+    c.set(2, 2, pal::white.withAlpha(170));
+    c.set(3, 2, pal::white.withAlpha(120));
+    c.set(2, 3, pal::white.withAlpha(120));
+    return c;
+}
+
+Canvas ore(const std::string& material) {
+    Canvas c = speckled("ore:" + material, pal::stone, 0.1f);
+    Rng rng("ore:" + material);
+    Rgba colour = oreColours().count(material) ? oreColours().at(material) : pal::magenta;
+    for (int i = 0; i < 4; ++i) {
+        int x = rng.below(7), y = rng.below(7);
+        c.set(x, y, colour);
+        c.set(x + 1, y, colour.shade(0.8f));
+        c.set(x, y + 1, colour.shade(1.2f));
+    }
+    return c;
+}
+
+Canvas logSide(const std::string& wood, Rgba bark) {
+    Canvas c = speckled("bark:" + wood, bark, 0.06f);
+    for (int x = 1; x < 8; x += 3) c.rect(x, 0, 1, 8, bark.shade(0.7f));
+    return c;
+}
+
+Canvas logEnd(const std::string& wood, Rgba bark, Rgba inside) {
+    Canvas c(8, 8, bark);
+    c.rect(1, 1, 6, 6, inside);
+    c.frame(2, 2, 4, 4, inside.shade(0.8f));
+    c.rect(3, 3, 2, 2, inside.shade(0.9f));
+    (void)wood;
+    return c;
+}
+
+Canvas planks(Rgba wood) {
+    Canvas c = speckled("planks", wood, 0.06f);
+    c.rect(0, 3, 8, 1, wood.shade(0.65f));
+    c.rect(0, 7, 8, 1, wood.shade(0.65f));
+    c.set(5, 1, wood.shade(0.75f));
+    c.set(2, 5, wood.shade(0.75f));
+    return c;
+}
+
+// A fluid: four frames of a gentle ripple.
+Canvas fluid(const std::string& name, Rgba colour, uint8_t alpha) {
+    Canvas c(8, 32);
+    for (int f = 0; f < 4; ++f)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                float wave = std::sin((x + y * 0.5f + f * 2.0f) * 0.8f);
+                c.set(x, f * 8 + y, colour.shade(1.0f + 0.12f * wave).withAlpha(alpha));
+            }
+    (void)name;
+    return c;
+}
+
+// Machine faces: a framed panel, with a mark telling what the face does.
+Canvas machineFace(const std::string& machine, const std::string& face) {
+    static const std::map<std::string, Rgba> bodies = {
+        {"combustionGenerator", Rgba::hex(0x8a6a4a)}, {"dynamo", pal::copper},          {"blockPlacer", pal::steel},
+        {"blockBreaker", pal::steel},                 {"engineeringTable", pal::wood},  {"incinerator", Rgba::hex(0x6a4a4a)},
+        {"itemExtractor", pal::steel},                {"logicBox", pal::darkGreen},     {"oilRefinery", pal::lead},
+        {"pump", pal::blue.shade(0.8f)},              {"quartzClock", pal::quartz.shade(0.8f)}, {"steamGenerator", Rgba::hex(0xa0523a)},
+        {"nuclearReactor", pal::lead},                {"chemicalReactor", pal::steel},
+    };
+    Rgba body = bodies.count(machine) ? bodies.at(machine) : pal::steel;
+    Canvas c = speckled(machine + "/" + face, body, 0.04f);
+    c.frame(0, 0, 8, 8, body.shade(0.6f));
+    auto mark = [&](const std::vector<std::string>& art, Rgba colour) { c.art(1, 1, art, {{'x', colour}}); };
+    if (face == "output" || startsWith(face, "output")) mark({"......", "..xx..", ".x..x.", ".x..x.", "..xx..", "......"}, pal::orange);
+    else if (face == "input" || startsWith(face, "input")) mark({"......", "..xx..", ".xxxx.", ".xxxx.", "..xx..", "......"}, pal::blue);
+    else if (face == "electricInput") mark({"...x..", "..xx..", ".xxxx.", "..xx..", "..x...", "......"}, pal::yellow);
+    else if (face == "data" || face == "dataInput" || face == "dataOutput")
+        mark({"......", ".x..x.", "......", "......", ".x..x.", "......"}, face == "dataOutput" ? pal::orange : pal::lime);
+    else if (face == "top") mark({"......", ".xxxx.", "......", ".xxxx.", "......", ".xxxx."}, body.shade(0.5f));
+    else if (face == "front" || face == "icon" || face == "dormant")
+        mark({"......", ".xxxx.", ".x..x.", ".x..x.", ".xxxx.", "......"}, pal::ink);
+    else if (face == "frontOn" || face == "reacting" || face == "placing")
+        mark({"......", ".xxxx.", ".x..x.", ".x..x.", ".xxxx.", "......"}, pal::ink), c.art(3, 3, {"yy", "yy"}, {{'y', pal::orange}});
+    else if (face == "bottom") c.rect(1, 1, 6, 6, body.shade(0.7f));
+    else { // side: rivets
+        c.set(1, 1, body.shade(1.3f));
+        c.set(6, 1, body.shade(1.3f));
+        c.set(1, 6, body.shade(1.3f));
+        c.set(6, 6, body.shade(1.3f));
+    }
+    return c;
+}
+
+Canvas pot(const std::string& material, int heat, bool top) {
+    Rgba base = material == "iron" ? pal::iron : pal::stone;
+    Canvas c = speckled("pot:" + material, base, 0.07f);
+    if (top) {
+        c.rect(1, 1, 6, 6, pal::shadow);
+        return c;
+    }
+    Rgba glow[4] = {pal::shadow, Rgba::hex(0x8a3a20), pal::orange, pal::yellow};
+    bool lit = heat >= 4;
+    c.rect(2, 5, 4, 2, lit ? glow[heat & 3] : base.shade(0.6f));
+    return c;
+}
+
+} // namespace
+
+void generateBlockTextures(AssetTree& tree) {
+    auto put = [&](const std::string& name, const Canvas& c) { tree.writePng("blocktex/" + name + ".png", c); };
+
+    for (auto& [name, colour] : stones()) put(name, speckled(name, colour, 0.1f));
+    for (const char* stone : {"stone", "marble", "basalt", "limestone", "granite", "emerald"})
+        put(std::string(stone) + "Bricks", bricks(stone, stones().at(stone)));
+    put("bricks", bricks("bricks", Rgba::hex(0xb5553a)));
+    for (auto& [name, colour] : dyeColours()) {
+        if (name != "brown") put(name + "Bricks", bricks(name, colour));
+        put(name + "Glass", glass(name, colour));
+    }
+    put("brownBricks", bricks("brown", pal::brown));
+    put("glass", glass("glass", pal::light));
+    put("mirror", glass("mirror", pal::silver));
+    put("temperedGlass", glass("temperedGlass", pal::steel));
+    for (auto& [material, colour] : oreColours()) put("ore/" + material, ore(material));
+    put("planks", planks(pal::wood));
+    put("pebble", speckled("pebble", pal::stone, 0.12f));
+    put("grass/top", speckled("grass", pal::green, 0.12f));
+    Canvas grassSide = speckled("grassSide", stones().at("dirt"), 0.1f);
+    grassSide.rect(0, 0, 8, 2, pal::green);
+    grassSide.set(2, 2, pal::green.shade(0.8f));
+    grassSide.set(6, 2, pal::green.shade(0.8f));
+    put("grass/side", grassSide);
+    put("leaves", speckled("leaves", pal::darkGreen, 0.2f));
+    put("mapleLeaves", speckled("mapleLeaves", Rgba::hex(0xc8502a), 0.2f));
+    const std::map<std::string, std::pair<Rgba, Rgba>> woods = {
+        {"oak", {Rgba::hex(0x6a4a2c), pal::wood}},       {"birch", {Rgba::hex(0xe0dccf), Rgba::hex(0xd8c08a)}},
+        {"rubber", {Rgba::hex(0x5a5040), Rgba::hex(0xc8b078)}}, {"pine", {Rgba::hex(0x4a3422), Rgba::hex(0xb0874f)}},
+        {"maple", {Rgba::hex(0x7a4a34), Rgba::hex(0xc89a6a)}},  {"apple", {Rgba::hex(0x5e4634), Rgba::hex(0xbc9466)}},
+    };
+    for (auto& [wood, colours] : woods) {
+        put(wood + "LogSide", logSide(wood, colours.first));
+        put(wood + "LogTopBottom", logEnd(wood, colours.first, colours.second));
+    }
+    put("crateSide", planks(pal::wood.shade(0.9f)));
+    Canvas crateEnd = planks(pal::wood.shade(0.9f));
+    crateEnd.frame(0, 0, 8, 8, pal::darkBrown);
+    put("crateTopBottom", crateEnd);
+    put("constructTableSide", planks(pal::wood));
+    put("constructTableBottom", planks(pal::wood.shade(0.8f)));
+    Canvas tableTop = planks(pal::wood.shade(1.1f));
+    tableTop.art(1, 1, {"......", ".gg...", "..gg..", "...gg.", "......", "......"}, {{'g', pal::steel}});
+    put("constructTableTop", tableTop);
+    put("grindingBowlSide", speckled("grindingBowlSide", pal::stone, 0.08f));
+    Canvas bowlTop = speckled("grindingBowlTop", pal::stone, 0.08f);
+    bowlTop.rect(2, 2, 4, 4, pal::shadow);
+    put("grindingBowlTop", bowlTop);
+    put("chemicalReactor/burnt", speckled("burnt", Rgba::hex(0x2e2a28), 0.2f));
+    put("chain", speckled("chain", pal::steel, 0.15f));
+    put("copperWire", speckled("copperWire", pal::copper, 0.1f));
+    put("fluidPipe", speckled("fluidPipe", pal::lead, 0.08f));
+    put("blob", speckled("blob", Rgba::hex(0x7fd6a8), 0.1f));
+    Canvas blobFront = speckled("blobFront", Rgba::hex(0x7fd6a8), 0.1f);
+    blobFront.art(1, 2, {"k....k", "......", "..kk.."}, {{'k', pal::ink}});
+    put("blobFront", blobFront);
+    put("ruzu", speckled("ruzu", pal::orange, 0.1f));
+    Canvas ruzuFront = speckled("ruzuFront", pal::orange, 0.1f);
+    ruzuFront.art(1, 2, {"k....k", ".k..k.", "..kk.."}, {{'k', pal::ink}});
+    put("ruzuFront", ruzuFront);
+    put("crystals/lapis", speckled("crystalLapis", Rgba::hex(0x3a62d8), 0.2f));
+    put("crystals/quartz", speckled("crystalQuartz", pal::quartz, 0.15f));
+    put("crystals/emerald", speckled("crystalEmerald", pal::emerald, 0.2f));
+    put("torchSide", speckled("torch", pal::wood, 0.1f));
+    put("torchBottom", speckled("torchBottom", pal::wood.shade(0.8f), 0.1f));
+    put("torchTop", speckled("torchTop", pal::yellow, 0.15f));
+
+    put("fluid/water", fluid("water", pal::water, 200));
+    put("fluid/oil", fluid("oil", pal::oil, 250));
+    put("fluid/petrol", fluid("petrol", pal::petrol, 220));
+    put("fluid/refu", fluid("refu", pal::refu, 220));
+    put("fluid/plutonium", fluid("plutonium", pal::plutonium, 220));
+
+    for (const char* tier : {"wooden", "steel", "lead"}) {
+        Rgba body = std::string(tier) == "wooden" ? pal::wood : std::string(tier) == "steel" ? pal::steel : pal::lead;
+        Canvas side = speckled(std::string("barrel:") + tier, body, 0.06f);
+        side.rect(0, 1, 8, 1, body.shade(0.6f));
+        side.rect(0, 6, 8, 1, body.shade(0.6f));
+        put(std::string("barrel/") + tier + "/side", side);
+        Canvas end = speckled(std::string("barrelEnd:") + tier, body, 0.06f);
+        end.frame(1, 1, 6, 6, body.shade(0.6f));
+        put(std::string("barrel/") + tier + "/top", end);
+        put(std::string("barrel/") + tier + "/bottom", speckled(std::string("barrelBottom:") + tier, body.shade(0.8f), 0.06f));
+    }
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> machines = {
+        {"blockPlacer", {"bottom", "icon", "placing", "side", "top"}},
+        {"combustionGenerator", {"front", "frontOn", "output", "side", "top"}},
+        {"dynamo", {"bottom", "icon", "side"}},
+        {"engineeringTable", {"bottom", "electricInput", "side", "top"}},
+        {"incinerator", {"bottom", "icon", "side", "top"}},
+        {"itemExtractor", {"data", "electricInput", "output", "side"}},
+        {"logicBox", {"dataInput", "dataOutput", "side"}},
+        {"oilRefinery", {"electricInput", "input", "output", "side", "top"}},
+        {"pump", {"electricInput", "input", "output", "side"}},
+        {"quartzClock", {"bottom", "dataOutput", "side", "top"}},
+        {"steamGenerator", {"front", "frontOn", "output", "top"}},
+        {"nuclearReactor", {"dormant", "reacting"}},
+    };
+    for (const auto& [machine, faces] : machines)
+        for (const std::string& face : faces) put(machine + "/" + face, machineFace(machine, face));
+    put("accumulatorOutput", machineFace("accumulator", "output"));
+
+    for (const char* material : {"stone", "iron"}) {
+        for (int i = 0; i < 8; ++i) put(std::string("pot/") + material + "/side" + std::to_string(i), pot(material, i, false));
+        put(std::string("pot/") + material + "/top", pot(material, 0, true));
+    }
+
+    const std::map<std::string, std::pair<Rgba, Rgba>> mushrooms = {
+        {"oyster", {Rgba::hex(0xd8cbb0), Rgba::hex(0xf0e8d8)}},
+        {"agaric", {pal::red, pal::white}},
+        {"mycena", {Rgba::hex(0x8a6a4a), Rgba::hex(0xd8c0a0)}},
+    };
+    for (auto& [kind, colours] : mushrooms) {
+        Canvas top = speckled("mushroomTop:" + kind, colours.first, 0.08f);
+        if (kind == "agaric") top.art(1, 1, {"w....w", "...w..", "w.....", "....w.", ".w....", "....w."}, {{'w', pal::white}});
+        put("mushrooms/" + kind + "/top", top);
+        put("mushrooms/" + kind + "/bottom", speckled("mushroomBottom:" + kind, colours.second.shade(0.85f), 0.08f));
+        Canvas profile(8, 8);
+        profile.rect(1, 1, 6, 3, colours.first);
+        profile.rect(3, 4, 2, 4, colours.second);
+        put("mushrooms/" + kind + "/profile", profile);
+        put("mushrooms/" + kind + "/icon", profile);
+    }
+}
