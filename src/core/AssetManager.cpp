@@ -9,7 +9,9 @@ void AssetManager::init() {
     if (const char* dir = std::getenv("KELMORVANE_ASSETS_DIR")) assetsDir = dir;
 }
 
-std::string AssetManager::resolve(const std::string& name) const { return assetsDir + "/" + name; }
+std::string AssetManager::resolve(const std::string& name) const {
+    return assetsDir + "/" + name;
+}
 
 bool AssetManager::exists(const std::string& name) const {
     std::error_code error;

@@ -8,10 +8,10 @@ public:
     void init();
     const std::string& getAssetsDir() const { return assetsDir; }
 
-    // The file path of an asset name such as "images/cursor.png"; does not
+    // The file path of an asset name: "<assets folder>/<name>". It does not
     // test that the file exists.
     std::string resolve(const std::string& name) const;
-    // True when a file or folder exists at resolve(name).
+    // Whether a file or folder exists at resolve(name), links followed.
     bool exists(const std::string& name) const;
 
 private:

@@ -6,7 +6,12 @@
 //
 // Serial form: the width (1 byte), the count (4 bytes, little-endian), then
 // the ceil(w × n / 8) packed bytes as held.
+//
+// In memory the packed bytes are followed by 8 zero bytes (none at width 0),
+// so that any entry is read or written with one 64-bit access.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -34,10 +39,21 @@ public:
     uint8_t getBitsPerEntry() const { return bitsPerEntry; }
     uint32_t getNumEntries() const { return numEntries; }
 
-    // The index must be below the number of entries (not checked).
-    uint32_t get(uint32_t index) const;
+    // The index must be below the number of entries (not checked). Inline:
+    // chunks read their cells through it.
+    uint32_t get(uint32_t index) const {
+        if (bitsPerEntry == 0) return 0;
+        uint64_t bit = uint64_t(index) * bitsPerEntry;
+        uint64_t word;
+        std::memcpy(&word, data.data() + (bit >> 3), 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        return static_cast<uint32_t>((word << (bit & 7)) >> (64 - bitsPerEntry));
+    }
     // Widens the array first when the value needs more bits than it has.
-    void set(uint32_t index, uint32_t value);
+    void set(uint32_t index, uint32_t value) {
+        if (static_cast<unsigned>(std::bit_width(value)) > bitsPerEntry) widenFor(value);
+        writeEntry(data, bitsPerEntry, index, value);
+    }
     void push(uint32_t value);
     // The lowest index holding the value.
     std::optional<uint32_t> find(uint32_t value) const;
@@ -46,7 +62,7 @@ public:
     // must fit in the new width.
     template <typename F>
     void transform(uint8_t newBitsPerEntry, F&& f) {
-        std::vector<uint8_t> packed(byteCount(newBitsPerEntry, numEntries));
+        std::vector<uint8_t> packed(storageSize(newBitsPerEntry, numEntries));
         for (uint32_t i = 0; i < numEntries; ++i)
             writeEntry(packed, newBitsPerEntry, i, static_cast<uint32_t>(f(get(i))));
         data = std::move(packed);
@@ -65,7 +81,25 @@ public:
 private:
     friend struct SerialCodec<DenseArray>;
 
-    static void writeEntry(std::vector<uint8_t>& packed, unsigned width, uint32_t index, uint32_t value);
+    static constexpr size_t padding = 8;
+    // The packed bytes and the padding after them.
+    static size_t storageSize(unsigned bitsPerEntry, uint64_t numEntries) {
+        return bitsPerEntry == 0 ? 0 : static_cast<size_t>(byteCount(bitsPerEntry, numEntries)) + padding;
+    }
+    // One 64-bit read-modify-write, the entry's bits counted from the top.
+    static void writeEntry(std::vector<uint8_t>& packed, unsigned width, uint32_t index, uint32_t value) {
+        if (width == 0) return;
+        uint64_t bit = uint64_t(index) * width;
+        uint8_t* at = packed.data() + (bit >> 3);
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        unsigned shift = static_cast<unsigned>(64 - (bit & 7) - width);
+        uint64_t mask = ((uint64_t(1) << width) - 1) << shift;
+        word = (word & ~mask) | ((uint64_t(value) << shift) & mask);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        std::memcpy(at, &word, 8);
+    }
     void widenFor(uint32_t value);
 
     uint8_t bitsPerEntry = 0;

@@ -1,5 +1,6 @@
 #include "items/BlockItem.h"
 
+#include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "items/ItemRegistry.h"
 
@@ -34,7 +35,18 @@ bool BlockItem::canMerge(const ItemStack& a, const ItemStack& b) const {
 }
 
 std::string BlockItem::getDisplayName(const ItemStack& stack) const {
-    return nameOf(getBlockInStack(stack));
+    Block* block = getBlockInStack(stack);
+    return block ? block->getDisplayName() : std::string();
+}
+
+ItemStack BlockItem::getGrindingOutput(const ItemStack& stack) const {
+    Block* block = getBlockInStack(stack);
+    return block ? block->getGrindingOutput() : ItemStack();
+}
+
+glm::vec3 BlockItem::getGlowColor(const ItemStack& stack) const {
+    Block* block = getBlockInStack(stack);
+    return block ? block->getLightColor(0) : Item::getGlowColor(stack);
 }
 
 void BlockItem::draw(GraphicsContext&, int, int, const ItemStack&) const {}
@@ -51,14 +63,9 @@ ItemStack BlockItem::makeStack(Block& block, int count) {
 }
 
 Block* BlockItem::findBlock(const std::string& blockName) {
-    auto found = blockRegistry.blocksByName.find(blockName);
-    return found == blockRegistry.blocksByName.end() ? nullptr : found->second;
+    return blockRegistry.isValidBlock(blockName) ? &blockRegistry.getBlockByName(blockName) : nullptr;
 }
 
 std::string BlockItem::nameOf(const Block* block) {
-    // A walk over the table: blocks do not carry their names yet.
-    for (const auto& [name, registered] : blockRegistry.blocksByName)
-        if (registered == block)
-            return name;
-    return {};
+    return block ? block->getName() : std::string();
 }

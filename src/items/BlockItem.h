@@ -5,8 +5,7 @@
 // State encoding: the block's name and 00; a name this build no longer has
 // is also looked up with "X" appended (the renamed forms of old blocks).
 //
-// Placing, drawing and the block's own names and outputs come with the
-// block model; until then the kind answers the block's registered name.
+// Placing and drawing come with the local world and the renderer.
 #include <string>
 
 #include "items/StatefulItem.h"
@@ -34,7 +33,11 @@ public:
 
     // Same kind and the same block.
     bool canMerge(const ItemStack& a, const ItemStack& b) const override;
+    // The block's display name, grinding output and light colour at meta 0;
+    // a stack without a block has the base kind's answers.
     std::string getDisplayName(const ItemStack& stack) const override;
+    ItemStack getGrindingOutput(const ItemStack& stack) const override;
+    glm::vec3 getGlowColor(const ItemStack& stack) const override;
     void draw(GraphicsContext& context, int x, int y, const ItemStack& stack) const override;
     void draw3D(GraphicsContext& context, WorldDisplay& display, const glm::vec3& position,
                 const ItemStack& stack) const override;
@@ -46,6 +49,6 @@ public:
     static ItemStack makeStack(Block& block, int count);
     // The registered block of that name, or null.
     static Block* findBlock(const std::string& blockName);
-    // The name the block is registered under, empty for none.
+    // The block's name, empty for none.
     static std::string nameOf(const Block* block);
 };

@@ -23,8 +23,7 @@ void ItemRegistry::getAllStacks(std::vector<ItemStack>& out) const {
     for (const auto& [name, kind] : items)
         if (name != "main:block")
             out.emplace_back(kind.get(), 1);
-    for (const auto& [name, block] : blockRegistry.blocksByName)
-        out.push_back(BlockItem::makeStack(*block, 1));
+    blockRegistry.getAllStacks(out);
 }
 
 // The item table grows with the item kinds; the block item is the first.

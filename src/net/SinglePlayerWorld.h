@@ -17,6 +17,9 @@ public:
     std::shared_ptr<Player> getThePlayer() const { return player; }
     // The world does not run steps yet.
     uint64_t getWorldTime() const override { return 0; }
+    // Nor does it hold a grid of chunks yet.
+    void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
 
 private:
     std::shared_ptr<Player> player;

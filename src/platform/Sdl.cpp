@@ -2,6 +2,7 @@
 
 #include <SDL_vulkan.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/Clock.h"
@@ -128,11 +129,95 @@ SDL_Event makeQuitEvent() {
     return event;
 }
 
+namespace {
+bool (*keyHeldSource)(SDL_Scancode) = nullptr;
+}
+
 bool isKeyHeld(SDL_Scancode scancode) {
+    if (keyHeldSource) return keyHeldSource(scancode);
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
     return scancode >= 0 && scancode < count && state[scancode] != 0;
 }
+
+void setKeyHeldSource(bool (*source)(SDL_Scancode)) { keyHeldSource = source; }
+
+bool isShiftInKeyEvent(const SDL_Event& event) { return (event.key.keysym.mod & KMOD_SHIFT) != 0; }
+
+SDL_Event makeKeyEvent(bool down, SDL_Scancode scancode, SDL_Keycode key, bool shift) {
+    SDL_Event event = makeKeyEvent(down, scancode, key);
+    if (shift) event.key.keysym.mod = KMOD_LSHIFT;
+    return event;
+}
+
+bool isMouseMotionEvent(const SDL_Event& event) { return event.type == SDL_MOUSEMOTION; }
+
+bool isMouseButtonDownEvent(const SDL_Event& event) { return event.type == SDL_MOUSEBUTTONDOWN; }
+
+bool isMouseButtonUpEvent(const SDL_Event& event) { return event.type == SDL_MOUSEBUTTONUP; }
+
+bool isMouseWheelEvent(const SDL_Event& event) { return event.type == SDL_MOUSEWHEEL; }
+
+bool isTextInputEvent(const SDL_Event& event) { return event.type == SDL_TEXTINPUT; }
+
+bool isWindowFocusLostEvent(const SDL_Event& event) {
+    return event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+}
+
+void getMouseMotionPosition(const SDL_Event& event, int& x, int& y) {
+    x = event.motion.x;
+    y = event.motion.y;
+}
+
+uint8_t getMouseButton(const SDL_Event& event) { return event.button.button; }
+
+int getWheelAmount(const SDL_Event& event) { return event.wheel.y; }
+
+std::string getInputText(const SDL_Event& event) { return event.text.text; }
+
+SDL_Event makeMouseMotionEvent(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    return event;
+}
+
+SDL_Event makeMouseButtonEvent(bool down, uint8_t button) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    return event;
+}
+
+SDL_Event makeMouseWheelEvent(int amount) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = amount;
+    return event;
+}
+
+SDL_Event makeTextInputEvent(const std::string& text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    size_t length = std::min(text.size(), sizeof event.text.text - 1);
+    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    text.copy(event.text.text, length);
+    return event;
+}
+
+SDL_Event makeWindowFocusLostEvent() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    return event;
+}
+
+// SDL2 starts and stops text input for the whole application.
+void startTextInput(SDL_Window*) { SDL_StartTextInput(); }
+
+void stopTextInput(SDL_Window*) { SDL_StopTextInput(); }
 
 void hideCursor() { SDL_ShowCursor(SDL_DISABLE); }
 

@@ -56,6 +56,34 @@ SDL_Event makeWindowShownEvent();
 SDL_Event makeQuitEvent();
 // True while the key is held.
 bool isKeyHeld(SDL_Scancode scancode);
+// Replaces the keyboard state isKeyHeld reads (tests); nullptr restores SDL's.
+void setKeyHeldSource(bool (*source)(SDL_Scancode scancode));
+// Whether either Shift key was held when the key event happened.
+bool isShiftInKeyEvent(const SDL_Event& event);
+SDL_Event makeKeyEvent(bool down, SDL_Scancode scancode, SDL_Keycode key, bool shift);
+
+// Mouse, text and window focus events; positions are in window coordinates
+// truncated to integers, buttons are 1 left, 2 middle, 3 right.
+bool isMouseMotionEvent(const SDL_Event& event);
+bool isMouseButtonDownEvent(const SDL_Event& event);
+bool isMouseButtonUpEvent(const SDL_Event& event);
+bool isMouseWheelEvent(const SDL_Event& event);
+bool isTextInputEvent(const SDL_Event& event);
+bool isWindowFocusLostEvent(const SDL_Event& event);
+void getMouseMotionPosition(const SDL_Event& event, int& x, int& y);
+uint8_t getMouseButton(const SDL_Event& event);
+// The vertical wheel movement, positive away from the user.
+int getWheelAmount(const SDL_Event& event);
+std::string getInputText(const SDL_Event& event);
+SDL_Event makeMouseMotionEvent(int x, int y);
+SDL_Event makeMouseButtonEvent(bool down, uint8_t button);
+SDL_Event makeMouseWheelEvent(int amount);
+// Text longer than one event holds is cut at a character boundary.
+SDL_Event makeTextInputEvent(const std::string& text);
+SDL_Event makeWindowFocusLostEvent();
+// Typed text arrives as text input events only between start and stop.
+void startTextInput(SDL_Window* window);
+void stopTextInput(SDL_Window* window);
 
 void hideCursor();
 

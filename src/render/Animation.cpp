@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "core/AssetManager.h"
 #include "core/Log.h"
 #include "platform/Clock.h"
-#include "core/AssetManager.h"
 #include "render/Material.h"
 
 Animation Animation::logo("logo", 33);

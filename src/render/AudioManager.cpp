@@ -5,10 +5,16 @@
 
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "core/Sound.h"
+#include "render/AudioOutput.h"
 
 void* AudioManager::device = nullptr;
 void* AudioManager::context = nullptr;
 bool AudioManager::audioEnabled = false;
+
+namespace {
+AudioOutput output;
+}
 
 void AudioManager::init() {
     ALCdevice* openedDevice = alcOpenDevice(nullptr);
@@ -29,6 +35,7 @@ void AudioManager::init() {
     }
     Log::info("Audio manager initialized.");
     audioEnabled = true;
+    Sound::setOutput(&output);
 }
 
 void AudioManager::update() {
@@ -43,6 +50,7 @@ void AudioManager::updateListener(glm::vec3 position, glm::vec3 velocity, glm::v
 }
 
 void AudioManager::shutdown() {
+    Sound::setOutput(nullptr);
     if (context) {
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(static_cast<ALCcontext*>(context));

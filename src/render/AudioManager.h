@@ -4,7 +4,8 @@
 
 class AudioManager {
 public:
-    // Opens the default device; audio stays off when that fails.
+    // Opens the default device and makes it the sounds' output; audio stays
+    // off when that fails: sounds are then only filed by name and play nothing.
     static void init();
     // Once per pass of the client loop: applies the master volume.
     static void update();

@@ -2,7 +2,7 @@
 
 #include <AL/al.h>
 
-#include "render/Sound.h"
+#include "core/Sound.h"
 
 std::vector<AudioSource> AudioSource::pool;
 

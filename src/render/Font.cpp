@@ -5,8 +5,8 @@
 #include <limits>
 #include <sstream>
 
-#include "core/Log.h"
 #include "core/AssetManager.h"
+#include "core/Log.h"
 
 Font Font::generic;
 Font Font::counter;

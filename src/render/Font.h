@@ -19,7 +19,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "render/Bitmap.h"
+#include "core/Bitmap.h"
 #include "render/Material.h"
 
 class Font {

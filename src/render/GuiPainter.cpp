@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/ToolTip.h"
 #include "render/Font.h"
 #include "render/Material.h"
 #include "render/TextLayout.h"
@@ -31,7 +32,14 @@ GuiViewportState GuiPainter::VirtualViewport::apply() const {
     return state;
 }
 
-void GuiPainter::begin(int guiWidth, int guiHeight) {
+GuiPainter::GuiPainter(GuiBackend& backend) : backend(backend) {}
+
+GuiPainter::~GuiPainter() = default;
+
+void GuiPainter::begin(int width, int height) {
+    guiWidth = width;
+    guiHeight = height;
+    toolTip.reset();
     viewports.assign(1, VirtualViewport{0, 0, guiWidth, guiHeight, 0, 0, guiWidth, guiHeight});
     backend.setViewport(viewports.back().apply());
 }
@@ -97,4 +105,15 @@ void GuiPainter::drawText(const Font& font, int x, int y, const std::string& tex
                          y + pen.y, glyph.width, glyphHeight);
         },
         [](glm::vec3 rgb) { color = glm::vec4(rgb, color.a); });
+}
+
+ToolTip& GuiPainter::createToolTip() {
+    toolTip = std::make_unique<ToolTip>();
+    return *toolTip;
+}
+
+void GuiPainter::drawToolTip(int x, int y) {
+    if (!toolTip) return;
+    glm::ivec2 size = toolTip->getSize();
+    toolTip->draw(*this, std::min(x, guiWidth - size.x), std::min(y, guiHeight - size.y));
 }

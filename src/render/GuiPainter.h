@@ -4,6 +4,7 @@
 // (one GUI pixel is 4 × 4 window pixels) relative to the current viewport's
 // top-left corner. Every primitive becomes one rectangle for the backend;
 // there is no batching.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 class Font;
 class Material;
+class ToolTip;
 
 class GuiPainter {
 public:
@@ -29,11 +31,17 @@ public:
 
     static constexpr int PixelScale = 4;
 
-    explicit GuiPainter(GuiBackend& backend) : backend(backend) {}
+    explicit GuiPainter(GuiBackend& backend);
+    ~GuiPainter();
+    GuiPainter(const GuiPainter&) = delete;
+    GuiPainter& operator=(const GuiPainter&) = delete;
 
     // The start of a GUI pass over a GUI of the given size: one viewport
-    // covering it, applied.
+    // covering it, applied, and no tool tip.
     void begin(int guiWidth, int guiHeight);
+    // The GUI size of the pass, in GUI pixels.
+    int getVirtualWidth() const { return guiWidth; }
+    int getVirtualHeight() const { return guiHeight; }
 
     void pushViewport();
     // Moves the current viewport by offset and narrows it to size; its clip
@@ -53,10 +61,19 @@ public:
     // Colour codes change `color` for the rest of the text and leave it changed.
     void drawText(const Font& font, int x, int y, const std::string& text, bool hidden = false);
 
+    // The pass's tool tip: the last widget to create one in a pass owns it.
+    ToolTip& createToolTip();
+    // Draws the tool tip, if any, at (x, y), moved left and up so that it
+    // ends inside the GUI.
+    void drawToolTip(int x, int y);
+
     // The drawing colour; it multiplies every primitive and is never reset.
     static glm::vec4 color;
 
 private:
     GuiBackend& backend;
     std::vector<VirtualViewport> viewports;
+    int guiWidth = 0;
+    int guiHeight = 0;
+    std::unique_ptr<ToolTip> toolTip;
 };

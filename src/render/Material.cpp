@@ -2,8 +2,8 @@
 
 #include <stb_image.h>
 
-#include "core/Log.h"
 #include "core/AssetManager.h"
+#include "core/Log.h"
 
 // The table is reached through a function so that it exists before the first
 // named material registers itself during static initialisation.

@@ -7,6 +7,7 @@
 #include "core/UniqueID.h"
 #include "serial/SerialContainers.h"
 #include "storage/AtomicDataStore.h"
+#include "storage/MigrationSteps.h"
 #include "storage/WorldAvatar.h"
 #include "storage/WorldIndex.h"
 
@@ -15,15 +16,6 @@ std::vector<WorldMigrator::Migration> WorldMigrator::migrations;
 namespace {
 
 bool noChange(WorldMigrator&) { return true; }
-
-// A step whose body this build does not carry yet. It fails, so that no world
-// of an older version is marked as upgraded without its changes.
-std::function<bool(WorldMigrator&)> unavailableStep(Version version) {
-    return [version](WorldMigrator&) {
-        Log::error(formatString("The migration step for version $+ is not available in this build.", version));
-        return false;
-    };
-}
 
 } // namespace
 
@@ -36,11 +28,16 @@ void WorldMigrator::addMigration(Version version, std::function<bool(WorldMigrat
 void WorldMigrator::initMigrations() {
     // One entry per version from 0.0.15 to the one before this build, in
     // ascending order; each upgrades to the next patch version.
-    const uint8_t changing[] = {15, 23, 26, 28, 29, 30, 31, 34};
+    const std::pair<uint8_t, bool (*)(WorldMigrator&)> changing[] = {
+        {15, MigrationSteps::convertPlayerFiles},     {23, MigrationSteps::convertChunkFiles},
+        {26, MigrationSteps::convertCrates},          {28, MigrationSteps::convertReactorsAndRigs},
+        {29, MigrationSteps::convertPotsAndProcessors}, {30, MigrationSteps::convertSupplyAndDrainMachines},
+        {31, MigrationSteps::addAnchorsAndTrimCrates}, {34, MigrationSteps::renameOres},
+    };
     for (uint8_t patch = 15; patch < Version::ofThisBuild.patch; ++patch) {
-        Version version{0, 0, patch};
-        bool changes = std::find(std::begin(changing), std::end(changing), patch) != std::end(changing);
-        addMigration(version, changes ? unavailableStep(version) : std::function<bool(WorldMigrator&)>(noChange));
+        auto step = std::find_if(std::begin(changing), std::end(changing),
+                                 [patch](const auto& entry) { return entry.first == patch; });
+        addMigration(Version{0, 0, patch}, step != std::end(changing) ? step->second : noChange);
     }
 }
 
@@ -57,6 +54,12 @@ void WorldMigrator::remapBlockTable(const std::unordered_map<std::string, std::s
         Log::info(formatString("Remapping block ID $+: '$+' -> '$+'", i, blockTable[i], renamed->second));
         blockTable[i] = renamed->second;
     }
+}
+
+bool WorldMigrator::fail(std::string reason) {
+    Log::error(reason);
+    failure = std::move(reason);
+    return false;
 }
 
 void WorldMigrator::migrate() {
@@ -94,7 +97,7 @@ void WorldMigrator::migrate() {
     for (size_t i = first; i < migrations.size(); ++i) {
         Log::info(formatString("Applying migrations for $+", migrations[i].version));
         if (!migrations[i].step(*this)) {
-            error = "Migration failed.";
+            error = failure.empty() ? "Migration failed." : failure;
             return;
         }
     }

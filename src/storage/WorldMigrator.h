@@ -43,15 +43,20 @@ private:
     std::vector<uint8_t>& getFile(const std::string& name);
     // Renames entries of the block table; numeric ids keep their positions.
     void remapBlockTable(const std::unordered_map<std::string, std::string>& names);
+    // Logs why the running step cannot go on and makes that the run's error
+    // (instead of "Migration failed."); returns false for the step to return.
+    bool fail(std::string reason);
 
     static std::vector<Migration> migrations;
 
     AtomicDataStore& store;
     FileMap& files;
     std::string error;
+    std::string failure;
     std::vector<std::string> blockTable;
 
     friend class MachineMigrator;
     friend class MultiBlockAnchorMigrator;
+    friend class MigrationSteps;
     friend struct WorldMigratorTestAccess;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "World/Chunk.h"
 #include "World/World.h"
 #include "core/Log.h"
 
@@ -32,9 +33,11 @@ void FlatWorldGenerator::getChunkLevels(int32_t originZ, int (&levels)[16]) cons
 }
 
 void FlatWorldGenerator::generateChunk(Chunk& chunk) {
-    // Chunks come with the world grid; until then no chunk can reach here.
-    // Then: unless the origin's z is 0 or more, set all 256 cells of each
-    // level to getChunkLevels' id with meta 0.
-    (void)chunk;
-    crash("Sanity check failed: flat chunks cannot be generated before chunks exist.");
+    int32_t originZ = chunk.getPosition().z;
+    if (originZ >= 0) return; // all air above the surface
+    int levels[16];
+    getChunkLevels(originZ, levels);
+    for (int z = 0; z < 16; ++z)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) chunk.setBlockAndMeta({x, y, z}, levels[z], 0);
 }

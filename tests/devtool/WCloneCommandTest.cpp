@@ -3,7 +3,10 @@
 #include <filesystem>
 
 #include "devtool/StoreFixture.h"
+#include "items/ItemRegistry.h"
 #include "storage/WorldIndex.h"
+#include "support/OldWorld.h"
+#include "support/TestItems.h"
 #include "worldgen/SurvivalWorldType.h"
 #include "worldgen/WorldTypeRegistry.h"
 
@@ -129,6 +132,72 @@ TEST_F(WCloneCommandTest, RefusalsLeaveNoCopy) {
         EXPECT_FALSE(std::filesystem::exists(dir.file("new.kelmorvane"))) << c.message;
     }
     EXPECT_EQ(testutil::readFile(dir.file("taken.kelmorvane")), "keep me");
+}
+
+// A world of 0.0.15, every entry in that version's layouts, copied into a
+// world of this build.
+class WCloneOldWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        worldTypeRegistry.registerAllWorldTypes();
+        testitems::registerTestItems();
+    }
+    void TearDown() override {
+        itemRegistry.shutdown();
+        worldTypeRegistry.shutdown();
+    }
+
+    static testutil::HeaderFields header() {
+        testutil::HeaderFields fields;
+        fields.version = Version{0, 0, 15};
+        fields.typeID = "main:survival";
+        fields.settings = {99, 0, 0, 0, 0, 0, 0, 0};
+        fields.blockTable = oldworld::oldBlockTable();
+        return fields;
+    }
+    void makeOldWorld(Files entries) {
+        entries["windex.dat"] = testutil::makeHeader(header());
+        makeStore(dir.file("old.kelmorvane"), {entries});
+    }
+    std::string log() const { return testutil::readFile(dir.file("kelmorvane-devtool.log")); }
+
+    testutil::TempDir dir;
+};
+
+TEST_F(WCloneOldWorldTest, UpgradesTheCopyAndLeavesTheOldFile) {
+    makeOldWorld(oldworld::worldOfVersion(15));
+    std::string before = testutil::readFile(dir.file("old.kelmorvane"));
+    auto result = testutil::runProgram(devtool, {"wclone", "old.kelmorvane", "new.kelmorvane"}, dir.path());
+    ASSERT_EQ(result.exitCode, 0) << log();
+    EXPECT_EQ(occurrences(log(), "] [INFO] Applying migrations for "), 20u);
+    EXPECT_NE(log().find("] [INFO] World successfully cloned.\n"), std::string::npos);
+    EXPECT_EQ(testutil::readFile(dir.file("old.kelmorvane")), before);
+
+    Files copy = readAll(dir.file("new.kelmorvane"));
+    WorldIndex index;
+    std::string error;
+    const auto& headerBytes = copy.at("windex.dat");
+    ASSERT_EQ(index.deserialize(headerBytes.data(), headerBytes.size(), error, false), headerBytes.size()) << error;
+    EXPECT_EQ(index.getBlockTable(), oldworld::upgradedBlockTable());
+    for (const auto& [name, contents] : copy) EXPECT_EQ(name.find("grid.dat"), std::string::npos) << name;
+    oldworld::expectUpgradedWorld([&copy](const std::string& name) {
+        auto found = copy.find(name);
+        return found == copy.end() ? std::vector<uint8_t>{} : found->second;
+    });
+}
+
+TEST_F(WCloneOldWorldTest, ADamagedEntryLeavesNoCopy) {
+    Files entries = oldworld::worldOfVersion(15);
+    std::vector<uint8_t>& bob = entries.at("singleplayer.dat");
+    bob = std::vector<uint8_t>(bob.begin(), bob.begin() + 30);
+    makeOldWorld(entries);
+    auto result = testutil::runProgram(devtool, {"wclone", "old.kelmorvane", "new.kelmorvane"}, dir.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(log().find("] [ERROR] Failed to clone the world: Failed to migrate the world: The entry "
+                         "'singleplayer.dat' is damaged: the legacy velocity does not decode.\n"),
+              std::string::npos)
+        << log();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.kelmorvane")));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "items/BlockItem.h"
 #include "items/ItemStack.h"
@@ -15,20 +16,36 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Stand-ins for block objects: the item side only keeps and compares their
-// addresses and finds them by name in the block registry.
-alignas(8) char blockStorage[3];
-Block* const stone = reinterpret_cast<Block*>(&blockStorage[0]);
-Block* const dirt = reinterpret_cast<Block*>(&blockStorage[1]);
-Block* const renamed = reinterpret_cast<Block*>(&blockStorage[2]);
+// A plain block with a display name and a light.
+class LampBlock : public Block {
+public:
+    using Block::Block;
+    void loadBlockSprites(BlockAtlas&, Bitmap&, VoxelSprite&) override {}
+    uint32_t getBlockSprite(Position, uint8_t, World&) override { return 0; }
+    bool isFullyOpaque() override { return true; }
+    glm::vec3 getLightColor(uint8_t meta) override { return glm::vec3(meta + 1, 0.5f, 0.25f); }
+};
+
+Block* stone = nullptr;
+Block* dirt = nullptr;
+Block* renamed = nullptr;
 
 class ItemRegistryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         testitems::registerTestItems();
-        blockRegistry.blocksByName = {{"main:stone", stone}, {"main:dirt", dirt}, {"main:lampX", renamed}};
+        blockRegistry.registerAllBlocks();
+        stone = &blockRegistry.registerBlock<LampBlock>("main:stone", "Stone", 1.0f).grindsTo("main:stick");
+        dirt = &blockRegistry.registerBlock<LampBlock>("main:dirt", "Dirt", 1.0f);
+        renamed = &blockRegistry.registerBlock<LampBlock>("main:lampX", "Lamp", 1.0f);
     }
-    static void TearDownTestSuite() { blockRegistry.blocksByName.clear(); }
+    static void TearDownTestSuite() { blockRegistry.shutdown(); }
+
+    static size_t blockCount() {
+        size_t count = 0;
+        blockRegistry.forEachBlock([&](Block&) { ++count; });
+        return count;
+    }
 };
 
 std::string text(const ItemStack& stack) {
@@ -50,7 +67,7 @@ TEST_F(ItemRegistryTest, LookupNeverInserts) {
 TEST_F(ItemRegistryTest, AllStacksListKindsThenBlocks) {
     std::vector<ItemStack> all;
     itemRegistry.getAllStacks(all);
-    ASSERT_EQ(all.size(), itemRegistry.getTotalItems() - 1 + blockRegistry.blocksByName.size());
+    ASSERT_EQ(all.size(), itemRegistry.getTotalItems() - 1 + blockCount());
     size_t kinds = itemRegistry.getTotalItems() - 1;
     std::set<std::string> names;
     for (size_t k = 0; k < kinds; ++k) {
@@ -65,7 +82,7 @@ TEST_F(ItemRegistryTest, AllStacksListKindsThenBlocks) {
         EXPECT_EQ(text(all[k]), "main:block*1");
         blocks.insert(all[k].getBlock());
     }
-    EXPECT_EQ(blocks, (std::set<Block*>{stone, dirt, renamed}));
+    EXPECT_EQ(blocks, (std::set<Block*>{&blockRegistry.getAirBlock(), stone, dirt, renamed}));
 }
 
 TEST_F(ItemRegistryTest, RegisteringAgainReplacesTheKind) {
@@ -90,6 +107,17 @@ TEST_F(ItemRegistryTest, BlockStacks) {
     EXPECT_EQ(stones.getStackSize(), 256);
     EXPECT_EQ(moreStones.getStackSize(), 44);
     EXPECT_EQ(moreStones.getBlock(), stone);
+
+    // Names, grinding and glow are the block's own.
+    EXPECT_EQ(stones.getDisplayName(), "Stone");
+    EXPECT_EQ(text(stones.getItem()->getGrindingOutput(stones)), "main:stick*1");
+    EXPECT_TRUE(dirtStack.getItem()->getGrindingOutput(dirtStack).isEmpty());
+    EXPECT_EQ(stones.getItem()->getGlowColor(stones), glm::vec3(1, 0.5f, 0.25f));
+    ItemStack bare(itemRegistry.getItemByName("main:block"), 1);
+    EXPECT_EQ(bare.getBlock(), nullptr);
+    EXPECT_EQ(bare.getDisplayName(), "");
+    EXPECT_TRUE(bare.getItem()->getGrindingOutput(bare).isEmpty());
+    EXPECT_EQ(bare.getItem()->getGlowColor(bare), glm::vec3(0));
 
     // The state is the block's name; an old name finds its "X" form.
     Bytes bytes = serialize(dirtStack);

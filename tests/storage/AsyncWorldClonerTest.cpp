@@ -12,6 +12,7 @@
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldIndex.h"
 #include "support/MigrationFixtures.h"
+#include "support/OldWorldBytes.h"
 #include "support/TestUtil.h"
 #include "support/WorldFixtures.h"
 
@@ -235,6 +236,47 @@ TEST_F(AsyncWorldClonerTest, UpgradesAnOlderWorldThroughTheChain) {
     Bytes dynamic;
     ASSERT_TRUE(copied.read("dynamic.dat", dynamic));
     EXPECT_EQ(dynamic, Bytes{31});
+}
+
+// Worlds the registered chain cannot upgrade (without losing something): the
+// copy fails, names what stopped it, and leaves no file behind.
+TEST_F(AsyncWorldClonerTest, AWorldTheChainCannotUpgradeLeavesNoCopy) {
+    WorldMigratorTestAccess::ScopedChain chain;
+    WorldMigratorTestAccess::initMigrations();
+    oldworld::OldChunk one, other;
+    other.cells.set(5, 3);
+    const struct {
+        std::map<std::string, Bytes> entries;
+        std::string error;
+    } cases[] = {
+        {{{"players/dan.dat", {1, 2, 3}}},
+         "Failed to migrate the world: The entry 'players/dan.dat' is damaged: the position does not decode."},
+        {{{"wgrid/lvl0/x0/y0/z0/grid.dat", one.file()}, {"wgrid/lvl1/x0/y0/z0/grid.dat", other.file()}},
+         "both become 'wgrid/lvl0/x0/y0/z0/blocks.dat' but hold different blocks; converting both would lose one of "
+         "them."},
+        {{{"machtab.dat", {1, 0, 0, 0, 5}}},
+         "Failed to migrate the world: The entry 'machtab.dat' is damaged: the machine list does not decode."},
+        // A crate short of its 60 stacks cannot be converted: the plain error.
+        {{{"machtab.dat", oldworld::machineTable({{1, {1, 2, 3}}})},
+          {oldworld::machineEntry({1, 2, 3}), oldworld::machineState({{"", oldworld::ByteWriter().list(oldworld::numberedStacks(59))}})}},
+         "Failed to migrate the world: Migration failed."},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(source);
+        HeaderFields fields;
+        fields.version = Version{0, 0, 15};
+        fields.blockTable = {"main:air", "main:crate"};
+        {
+            AtomicDataStore store;
+            ASSERT_TRUE(store.create(source));
+            auto entries = c.entries;
+            entries["windex.dat"] = makeHeader(fields);
+            store.update(entries, 1);
+        }
+        std::string error = copy();
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(destination));
+    }
 }
 
 } // namespace

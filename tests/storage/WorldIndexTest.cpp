@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "blocks/AirBlock.h"
 #include "blocks/BlockRegistry.h"
 #include "storage/WorldIndex.h"
 #include "support/WorldFixtures.h"
@@ -184,7 +185,8 @@ TEST_F(WorldIndexTest, LenientReadTakesOnlyTheLeadingFieldsOfOtherVersions) {
 }
 
 TEST_F(WorldIndexTest, SyncBlockTablePutsAirFirstAndOnlyAppends) {
-    for (const char* name : {"main:stone", "main:air", "main:dirt"}) blockRegistry.blocksByName[name] = nullptr;
+    blockRegistry.registerAllBlocks();
+    for (const char* name : {"main:stone", "main:dirt"}) blockRegistry.registerBlock<AirBlock>(name);
 
     WorldIndex fresh = WorldIndex::create(false, WorldAvatar{0});
     fresh.syncBlockTable();
@@ -211,7 +213,7 @@ TEST_F(WorldIndexTest, SyncBlockTablePutsAirFirstAndOnlyAppends) {
     stored.syncBlockTable();
     EXPECT_EQ(stored.getBlockTable().size(), 4u);
 
-    blockRegistry.blocksByName.clear();
+    blockRegistry.shutdown();
 }
 
 TEST_F(WorldIndexTest, PrintsTheHeaderAsATree) {

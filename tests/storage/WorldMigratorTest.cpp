@@ -7,6 +7,9 @@
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldMigrator.h"
 #include "support/MigrationFixtures.h"
+#include "support/OldWorld.h"
+#include "support/TestItems.h"
+#include "items/ItemRegistry.h"
 #include "support/TestUtil.h"
 #include "support/WorldFixtures.h"
 
@@ -229,6 +232,75 @@ TEST_F(WorldMigratorTest, RemappedBlockNamesKeepTheirIds) {
     fields.version = Version::ofThisBuild;
     fields.blockTable = {"main:air", "main:oreB", "main:stone", "main:oreB", "main:oreC"};
     EXPECT_EQ(files["windex.dat"], makeHeader(fields));
+}
+
+// A world of each version from 0.0.15 on, written as that version stored it,
+// comes out of the registered chain as the same world of this build.
+TEST(WorldMigratorUpgradeTest, EveryOlderVersionUpgradesToTheSameWorld) {
+    testitems::registerTestItems();
+    Access::ScopedChain chain;
+    Access::initMigrations();
+    for (uint8_t patch = 15; patch <= 35; ++patch) {
+        SCOPED_TRACE(static_cast<int>(patch));
+        testutil::TempDir dir;
+        Log::init(dir.file("upgrade.log"));
+        HeaderFields fields;
+        fields.version = Version{0, 0, patch};
+        fields.id = testutil::idOfBytes(7);
+        fields.flags = 1;
+        fields.avatar = 3;
+        fields.blockTable = patch == 35 ? oldworld::upgradedBlockTable() : oldworld::oldBlockTable();
+        std::map<std::string, Bytes> entries = oldworld::worldOfVersion(patch);
+        entries["windex.dat"] = makeHeader(fields);
+        AtomicDataStore store;
+        ASSERT_TRUE(store.create(dir.file("old.kelmorvane")));
+        store.update(entries, 1);
+
+        WorldMigrator::FileMap files;
+        WorldMigrator migrator(store, files);
+        migrator.migrate();
+        ASSERT_EQ(migrator.getError(), "");
+        EXPECT_EQ(testutil::logMessagesWith(dir.file("upgrade.log"), "Applying migrations for").size(),
+                  static_cast<size_t>(35 - patch));
+
+        fields.version = Version::ofThisBuild;
+        fields.blockTable = oldworld::upgradedBlockTable();
+        EXPECT_EQ(files.count("windex.dat") ? files["windex.dat"] : entries["windex.dat"], makeHeader(fields));
+        oldworld::expectUpgradedWorld([&](const std::string& name) {
+            auto staged = files.find(name);
+            if (staged != files.end()) return staged->second;
+            Bytes stored;
+            store.read(name, stored);
+            return stored;
+        });
+    }
+    itemRegistry.shutdown();
+}
+
+TEST(WorldMigratorUpgradeTest, ADamagedEntryFailsTheUpgradeWithItsName) {
+    Access::ScopedChain chain;
+    Access::initMigrations();
+    testutil::TempDir dir;
+    Log::init(dir.file("upgrade.log"));
+    HeaderFields fields;
+    fields.version = Version{0, 0, 15};
+    fields.blockTable = oldworld::oldBlockTable();
+    std::map<std::string, Bytes> entries = oldworld::worldOfVersion(15);
+    entries["windex.dat"] = makeHeader(fields);
+    Bytes& reactor = entries[oldworld::machineEntry({104, 4, 8})];
+    reactor = Bytes(reactor.begin(), reactor.end() - 3);
+    AtomicDataStore store;
+    ASSERT_TRUE(store.create(dir.file("old.kelmorvane")));
+    store.update(entries, 1);
+
+    WorldMigrator::FileMap files;
+    WorldMigrator migrator(store, files);
+    migrator.migrate();
+    EXPECT_EQ(migrator.getError(),
+              "The entry 'wgrid/lvl0/x96/y0/z0/mach_104_4_8.dat' is damaged: its component map does not decode.");
+    EXPECT_EQ(files["windex.dat"], entries["windex.dat"]);
+    EXPECT_EQ(testutil::logMessagesWith(dir.file("upgrade.log"), "Applying migrations for").back(),
+              "Applying migrations for 0.0.30");
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/PixelMap.h"
 #include "core/AssetManager.h"
+#include "core/PixelMap.h"
 
 namespace testutil {
 

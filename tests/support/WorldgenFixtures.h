@@ -6,32 +6,42 @@
 #include <vector>
 
 #include "World/World.h"
+#include "blocks/AirBlock.h"
 #include "blocks/BlockRegistry.h"
 
 namespace testutil {
 
-class TableWorld : public World {
-public:
-    explicit TableWorld(const std::vector<std::string>& blockTable) { onBlockTableLoaded(blockTable); }
-    uint64_t getWorldTime() const override { return worldTime; }
-    uint64_t worldTime = 0;
-};
-
-// Files the names as registered blocks for the lifetime of the object. Only
-// the names count here: the blocks themselves are never looked at.
+// Files the names as registered blocks (plain stand-ins: only the names count
+// here). The outermost object sets the registry up with its air block and
+// empties it again when it goes; an inner one adds the names missing.
 class ScopedBlockNames {
 public:
-    explicit ScopedBlockNames(std::vector<std::string> blockNames) : names(std::move(blockNames)) {
-        for (const std::string& name : names) blockRegistry.blocksByName.emplace(name, nullptr);
+    explicit ScopedBlockNames(const std::vector<std::string>& names) : owner(!blockRegistry.isValidBlock("main:air")) {
+        if (owner) blockRegistry.registerAllBlocks();
+        for (const std::string& name : names)
+            if (!blockRegistry.isValidBlock(name)) blockRegistry.registerBlock<AirBlock>(name);
     }
     ~ScopedBlockNames() {
-        for (const std::string& name : names) blockRegistry.blocksByName.erase(name);
+        if (owner) blockRegistry.shutdown();
     }
     ScopedBlockNames(const ScopedBlockNames&) = delete;
     ScopedBlockNames& operator=(const ScopedBlockNames&) = delete;
 
 private:
-    std::vector<std::string> names;
+    bool owner;
+};
+
+// Names of its table that no block has stand for air, as in a real world.
+class TableWorld : public World {
+public:
+    explicit TableWorld(const std::vector<std::string>& blockTable) : registry({}) { onBlockTableLoaded(blockTable); }
+    uint64_t getWorldTime() const override { return worldTime; }
+    void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
+    uint64_t worldTime = 0;
+
+private:
+    ScopedBlockNames registry;
 };
 
 } // namespace testutil

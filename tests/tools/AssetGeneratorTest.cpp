@@ -9,10 +9,12 @@
 #include <sstream>
 
 #include "core/AssetManager.h"
-#include "render/Bitmap.h"
+#include "core/Bitmap.h"
+#include "core/Sound.h"
+#include "core/VoxelSprite.h"
+#include "render/AudioOutput.h"
 #include "render/Font.h"
 #include "render/Material.h"
-#include "render/Sound.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -149,7 +151,7 @@ TEST_F(GeneratedTree, SoundsAndSpritesAreWellFormed) {
         uint16_t channels = 0, bits = 0;                                                              \
         int32_t rate = 0, size = 0;                                                                   \
         EXPECT_TRUE(Sound::loadHeader(in, channels, rate, bits, size)) << #n;                         \
-        EXPECT_NE(Sound::bufferFormat(channels, bits), 0) << #n;                                      \
+        EXPECT_NE(AudioOutput::bufferFormat(channels, bits), 0) << #n;                                      \
         EXPECT_GT(size, 0) << #n;                                                                     \
     }
     KELMORVANE_SOUNDS(KELMORVANE_CHECK_SOUND)
@@ -162,6 +164,10 @@ TEST_F(GeneratedTree, SoundsAndSpritesAreWellFormed) {
         std::memcpy(size, bytes.data() + 4, 12);
         for (uint32_t s : size) EXPECT_LE(s, 64u) << entry.path();
         EXPECT_EQ(bytes.size(), 16u + 4u * size[0] * size[1] * size[2]) << entry.path();
+        // The generator writes sprites with its own writer: the engine's reader must take them.
+        VoxelSprite sprite;
+        ASSERT_TRUE(sprite.loadFromVSP(entry.path().string())) << entry.path();
+        EXPECT_EQ(sprite.getSize(), glm::ivec3(size[0], size[1], size[2])) << entry.path();
     }
 }
 

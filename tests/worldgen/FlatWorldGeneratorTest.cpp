@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "World/Chunk.h"
 #include "support/WorldgenFixtures.h"
 #include "worldgen/FlatWorldGenerator.h"
 
@@ -66,6 +67,23 @@ TEST_F(FlatWorldGeneratorTest, ChunkLevelsRunFromTheChunkOriginUp) {
     }
     generator.getChunkLevels(lowest, levels);
     for (int z = 0; z < 16; ++z) EXPECT_EQ(levels[z], stone) << z;
+}
+
+// Every cell of a level holds the level's block with meta 0; chunks at and
+// above the surface stay as they were made.
+TEST_F(FlatWorldGeneratorTest, ChunksAreFilledLevelByLevel) {
+    FlatWorldGenerator generator(world, {{"main:grass", 1}, {"main:dirt", 3}}, "main:stone");
+    Chunk below(nullptr, {32, -48, -16});
+    generator.generateChunk(below);
+    for (int z = 0; z < 16; ++z) {
+        int expected = z == 15 ? grass : z >= 12 ? dirt : stone;
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(below.getBlockAndMeta({i & 15, i >> 4, z}), (std::pair<int, uint8_t>{expected, 0})) << z;
+    }
+    Chunk above(nullptr, {0, 0, 0});
+    generator.generateChunk(above);
+    EXPECT_EQ(above.getPalette().getNumEntries(), 0u);
+    EXPECT_EQ(above.getCells().getBitsPerEntry(), 0);
 }
 
 TEST_F(FlatWorldGeneratorTest, EveryFlatWorldSharesTheWeatherOfSeedZero) {

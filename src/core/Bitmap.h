@@ -1,11 +1,13 @@
 #pragma once
-// An RGBA image in memory with 8 bits per channel: what image files decode
-// into before they become GPU images or are read pixel by pixel (font sheets).
+// An RGBA image with 8 bits per channel: pixel (x, y) at byte
+// (y × width + x) × 4, rows from the top down, straight sRGB colour. What
+// image files decode into before they become GPU images, voxel colours or
+// are read pixel by pixel (font sheets); a plain CPU value, so block icons
+// are drawn into it on every session kind.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
 #include <glm/vec2.hpp>
 
 #include "core/RGBABytes.h"
@@ -19,6 +21,7 @@ public:
     static std::optional<Bitmap> fromFile(const std::string& path);
 
     glm::uvec2 getSize() const { return size; }
+    uint8_t* data() { return pixels.data(); }
     const uint8_t* data() const { return pixels.data(); }
     // Unchecked: the position must lie inside the bitmap.
     RGBABytes getColor(glm::uvec2 pos) const {

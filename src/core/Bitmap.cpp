@@ -1,4 +1,4 @@
-#include "render/Bitmap.h"
+#include "core/Bitmap.h"
 
 #include <cstring>
 

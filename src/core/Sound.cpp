@@ -1,13 +1,13 @@
-#include "render/Sound.h"
+#include "core/Sound.h"
 
-#include <AL/al.h>
-
+#include <atomic>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
-#include "core/Log.h"
 #include "core/AssetManager.h"
-#include "render/AudioSource.h"
+#include "core/ISoundOutput.h"
+#include "core/Log.h"
 
 #define KELMORVANE_DEFINE_SOUND(n) Sound Sound::n(#n);
 KELMORVANE_SOUNDS(KELMORVANE_DEFINE_SOUND)
@@ -16,6 +16,13 @@ Sound Sound::NONE;
 
 namespace {
 
+std::atomic<ISoundOutput*> output{nullptr};
+
+// Sounds load on worker threads: the table is only touched under the lock.
+std::mutex& tableMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 std::unordered_map<std::string, Sound*>& table() {
     static std::unordered_map<std::string, Sound*> sounds;
     return sounds;
@@ -52,9 +59,15 @@ uint64_t bytesLeft(std::istream& in) {
 
 } // namespace
 
-const std::unordered_map<std::string, Sound*>& Sound::soundTable() { return table(); }
+void Sound::setOutput(ISoundOutput* newOutput) { output.store(newOutput); }
+
+std::unordered_map<std::string, Sound*> Sound::soundTable() {
+    std::lock_guard lock(tableMutex());
+    return table();
+}
 
 Sound& Sound::byName(const std::string& soundName) {
+    std::lock_guard lock(tableMutex());
     auto it = table().find(soundName);
     return it == table().end() ? NONE : *it->second;
 }
@@ -119,17 +132,14 @@ bool Sound::loadHeader(std::istream& in, uint16_t& channels, int32_t& sampleRate
     return true;
 }
 
-int Sound::bufferFormat(uint16_t channels, uint16_t bitsPerSample) {
-    if (channels == 1 && bitsPerSample == 8) return AL_FORMAT_MONO8;
-    if (channels == 1 && bitsPerSample == 16) return AL_FORMAT_MONO16;
-    if (channels == 2 && bitsPerSample == 8) return AL_FORMAT_STEREO8;
-    if (channels == 2 && bitsPerSample == 16) return AL_FORMAT_STEREO16;
-    return 0;
-}
-
 void Sound::load() {
     Log::info(formatString("Loading sound '$+' ...", name));
-    table()[name] = this;
+    {
+        std::lock_guard lock(tableMutex());
+        table()[name] = this;
+    }
+    ISoundOutput* target = output.load();
+    if (!target) return;
     std::string path = assets.resolve(formatString("sounds/$+.wav", name));
     std::ifstream in(path, std::ios::binary);
     if (!in) crash(formatString("Failed to open sound file '$+'", path));
@@ -139,21 +149,13 @@ void Sound::load() {
     std::vector<char> samples(static_cast<size_t>(dataSize));
     if (!readBytes(in, samples.data(), samples.size())) crash("Failed to read the audio data");
     in.close();
-    ALuint created = 0;
-    alGenBuffers(1, &created);
-    buffer = created;
-    int format = bufferFormat(channels, bitsPerSample);
-    if (!format) crash(formatString("Unsupported audio format (channels=$+, bitsPerSample=$+)", channels, bitsPerSample));
-    alBufferData(buffer, format, samples.data(), static_cast<ALsizei>(samples.size()), sampleRate);
+    buffer = target->upload(channels, bitsPerSample, sampleRate, samples);
 }
 
-void Sound::play() { AudioSource::borrowFromPool().setSound(*this); }
+void Sound::play() {
+    if (ISoundOutput* target = output.load()) target->play(*this);
+}
 
 void Sound::play(glm::vec3 position, glm::vec3 velocity, float pitch, float gain) {
-    AudioSource& source = AudioSource::borrowFromPool();
-    source.setPosition(position);
-    source.setVelocity(velocity);
-    source.setPitch(pitch);
-    source.setGain(gain);
-    source.setSound(*this);
+    if (ISoundOutput* target = output.load()) target->play(*this, position, velocity, pitch, gain);
 }

@@ -1,13 +1,17 @@
 #pragma once
-// A sound effect: "sounds/<name>.wav" decoded into one audio buffer. The
-// game's sounds are global constants loaded by the loading screen; playing
-// one borrows a free source from the pool.
+// A named sound effect, "sounds/<name>.wav". The game's sounds are global
+// constants that blocks, items and machines name on every session kind. The
+// client installs its audio output at start-up, which turns loaded sounds
+// into buffers and plays them; without one (a server) loading only files a
+// sound by name and playing does nothing.
 #include <cstdint>
 #include <istream>
 #include <string>
 #include <unordered_map>
 
 #include <glm/vec3.hpp>
+
+class ISoundOutput;
 
 // Every named sound, one X(name) each.
 #define KELMORVANE_SOUNDS(X) \
@@ -83,14 +87,19 @@ public:
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
-    // Reads and uploads the sound; a missing, malformed or unsupported file
-    // ends the process.
+    // The output loading and playing go through; null removes it.
+    static void setOutput(ISoundOutput* output);
+
+    // Files the sound by name, then, with an output, reads the file and
+    // uploads it; a missing, malformed or unsupported file ends the process.
+    // Sounds load on worker threads.
     void load();
 
     // The loaded sound of that name, or NONE.
     static Sound& byName(const std::string& name);
     bool isNone() const { return this == &NONE; }
     const std::string& getName() const { return name; }
+    // The output's buffer for the sound; 0 until loaded, and on a server.
     uint32_t getBuffer() const { return buffer; }
 
     // Once, heard at the listener without distance attenuation.
@@ -104,15 +113,14 @@ public:
     // is malformed or promises more than the file has.
     static bool loadHeader(std::istream& stream, uint16_t& channels, int32_t& sampleRate, uint16_t& bitsPerSample,
                            int32_t& dataSize);
-    // The buffer format of a sample layout, or 0 when unsupported.
-    static int bufferFormat(uint16_t channels, uint16_t bitsPerSample);
 
 #define KELMORVANE_DECLARE_SOUND(n) static Sound n;
     KELMORVANE_SOUNDS(KELMORVANE_DECLARE_SOUND)
 #undef KELMORVANE_DECLARE_SOUND
     static Sound NONE;
 
-    static const std::unordered_map<std::string, Sound*>& soundTable();
+    // A copy of the table of loaded sounds by name.
+    static std::unordered_map<std::string, Sound*> soundTable();
 
 private:
     Sound() = default;

@@ -1,0 +1,190 @@
+#pragma once
+// The blocks of one 16 × 16 × 16 cube of the world. A cell holds the value
+// (block id << 8) | meta, kept as an index into a palette of at most 128
+// distinct values, or as the value itself (raw cells) once more occur. Cell
+// index of local position (x, y, z): x + 16 y + 256 z.
+//
+// Beside the cells: the positions of the machines that watch the chunk, the
+// anchors of multi-block parts in it, and the flags through which the world
+// thread, the load job on a worker and the client's encoder hand it over.
+// The world thread reads and edits cells only once the chunk is ready; the
+// load job writes them only while it is loading.
+//
+// "blocks.dat": palette and cells (DenseArray serial form), the monitor
+// count (u32) and monitors (x, y, z as i32), the anchor count (u32) and
+// anchors (cell index u16, machine x, y, z as i32). The network payload is
+// palette and cells only.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "core/DenseArray.h"
+#include "core/ValueCodecs.h"
+#include "serial/SerialGlm.h"
+#include "serial/SerialRecord.h"
+
+class DataUpdatePlanner;
+class IChunkEncoder;
+class IChunkWindow;
+class WorldGridNode;
+
+class Chunk : public std::enable_shared_from_this<Chunk> {
+public:
+    using Position = glm::vec<3, cint<int>>;
+
+    static constexpr int cellCount = 4096;
+    static constexpr uint32_t maxPaletteEntries = 128;
+    static const char* const gridFileBaseName;
+
+    // The machine owning the multi-block part at a cell.
+    struct MachineAnchorEntry {
+        uint16_t cellIndex = 0;
+        Position machine{0, 0, 0};
+        SERIAL_FIELDS(cellIndex, machine)
+    };
+
+    // An empty chunk (every cell 0) at the corner `position`, held by `node`
+    // (none for a chunk outside any grid).
+    Chunk(std::shared_ptr<WorldGridNode> node, Position position);
+    // Position, cells, the loading flag and node; nothing else.
+    Chunk(const Chunk& other);
+    Chunk& operator=(const Chunk&) = delete;
+    ~Chunk();
+
+    const Position& getPosition() const { return position; }
+    // Empty when the chunk has no node or the node is gone.
+    std::shared_ptr<WorldGridNode> getNode() const { return node.lock(); }
+    // "wgrid/lvl0/x<x>/y<y>/z<z>/blocks.dat": the directory of the level-0
+    // node at the chunk's corner.
+    std::string getGridFilePath() const;
+
+    // Cells, by local position; each coordinate's low 4 bits count.
+    std::pair<int, uint8_t> getBlockAndMeta(const glm::ivec3& local) const {
+        uint32_t entry = cells.get(cellIndexOf(local));
+        uint32_t value = paletteValues.empty() ? entry : paletteValues[entry];
+        return {static_cast<int>(value >> 8), static_cast<uint8_t>(value)};
+    }
+    // Notifies nobody; callers call onBlockUpdated.
+    void setBlockAndMeta(const glm::ivec3& local, int id, uint8_t meta);
+    // Makes every cell (id, meta) in a chunk that never held anything else.
+    void prefill(int id, uint8_t meta);
+    const DenseArray& getPalette() const { return palette; }
+    const DenseArray& getCells() const { return cells; }
+
+    // Multi-block anchors, at most one per cell.
+    void setAnchor(const glm::ivec3& local, const Position& machine);
+    std::optional<Position> getAnchor(const glm::ivec3& local) const;
+    void clearAnchor(const glm::ivec3& local);
+    const std::vector<MachineAnchorEntry>& getAnchors() const { return anchors; }
+    // The machines watching the chunk, kept and saved here, edited by their
+    // chunk-monitor components.
+    std::vector<glm::ivec3>& getMonitors() { return monitors; }
+
+    // Appends the "blocks.dat" form.
+    void saveInto(std::vector<uint8_t>& out) const;
+    // Writes "blocks.dat" into the plan and records the plan's generation. A
+    // damaged chunk writes nothing: its stored entry stays as it was.
+    void save(DataUpdatePlanner& planner);
+    // Reads "blocks.dat". The cells (palette and cells together), then the
+    // monitors, then the anchors are each taken only when whole and valid; at
+    // the first part that is not, reading stops and the answer is 0 (false),
+    // the parts before it taken, the others as they were. Else the bytes used.
+    size_t deserializeSaved(const uint8_t* data, size_t length);
+    bool deserializeSaved(const std::vector<uint8_t>& bytes) { return deserializeSaved(bytes.data(), bytes.size()) != 0; }
+    // A chunk whose stored form did not read whole: never saved over.
+    void markDamaged() { damaged = true; }
+    bool isDamaged() const { return damaged; }
+
+    // Appends palette and cells.
+    void toNetworkPayload(std::vector<uint8_t>& out) const;
+    // The client's receiving side: a payload that is cut short or not a
+    // chunk (cell count other than 4096, more than 128 palette entries, a
+    // palette index outside the palette) is refused whole (0). Else the bytes
+    // used: the cells are taken, and either the encoder refreshes every block
+    // (it has a grid and the cells changed) or, on the first payload, the
+    // chunk completes loading and goes to the window.
+    size_t fromNetworkPayload(const uint8_t* data, size_t length, IChunkWindow& window);
+
+    // Readiness and lifetime.
+    void markLoadingComplete();
+    bool isLoading() const { return loading.load(std::memory_order_acquire); }
+    // Loaded, and every grid node above it loaded.
+    bool isReady();
+    bool isPurged() const { return purged.load(); }
+    // Set by the world when it purges the chunk; the load job then does nothing.
+    void markPurged() { purged.exchange(true); }
+    int getHandleCount() const { return handleCount; }
+    bool isInPurgeQueue() const { return inPurgeQueue; }
+    int getPurgePass() const { return purgePass; }
+    bool getNeedsSaving() const { return needsSaving; }
+    void setNeedsSaving(bool value) { needsSaving = value; }
+    std::optional<uint64_t> getSavedGeneration() const { return savedGeneration; }
+    bool isGridOutdated() const { return gridOutdated.load(); }
+    bool isEncoderReady() const { return encoderReady.load(); }
+    // The chunk window's own mark.
+    bool inEncodingQueue = false;
+
+    // The client encoder; each does nothing useful without one.
+    bool hasEncoder() const { return encoder != nullptr; }
+    void beginGridGeneration(IChunkWindow& window);
+    void onBlockUpdated(const glm::ivec3& local);
+    void refreshBlock(const glm::ivec3& local);
+    // True once the chunk's voxels are encoded (or it has no encoder).
+    bool tryEncodeIntoSVO();
+    // True once the chunk may go as far as the encoder is concerned.
+    bool purgeVoxels();
+    void detach();
+    bool hasBlockEffects() const;
+    void updateEffects(IChunkWindow& window);
+
+    // Whether palette and cells are a chunk's: 4096 cells, at most 128
+    // palette entries, and with a palette every cell an index into it.
+    static bool isValidContent(const DenseArray& palette, const DenseArray& cells);
+
+    static uint32_t cellIndexOf(const glm::ivec3& local) {
+        return static_cast<uint32_t>((local.x & 15) | (local.y & 15) << 4 | (local.z & 15) << 8);
+    }
+
+private:
+    friend class World;
+    friend class ChunkHandle;
+    friend class WorldGridNode;
+    friend class ChunkLoadTask;
+
+    // Starts a grid job on copies of palette and cells.
+    void regenerateGrid();
+    void refreshAllBlocks();
+    void appendToPalette(uint32_t value);
+    // Takes a palette and cells known to be valid.
+    void takeContent(DenseArray&& newPalette, DenseArray&& newCells);
+    // The bits a raw cell needs: 8 for the meta plus enough for every
+    // registered block id and for every value the palette holds.
+    unsigned rawCellWidth() const;
+
+    Position position;
+    std::atomic<bool> gridOutdated{true};
+    std::optional<uint64_t> savedGeneration;
+    bool needsSaving = false;
+    int handleCount = 0;
+    int purgePass = 0;
+    bool inPurgeQueue = false;
+    std::vector<glm::ivec3> monitors;
+    std::atomic<bool> purged{false};
+    DenseArray palette;
+    // The palette's values unpacked, for cell reads and look-ups.
+    std::vector<uint32_t> paletteValues;
+    DenseArray cells{0, cellCount};
+    std::vector<MachineAnchorEntry> anchors;
+    std::atomic<bool> loading{true};
+    std::atomic<bool> ready{false};
+    std::weak_ptr<WorldGridNode> node;
+    std::shared_ptr<IChunkEncoder> encoder;
+    std::atomic<bool> encoderReady{false};
+    bool damaged = false;
+};

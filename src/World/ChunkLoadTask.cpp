@@ -1,0 +1,54 @@
+#include "World/ChunkLoadTask.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "World/Chunk.h"
+#include "World/IChunkEncoder.h"
+#include "World/IChunkWindow.h"
+#include "World/LocalWorld.h"
+#include "core/Log.h"
+#include "core/Vec.h"
+#include "storage/AtomicDataStore.h"
+#include "worldgen/WorldGenerator.h"
+
+ChunkLoadTask::ChunkLoadTask(LocalWorld& world, std::shared_ptr<Chunk> chunk, IChunkWindow* window)
+    : AsyncTask(PriorityClass::Secondary), world(world), chunk(std::move(chunk)), window(window) {
+    if (window) this->chunk->encoder = window->createEncoder(this->chunk);
+}
+
+bool ChunkLoadTask::isUnwanted() const { return chunk->isPurged() || world.isClosing(); }
+
+std::optional<float> ChunkLoadTask::getRelativeDeadline(const PriorityContext& context) {
+    if (isUnwanted()) return std::nullopt;
+    const Chunk::Position& position = chunk->getPosition();
+    glm::ivec3 at(position.x, position.y, position.z);
+    float deadline = 1.0f;
+    for (const auto& function : context.deadlineFunctions) deadline = std::min(deadline, function(at));
+    return deadline;
+}
+
+void ChunkLoadTask::execute() {
+    if (isUnwanted()) return;
+
+    std::vector<uint8_t> bytes;
+    if (world.getStore().read(chunk->getGridFilePath(), bytes) && !bytes.empty()) {
+        if (!chunk->deserializeSaved(bytes)) {
+            chunk->markDamaged();
+            Log::error(formatString("The chunk at $+ does not read whole from its \"$+\" ($+ bytes); it is kept "
+                                    "as far as it read and will not be saved over.",
+                                    chunk->getPosition(), chunk->getGridFilePath(), bytes.size()));
+        }
+    } else {
+        world.getGenerator().generateChunk(*chunk);
+    }
+
+    if (window) {
+        chunk->gridOutdated.store(false);
+        chunk->encoder->generateGrid(chunk->palette, chunk->cells);
+        chunk->encoderReady.store(true);
+    }
+    chunk->markLoadingComplete();
+    world.onChunkLoaded(chunk);
+    if (window) window->submitGeneratedChunk(chunk);
+}

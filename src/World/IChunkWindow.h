@@ -1,0 +1,20 @@
+#pragma once
+// What chunks and their load jobs ask of the client's chunk window, which
+// shows a world through the renderer. The renderer implements it; a world
+// without a window holds none.
+#include <memory>
+
+class Chunk;
+class IChunkEncoder;
+
+class IChunkWindow {
+public:
+    virtual ~IChunkWindow() = default;
+
+    // A new encoder of the chunk for this window.
+    virtual std::shared_ptr<IChunkEncoder> createEncoder(std::shared_ptr<Chunk> chunk) = 0;
+    // A chunk loaded or generated on a worker, its encoder grid ready.
+    virtual void submitGeneratedChunk(std::shared_ptr<Chunk> chunk) = 0;
+    // A chunk whose first network payload arrived; the window starts its grid.
+    virtual void submitReceivedChunk(std::shared_ptr<Chunk> chunk) = 0;
+};

@@ -1,0 +1,3 @@
+#include "entities/AirMovementPhysics.h"
+
+AirMovementPhysics AirMovementPhysics::instance;

@@ -1,0 +1,5 @@
+#include "gui/Page.h"
+
+#include "gui/Widget.h"
+
+Page::~Page() { delete content; }

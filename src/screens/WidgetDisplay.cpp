@@ -1,0 +1,130 @@
+#include "screens/WidgetDisplay.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "gui/Widget.h"
+#include "render/GraphicsContext.h"
+#include "render/GuiPainter.h"
+#include "render/Material.h"
+
+bool WidgetDisplay::m_isTextInputActive = false;
+
+namespace {
+constexpr uint32_t KeyTab = 9;
+constexpr uint32_t KeyEscape = 27;
+constexpr uint32_t KeyF11 = 0x40000044;
+} // namespace
+
+WidgetDisplay::WidgetDisplay() = default;
+
+WidgetDisplay::~WidgetDisplay() = default;
+
+void WidgetDisplay::setWidget(Widget* newRoot) {
+    root.reset(newRoot);
+    virtualSize = glm::ivec2(0, 0);
+    Widget::closeAllPopups();
+}
+
+void WidgetDisplay::fastUpdate() { Widget::doPostUpdateCleanup(); }
+
+void WidgetDisplay::onExposed() {
+    if (root) root->onMouseMoved(lastMousePos);
+}
+
+void WidgetDisplay::handleTab(const SDL_Event& event) {
+    std::vector<Widget*> order;
+    root->getInternalTabOrder(order);
+    if (order.empty()) return;
+    const bool backwards = sdl::isShiftInKeyEvent(event);
+    auto found = std::find(order.begin(), order.end(), Widget::focused);
+    if (found == order.end()) {
+        Widget::focused = backwards ? order.back() : order.front();
+    } else {
+        size_t i = static_cast<size_t>(found - order.begin());
+        Widget::focused = backwards ? order[(i + order.size() - 1) % order.size()] : order[(i + 1) % order.size()];
+    }
+}
+
+void WidgetDisplay::onEvent(SDL_Event& event) {
+    if (!root) {
+        Display::onEvent(event);
+        return;
+    }
+    Widget* top = Widget::anyPopupsOpen() ? Widget::getTopPopup() : root.get();
+    if (sdl::isWindowFocusLostEvent(event)) {
+        Widget::focused = nullptr;
+    } else if (sdl::isKeyDownEvent(event)) {
+        const uint32_t key = static_cast<uint32_t>(sdl::getKeycode(event));
+        if (key == KeyF11)
+            Display::onEvent(event);
+        else if (key == KeyTab)
+            handleTab(event);
+        else if (key == KeyEscape && Widget::anyPopupsOpen())
+            Widget::closeTopPopup();
+        else if (Widget::focused)
+            Widget::focused->onKeyDown(key);
+    } else if (sdl::isKeyUpEvent(event)) {
+        if (Widget::focused) Widget::focused->onKeyUp(static_cast<uint32_t>(sdl::getKeycode(event)));
+    } else if (sdl::isTextInputEvent(event)) {
+        if (Widget::focused) Widget::focused->onTextInput(sdl::getInputText(event));
+    } else if (sdl::isMouseMotionEvent(event)) {
+        int x, y;
+        sdl::getMouseMotionPosition(event, x, y);
+        lastMousePos = glm::ivec2(x / GuiPainter::PixelScale, y / GuiPainter::PixelScale);
+        if (Widget::anyPopupsOpen()) {
+            // Nothing under a popup shows hover; only the top popup sees the mouse.
+            root->onMouseMoved({-1, -1});
+            std::vector<Widget*> popups;
+            for (const Widget::PopupLayer& layer : Widget::popupLayers) popups.push_back(layer.popup);
+            for (size_t i = 0; i < popups.size(); ++i)
+                popups[i]->onMouseMoved(i == 0 ? lastMousePos : glm::ivec2(-1, -1));
+        } else {
+            root->onMouseMoved(lastMousePos);
+        }
+    } else if (sdl::isMouseButtonDownEvent(event)) {
+        top->onMouseDown(sdl::getMouseButton(event));
+    } else if (sdl::isMouseButtonUpEvent(event)) {
+        if (Widget::dragged)
+            Widget::dragged->onMouseUp(sdl::getMouseButton(event));
+        else
+            top->onMouseUp(sdl::getMouseButton(event));
+    } else if (sdl::isMouseWheelEvent(event)) {
+        top->onScroll(sdl::getWheelAmount(event));
+    } else {
+        Display::onEvent(event);
+    }
+}
+
+void WidgetDisplay::drawPartial(GuiPainter& ctx) {
+    if (!root) return;
+    Widget::setCursor(Material::cursor, {0, 0});
+    virtualSize = glm::ivec2(ctx.getVirtualWidth(), ctx.getVirtualHeight());
+    root->onResize(virtualSize);
+    if (Widget::isRequestingMousePosUpdate) {
+        Widget::isRequestingMousePosUpdate = false;
+        root->onMouseMoved(lastMousePos);
+    }
+    root->draw(ctx);
+    // Oldest first, so the newest lies on top.
+    std::vector<Widget*> popups;
+    for (const Widget::PopupLayer& layer : Widget::popupLayers) popups.insert(popups.begin(), layer.popup);
+    for (Widget* popup : popups) {
+        popup->onResize(virtualSize);
+        popup->draw(ctx);
+    }
+    const bool textInput = Widget::focused && Widget::focused->isTextInput();
+    if (textInput != m_isTextInputActive) {
+        m_isTextInputActive = textInput;
+        SDL_Window* window = GraphicsContext::instance ? GraphicsContext::instance->getWindow() : nullptr;
+        if (textInput)
+            sdl::startTextInput(window);
+        else
+            sdl::stopTextInput(window);
+    }
+    GuiPainter::color = glm::vec4(1, 1, 1, 1);
+    if (drawsCursor && Widget::currentCursor)
+        ctx.drawMaterial(*Widget::currentCursor, lastMousePos.x - Widget::currentHotPoint.x,
+                         lastMousePos.y - Widget::currentHotPoint.y);
+    ctx.drawToolTip(lastMousePos.x + 8, lastMousePos.y + 10);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A screen that hosts one root widget: it routes the window's events into the
+// tree and its popups, moves the focus with Tab, lays out and draws the tree,
+// the popups, the cursor and the tool tip, and deletes closed popups once per
+// frame.
+#include <memory>
+
+#include <glm/vec2.hpp>
+
+#include "screens/Display.h"
+
+class GuiPainter;
+class Widget;
+
+class WidgetDisplay : public Display {
+public:
+    WidgetDisplay();
+    ~WidgetDisplay() override;
+
+    void onEvent(SDL_Event& event) override;
+    // Deletes the popups closed during the frame's events.
+    void fastUpdate() override;
+    // Tells the root where the mouse is.
+    void onExposed() override;
+
+    // The tree, the popups over it, the cursor and the frame's tool tip, in
+    // the GUI pass the painter is in; nothing without a root.
+    void drawPartial(GuiPainter& ctx);
+    // Focus to the next widget of the tab order (the previous with Shift).
+    void handleTab(const SDL_Event& event);
+    // Deletes the previous root and closes every popup.
+    void setWidget(Widget* root);
+    bool isWidgetSet() const { return root != nullptr; }
+
+    // Whether the platform's text input is on.
+    static bool m_isTextInputActive;
+
+protected:
+    std::unique_ptr<Widget> root;
+    glm::ivec2 virtualSize{0, 0};
+    glm::ivec2 lastMousePos{-1, -1}; // GUI pixels
+    bool drawsCursor = true;
+};

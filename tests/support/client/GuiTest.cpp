@@ -1,0 +1,124 @@
+#include "support/client/GuiTest.h"
+
+#include <AL/al.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "core/Sound.h"
+#include "gui/Widget.h"
+#include "platform/Clock.h"
+#include "platform/Sdl.h"
+#include "render/AudioManager.h"
+#include "render/AudioSource.h"
+#include "render/Font.h"
+#include "render/Material.h"
+#include "support/AssetFixture.h"
+
+namespace testutil {
+
+uint64_t GuiTest::now = 100000;
+std::set<SDL_Scancode> GuiTest::held;
+
+namespace {
+
+std::string le32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+// Three seconds of 8-bit mono silence: long enough to still play when counted.
+std::string silentWav() {
+    const uint32_t rate = 8000, samples = 3 * rate;
+    std::string fmt =
+        std::string("fmt ") + le32(16) + std::string{1, 0, 1, 0} + le32(rate) + le32(rate) + std::string{1, 0, 8, 0};
+    std::string data = "data" + le32(samples) + std::string(samples, '\x80');
+    return "RIFF" + le32(static_cast<uint32_t>(4 + fmt.size() + data.size())) + "WAVE" + fmt + data;
+}
+
+void loadFont() {
+    static bool loaded = false;
+    if (loaded) return;
+    AssetFixture files;
+    files.text("fonts/gen/gen.def", "glyphHeight 7\nsheet s\n"
+                                    "range 20..7E at 0,0 width=3\n"
+                                    "range 69..69 at 290,0 width=1\n"
+                                    "range 6D..6D at 291,0 width=5\n"
+                                    "range E9..E9 at 296,0 width=4\n"
+                                    "range 20AC..20AC at 300,0 width=4\n"
+                                    "range 25CF..25CF at 304,0 width=2\n"
+                                    "range FFFD..FFFD at 306,0 width=4\n");
+    files.png("fonts/gen/s.png", 320, 7);
+    std::atomic<uint32_t> progress{0};
+    std::string error = Font::generic.load("gen", progress);
+    if (!error.empty()) ADD_FAILURE() << error;
+    Material::white.setPixels(1, 1, {255, 255, 255, 255});
+    Material::cursor.setPixels(6, 8, std::vector<uint8_t>(6 * 8 * 4, 255));
+    Material::textCursor.setPixels(5, 9, std::vector<uint8_t>(5 * 9 * 4, 255));
+    Material::exitIcon.setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
+    loaded = true;
+}
+
+bool keyHeld(SDL_Scancode key) { return GuiTest::held.count(key) != 0; }
+uint64_t clock() { return GuiTest::now; }
+
+} // namespace
+
+void GuiTest::SetUpTestSuite() {
+    loadFont();
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    AudioManager::init();
+    AssetFixture files;
+    for (Sound* sound : {&Sound::buttonClick, &Sound::select}) {
+        files.text("sounds/" + sound->getName() + ".wav", silentWav());
+        sound->load();
+    }
+}
+
+void GuiTest::TearDownTestSuite() {
+    silence();
+    AudioManager::shutdown();
+}
+
+void GuiTest::SetUp() {
+    platform::setMillisSource(clock);
+    sdl::setKeyHeldSource(keyHeld);
+    held.clear();
+    silence();
+}
+
+void GuiTest::TearDown() {
+    Widget::closeAllPopups();
+    Widget::doPostUpdateCleanup();
+    Widget::focused = nullptr;
+    Widget::dragged = nullptr;
+    Widget::isRequestingMousePosUpdate = false;
+    Widget::currentCursor = nullptr;
+    sdl::setKeyHeldSource(nullptr);
+    platform::setMillisSource(nullptr);
+}
+
+void GuiTest::beginFrame(int width, int height) {
+    recorder.clear();
+    painter.begin(width, height);
+}
+
+void GuiTest::drawRoot(Widget& widget, glm::ivec2 size) {
+    widget.onResize(size);
+    beginFrame(size.x, size.y);
+    widget.draw(painter);
+}
+
+int GuiTest::playing(const Sound& sound) {
+    int count = 0;
+    for (const AudioSource& source : AudioSource::getPool()) {
+        ALint buffer = 0;
+        alGetSourcei(source.getSource(), AL_BUFFER, &buffer);
+        if (source.isPlaying() && static_cast<uint32_t>(buffer) == sound.getBuffer()) ++count;
+    }
+    return count;
+}
+
+void GuiTest::silence() {
+    for (const AudioSource& source : AudioSource::getPool()) alSourceStop(source.getSource());
+}
+
+} // namespace testutil

@@ -1,0 +1,54 @@
+#pragma once
+// The base of widget tests. It gives the generic font known glyph widths
+// (height 7; printable ASCII 3 wide except 'i' 1 and 'm' 5; U+00E9 and U+20AC
+// 4 wide; the mask dot U+25CF 2 wide), gives the white material and the
+// cursor and icon images a size, and drives the project clock and the
+// keyboard state from the test. Sounds play on OpenAL's null device, so a
+// test can count which ones started. The toolkit's statics are reset after
+// every test.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+
+#include <SDL_scancode.h>
+
+#include "render/GuiPainter.h"
+#include "support/client/GuiRecorder.h"
+
+class Sound;
+class Widget;
+
+namespace testutil {
+
+class GuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts a GUI pass of the given size on an empty recording.
+    void beginFrame(int width = 320, int height = 200);
+    // Lays the widget out at the size, then draws it as a root in a fresh pass.
+    void drawRoot(Widget& widget, glm::ivec2 size);
+
+    static void advanceClock(uint64_t milliseconds) { now += milliseconds; }
+    static void hold(SDL_Scancode key) { held.insert(key); }
+    static void release(SDL_Scancode key) { held.erase(key); }
+
+    // Pooled sources playing the sound since the last silence().
+    static int playing(const Sound& sound);
+    // Stops every pooled source.
+    static void silence();
+
+    GuiRecorder recorder;
+    GuiPainter painter{recorder};
+
+public:
+    // The clock's time and the keys held, as the platform sources read them.
+    static uint64_t now;
+    static std::set<SDL_Scancode> held;
+};
+
+} // namespace testutil
