@@ -151,6 +151,8 @@ public:
             setenv("DISPLAY", display.c_str(), 1);
             setenv("VK_ICD_FILENAMES", lavapipeManifest(), 1);
             setenv("ALSOFT_DRIVERS", "null", 1);
+            // The loading screen reads the generated asset tree.
+            setenv("KELMORVANE_ASSETS_DIR", KELMORVANE_GENERATED_ASSETS, 1);
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("SDL_VIDEODRIVER");
             int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
