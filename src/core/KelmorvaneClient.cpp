@@ -69,13 +69,16 @@ int KelmorvaneClient::run() {
 }
 
 void KelmorvaneClient::mainLoop() {
-    GraphicsContext context;
-    Display::navPush<PreloaderDisplay>();
-    sdl::hideCursor();
-    last = 0;
-    WindowHost host(context);
-    platform::EndGameOnInterrupt interrupts;
-    while (running) runPass(host);
+    {
+        GraphicsContext context;
+        Display::navPush<PreloaderDisplay>();
+        sdl::hideCursor();
+        last = 0;
+        WindowHost host(context);
+        platform::EndGameOnInterrupt interrupts;
+        while (running) runPass(host);
+    }
+    GraphicsContext::releaseStatics();
 }
 
 void KelmorvaneClient::runPass(LoopHost& host) {

@@ -3,4 +3,3 @@ find_package(X11 REQUIRED)
 target_link_libraries(${exe} PRIVATE X11::X11)
 # The client it starts loads the generated asset tree.
 add_dependencies(${exe} kelmorvane_assets)
-target_compile_definitions(${exe} PRIVATE KELMORVANE_GENERATED_ASSETS="${KELMORVANE_ASSETS_OUTPUT}")

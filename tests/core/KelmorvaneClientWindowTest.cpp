@@ -13,72 +13,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/TestUtil.h"
+#include "support/client/WindowSystem.h"
 
 namespace {
 
-const char* lavapipeManifest() {
-    static const std::string path = [] {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/usr/share/vulkan/icd.d", error)) {
-            std::string name = entry.path().filename().string();
-            if (name.rfind("lvp_icd", 0) == 0) return entry.path().string();
-        }
-        return std::string();
-    }();
-    return path.c_str();
-}
-
-// Polls until the condition holds or a minute has passed.
-bool waitFor(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
-
-// An Xvfb server of this test on a display number it chose itself.
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string display;
-
-private:
-    pid_t pid = -1;
-};
+using testutil::waitFor;
 
 // A window of the client found through X: by its title, and only once mapped.
 class XClient {
@@ -148,13 +93,8 @@ public:
         pid = fork();
         if (pid == 0) {
             if (chdir(cwd.c_str()) != 0) _exit(127);
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("VK_ICD_FILENAMES", lavapipeManifest(), 1);
+            testutil::setWindowEnvironment(display);
             setenv("ALSOFT_DRIVERS", "null", 1);
-            // The loading screen reads the generated asset tree.
-            setenv("KELMORVANE_ASSETS_DIR", KELMORVANE_GENERATED_ASSETS, 1);
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("SDL_VIDEODRIVER");
             int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int in = open("/dev/null", O_RDONLY);
             dup2(in, 0);
@@ -188,11 +128,25 @@ private:
 class KelmorvaneClientWindowTest : public ::testing::Test {
 protected:
     testutil::TempDir dir;
-    Xvfb xvfb;
+    testutil::Xvfb xvfb;
 
     void SetUp() override {
-        ASSERT_FALSE(xvfb.display.empty()) << "Xvfb did not start";
-        ASSERT_STRNE(lavapipeManifest(), "") << "Mesa's lavapipe driver is not installed";
+        ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+        ASSERT_NE(testutil::lavapipeManifest(), "") << "Mesa's lavapipe driver is not installed";
+        // Every window test runs under the validation layer.
+        testutil::writeFile(dir.file("kelmorvane-client.conf"), "validationLayers=on\n");
+    }
+    // Vulkan validation was on and reported nothing at warning level or
+    // above; nothing else logged an error.
+    void expectCleanValidatedLog() {
+        std::string text = log();
+        EXPECT_NE(text.find("[INFO] Enabling Vulkan validation layers."), std::string::npos);
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            EXPECT_EQ(line.find("] [WARN] [Vulkan]"), std::string::npos) << line;
+            EXPECT_EQ(line.find("] [ERROR] "), std::string::npos) << line;
+        }
     }
     std::string log() { return testutil::readFile(dir.file("kelmorvane-client.log")); }
     bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
@@ -209,11 +163,13 @@ const std::string windowTitle = "Kelmorvane 0.0.35";
     ASSERT_TRUE(waitFor([&] { return logHas("Preloading complete."); })) << output()
 
 TEST_F(KelmorvaneClientWindowTest, ShowsWindowRunsLoopAndEndsOnSigterm) {
-    ClientProcess client(xvfb.display, dir.path().string());
-    XClient x(xvfb.display);
+    ClientProcess client(xvfb.display(), dir.path().string());
+    XClient x(xvfb.display());
     Window window = 0;
     // The loading screen draws frames and hands over to the main menu.
     WAIT_FOR_MAIN_MENU(x, window);
+    // Hundreds of frames of the main menu under the validation layer.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
 
     // F10 on the window: the next presented frame becomes a screenshot.
     x.pressKey(window, XK_F10);
@@ -223,17 +179,19 @@ TEST_F(KelmorvaneClientWindowTest, ShowsWindowRunsLoopAndEndsOnSigterm) {
     EXPECT_EQ(client.waitForExit(), 0) << output();
     EXPECT_TRUE(logHas("[INFO] Build version: 0.0.35"));
     EXPECT_FALSE(std::filesystem::is_empty(dir.path() / "screenshots"));
+    expectCleanValidatedLog();
 }
 
 TEST_F(KelmorvaneClientWindowTest, EndsWhenWindowIsClosed) {
-    ClientProcess client(xvfb.display, dir.path().string());
-    XClient x(xvfb.display);
+    ClientProcess client(xvfb.display(), dir.path().string());
+    XClient x(xvfb.display());
     Window window = 0;
     WAIT_FOR_MAIN_MENU(x, window);
     x.requestClose(window);
     EXPECT_EQ(client.waitForExit(), 0) << output();
     EXPECT_TRUE(logHas("Selected 'quit' from main menu!"));
     EXPECT_TRUE(logHas("[INFO] Build version: 0.0.35"));
+    expectCleanValidatedLog();
 }
 
 TEST(KelmorvaneClientNoDisplayTest, RunReturnsOne) {
