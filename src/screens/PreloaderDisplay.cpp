@@ -113,16 +113,15 @@ void PreloaderDisplay::drawProgress(GuiPainter& ctx) {
     ctx.drawRect(width / 2 - 32, 3 * height / 4 - 2, static_cast<int>(fill), 4);
 }
 
-bool PreloaderDisplay::handOverIfComplete() {
+bool PreloaderDisplay::handOverIfComplete(uint64_t vramBytes) {
     if (m_handedOver || m_loading->progress.load() != m_loading->tasks.size()) return false;
     m_handedOver = true;
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
     const double loadSeconds = kelmorvane ? static_cast<double>(now - kelmorvane->startTime) / 1e9 : 0.0;
-    uint64_t vram = 0;
     // The log keeps every message on one line, so the summary is one message per line.
-    for (const std::string& line : makeSummary(loadSeconds, vram)) Log::info(line);
+    for (const std::string& line : makeSummary(loadSeconds, vramBytes)) Log::info(line);
     Display::setCurrent<MainMenuDisplay>();
     if (auto* client = dynamic_cast<KelmorvaneClient*>(kelmorvane.get())) client->onPreloadingFinished();
     return true;
@@ -134,5 +133,5 @@ void PreloaderDisplay::draw(GraphicsContext& context) {
     context.beginGui();
     drawProgress(ContextGuiBackend::beginPainter(context));
     context.endGui();
-    handOverIfComplete();
+    handOverIfComplete(context.getTotalVramUsage());
 }

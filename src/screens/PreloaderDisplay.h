@@ -34,7 +34,7 @@ public:
     // (once), the icon and bar, and the hand-over (once, when complete).
     void startWorker();
     void drawProgress(GuiPainter& ctx);
-    bool handOverIfComplete();
+    bool handOverIfComplete(uint64_t vramBytes = 0);
 
     // The loading tasks of the game, in loading order.
     static std::vector<Task> makeLoadingTasks();
