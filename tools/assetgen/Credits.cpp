@@ -1,6 +1,8 @@
 // The credits page and the licence texts of the libraries the game uses
 // (credits/*.txt), shown by the credits screen as written here.
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "AssetGen.h"
 #include "AssetTree.h"
@@ -119,17 +121,73 @@ const char* fmt =
     "The game formats its texts with its own formatter; it contains no\n"
     "third-party formatting library.\n";
 
+// Lays a text out in lines of at most `width` characters for the credits
+// page's column: the lines of a paragraph are joined and broken again at
+// spaces. Blank lines, numbered items ("1. ") and lines indented otherwise
+// than the paragraph start anew; the later lines of an item keep its indentation.
+std::string reflow(const std::string& text, size_t width = 46) {
+    std::string out, first, indent;
+    std::vector<std::string> words;
+    auto flush = [&] {
+        std::string current = first;
+        bool empty = true;
+        for (const std::string& word : words) {
+            if (!empty && current.size() + 1 + word.size() > width) {
+                out += current + "\n";
+                current = indent;
+                empty = true;
+            }
+            if (!empty) current += ' ';
+            current += word;
+            empty = false;
+        }
+        if (!empty) out += current + "\n";
+        words.clear();
+    };
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        size_t lead = line.find_first_not_of(' ');
+        if (lead == std::string::npos) {
+            flush();
+            out += "\n";
+            continue;
+        }
+        const bool numbered = line.size() > lead + 2 && std::isdigit(static_cast<unsigned char>(line[lead])) &&
+                              line[lead + 1] == '.' && line[lead + 2] == ' ';
+        if (numbered || words.empty() || lead != indent.size()) {
+            flush();
+            first = std::string(lead, ' ');
+            indent = std::string(lead + (numbered ? 3 : 0), ' ');
+        }
+        std::string word;
+        for (size_t i = lead; i <= line.size(); ++i) {
+            if (i == line.size() || line[i] == ' ') {
+                if (!word.empty()) words.push_back(word);
+                word.clear();
+            } else {
+                word += line[i];
+            }
+        }
+    }
+    flush();
+    return out;
+}
+
 } // namespace
 
 void generateCredits(AssetTree& tree) {
-    tree.writeText("credits/credits.txt", credits);
-    tree.writeText("credits/glsl-fxaa-license.txt", fxaa);
-    tree.writeText("credits/cryptopp-license.txt", boost);
-    tree.writeText("credits/lua-license.txt", mit("Lua\n\nCopyright (C) 1994-2024 Lua.org, PUC-Rio."));
+    tree.writeText("credits/credits.txt", reflow(credits));
+    tree.writeText("credits/glsl-fxaa-license.txt", reflow(fxaa));
+    tree.writeText("credits/cryptopp-license.txt", reflow(boost));
+    tree.writeText("credits/lua-license.txt", reflow(mit("Lua\n\nCopyright (C) 1994-2024 Lua.org, PUC-Rio.")));
     tree.writeText("credits/sdl3-license.txt",
-                   zlibStyle("Simple DirectMedia Layer\n\nCopyright (C) 1997-2024 Sam Lantinga <slouken@libsdl.org>"));
-    tree.writeText("credits/openal-license.txt", openal);
+                   reflow(zlibStyle("Simple DirectMedia Layer\n\nCopyright (C) 1997-2024 Sam Lantinga")));
+    tree.writeText("credits/openal-license.txt", reflow(openal));
     tree.writeText("credits/zlib-license.txt",
-                   zlibStyle("zlib\n\nCopyright (C) 1995-2022 Jean-loup Gailly and Mark Adler"));
-    tree.writeText("credits/fmt-license.txt", fmt);
+                   reflow(zlibStyle("zlib\n\nCopyright (C) 1995-2022 Jean-loup Gailly and Mark Adler")));
+    tree.writeText("credits/fmt-license.txt", reflow(fmt));
 }
