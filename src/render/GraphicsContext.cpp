@@ -237,8 +237,8 @@ bool GraphicsContext::drawFrame() {
     VkResult acquired = VK_SUCCESS;
     std::optional<uint32_t> image = m_swapchain->acquireNextImage(0, frame.imageAvailable.get(), nullptr, &acquired);
     if (!image) {
-        // No image free yet: try again next pass. Anything else means a new swapchain.
-        if (acquired != VK_NOT_READY && acquired != VK_TIMEOUT) recreateSwapchain();
+        // Out of date, surface lost or no image free: a new swapchain, and this pass is skipped.
+        recreateSwapchain();
         return false;
     }
     m_imageIndex = *image;

@@ -8,6 +8,7 @@
 #include "support/client/ScreenLayout.h"
 // After gtest and the engine's headers, whose names X11's macros (None) would clash with.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <link.h>
@@ -92,6 +93,31 @@ public:
             XSendEvent(connection, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
         }
         XFlush(connection);
+    }
+
+    // Counts the frames presented to the window, each one damaging it, until
+    // there are `wanted` or a few minutes have passed; returns the count.
+    int countFrames(Window window, int wanted) {
+        int eventBase = 0, errorBase = 0;
+        if (!XDamageQueryExtension(connection, &eventBase, &errorBase)) return 0;
+        Damage damage = XDamageCreate(connection, window, XDamageReportNonEmpty);
+        int frames = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (frames < wanted && std::chrono::steady_clock::now() < deadline) {
+            if (!XPending(connection)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            XEvent event;
+            XNextEvent(connection, &event);
+            if (event.type != eventBase + XDamageNotify) continue;
+            ++frames;
+            // Reported again at the next frame's drawing.
+            XDamageSubtract(connection, damage, 0, 0);
+        }
+        XDamageDestroy(connection, damage);
+        XFlush(connection);
+        return frames;
     }
 
 private:
@@ -238,7 +264,7 @@ TEST_F(KelmorvaneClientWindowTest, ShowsWindowRunsLoopAndEndsOnSigterm) {
     // The loading screen draws frames and hands over to the main menu.
     WAIT_FOR_MAIN_MENU(x, window);
     // Hundreds of frames of the main menu under the validation layer.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_GE(x.countFrames(window, 300), 300) << output();
 
     // F10 on the window: the next presented frame becomes a screenshot.
     x.pressKey(window, XK_F10);

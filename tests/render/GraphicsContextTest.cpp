@@ -422,7 +422,9 @@ TEST_F(GraphicsContextTest, SwapchainIsRecreatedWhenTheWindowChanges) {
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(presentFrame());
     EXPECT_EQ(context->swapchain().inner(), settled); // a fitting swapchain stays
 
-    // Every image taken: the frame is skipped, the swapchain kept.
+    // A swapchain that gives no image (every image taken and never presented,
+    // as good as lost): the pass is skipped and the swapchain re-created;
+    // the old one could never give an image again, the new one draws.
     Vk::Fence acquired(context->getDevice());
     int taken = 0;
     while (context->swapchain().acquireNextImage(0, nullptr, &acquired)) {
@@ -432,13 +434,13 @@ TEST_F(GraphicsContextTest, SwapchainIsRecreatedWhenTheWindowChanges) {
     }
     ASSERT_GT(taken, 0);
     uint64_t frames = GraphicsContext::getFrameCounter();
-    EXPECT_FALSE(context->drawFrame());
+    int draws = screen->draws;
     EXPECT_FALSE(context->drawFrame());
     EXPECT_EQ(GraphicsContext::getFrameCounter(), frames);
-    EXPECT_EQ(context->swapchain().inner(), settled);
-    // A new swapchain gives the images back.
-    context->onResized();
+    EXPECT_EQ(screen->draws, draws);
     ASSERT_TRUE(presentFrame());
+    EXPECT_EQ(context->swapchain().getExtent().width, 640u);
+    EXPECT_EQ(context->swapchain().getExtent().height, 480u);
 }
 
 TEST_F(GraphicsContextTest, HeldResourcesLiveUntilTheirFrameIsDone) {
