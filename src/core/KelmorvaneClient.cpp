@@ -13,6 +13,7 @@
 #include "platform/EndGameOnInterrupt.h"
 #include "progression/AchievementGraph.h"
 #include "render/AudioManager.h"
+#include "render/ContextGuiBackend.h"
 #include "render/GraphicsContext.h"
 #include "render/Material.h"
 #include "screens/AchievementGraphEditorDisplay.h"
@@ -78,6 +79,7 @@ void KelmorvaneClient::mainLoop() {
         platform::EndGameOnInterrupt interrupts;
         while (running) runPass(host);
     }
+    ContextGuiBackend::release();
     GraphicsContext::releaseStatics();
 }
 
