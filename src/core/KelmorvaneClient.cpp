@@ -13,6 +13,7 @@
 #include "platform/EndGameOnInterrupt.h"
 #include "progression/AchievementGraph.h"
 #include "render/AudioManager.h"
+#include "render/ContextGuiBackend.h"
 #include "render/GraphicsContext.h"
 #include "render/Material.h"
 #include "screens/AchievementGraphEditorDisplay.h"
@@ -69,13 +70,17 @@ int KelmorvaneClient::run() {
 }
 
 void KelmorvaneClient::mainLoop() {
-    GraphicsContext context;
-    Display::navPush<PreloaderDisplay>();
-    sdl::hideCursor();
-    last = 0;
-    WindowHost host(context);
-    platform::EndGameOnInterrupt interrupts;
-    while (running) runPass(host);
+    {
+        GraphicsContext context;
+        Display::navPush<PreloaderDisplay>();
+        sdl::hideCursor();
+        last = 0;
+        WindowHost host(context);
+        platform::EndGameOnInterrupt interrupts;
+        while (running) runPass(host);
+    }
+    ContextGuiBackend::release();
+    GraphicsContext::releaseStatics();
 }
 
 void KelmorvaneClient::runPass(LoopHost& host) {

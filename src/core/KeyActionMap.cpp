@@ -2,6 +2,7 @@
 
 #include "core/Parse.h"
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -59,7 +60,15 @@ void KeyActionMap::deserialize(const std::string& text) {
         std::string name = trim(piece.substr(0, colon));
         std::string number = trim(piece.substr(colon + 1));
         if (name.empty() || number.empty()) continue;
-        setActionScancode(name, std::stoi(number));
+        // An entry whose number does not read as a 32-bit decimal is skipped,
+        // so one damaged entry costs the user no other binding.
+        int scancode = 0;
+        try {
+            scancode = std::stoi(number);
+        } catch (const std::logic_error&) {
+            continue;
+        }
+        setActionScancode(name, scancode);
     }
 }
 

@@ -17,7 +17,9 @@ public:
     std::optional<std::string> getActionForScancode(Scancode key) const;
     std::optional<Scancode> getScancodeForAction(const std::string& action) const;
     void resetActionMapping(const std::string& action);
-    // Applies entries "name:scancode;" on top of the current bindings.
+    // Applies entries "name:scancode;" on top of the current bindings, in text
+    // order; pieces without a name or a decimal number are skipped. Numbers
+    // are kept as given, also outside the range of known scancodes.
     void deserialize(const std::string& text);
 
     friend std::ostream& operator<<(std::ostream& stream, const KeyActionMap& map);

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "devtool/MkWorldCommand.h"
+#include "devtool/TerrainDumpCommand.h"
 #include "devtool/WCloneCommand.h"
 #include "devtool/WCreateCommand.h"
 #include "devtool/WDumpCommand.h"
@@ -21,6 +22,7 @@ KelmorvaneDevTool::KelmorvaneDevTool() {
     registerCommand<WUnpackCommand>("wunpack");
     registerCommand<WSetVersionCommand>("wsetversion");
     registerCommand<WTestCommand>("wtest");
+    registerCommand<TerrainDumpCommand>("terraindump");
     registerCommand<MkWorldCommand>("mkworld");
     registerCommand<WCloneCommand>("wclone");
     registerCommand<WRepackCommand>("wrepack");

@@ -79,6 +79,11 @@ void setWindowFullscreen(SDL_Window* window, bool fullscreen) {
     SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+void warpMouseInWindow(SDL_Window* window, int x, int y) { SDL_WarpMouseInWindow(window, x, y); }
+
+// Global in SDL2; SDL3 takes the window.
+void setRelativeMouseMode(bool enabled) { SDL_SetRelativeMouseMode(enabled ? SDL_TRUE : SDL_FALSE); }
+
 bool pollEvent(SDL_Event& event) { return SDL_PollEvent(&event) == 1; }
 
 bool pushEvent(SDL_Event& event) { return SDL_PushEvent(&event) == 1; }

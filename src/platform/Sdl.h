@@ -36,6 +36,10 @@ void getWindowSize(SDL_Window* window, int* width, int* height);
 void getWindowSizeInPixels(SDL_Window* window, int* width, int* height);
 void maximizeWindow(SDL_Window* window);
 void setWindowFullscreen(SDL_Window* window, bool fullscreen);
+// Moves the mouse to a position in the window (window coordinates).
+void warpMouseInWindow(SDL_Window* window, int x, int y);
+// Relative mouse mode: the cursor hides and motion events report movement only.
+void setRelativeMouseMode(bool enabled);
 
 bool pollEvent(SDL_Event& event);
 bool pushEvent(SDL_Event& event);

@@ -10,7 +10,8 @@
 
 class Material;
 
-// The GUI pipeline's 144-byte push-constant block (column-major matrices).
+// One rectangle of the GUI pipeline (column-major matrices); the graphics
+// context pushes the columns that act on a corner (x, y, 0, 1).
 struct GuiRectInfo {
     glm::mat4 rectMatrix; // unit square to clip space
     glm::mat4 texMatrix;  // unit square to texture coordinates

@@ -2,26 +2,31 @@
 
 #include <sstream>
 
-#include "render/GraphicsContext.h"
+#include "gui/Center.h"
+#include "gui/Column.h"
+#include "gui/Form.h"
+#include "gui/Panel.h"
+#include "gui/widgets/Button.h"
+#include "gui/widgets/IconText.h"
+#include "gui/widgets/Label.h"
 
-MessageDisplay::MessageDisplay(const Material& icon, std::string title, std::string text)
+MessageDisplay::MessageDisplay(Material& icon, std::string title, std::string text)
     : icon(icon), title(std::move(title)) {
     // As a line-reading stream splits: a final line feed adds no empty line.
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
+
+    const glm::vec4 white(1, 1, 1, 1);
+    const glm::vec4 none(0, 0, 0, 0);
+    std::vector<Widget*> body;
+    body.push_back(new Panel({150, 0}, none)); // keeps the box at least 150 wide
+    for (const std::string& line : lines) body.push_back(new Label(line, white));
+    body.push_back(new Panel({0, 2}, none));
+    body.push_back(new Center((new Button("OK", [] { Display::navPop(); }))->withFixedMinWidth(50)));
+    body.push_back(new Panel({0, 1}, none));
+    setWidget(new Center(new Form(new IconText(icon, this->title, white), new Center(new Column(body)))));
 }
 
-void MessageDisplay::onEvent(SDL_Event& event) {
-    // No key but F11 (full screen) does anything here; the window's close
-    // button still ends the game.
-    if (sdl::isKeyDownEvent(event) && sdl::getKeycode(event) != SDLK_F11) return;
-    Display::onEvent(event);
-}
+MessageDisplay::~MessageDisplay() = default;
 
 void MessageDisplay::close() { Display::navPop(); }
-
-void MessageDisplay::draw(GraphicsContext& context) {
-    context.clearGui(0.0f, 0.0f, 0.0f, 1.0f);
-    context.beginGui();
-    context.endGui();
-}

@@ -1,32 +1,28 @@
 #pragma once
-// A message box: an icon, a title and a text of one or more lines. Only its
-// "OK" (close) leaves it, back to the screen below; Escape never closes it and
-// never ends the game.
+// A message box: an icon, a title and a text of one or more lines, with an
+// "OK" button that returns to the screen below. Like every widget screen it
+// does not leave on Escape; closing the window ends the game.
 #include <string>
 #include <vector>
 
-#include "screens/Display.h"
+#include "screens/WidgetDisplay.h"
 
 class Material;
 
-class MessageDisplay : public Display {
+class MessageDisplay : public WidgetDisplay {
 public:
-    MessageDisplay(const Material& icon, std::string title, std::string text);
-
-    void draw(GraphicsContext& context) override;
-    void update() override {}
-    void onEvent(SDL_Event& event) override;
+    MessageDisplay(Material& icon, std::string title, std::string text);
+    ~MessageDisplay() override;
 
     // The "OK" action: back to the screen below.
     void close();
-
     const Material& getIcon() const { return icon; }
     const std::string& getTitle() const { return title; }
     // The text split at its line feeds, one entry per shown line.
     const std::vector<std::string>& getLines() const { return lines; }
 
 private:
-    const Material& icon;
+    Material& icon;
     std::string title;
     std::vector<std::string> lines;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/Widget.h"
+#include "render/ContextGuiBackend.h"
 #include "render/GraphicsContext.h"
 #include "render/GuiPainter.h"
 #include "render/Material.h"
@@ -24,6 +25,24 @@ void WidgetDisplay::setWidget(Widget* newRoot) {
     root.reset(newRoot);
     virtualSize = glm::ivec2(0, 0);
     Widget::closeAllPopups();
+}
+
+void WidgetDisplay::draw(GraphicsContext& context) {
+    context.clearGui(1.0f, 1.0f, 1.0f, 1.0f);
+    context.beginGui();
+    drawScreen(ContextGuiBackend::beginPainter(context));
+    context.endGui();
+}
+
+void WidgetDisplay::drawScreen(GuiPainter& ctx) {
+    const Material& background = Material::menuBackground;
+    if (background.width() > 0 && background.height() > 0) {
+        // Stretched once over the whole window, not tiled.
+        GuiPainter::color = glm::vec4(1, 1, 1, 1);
+        ctx.drawMaterial(background, 0, 0, background.width(), background.height(), 0, 0, ctx.getVirtualWidth(),
+                         ctx.getVirtualHeight());
+    }
+    drawPartial(ctx);
 }
 
 void WidgetDisplay::fastUpdate() { Widget::doPostUpdateCleanup(); }

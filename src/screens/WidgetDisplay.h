@@ -17,6 +17,9 @@ public:
     WidgetDisplay();
     ~WidgetDisplay() override;
 
+    // The menu background stretched over the window, then the widget layer.
+    void draw(GraphicsContext& context) override;
+    void update() override {}
     void onEvent(SDL_Event& event) override;
     // Deletes the popups closed during the frame's events.
     void fastUpdate() override;
@@ -26,11 +29,14 @@ public:
     // The tree, the popups over it, the cursor and the frame's tool tip, in
     // the GUI pass the painter is in; nothing without a root.
     void drawPartial(GuiPainter& ctx);
+    // What draw paints inside its GUI pass: background and widget layer.
+    void drawScreen(GuiPainter& ctx);
     // Focus to the next widget of the tab order (the previous with Shift).
     void handleTab(const SDL_Event& event);
     // Deletes the previous root and closes every popup.
     void setWidget(Widget* root);
     bool isWidgetSet() const { return root != nullptr; }
+    Widget* getWidget() const { return root.get(); }
 
     // Whether the platform's text input is on.
     static bool m_isTextInputActive;

@@ -18,3 +18,5 @@ void WorldDisplay::draw(GraphicsContext& context) {
 void WorldDisplay::update() { world->update(); }
 
 void WorldDisplay::fastUpdate() { world->fastUpdate(); }
+
+void WorldDisplay::initStaticObjects() {}

@@ -16,6 +16,10 @@ public:
     void update() override;
     void fastUpdate() override;
 
+    // Creates the graphics objects every in-game screen shares; the loading
+    // screen calls it once. They come with the in-game renderer: none yet.
+    static void initStaticObjects();
+
     const std::shared_ptr<World>& getWorld() const { return world; }
     const std::shared_ptr<Player>& getPlayer() const { return player; }
 

@@ -99,7 +99,8 @@ bool ScriptEngine::execFromFile(const std::string& path) {
 }
 
 bool ScriptEngine::execFromString(const std::string& text) {
-    return runLoaded(luaL_loadstring(thread, text.c_str()));
+    return runLoaded(luaL_loadbufferx(thread, text.c_str(), std::strlen(text.c_str()), text.c_str(),
+                                      confined ? "t" : nullptr));
 }
 
 void ScriptEngine::useScript(const std::string& name) {

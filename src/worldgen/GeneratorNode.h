@@ -27,3 +27,12 @@ public:
 private:
     uint64_t seed;
 };
+
+// The two ways a value is computed; both give the same results. Exposed so
+// that tests can compare them.
+namespace generatornode_detail {
+uint64_t hashPortable(uint64_t index, uint64_t seed);
+// Only where hasShaInstructions().
+uint64_t hashWithShaInstructions(uint64_t index, uint64_t seed);
+bool hasShaInstructions();
+} // namespace generatornode_detail

@@ -1,15 +1,85 @@
 #include "worldgen/Perlin2D.h"
 
 #include <cmath>
+#include <vector>
 
 #include "core/MathUtil.h"
 
-float Perlin2D::getAngleAt(uint32_t x, uint32_t y, unsigned octave) {
-    uint64_t key = (static_cast<uint64_t>(x) << 32) | y | octave;
-    auto [it, inserted] = angleCache.try_emplace(key, 0.0f);
+namespace {
+
+uint64_t angleKey(uint32_t x, uint32_t y, unsigned octave) { return (static_cast<uint64_t>(x) << 32) | y | octave; }
+
+// The lattice points around the positions from start in steps of `step`: for
+// position k, points[index[k]] and points[index[k] + 1] are its lower and
+// upper corner and fraction[k] its offset from the lower one in cells.
+void latticeAxis(uint32_t start, uint32_t step, uint32_t count, uint32_t cell, std::vector<uint32_t>& points,
+                 std::vector<uint32_t>& index, std::vector<float>& fraction) {
+    uint32_t mask = cell - 1;
+    index.resize(count);
+    fraction.resize(count);
+    points.clear();
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t u = start + k * step;
+        uint32_t corner = u & ~mask;
+        if (points.empty() || (corner != points.back() && corner != points[points.size() - 2])) {
+            points.push_back(corner);
+            points.push_back(corner + cell);
+        } else if (corner == points.back()) {
+            points.push_back(corner + cell);
+        }
+        index[k] = static_cast<uint32_t>(points.size() - 2);
+        fraction[k] = static_cast<float>(u & mask) / static_cast<float>(cell);
+    }
+}
+
+} // namespace
+
+float Perlin2D::computeAngle(uint32_t x, uint32_t y, unsigned octave) const {
     // 6.28 rather than 2 pi: the angles are part of every generated world.
-    if (inserted) it->second = static_cast<float>(static_cast<double>(node[key] & 0xFFFF) * 6.28 / 65535.0);
+    return static_cast<float>(static_cast<double>(node[angleKey(x, y, octave)] & 0xFFFF) * 6.28 / 65535.0);
+}
+
+float Perlin2D::getAngleAt(uint32_t x, uint32_t y, unsigned octave) {
+    auto [it, inserted] = angleCache.try_emplace(angleKey(x, y, octave), 0.0f);
+    if (inserted) it->second = computeAngle(x, y, octave);
     return it->second;
+}
+
+void Perlin2D::sampleArea(int32_t x0, int32_t y0, uint32_t step, uint32_t countX, uint32_t countY, unsigned octave,
+                          float* out) const {
+    uint32_t cell = 32u << octave;
+    std::vector<uint32_t> pointsX, pointsY, indexX, indexY;
+    std::vector<float> tx, ty;
+    latticeAxis(static_cast<uint32_t>(x0), step, countX, cell, pointsX, indexX, tx);
+    latticeAxis(static_cast<uint32_t>(y0), step, countY, cell, pointsY, indexY, ty);
+
+    // Sine and cosine of every corner angle, as evaluateVector computes them.
+    size_t width = pointsX.size();
+    std::vector<float> sines(width * pointsY.size()), cosines(width * pointsY.size());
+    for (size_t j = 0; j < pointsY.size(); ++j) {
+        for (size_t i = 0; i < width; ++i) {
+            float angle = computeAngle(pointsX[i], pointsY[j], octave);
+            sines[j * width + i] = std::sin(angle);
+            cosines[j * width + i] = std::cos(angle);
+        }
+    }
+    std::vector<float> smoothX(countX);
+    for (uint32_t i = 0; i < countX; ++i) smoothX[i] = smoothstep(tx[i]);
+
+    for (uint32_t j = 0; j < countY; ++j) {
+        float fy = ty[j];
+        float smoothY = smoothstep(fy);
+        size_t row0 = indexY[j] * width, row1 = row0 + width;
+        for (uint32_t i = 0; i < countX; ++i) {
+            float fx = tx[i];
+            size_t a = row0 + indexX[i], b = a + 1, c = row1 + indexX[i], d = c + 1;
+            float c00 = sines[a] * -fx + cosines[a] * -fy;
+            float c10 = sines[b] * (1 - fx) + cosines[b] * -fy;
+            float c01 = sines[c] * -fx + cosines[c] * (1 - fy);
+            float c11 = sines[d] * (1 - fx) + cosines[d] * (1 - fy);
+            *out++ = std::lerp(std::lerp(c00, c10, smoothX[i]), std::lerp(c01, c11, smoothX[i]), smoothY);
+        }
+    }
 }
 
 float Perlin2D::evaluateVector(float dx, float dy, float angle) {

@@ -32,4 +32,16 @@ void SurvivalWorldGenerator::generateChunk(Chunk& chunk) {
     mantle->generate(chunk);
 }
 
+const std::vector<std::string>& SurvivalWorldGenerator::getBlockNames() {
+    static const std::vector<std::string> names = {
+        "main:stone", "main:stoneMarble", "main:grass", "main:dirt", "main:clay", "main:waterBlock",
+        "main:stoneLimestone", "main:stoneBasalt", "main:stoneGranite", "main:sand", "main:brownClay", "main:redClay",
+        "main:redOrangeClay", "main:darkPinkClay", "main:darkRedClay", "main:darkBrownClay", "main:stoneCopperOre",
+        "main:ironOre", "main:coalOre", "main:leadOreX", "main:stoneTinOre", "main:siliconOreX", "main:silverOreX",
+        "main:uraniumOreMantle", "main:diamondOreX", "main:nickelOre", "main:goldOreX", "main:ringwoodite",
+        "main:quartzCrystal", "main:emeraldCrystal", "main:lapisCrystal",
+    };
+    return names;
+}
+
 GeneratorNode SurvivalWorldGenerator::getWeatherGenNode() const { return node(weatherKey); }

@@ -3,6 +3,8 @@
 // every new chunk, each drawing from the seed tree rooted at the world seed.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "worldgen/WorldGenerator.h"
 
@@ -15,7 +17,7 @@ class World;
 
 class SurvivalWorldGenerator : public WorldGenerator {
 public:
-    // The world's block table must hold "main:stone" and "main:stoneMarble".
+    // The world's block table must hold every name of getBlockNames().
     SurvivalWorldGenerator(World& world, uint64_t seed);
     ~SurvivalWorldGenerator() override;
 
@@ -27,6 +29,13 @@ public:
     const GeneratorNode& getNode() const { return node; }
     int getStoneId() const { return stoneId; }
     int getMarbleId() const { return marbleId; }
+
+    TerrainGenerator& getTerrain() const { return *terrain; }
+    UndergroundGenerator& getUnderground() const { return *underground; }
+    TunnelGenerator& getTunnels() const { return *tunnels; }
+
+    // The blocks the stages place.
+    static const std::vector<std::string>& getBlockNames();
 
 private:
     World& world;

@@ -1,7 +1,295 @@
 #include "worldgen/TerrainGenerator.h"
 
-// The stage's rules come with the survival terrain; until then it leaves the chunk as it is.
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+#include "World/Chunk.h"
+#include "World/World.h"
+#include "core/Bitmap.h"
+#include "core/Format.h"
+#include "core/JHash.h"
+#include "core/KelmorvaneSession.h"
+#include "worldgen/SurvivalWorldGenerator.h"
+
+namespace {
+
+constexpr uint64_t cellKey = 0x4245F12429374A80;
+constexpr uint64_t temperatureKey = 0x9A8B367741586806;
+constexpr uint64_t humidityKey = 0x819CF62CA76989DE;
+constexpr uint64_t fertilityKey = 0xA5E6C11179F2F4A0;
+constexpr uint64_t bumpinessKey = 0x6AB53F2FCA37A4F4;
+constexpr uint64_t vegetationKey = 0xE6486D37AAE44163;
+constexpr uint64_t firstExponentKey = 0x0EF36BC6703DAC38;
+constexpr uint64_t secondExponentKey = 0xAF37C99BC2BD9603;
+constexpr uint64_t jitterKey = 0x8518F32E8D8BF450;
+
+constexpr int32_t gridMask = ~(TerrainGenerator::gridSize - 1);
+
+} // namespace
+
+const char* const TerrainGenerator::clayColorBands[6] = {"brown", "red", "redOrange", "darkPink", "darkRed",
+                                                         "darkBrown"};
+
+constexpr int32_t stripRows = 16;
+constexpr int numStrips = TerrainGenerator::gridSize / stripRows;
+
+// A grid and how far it is computed. Every thread that needs it before it is
+// ready takes strips of rows to compute until none is left, so a grid that
+// all threads wait for is made by all of them.
+struct TerrainGenerator::GridSlot {
+    // Not value-initialised: zeroing 2.6 MB that is written right after
+    // costs as much as a tenth of computing it.
+    GridSlot() {}
+    std::atomic<int> nextStrip{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    int stripsDone = 0; // guarded by lock
+    std::atomic<bool> ready{false};
+    TerrainGrid grid;
+};
+
+TerrainGenerator::TerrainGenerator(SurvivalWorldGenerator& generator)
+    : generator(generator), node(generator.getNode()(cellKey)), temperatureNoise(generator.getNode()(temperatureKey)),
+      humidityNoise(generator.getNode()(humidityKey)), fertilityNoise(generator.getNode()(fertilityKey)),
+      bumpinessNoise(generator.getNode()(bumpinessKey)), vegetationNoise(generator.getNode()(vegetationKey)),
+      firstExponentNoise(generator.getNode()(firstExponentKey)),
+      secondExponentNoise(generator.getNode()(secondExponentKey)), heightNoise(node),
+      jitterNoise(generator.getNode()(jitterKey)) {
+    const World& world = generator.getWorld();
+    grassId = world.getBlockId("main:grass");
+    dirtId = world.getBlockId("main:dirt");
+    clayId = world.getBlockId("main:clay");
+    waterId = world.getBlockId("main:waterBlock");
+    stoneId = world.getBlockId("main:stone");
+    limestoneId = world.getBlockId("main:stoneLimestone");
+    basaltId = world.getBlockId("main:stoneBasalt");
+    graniteId = world.getBlockId("main:stoneGranite");
+    sandId = world.getBlockId("main:sand");
+    for (int band = 0; band < 6; ++band)
+        clayBandIds[band] = world.getBlockId(formatString("main:$+Clay", clayColorBands[band]));
+    if (envVars.dumpTerrainNoise) writeNoiseImages();
+}
+
+TerrainGenerator::~TerrainGenerator() = default;
+
+float TerrainGenerator::erode(float value, float power, float step, float inverseStep) {
+    float whole;
+    float fraction = std::modf(value * inverseStep, &whole);
+    float sign = static_cast<float>((fraction > 0) - (fraction < 0));
+    return (sign * std::pow(std::fabs(fraction), power) + whole) * step;
+}
+
+void TerrainGenerator::computeCells(int32_t x0, int32_t y0, uint32_t step, uint32_t countX, uint32_t countY,
+                                    Cell* out) const {
+    size_t n = static_cast<size_t>(countX) * countY;
+    enum { Temperature, Humidity, Fertility, Bumpiness, Vegetation, FirstExponent, SecondExponent, Jitter, Height };
+    constexpr int heightOctaves = 6;
+    // Scratch planes reused by the thread: fresh pages cost more than the noise.
+    thread_local std::vector<float> samples;
+    samples.resize((Height + heightOctaves) * n);
+    auto plane = [&](int k) { return samples.data() + k * n; };
+    temperatureNoise.sampleArea(x0, y0, step, countX, countY, 5, plane(Temperature));
+    humidityNoise.sampleArea(x0, y0, step, countX, countY, 5, plane(Humidity));
+    fertilityNoise.sampleArea(x0, y0, step, countX, countY, 2, plane(Fertility));
+    bumpinessNoise.sampleArea(x0, y0, step, countX, countY, 6, plane(Bumpiness));
+    vegetationNoise.sampleArea(x0, y0, step, countX, countY, 4, plane(Vegetation));
+    firstExponentNoise.sampleArea(x0, y0, step, countX, countY, 1, plane(FirstExponent));
+    secondExponentNoise.sampleArea(x0, y0, step, countX, countY, 1, plane(SecondExponent));
+    jitterNoise.sampleArea(x0, y0, step, countX, countY, 1, plane(Jitter));
+    for (int octave = 0; octave < heightOctaves; ++octave)
+        heightNoise.sampleArea(x0, y0, step, countX, countY, static_cast<unsigned>(octave), plane(Height + octave));
+
+    for (uint32_t m = 0; m < countY; ++m) {
+        for (uint32_t i = 0; i < countX; ++i) {
+            size_t k = static_cast<size_t>(m) * countX + i;
+            int32_t x = static_cast<int32_t>(static_cast<uint32_t>(x0) + i * step);
+            int32_t y = static_cast<int32_t>(static_cast<uint32_t>(y0) + m * step);
+            Cell& cell = out[k];
+
+            float bumpiness = ((plane(Bumpiness)[k] + 1) * 0.5f) * 3.5f + 0.1f;
+            float e1 = ((plane(FirstExponent)[k] + 1) * 0.5f) * 4;
+            float e2 = ((plane(SecondExponent)[k] + 1) * 0.5f) * 2;
+            // Perlin2D::sampleFractal with amplitude bumpiness × 0.4 and factor bumpiness.
+            float height = 0;
+            float amplitude = bumpiness * 0.4f;
+            for (int octave = 0; octave < heightOctaves; ++octave) {
+                height += amplitude * plane(Height + octave)[k];
+                amplitude *= bumpiness;
+            }
+            float h = erode(height * 8, e1, 64, 0.015625f);
+            h = erode(h, e2, 4, 0.25f);
+            if (h < 0) h = h / 5;
+            cell.topZ = static_cast<int32_t>(std::floor(h + 4));
+
+            cell.temperature = (plane(Temperature)[k] + 1) * 0.5f;
+            cell.humidity = (plane(Humidity)[k] + 1) * 0.5f;
+            cell.fertility = (plane(Fertility)[k] + 1) * 0.5f;
+            cell.bumpiness = bumpiness;
+            cell.vegetation = std::max(0.0f, (plane(Vegetation)[k] + 0.5f) * 0.5f);
+
+            uint64_t r = node[jhash(static_cast<uint32_t>(x) ^ 0x34EEE633u) ^
+                              jhash(static_cast<uint32_t>(y) ^ 0x5622EEFFu)];
+            float a = ((plane(Jitter)[k] + 1) * 0.5f) * 0.008f + 0.0025f;
+            cell.temperature += (static_cast<float>(r & 0xFF) / 128 - 1) * a;
+            cell.humidity += (static_cast<float>((r >> 8) & 0xFF) / 128 - 1) * a;
+            cell.fertility += (static_cast<float>((r >> 16) & 0xFF) / 128 - 1) * a;
+
+            applySurfaceRules(cell, e1, e2);
+        }
+    }
+}
+
+void TerrainGenerator::applySurfaceRules(Cell& cell, float e1, float e2) const {
+    cell.topBlock = grassId;
+    cell.soilBlock = dirtId;
+    cell.seaFloorBlock = clayId;
+    cell.fluidBlock = waterId;
+    // Each rule works on what the ones before left. The 0.3 and 0.4 limits are
+    // compared in double precision.
+    if (cell.fertility < 0.3) {
+        cell.topBlock = cell.soilBlock;
+        if (cell.humidity > 0.4) cell.topBlock = cell.soilBlock = clayId;
+    }
+    if (cell.topZ > 300) cell.topBlock = cell.soilBlock = stoneId;
+    if (cell.topZ > 48 && cell.fertility < 0.5f) {
+        cell.topBlock = cell.soilBlock = e1 > 2 && e2 > 1 && cell.topZ < 128 ? limestoneId : stoneId;
+        if (cell.temperature > 0.5f) cell.topBlock = cell.soilBlock = basaltId;
+    }
+    if (cell.topZ > 64 && cell.fertility < 0.5f && e1 < 2) cell.topBlock = cell.soilBlock = graniteId;
+    bool sand = cell.temperature > 0.5f && cell.fertility < 0.5f ? cell.topZ < 32 || cell.humidity > 0.3
+                                                                 : cell.topZ < 4 && cell.humidity < 0.3;
+    if (sand) {
+        cell.topBlock = cell.topZ > 32 ? bandedClay : sandId;
+        cell.soilBlock = cell.seaFloorBlock = cell.topBlock;
+    }
+}
+
+std::pair<int, uint8_t> TerrainGenerator::blockAt(const Cell& cell, int32_t z) const {
+    int32_t block;
+    uint8_t meta = 0;
+    if (z == cell.topZ) {
+        block = z >= -1 ? cell.topBlock : cell.seaFloorBlock;
+    } else if (z < cell.topZ) {
+        block = z < 0 ? stoneId : cell.soilBlock;
+    } else if (z < 0) {
+        block = cell.fluidBlock;
+        meta = 255;
+    } else {
+        return {0, 0};
+    }
+    // Sand up to z = 32, bands of clay three levels thick above.
+    if (block == bandedClay) block = z <= 32 ? sandId : clayBandIds[((z - 33) / 3) % 6];
+    return {block, meta};
+}
+
+void TerrainGenerator::computeGridAt(GridSlot& slot, int32_t gx, int32_t gy) const {
+    for (int strip = slot.nextStrip.fetch_add(1); strip < numStrips; strip = slot.nextStrip.fetch_add(1)) {
+        computeCells(gx, gy + strip * stripRows, 1, gridSize, stripRows,
+                     slot.grid.cells + static_cast<size_t>(strip) * stripRows * gridSize);
+        std::lock_guard lock(slot.lock);
+        if (++slot.stripsDone == numStrips) {
+            slot.ready.store(true, std::memory_order_release);
+            slot.finished.notify_all();
+        }
+    }
+    std::unique_lock lock(slot.lock);
+    slot.finished.wait(lock, [&] { return slot.ready.load(std::memory_order_acquire); });
+}
+
+std::shared_ptr<const TerrainGenerator::TerrainGrid> TerrainGenerator::gridAt(int32_t gx, int32_t gy) {
+    gx &= gridMask;
+    gy &= gridMask;
+    std::shared_ptr<GridSlot> slot;
+    auto find = [&] {
+        auto column = grids.find(gx);
+        if (column == grids.end()) return;
+        auto found = column->second.find(gy);
+        if (found != column->second.end()) slot = found->second;
+    };
+    {
+        std::shared_lock lock(gridsLock);
+        find();
+    }
+    if (!slot) {
+        std::unique_lock lock(gridsLock);
+        find();
+        if (!slot) {
+            slot = std::make_shared<GridSlot>();
+            grids[gx][gy] = slot;
+        }
+    }
+    // Outside the map lock: other grids stay available meanwhile.
+    if (!slot->ready.load(std::memory_order_acquire)) computeGridAt(*slot, gx, gy);
+    return std::shared_ptr<const TerrainGrid>(slot, &slot->grid);
+}
+
+const TerrainGenerator::Cell& TerrainGenerator::getCell(int32_t x, int32_t y) {
+    // Grids are never freed while the generator lives, so the cell outlives
+    // the pointer returned here.
+    auto grid = gridAt(x, y);
+    return grid->cells[static_cast<size_t>(y & (gridSize - 1)) * gridSize + (x & (gridSize - 1))];
+}
+
+void TerrainGenerator::getTopZArea(int32_t x0, int32_t y0, int size, int32_t* out) {
+    std::shared_ptr<const TerrainGrid> grid;
+    int32_t gridX = 0, gridY = 0;
+    for (int j = 0; j < size; ++j) {
+        int32_t y = static_cast<int32_t>(static_cast<uint32_t>(y0) + static_cast<uint32_t>(j));
+        for (int i = 0; i < size; ++i) {
+            int32_t x = static_cast<int32_t>(static_cast<uint32_t>(x0) + static_cast<uint32_t>(i));
+            if (!grid || (x & gridMask) != gridX || (y & gridMask) != gridY) {
+                gridX = x & gridMask;
+                gridY = y & gridMask;
+                grid = gridAt(gridX, gridY);
+            }
+            *out++ = grid->cells[static_cast<size_t>(y & (gridSize - 1)) * gridSize + (x & (gridSize - 1))].topZ;
+        }
+    }
+}
+
 void TerrainGenerator::generate(Chunk& chunk) {
-    (void)generator;
-    (void)chunk;
+    const Chunk::Position& origin = chunk.getPosition();
+    int32_t ox = origin.x, oy = origin.y, oz = origin.z;
+    if (oz < -16) return; // the underground stage fills it
+    auto grid = gridAt(ox, oy);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const Cell& cell = grid->cells[static_cast<size_t>((oy + y) & (gridSize - 1)) * gridSize +
+                                           ((ox + x) & (gridSize - 1))];
+            for (int k = 0; k < 16; ++k) {
+                auto [block, meta] = blockAt(cell, oz + k);
+                // Air is what a new chunk holds already.
+                if (block != 0 || meta != 0) chunk.setBlockAndMeta({x, y, k}, block, meta);
+            }
+        }
+    }
+}
+
+void TerrainGenerator::writeNoiseImages() const {
+    // Column (16 i, 16 m) for pixel (i, m); only those columns are computed.
+    constexpr uint32_t size = 512;
+    std::vector<Cell> cells(size * size);
+    computeCells(0, 0, 16, size, size, cells.data());
+    struct Image {
+        const char* path;
+        glm::vec4 (*colour)(const Cell&);
+    };
+    const Image images[] = {
+        {"dumps/terrainNoise.png", [](const Cell& c) { return glm::vec4(c.temperature, c.fertility, c.humidity, 1); }},
+        {"dumps/temperatureNoise.png", [](const Cell& c) { return glm::vec4(c.temperature, 0, 0, 1); }},
+        {"dumps/fertilityNoise.png", [](const Cell& c) { return glm::vec4(0, c.fertility, 0, 1); }},
+        {"dumps/humidityNoise.png", [](const Cell& c) { return glm::vec4(0, 0, c.humidity, 1); }},
+        {"dumps/bumpinessNoise.png",
+         [](const Cell& c) { return glm::vec4(glm::vec3(c.bumpiness / 2.5f), 1); }},
+        {"dumps/heightNoise.png",
+         [](const Cell& c) { return glm::vec4(glm::vec3(static_cast<float>(c.topZ) / 128), 1); }},
+    };
+    for (const Image& image : images) {
+        Bitmap bitmap({size, size});
+        for (uint32_t m = 0; m < size; ++m)
+            for (uint32_t i = 0; i < size; ++i) bitmap.setLinearColor({i, m}, image.colour(cells[m * size + i]));
+        bitmap.writeToPNG(image.path);
+    }
 }

@@ -1,7 +1,214 @@
 #include "worldgen/TunnelGenerator.h"
 
-// The stage's rules come with the survival terrain; until then it leaves the chunk as it is.
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include <glm/geometric.hpp>
+
+#include "World/Chunk.h"
+#include "worldgen/SurvivalWorldGenerator.h"
+#include "worldgen/TerrainGenerator.h"
+
+namespace {
+
+constexpr uint64_t tunnelKey = 0x9AFD3B72B3555719;
+constexpr int32_t regionMask = ~(TunnelGenerator::CaveGrid::size - 1);
+
+// The steering vector of each segment code.
+constexpr double steering[8][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0}, {0, -1, 0},
+                                   {0, 0, 1},  {0, 0, -1}, {1, 1, 0}, {-1, -1, 0}};
+
+// a - b with 32-bit wrap-around, for offsets between world positions.
+int32_t wrappedDifference(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+int32_t wrappedSum(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// The largest squared distance whose square root is still at most r, so
+// that comparing squares decides exactly as comparing distances would.
+double squaredLimit(double r) {
+    double limit = r * r;
+    for (;;) {
+        double next = std::nextafter(limit, INFINITY);
+        if (std::sqrt(next) > r) return limit;
+        limit = next;
+    }
+}
+
+} // namespace
+
+void TunnelGenerator::CaveGrid::set(const glm::ivec3& p, bool value) {
+    uint64_t bit = uint64_t(1) << (indexOf(p) & 63);
+    if (value)
+        bits[wordOf(p)] |= bit;
+    else
+        bits[wordOf(p)] &= ~bit;
+}
+
+void TunnelGenerator::CaveGrid::carveSphere(const glm::dvec3& c, double r) {
+    int lo[3], hi[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        double low = std::floor(c[axis] - r), high = std::floor(c[axis] + r);
+        if (high < 0 || low > size - 1) return;
+        lo[axis] = static_cast<int>(std::max(0.0, low));
+        hi[axis] = static_cast<int>(std::min(double(size - 1), high));
+    }
+    double limit = squaredLimit(r);
+    for (int z = lo[2]; z <= hi[2]; ++z) {
+        double dz = z - c.z;
+        for (int y = lo[1]; y <= hi[1]; ++y) {
+            double dy = y - c.y;
+            uint64_t* row = bits.data() + ((static_cast<uint32_t>(y) << 8 | static_cast<uint32_t>(z) << 16) >> 6);
+            for (int x = lo[0]; x <= hi[0]; ++x) {
+                double dx = x - c.x;
+                // The squared length in the order a dot product sums it.
+                double d2 = dx * dx + dy * dy;
+                d2 += dz * dz;
+                if (d2 <= limit) row[x >> 6] |= uint64_t(1) << (x & 63);
+            }
+        }
+    }
+}
+
+TunnelGenerator::TunnelGenerator(SurvivalWorldGenerator& generator)
+    : generator(generator), node(generator.getNode()(tunnelKey)) {}
+
+void TunnelGenerator::decodeSegments(TunnelSegment* segments, uint64_t value) {
+    for (int k = 0; k < 8; ++k) {
+        uint64_t w = value >> (8 * k);
+        const double* steer = steering[(w >> 3) & 7];
+        segments[k] = TunnelSegment{static_cast<double>(w % 6 + 4), steer[0], steer[1], steer[2]};
+    }
+}
+
+void TunnelGenerator::computeTunnelsAt(std::vector<Tunnel>& list, const glm::ivec3& region) const {
+    int32_t rx = region.x & regionMask, ry = region.y & regionMask, rz = region.z & regionMask;
+    GeneratorNode column = node(static_cast<uint64_t>(static_cast<uint32_t>(rx)) << 32 | static_cast<uint32_t>(ry));
+    GeneratorNode regionNode = column(static_cast<uint32_t>(rz));
+    uint64_t count = regionNode.getSeed() & 0x7F;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t e = regionNode[i];
+        int32_t z = wrappedSum(rz, static_cast<int32_t>((e >> 16) & 0xFF));
+        // The region's z counts twice here: tunnels from the region just
+        // below sea level are all kept, those from z >= 0 all dropped.
+        if (static_cast<int64_t>(z) + rz > -16) continue;
+        Tunnel& tunnel = list.emplace_back();
+        tunnel.x = wrappedSum(rx, static_cast<int32_t>(e & 0xFF));
+        tunnel.y = wrappedSum(ry, static_cast<int32_t>((e >> 8) & 0xFF));
+        tunnel.z = z;
+        tunnel.segmentCount = static_cast<int32_t>((e >> 24) % 46 + 64);
+        // 3.14, not pi: part of every generated world.
+        double angle = static_cast<double>((e >> 32) & 0x1F) * 3.14 * 2 * 0.03125;
+        tunnel.dx = std::sin(angle);
+        tunnel.dy = std::cos(angle);
+        tunnel.dz = 0;
+        GeneratorNode tunnelNode(e);
+        for (int32_t j = 0; j < tunnel.segmentCount; j += 8) decodeSegments(&tunnel.segments[j], tunnelNode[j]);
+    }
+}
+
+void TunnelGenerator::computeGridAt(CaveGrid& grid, int32_t gx, int32_t gy, int32_t gz) const {
+    std::vector<Tunnel> tunnels;
+    tunnels.reserve(3456);
+    constexpr int32_t offsets[3] = {-CaveGrid::size, 0, CaveGrid::size};
+    for (int32_t ax : offsets)
+        for (int32_t ay : offsets)
+            for (int32_t az : offsets)
+                computeTunnelsAt(tunnels, {wrappedSum(gx, ax), wrappedSum(gy, ay), wrappedSum(gz, az)});
+
+    for (const Tunnel& tunnel : tunnels) {
+        glm::dvec3 p(wrappedDifference(tunnel.x, gx), wrappedDifference(tunnel.y, gy), wrappedDifference(tunnel.z, gz));
+        glm::dvec3 d(tunnel.dx, tunnel.dy, tunnel.dz);
+        for (int32_t s = 0; s < tunnel.segmentCount; ++s) {
+            const TunnelSegment& segment = tunnel.segments[s];
+            double w = gz + p.z;
+            bool nearSurface = w > -8;
+            grid.carveSphere(p, nearSurface ? 4.0 : segment.radius);
+            p = p + 2.0 * d;
+            // Near the surface a tunnel stops steering and heads up and out
+            // (the vector is not normalised).
+            if (nearSurface)
+                d = glm::dvec3(d.x, d.x, std::fabs(d.x));
+            else
+                d = glm::normalize(d + 0.5 * glm::dvec3(segment.dx, segment.dy, segment.dz));
+        }
+    }
+}
+
+std::shared_ptr<TunnelGenerator::CaveGrid> TunnelGenerator::gridAt(int32_t rx, int32_t ry, int32_t rz) {
+    rx &= regionMask;
+    ry &= regionMask;
+    rz &= regionMask;
+    std::shared_ptr<CaveGrid> grid;
+    auto find = [&] {
+        auto byX = grids.find(rx);
+        if (byX == grids.end()) return;
+        auto byY = byX->second.find(ry);
+        if (byY == byX->second.end()) return;
+        auto byZ = byY->second.find(rz);
+        if (byZ != byY->second.end()) grid = byZ->second;
+    };
+    {
+        std::shared_lock lock(gridsLock);
+        find();
+        if (grid) return grid;
+    }
+    std::unique_lock lock(gridsLock);
+    find();
+    if (grid) return grid;
+    grid = std::make_shared<CaveGrid>();
+    std::unique_lock computing(grid->lock);
+    grids[rx][ry][rz] = grid;
+    lock.unlock();
+    // Readers of this grid wait on its lock; other grids stay available.
+    computeGridAt(*grid, rx, ry, rz);
+    return grid;
+}
+
 void TunnelGenerator::generate(Chunk& chunk) {
-    (void)generator;
-    (void)chunk;
+    const Chunk::Position& origin = chunk.getPosition();
+    int32_t ox = origin.x, oy = origin.y, oz = origin.z;
+    if (oz > 16) return;
+
+    // The ceiling of each column: near the surface, cells are opened only
+    // below the lowest surface of the column and its eight neighbours.
+    int32_t ceiling[16][16];
+    if (oz >= -16) {
+        int32_t topZ[18][18];
+        generator.getTerrain().getTopZArea(wrappedSum(ox, -1), wrappedSum(oy, -1), 18, &topZ[0][0]);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                int32_t e = 16;
+                for (int j = 0; j < 3; ++j)
+                    for (int i = 0; i < 3; ++i) e = std::min(e, topZ[y + j][x + i]);
+                ceiling[y][x] = e;
+            }
+        }
+    } else {
+        for (auto& row : ceiling) std::fill(std::begin(row), std::end(row), 16);
+    }
+
+    std::shared_ptr<CaveGrid> grid = gridAt(ox, oy, oz);
+    std::shared_lock reading(grid->lock);
+    glm::ivec3 local(ox & ~regionMask, oy & ~regionMask, oz & ~regionMask);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            int32_t e = ceiling[y][x];
+            for (int k = 0; k < 16 && (e > 0 || oz + k < e); ++k) {
+                if (!grid->get(local + glm::ivec3(x, y, k))) continue;
+                if (chunk.getBlockAndMeta({x, y, k}) != std::pair<int, uint8_t>(0, 0)) chunk.setBlockAndMeta({x, y, k}, 0, 0);
+            }
+        }
+    }
+}
+
+bool TunnelGenerator::isInsideTunnel(const glm::ivec3& position) {
+    if (position.z > 31) return false;
+    std::shared_ptr<CaveGrid> grid = gridAt(position.x, position.y, position.z);
+    std::shared_lock reading(grid->lock);
+    return grid->get(position & ~regionMask);
 }

@@ -1,14 +1,83 @@
 #pragma once
-// Survival generation stage: caves carved into what the terrain and underground stages made.
+// Survival generation stage: caves, chains of overlapping spheres carved into
+// what the terrain and underground stages made. Tunnels start in regions of
+// 256 × 256 × 256 blocks, drawn from the seed tree; the carved cells of a
+// region are computed once into a bit grid and kept, so every chunk sees the
+// same tunnels whichever is generated first.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "worldgen/GeneratorNode.h"
+
 class Chunk;
 class SurvivalWorldGenerator;
 
 class TunnelGenerator {
 public:
-    explicit TunnelGenerator(SurvivalWorldGenerator& generator) : generator(generator) {}
+    struct TunnelSegment {
+        double radius = 0; // 4 to 9
+        double dx = 0, dy = 0, dz = 0;
+    };
+
+    struct Tunnel {
+        int32_t x = 0, y = 0, z = 0;
+        double dx = 0, dy = 0, dz = 0;
+        int32_t segmentCount = 0; // 64 to 109
+        // Filled in groups of eight, so up to 112 are written.
+        std::array<TunnelSegment, 128> segments;
+    };
+
+    // One bit per block of a region, index x + 256 y + 65536 z relative to
+    // its corner; set means carved. Its lock is held exclusively while it is
+    // computed, shared by its readers.
+    class CaveGrid {
+    public:
+        static constexpr int size = 256;
+
+        bool get(const glm::ivec3& p) const { return (bits[wordOf(p)] >> (indexOf(p) & 63)) & 1; }
+        void set(const glm::ivec3& p, bool value);
+        // Every position inside the grid within `radius` of `center` (both
+        // relative to the corner).
+        void carveSphere(const glm::dvec3& center, double radius);
+
+        std::shared_mutex lock;
+
+    private:
+        static uint32_t indexOf(const glm::ivec3& p) {
+            return static_cast<uint32_t>(p.x) | static_cast<uint32_t>(p.y) << 8 | static_cast<uint32_t>(p.z) << 16;
+        }
+        static uint32_t wordOf(const glm::ivec3& p) { return indexOf(p) >> 6; }
+
+        std::vector<uint64_t> bits = std::vector<uint64_t>(size * size * size / 64);
+    };
+
+    explicit TunnelGenerator(SurvivalWorldGenerator& generator);
+
     // Writes only into the given chunk; called from several threads at once.
     void generate(Chunk& chunk);
+    // Whether the block at a world position is carved; false above z = 31.
+    bool isInsideTunnel(const glm::ivec3& position);
+
+    // The eight segments encoded in one value, segment k from the value
+    // shifted right by 8 k.
+    static void decodeSegments(TunnelSegment* segments, uint64_t value);
+    // Appends the kept tunnels that start in the region holding the corner.
+    void computeTunnelsAt(std::vector<Tunnel>& list, const glm::ivec3& region) const;
+    // The region whose corner is (rx, ry, rz), computed on first use.
+    std::shared_ptr<CaveGrid> gridAt(int32_t rx, int32_t ry, int32_t rz);
 
 private:
+    void computeGridAt(CaveGrid& grid, int32_t gx, int32_t gy, int32_t gz) const;
+
     SurvivalWorldGenerator& generator;
+    GeneratorNode node;
+    std::shared_mutex gridsLock;
+    std::unordered_map<int32_t, std::unordered_map<int32_t, std::unordered_map<int32_t, std::shared_ptr<CaveGrid>>>>
+        grids;
 };

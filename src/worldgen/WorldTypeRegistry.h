@@ -15,6 +15,7 @@ public:
 
     // The type registered under the id, or null.
     WorldType* getByID(const std::string& id) const;
+    size_t getWorldTypeCount() const { return types.size(); }
 
     // Creates a type and files it under the id, replacing one filed there before.
     template <typename T, typename... Args>

@@ -1,84 +1,39 @@
 // The client program in a real window: Xvfb as the display, Mesa's software
 // Vulkan driver as the device, OpenAL's null backend as the sound.
 #include <gtest/gtest.h>
-// After gtest, whose names X11's macros (None) would clash with.
+
+#include <glm/glm.hpp>
+
+#include "core/Bitmap.h"
+#include "support/client/ScreenLayout.h"
+// After gtest and the engine's headers, whose names X11's macros (None) would clash with.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/TestUtil.h"
+#include "support/client/WindowSystem.h"
 
 namespace {
 
-const char* lavapipeManifest() {
-    static const std::string path = [] {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/usr/share/vulkan/icd.d", error)) {
-            std::string name = entry.path().filename().string();
-            if (name.rfind("lvp_icd", 0) == 0) return entry.path().string();
-        }
-        return std::string();
-    }();
-    return path.c_str();
-}
-
-// Polls until the condition holds or a minute has passed.
-bool waitFor(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
-
-// An Xvfb server of this test on a display number it chose itself.
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string display;
-
-private:
-    pid_t pid = -1;
-};
+using testutil::waitFor;
 
 // A window of the client found through X: by its title, and only once mapped.
 class XClient {
@@ -104,6 +59,28 @@ public:
         XFlush(connection);
     }
 
+    // The pointer to a position of the window (window pixels), as a user moves it.
+    void moveMouse(Window window, int x, int y) {
+        XWarpPointer(connection, 0L, window, 0, 0, 0, 0, x, y);
+        XFlush(connection);
+    }
+    // A press and release of the left button where the pointer is.
+    void click(Window window, int x, int y) {
+        for (int type : {ButtonPress, ButtonRelease}) {
+            XEvent event{};
+            event.xbutton.type = type;
+            event.xbutton.display = connection;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow(connection);
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.button = Button1;
+            event.xbutton.same_screen = True;
+            XSendEvent(connection, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
+        XFlush(connection);
+    }
+
     void pressKey(Window window, KeySym key) {
         for (int type : {KeyPress, KeyRelease}) {
             XEvent event{};
@@ -116,6 +93,31 @@ public:
             XSendEvent(connection, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
         }
         XFlush(connection);
+    }
+
+    // Counts the frames presented to the window, each one damaging it, until
+    // there are `wanted` or a few minutes have passed; returns the count.
+    int countFrames(Window window, int wanted) {
+        int eventBase = 0, errorBase = 0;
+        if (!XDamageQueryExtension(connection, &eventBase, &errorBase)) return 0;
+        Damage damage = XDamageCreate(connection, window, XDamageReportNonEmpty);
+        int frames = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (frames < wanted && std::chrono::steady_clock::now() < deadline) {
+            if (!XPending(connection)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            XEvent event;
+            XNextEvent(connection, &event);
+            if (event.type != eventBase + XDamageNotify) continue;
+            ++frames;
+            // Reported again at the next frame's drawing.
+            XDamageSubtract(connection, damage, 0, 0);
+        }
+        XDamageDestroy(connection, damage);
+        XFlush(connection);
+        return frames;
     }
 
 private:
@@ -141,6 +143,43 @@ private:
     Display* connection;
 };
 
+// The path of a library this process has loaded whose file name begins with
+// the prefix; empty when there is none.
+std::string loadedLibrary(const std::string& prefix) {
+    struct Search {
+        std::string prefix, path;
+    } search{prefix, ""};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            std::string path = info->dlpi_name ? info->dlpi_name : "";
+            if (std::filesystem::path(path).filename().string().rfind(s->prefix, 0) == 0) s->path = path;
+            return s->path.empty() ? 0 : 1;
+        },
+        &search);
+    return search.path;
+}
+
+// Under the address sanitizer the client's leak check at exit reports what
+// the Vulkan driver leaves allocated against its library (see lsan.supp),
+// which therefore must still be mapped then, not unloaded with the instance:
+// the child preloads it, after the sanitizer's runtime, which must come first.
+void keepDriversLoaded() {
+    std::string asan = loadedLibrary("libasan.so");
+    if (asan.empty()) return;
+    std::string preload = asan;
+    for (const char* library : {"libvulkan_lvp.so"}) {
+        for (const char* folder : {"/usr/lib/x86_64-linux-gnu/", "/usr/lib/"}) {
+            std::string path = std::string(folder) + library;
+            if (std::filesystem::exists(path)) {
+                preload += " " + path;
+                break;
+            }
+        }
+    }
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+}
+
 // The client program, started in a folder of the test.
 class ClientProcess {
 public:
@@ -148,11 +187,9 @@ public:
         pid = fork();
         if (pid == 0) {
             if (chdir(cwd.c_str()) != 0) _exit(127);
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("VK_ICD_FILENAMES", lavapipeManifest(), 1);
+            testutil::setWindowEnvironment(display);
             setenv("ALSOFT_DRIVERS", "null", 1);
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("SDL_VIDEODRIVER");
+            keepDriversLoaded();
             int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int in = open("/dev/null", O_RDONLY);
             dup2(in, 0);
@@ -186,11 +223,25 @@ private:
 class KelmorvaneClientWindowTest : public ::testing::Test {
 protected:
     testutil::TempDir dir;
-    Xvfb xvfb;
+    testutil::Xvfb xvfb;
 
     void SetUp() override {
-        ASSERT_FALSE(xvfb.display.empty()) << "Xvfb did not start";
-        ASSERT_STRNE(lavapipeManifest(), "") << "Mesa's lavapipe driver is not installed";
+        ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+        ASSERT_NE(testutil::lavapipeManifest(), "") << "Mesa's lavapipe driver is not installed";
+        // Every window test runs under the validation layer.
+        testutil::writeFile(dir.file("kelmorvane-client.conf"), "validationLayers=on\n");
+    }
+    // Vulkan validation was on and reported nothing at warning level or
+    // above; nothing else logged an error.
+    void expectCleanValidatedLog() {
+        std::string text = log();
+        EXPECT_NE(text.find("[INFO] Enabling Vulkan validation layers."), std::string::npos);
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            EXPECT_EQ(line.find("] [WARN] [Vulkan]"), std::string::npos) << line;
+            EXPECT_EQ(line.find("] [ERROR] "), std::string::npos) << line;
+        }
     }
     std::string log() { return testutil::readFile(dir.file("kelmorvane-client.log")); }
     bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
@@ -207,11 +258,13 @@ const std::string windowTitle = "Kelmorvane 0.0.35";
     ASSERT_TRUE(waitFor([&] { return logHas("Preloading complete."); })) << output()
 
 TEST_F(KelmorvaneClientWindowTest, ShowsWindowRunsLoopAndEndsOnSigterm) {
-    ClientProcess client(xvfb.display, dir.path().string());
-    XClient x(xvfb.display);
+    ClientProcess client(xvfb.display(), dir.path().string());
+    XClient x(xvfb.display());
     Window window = 0;
     // The loading screen draws frames and hands over to the main menu.
     WAIT_FOR_MAIN_MENU(x, window);
+    // Hundreds of frames of the main menu under the validation layer.
+    EXPECT_GE(x.countFrames(window, 300), 300) << output();
 
     // F10 on the window: the next presented frame becomes a screenshot.
     x.pressKey(window, XK_F10);
@@ -221,17 +274,153 @@ TEST_F(KelmorvaneClientWindowTest, ShowsWindowRunsLoopAndEndsOnSigterm) {
     EXPECT_EQ(client.waitForExit(), 0) << output();
     EXPECT_TRUE(logHas("[INFO] Build version: 0.0.35"));
     EXPECT_FALSE(std::filesystem::is_empty(dir.path() / "screenshots"));
+    expectCleanValidatedLog();
 }
 
 TEST_F(KelmorvaneClientWindowTest, EndsWhenWindowIsClosed) {
-    ClientProcess client(xvfb.display, dir.path().string());
-    XClient x(xvfb.display);
+    ClientProcess client(xvfb.display(), dir.path().string());
+    XClient x(xvfb.display());
     Window window = 0;
     WAIT_FOR_MAIN_MENU(x, window);
     x.requestClose(window);
     EXPECT_EQ(client.waitForExit(), 0) << output();
     EXPECT_TRUE(logHas("Selected 'quit' from main menu!"));
     EXPECT_TRUE(logHas("[INFO] Build version: 0.0.35"));
+    expectCleanValidatedLog();
+}
+
+// A screenshot of the client's window and checks of its pixels in GUI
+// regions (one GUI pixel is 4 x 4 window pixels).
+struct Shot {
+    Bitmap image;
+    glm::ivec2 guiSize() const { return glm::ivec2(image.getSize()) / 4; }
+    glm::ivec3 at(int x, int y) const {
+        const uint8_t* p = image.data() + (static_cast<size_t>(y) * image.getSize().x + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    // The colour as the sRGB window shows it.
+    static glm::ivec3 shown(glm::vec4 color) {
+        auto encode = [](float c) {
+            float s = c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+            return static_cast<int>(std::lround(std::clamp(s, 0.0f, 1.0f) * 255.0f));
+        };
+        return {encode(color.r), encode(color.g), encode(color.b)};
+    }
+    static bool near(glm::ivec3 a, glm::ivec3 b) { return glm::all(glm::lessThanEqual(glm::abs(a - b), glm::ivec3(2))); }
+    // Window pixels of the GUI rectangle showing the colour.
+    int count(glm::ivec2 position, glm::ivec2 size, glm::vec4 color) const {
+        int found = 0;
+        for (int y = position.y * 4; y < (position.y + size.y) * 4 && y < static_cast<int>(image.getSize().y); ++y)
+            for (int x = position.x * 4; x < (position.x + size.x) * 4 && x < static_cast<int>(image.getSize().x); ++x)
+                found += near(at(x, y), shown(color));
+        return found;
+    }
+    // The share of the image's opaque pixels shown as they are at its place, for its best frame.
+    double match(const testutil::ScreenLayout::Image& logo) const {
+        double best = 0;
+        for (const std::vector<uint8_t>& frame : logo.frames) {
+            int opaque = 0, same = 0;
+            for (int y = 0; y < logo.size.y; ++y)
+                for (int x = 0; x < logo.size.x; ++x) {
+                    const uint8_t* p = frame.data() + (static_cast<size_t>(y) * logo.size.x + x) * 4;
+                    if (p[3] != 255) continue;
+                    ++opaque;
+                    same += near(at((logo.position.x + x) * 4 + 1, (logo.position.y + y) * 4 + 1), {p[0], p[1], p[2]});
+                }
+            if (opaque > 0) best = std::max(best, static_cast<double>(same) / opaque);
+        }
+        return best;
+    }
+};
+
+class KelmorvaneClientScreensTest : public KelmorvaneClientWindowTest {
+protected:
+    // F10, then the screenshot the client saves of its next frame.
+    std::optional<Shot> screenshot(XClient& x, Window window) {
+        const std::string marker = "Screenshot saved to '";
+        size_t before = 0;
+        for (size_t at = 0; (at = log().find(marker, at)) != std::string::npos; ++at) ++before;
+        x.pressKey(window, XK_F10);
+        std::string path;
+        bool saved = waitFor([&] {
+            std::string text = log();
+            size_t count = 0, at = 0, last = std::string::npos;
+            for (; (at = text.find(marker, at)) != std::string::npos; ++at) {
+                ++count;
+                last = at;
+            }
+            if (count <= before) return false;
+            size_t start = last + marker.size();
+            path = text.substr(start, text.find('\'', start) - start);
+            return true;
+        });
+        if (!saved) return std::nullopt;
+        std::optional<Bitmap> image = Bitmap::fromFile((dir.path() / path).string());
+        if (!image) return std::nullopt;
+        return Shot{std::move(*image)};
+    }
+    // Clicks the middle of a text the layout shows.
+    void clickOn(XClient& x, Window window, const testutil::ScreenLayout::Text& text) {
+        glm::ivec2 at = (text.position + text.size / 2) * 4 + 2;
+        x.moveMouse(window, at.x, at.y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        x.click(window, at.x, at.y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    // The main menu as the screenshot shows it: the logo, the version and a button.
+    void expectMainMenu(const Shot& shot) {
+        testutil::ScreenLayout menu = testutil::layoutOf(testutil::ShownScreen::MainMenu, shot.guiSize());
+        ASSERT_TRUE(menu.logo);
+        EXPECT_GT(shot.match(*menu.logo), 0.9);
+        auto version = menu.find("0.0.35");
+        ASSERT_TRUE(version);
+        EXPECT_GT(shot.count(version->position, version->size, version->color), 16);
+        auto credits = menu.find("Credits");
+        ASSERT_TRUE(credits);
+        EXPECT_GT(shot.count(credits->position, credits->size, {1, 1, 1, 1}), 16); // the caption
+        auto face = menu.solidAround(credits->position);
+        ASSERT_TRUE(face);
+        // The face's left edge, beside the icon and the caption.
+        EXPECT_GT(shot.count(face->position + glm::ivec2(1, 1), {1, face->size.y - 2}, face->color), 16);
+    }
+};
+
+TEST_F(KelmorvaneClientScreensTest, MainMenuOpensCreditsAndReturns) {
+    ClientProcess client(xvfb.display(), dir.path().string());
+    XClient x(xvfb.display());
+    Window window = 0;
+    WAIT_FOR_MAIN_MENU(x, window);
+    // The loading screen's summary with its counts, logged once.
+    for (const char* line : {"  Load time:             ", "  Blocks:                ", "  World types:           "})
+        EXPECT_TRUE(logHas(line)) << line;
+    // The buttons' faces fade in.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    std::optional<Shot> menuShot = screenshot(x, window);
+    ASSERT_TRUE(menuShot) << output();
+    expectMainMenu(*menuShot);
+
+    testutil::ScreenLayout menu = testutil::layoutOf(testutil::ShownScreen::MainMenu, menuShot->guiSize());
+    clickOn(x, window, *menu.find("Credits"));
+    std::optional<Shot> creditsShot = screenshot(x, window);
+    ASSERT_TRUE(creditsShot) << output();
+    testutil::ScreenLayout credits = testutil::layoutOf(testutil::ShownScreen::Credits, creditsShot->guiSize());
+    auto title = credits.find("Credits & Acknowledgements");
+    ASSERT_TRUE(title);
+    EXPECT_GT(creditsShot->count(title->position, title->size, {1, 1, 1, 1}), 16);
+    auto back = credits.find("Back");
+    ASSERT_TRUE(back);
+    EXPECT_GT(creditsShot->count(back->position, back->size, {1, 1, 1, 1}), 16);
+
+    clickOn(x, window, *back);
+    std::optional<Shot> again = screenshot(x, window);
+    ASSERT_TRUE(again) << output();
+    expectMainMenu(*again);
+
+    x.requestClose(window);
+    EXPECT_EQ(client.waitForExit(), 0) << output();
+    EXPECT_TRUE(logHas("Selected 'quit' from main menu!"));
+    expectCleanValidatedLog();
 }
 
 TEST(KelmorvaneClientNoDisplayTest, RunReturnsOne) {

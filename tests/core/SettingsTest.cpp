@@ -164,6 +164,34 @@ TEST_F(SettingsTest, BadLinesAreSkipped) {
     EXPECT_TRUE(s.unknownKeys.empty());
 }
 
+TEST_F(SettingsTest, KeyBindingsSpanContinuedLinesAndReadBack) {
+    // The value as the settings writer spreads it, with a duplicate key, an
+    // unknown scancode and a damaged entry.
+    Settings& s = initWith("client",
+                           "keyBindings=\\\n    chat:26;\\\n    map:9999;\\\n    jump:oops;\\\n    dropItem:26;\n"
+                           "fov=75\n");
+    EXPECT_EQ(s.fov, 75);
+    EXPECT_EQ(s.keyBindings.getActionForScancode(26), "dropItem"); // the later entry took W
+    EXPECT_FALSE(s.keyBindings.getScancodeForAction("chat").has_value());
+    EXPECT_FALSE(s.keyBindings.getScancodeForAction("forward").has_value());
+    EXPECT_EQ(s.keyBindings.getScancodeForAction("map"), 9999);
+    EXPECT_EQ(s.keyBindings.getScancodeForAction("jump"), 44); // the damaged entry changed nothing
+    EXPECT_FALSE(s.keyBindings.getActionForScancode(20).has_value()); // Q lost dropItem
+
+    std::string written = testutil::readFile(fileOf("client"));
+    EXPECT_NE(written.find("keyBindings=\\\n    "), std::string::npos);
+    const KeyActionMap first = s.keyBindings; // s goes with the next init
+    Settings& again = initWith("client", written.c_str());
+    for (const char* action : {"forward", "map", "jump", "dropItem", "left", "debugPopup"})
+        EXPECT_EQ(again.keyBindings.getScancodeForAction(action), first.getScancodeForAction(action)) << action;
+    // Only bound actions are written: chat, left without a key, is back on
+    // its free default key T.
+    EXPECT_EQ(again.keyBindings.getScancodeForAction("chat"), 23);
+    std::string rewritten = testutil::readFile(fileOf("client"));
+    initWith("client", rewritten.c_str());
+    EXPECT_EQ(testutil::readFile(fileOf("client")).size(), rewritten.size());
+}
+
 TEST(KeyActionMapTest, OneKeyPerActionAndBack) {
     // SDL's scancode numbers of the keys W, space and M.
     constexpr KeyActionMap::Scancode keyW = 26, keySpace = 44, keyM = 16;
@@ -187,7 +215,6 @@ TEST(KeyActionMapTest, OneKeyPerActionAndBack) {
     copy.deserialize(joined);
     for (const char* action : {"forward", "map", "chat", "debugPopup"})
         EXPECT_EQ(copy.getScancodeForAction(action), map.getScancodeForAction(action)) << action;
-    EXPECT_THROW(copy.deserialize("x:abc"), std::invalid_argument);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,47 @@ TEST_F(DisplayTest, EscapeAndWindowCloseEndTheGame) {
     SDL_Event other = sdl::makeKeyEvent(true, SDL_SCANCODE_A, SDLK_a);
     Display::getCurrent()->onEvent(other);
     EXPECT_TRUE(running);
+}
+
+class FailingScreen : public Display {
+public:
+    FailingScreen() { throw std::runtime_error("cannot build"); }
+    void draw(GraphicsContext&) override {}
+    void update() override {}
+};
+
+TEST_F(DisplayTest, PushAndReplaceNeverExposeAndAFailedScreenLeavesTheStack) {
+    Display::navPush<NamedScreen>("menu");
+    Display::navPush<NamedScreen>("list");
+    Display::setCurrent<NamedScreen>("game");
+    EXPECT_EQ(calls, std::vector<std::string>{"list destroyed"});
+    EXPECT_THROW(Display::navPush<FailingScreen>(), std::runtime_error);
+    EXPECT_THROW(Display::setCurrent<FailingScreen>(), std::runtime_error);
+    ASSERT_EQ(Display::navStack.size(), 2u);
+    EXPECT_EQ(top(), "game");
+    EXPECT_EQ(calls, std::vector<std::string>{"list destroyed"});
+}
+
+// A screen that replaces itself from its own handler stays alive until the
+// handler returns, as long as the caller holds it as the client loop does.
+class SelfReplacing : public Display {
+public:
+    void draw(GraphicsContext&) override {}
+    void update() override {
+        Display::setCurrent<NamedScreen>("next");
+        alive = 42; // still this object
+    }
+    int alive = 0;
+};
+
+TEST_F(DisplayTest, AScreenReplacingItselfLivesUntilItsHandlerReturns) {
+    Display::navPush<NamedScreen>("menu");
+    Display::navPush<SelfReplacing>();
+    std::shared_ptr<Display> held = Display::getCurrent();
+    held->update();
+    EXPECT_EQ(static_cast<SelfReplacing&>(*held).alive, 42);
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(top(), "next");
 }
 
 } // namespace

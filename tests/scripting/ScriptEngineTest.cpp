@@ -152,6 +152,8 @@ TEST(ScriptEngineTest, AConfinedEngineHasNoFileAccessAndLoadsTextOnly) {
 
     EXPECT_FALSE(engine.execFromFile(tree.path("scripts/binary.lua")));
     EXPECT_NE(engine.pop<std::string>().find("binary chunk"), std::string::npos);
+    EXPECT_FALSE(engine.execFromString(testutil::readFile(tree.path("scripts/binary.lua"))));
+    EXPECT_NE(engine.pop<std::string>().find("binary chunk"), std::string::npos);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "World/World.h"
 #include "blocks/AirBlock.h"
 #include "blocks/BlockRegistry.h"
+#include "worldgen/SurvivalWorldGenerator.h"
 
 namespace testutil {
 
@@ -44,5 +45,12 @@ public:
 private:
     ScopedBlockNames registry;
 };
+
+// "main:air" and every block the survival generator places.
+inline std::vector<std::string> survivalBlockTable() {
+    std::vector<std::string> table = {"main:air"};
+    for (const std::string& name : SurvivalWorldGenerator::getBlockNames()) table.push_back(name);
+    return table;
+}
 
 } // namespace testutil

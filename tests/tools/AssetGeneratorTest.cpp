@@ -94,6 +94,9 @@ TEST_F(GeneratedTree, EveryNamedAssetIsPresent) {
         for (const char* part : {"top", "bottom", "icon", "profile"})
             names.push_back(std::string("blocktex/mushrooms/") + kind + "/" + part + ".png");
 
+    for (const char* text : {"credits", "glsl-fxaa-license", "cryptopp-license", "lua-license", "sdl3-license",
+                             "openal-license", "zlib-license", "fmt-license"})
+        names.push_back(std::string("credits/") + text + ".txt");
     for (const auto& [name, material] : Material::materialTable()) names.push_back("images/" + name + ".png");
 #define KELMORVANE_SOUND_NAME(n) names.push_back("sounds/" #n ".wav");
     KELMORVANE_SOUNDS(KELMORVANE_SOUND_NAME)

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/SHA256.h"
 #include "worldgen/GeneratorNode.h"
 
 namespace {
@@ -63,6 +64,43 @@ TEST(GeneratorNodeTest, ThreadsDrawingAtOnceSeeTheSameValues) {
     for (uint64_t seed = 0; seed < 8; ++seed) threads.emplace_back([&, seed] { seen[seed] = draw(seed); });
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(seen, expected);
+}
+
+// Both ways of computing a value agree with the streaming hash, at edge
+// values and at pseudo-random ones.
+TEST(GeneratorNodeTest, DirectBlockHashesMatchTheStreamingHash) {
+    auto streamed = [](uint64_t index, uint64_t seed) {
+        uint8_t message[16];
+        for (int k = 0; k < 8; ++k) {
+            message[k] = static_cast<uint8_t>(index >> (8 * k));
+            message[8 + k] = static_cast<uint8_t>(seed >> (8 * k));
+        }
+        SHA256 hash;
+        hash.feed(message, sizeof message);
+        SHA256::Digest digest;
+        hash.digest(digest);
+        uint64_t value = 0;
+        for (int k = 7; k >= 0; --k) value = (value << 8) | digest[k];
+        return value;
+    };
+    std::vector<std::pair<uint64_t, uint64_t>> inputs = {{0, 0}, {~0ULL, ~0ULL}, {1, 0}, {0, 1}, {0x8000000000000000ULL, 7}};
+    uint64_t x = 0x9E3779B97F4A7C15ULL;
+    for (int i = 0; i < 2000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        uint64_t index = x;
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        inputs.emplace_back(index, x);
+    }
+    bool fast = generatornode_detail::hasShaInstructions();
+    for (auto [index, seed] : inputs) {
+        uint64_t expected = streamed(index, seed);
+        ASSERT_EQ(generatornode_detail::hashPortable(index, seed), expected) << index << " " << seed;
+        if (fast) {
+            ASSERT_EQ(generatornode_detail::hashWithShaInstructions(index, seed), expected) << index << " " << seed;
+        }
+        ASSERT_EQ(GeneratorNode(seed)[index], expected);
+    }
+    if (!fast) GTEST_SKIP() << "no SHA instructions on this processor; the portable way alone was checked";
 }
 
 } // namespace

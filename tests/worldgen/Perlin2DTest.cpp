@@ -94,4 +94,34 @@ TEST(Perlin2DTest, ThreadsWithTheirOwnNoiseSeeTheSameValues) {
     EXPECT_EQ(seen, expected);
 }
 
+// Whole areas, sampled without the cache, give exactly the floats of single
+// samples: across lattice lines, below zero, across the 32-bit wrap and with
+// steps larger and smaller than a lattice cell.
+TEST(Perlin2DTest, AreasGiveTheSameFloatsAsSingleSamples) {
+    Perlin2D areas(GeneratorNode(11));
+    Perlin2D singles(GeneratorNode(11));
+    const struct {
+        int32_t x0, y0;
+        uint32_t step, countX, countY;
+        unsigned octave;
+    } cases[] = {
+        {0, 0, 1, 70, 5, 0},
+        {-40, -70, 1, 90, 3, 0},
+        {-3, 5, 16, 20, 20, 0},
+        {2147483600, -2147483600, 7, 30, 4, 1},
+        {-100000, 5000, 1, 33, 2, 6},
+        {123, -456, 100, 12, 12, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> out(c.countX * c.countY);
+        areas.sampleArea(c.x0, c.y0, c.step, c.countX, c.countY, c.octave, out.data());
+        for (uint32_t j = 0; j < c.countY; ++j)
+            for (uint32_t i = 0; i < c.countX; ++i) {
+                int32_t x = static_cast<int32_t>(static_cast<uint32_t>(c.x0) + i * c.step);
+                int32_t y = static_cast<int32_t>(static_cast<uint32_t>(c.y0) + j * c.step);
+                ASSERT_EQ(out[j * c.countX + i], singles.sample(x, y, c.octave)) << x << " " << y << " " << c.octave;
+            }
+    }
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-# Independent computation of the golden numbers in SeedTreeTest.cpp and
-# WeatherManagerTest.cpp, straight from the formulas with Python's hashlib.
+# Independent computation of the golden numbers in SeedTreeTest.cpp,
+# WeatherManagerTest.cpp and TerrainGeneratorTest.cpp, straight from the formulas with Python's hashlib.
 # Single-precision steps are emulated by rounding every operation's result to
 # float32 (exact for + - * /, within one ulp for sin, cos, exp and log).
 import hashlib
@@ -110,6 +110,49 @@ def weather(seed, world_time, time_of_day):
     rain = 0.0 if cover < 0.5 else f32(f32(cover - f32(0.5)) * 2)
     return t, h, cover, rain
 
+def jhash(x):
+    x = (x * 1025) & 0xFFFFFFFF
+    x ^= x >> 6
+    x = (x * 9) & 0xFFFFFFFF
+    x ^= x >> 11
+    x = (x * 32769) & 0xFFFFFFFF
+    return x
+
+def erode(value, power, step, inverse):
+    q = f32(value * inverse)
+    whole = float(math.trunc(q))
+    fraction = f32(q - whole)
+    sign = (fraction > 0) - (fraction < 0)
+    return f32(f32(f32(sign * f32(math.pow(abs(fraction), power))) + whole) * step)
+
+TERRAIN_KEYS = dict(temperature=0x9A8B367741586806, humidity=0x819CF62CA76989DE, fertility=0xA5E6C11179F2F4A0,
+                    bumpiness=0x6AB53F2FCA37A4F4, vegetation=0xE6486D37AAE44163, e1=0x0EF36BC6703DAC38,
+                    e2=0xAF37C99BC2BD9603, height=0x4245F12429374A80, jitter=0x8518F32E8D8BF450)
+
+def terrain_cell(root, caches, x, y):
+    def noise(name, octave):
+        seed = node_value(root, TERRAIN_KEYS[name])
+        return perlin2d(seed, caches.setdefault(name, {}), x, y, octave)
+    bump = f32(f32(f32(f32(noise('bumpiness', 6) + 1) * 0.5) * 3.5) + f32(0.1))
+    e1 = f32(f32(f32(noise('e1', 1) + 1) * 0.5) * 4)
+    e2 = f32(f32(f32(noise('e2', 1) + 1) * 0.5) * 2)
+    hseed = node_value(root, TERRAIN_KEYS['height'])
+    f = fractal2d(hseed, caches.setdefault('height', {}), x, y, 6, f32(bump * f32(0.4)), bump)
+    h = erode(f32(f * 8), e1, 64, 0.015625)
+    h = erode(h, e2, 4, 0.25)
+    if h < 0:
+        h = f32(h / 5)
+    top = math.floor(f32(h + 4))
+    r = node_value(hseed, jhash((x & 0xFFFFFFFF) ^ 0x34EEE633) ^ jhash((y & 0xFFFFFFFF) ^ 0x5622EEFF))
+    a = f32(f32(f32(f32(noise('jitter', 1) + 1) * 0.5) * f32(0.008)) + f32(0.0025))
+    t = f32(f32(noise('temperature', 5) + 1) * 0.5)
+    hu = f32(f32(noise('humidity', 5) + 1) * 0.5)
+    fe = f32(f32(noise('fertility', 2) + 1) * 0.5)
+    t = f32(t + f32(f32(f32((r & 0xFF) / 128.0) - 1) * a))
+    hu = f32(hu + f32(f32(f32(((r >> 8) & 0xFF) / 128.0) - 1) * a))
+    fe = f32(fe + f32(f32(f32(((r >> 16) & 0xFF) / 128.0) - 1) * a))
+    return top, t, hu, fe, bump
+
 def lit(x):
     text = '%.9g' % x
     return (text if ('.' in text or 'e' in text) else text + '.0') + 'f'
@@ -145,5 +188,12 @@ def main():
                           (5, 987654321, 0), (0x0123456789ABCDEF, 4000000, 30000)]:
         t, h, c, r = weather(seed, wt, tod)
         print('{0x%XULL, %dULL, %d, %s, %s, %s, %s},' % (seed, wt, tod, lit(t), lit(h), lit(c), lit(r)))
+
+    print('// terrain cells of seed 42: x, y, topZ, temperature, humidity, fertility, bumpiness')
+    caches = {}
+    for x, y in [(0, 0), (100, 200), (-1, -1), (-300, 4000), (12345, -6789), (255, 256), (9000, 3000),
+                 (-70000, 70000)]:
+        top, t, hu, fe, bump = terrain_cell(42, caches, x, y)
+        print('{%d, %d, %d, %s, %s, %s, %s},' % (x, y, top, lit(t), lit(hu), lit(fe), lit(bump)))
 
 main()

@@ -10,3 +10,4 @@ void generateScenery(AssetTree& tree);        // logo.png, animations/, cubemaps
 void generateSounds(AssetTree& tree);         // sounds/*.wav
 void generateSprites(AssetTree& tree);        // sprites/*.vsp
 void generateBlockTextures(AssetTree& tree);  // blocktex/*.png
+void generateCredits(AssetTree& tree);        // credits/*.txt

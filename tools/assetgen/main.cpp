@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
         generateSounds(tree);
         generateSprites(tree);
         generateBlockTextures(tree);
+        generateCredits(tree);
         fs::remove_all(out);
         fs::rename(staging, out);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

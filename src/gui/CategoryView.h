@@ -1,0 +1,34 @@
+#pragma once
+// Pages shown one at a time: a list of categories (icon and title) on the
+// left, the chosen page's content on the right, the width split 1 : 3. The
+// chosen index lives in the runtime state cache under a key, so a view built
+// again opens on the page chosen last.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/CompoundWidget.h"
+
+class Page;
+
+class CategoryView : public CompoundWidget {
+public:
+    struct State {
+        uint64_t selected = 0;
+    };
+
+    template <typename... Pages>
+    explicit CategoryView(const std::string& stateKey, Pages... pages) : CategoryView(stateKey, std::vector<Page*>{pages...}) {}
+    CategoryView(const std::string& stateKey, std::vector<Page*> pages);
+    ~CategoryView() override;
+
+    // The index of the page shown: the stored choice, or the last page when
+    // the choice was made in a view with more pages under the same key.
+    size_t getShownIndex() const;
+    Page* getShownPage() const { return pages[getShownIndex()]; }
+
+private:
+    std::vector<Page*> pages;
+    std::shared_ptr<State> state;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// GUI drawing into the graphics context's frame: the painter a screen draws
+// with between beginGui and endGui, recording into the frame's command buffer
+// with the GUI pipeline.
+//
+// A material reaches the GPU here, the first time it is bound, as an image
+// with its descriptor set, uploaded at once on the render thread. This stands
+// in for the upload that the loading tasks will post for every material; a
+// material without pixels draws nothing.
+#include <memory>
+#include <unordered_map>
+
+#include "render/GuiBackend.h"
+
+class GraphicsContext;
+class GuiPainter;
+namespace Vk {
+class DescriptorSet;
+}
+
+class ContextGuiBackend : public GuiBackend {
+public:
+    explicit ContextGuiBackend(GraphicsContext& context);
+    ~ContextGuiBackend() override;
+
+    void setViewport(const GuiViewportState& state) override;
+    void bindMaterial(const Material& material) override;
+    void drawGuiRect(const GuiRectInfo& info) override;
+
+    // The frame's painter over the context, begun on the window's GUI size
+    // (window pixels divided by 4). Render thread only.
+    static GuiPainter& beginPainter(GraphicsContext& context);
+    // Frees the painter and the materials' GPU images; called once the
+    // context is gone and the device idle.
+    static void release();
+
+private:
+    struct GpuMaterial;
+    std::shared_ptr<GpuMaterial> upload(const Material& material);
+
+    GraphicsContext& context;
+    std::unordered_map<const Material*, std::shared_ptr<GpuMaterial>> materials;
+    bool materialBound = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// One descriptor set, given back to its pool when destroyed.
+#include <vulkan/vulkan.h>
+
+#include <memory>
+
+namespace Vk {
+
+class Buffer;
+class DescriptorPool;
+class DescriptorSetLayout;
+class Device;
+class ImageView;
+class Sampler;
+
+class DescriptorSet {
+public:
+    // A failure ends the process.
+    DescriptorSet(std::shared_ptr<Device> device, std::shared_ptr<DescriptorPool> pool,
+                  const std::shared_ptr<DescriptorSetLayout>& layout);
+    ~DescriptorSet();
+    DescriptorSet(const DescriptorSet&) = delete;
+    DescriptorSet& operator=(const DescriptorSet&) = delete;
+
+    VkDescriptorSet inner() const { return set; }
+
+    // Each writes array element 0 of the binding.
+    // A sampled image in layout SHADER_READ_ONLY_OPTIMAL.
+    void setImageSampler(uint32_t binding, const ImageView& view, const Sampler& sampler);
+    // A storage image in layout GENERAL.
+    void setStorageImage(uint32_t binding, const ImageView& view);
+    void setStorageBuffer(uint32_t binding, const Buffer& buffer, VkDeviceSize offset, VkDeviceSize range);
+    void setUniformBuffer(uint32_t binding, const Buffer& buffer, VkDeviceSize offset, VkDeviceSize range);
+
+private:
+    void writeImage(uint32_t binding, VkDescriptorType type, const VkDescriptorImageInfo& image);
+    void writeBuffer(uint32_t binding, VkDescriptorType type, const VkDescriptorBufferInfo& buffer);
+
+    std::shared_ptr<Device> device;
+    std::shared_ptr<DescriptorPool> pool;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+};
+
+} // namespace Vk

@@ -1,0 +1,39 @@
+#include "render/vk/ShaderModule.h"
+
+#include "core/Log.h"
+#include "render/vk/Device.h"
+#include "render/vk/ShaderPrograms.h"
+
+namespace Vk {
+
+std::unique_ptr<ShaderModule> ShaderModule::vert_gui;
+std::unique_ptr<ShaderModule> ShaderModule::frag_gui;
+std::unique_ptr<ShaderModule> ShaderModule::comp_svoUpdate;
+
+ShaderModule::ShaderModule(std::shared_ptr<Device> device, const uint32_t* code, size_t size)
+    : device(std::move(device)) {
+    VkShaderModuleCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    info.codeSize = size;
+    info.pCode = code;
+    if (vkCreateShaderModule(this->device->inner(), &info, nullptr, &module) != VK_SUCCESS)
+        crash("Failed to create shader module!");
+}
+
+ShaderModule::~ShaderModule() { vkDestroyShaderModule(device->inner(), module, nullptr); }
+
+#define KELMORVANE_SHADER_MODULE(name) name = std::make_unique<ShaderModule>(device, spirv_##name, spirv_size_##name)
+
+void ShaderModule::createAll(const std::shared_ptr<Device>& device) {
+    KELMORVANE_SHADER_MODULE(vert_gui);
+    KELMORVANE_SHADER_MODULE(frag_gui);
+    KELMORVANE_SHADER_MODULE(comp_svoUpdate);
+}
+
+void ShaderModule::destroyAll() {
+    vert_gui.reset();
+    frag_gui.reset();
+    comp_svoUpdate.reset();
+}
+
+} // namespace Vk

@@ -1,0 +1,52 @@
+#include "support/client/ScreenTest.h"
+
+#include <memory>
+
+#include "core/Log.h"
+#include "render/Font.h"
+#include "render/TextLayout.h"
+#include "screens/Display.h"
+#include "screens/WidgetDisplay.h"
+
+namespace testutil {
+
+void ScreenTest::SetUp() {
+    GuiTest::SetUp();
+    Display::navStack.clear();
+    Log::init(logPath);
+}
+
+void ScreenTest::TearDown() {
+    Display::navStack.clear();
+    running = true;
+    GuiTest::TearDown();
+}
+
+void ScreenTest::drawCurrent(int width, int height) {
+    std::shared_ptr<Display> screen = Display::getCurrent();
+    auto* widgets = dynamic_cast<WidgetDisplay*>(screen.get());
+    ASSERT_NE(widgets, nullptr) << "the current screen hosts no widgets";
+    beginFrame(width, height);
+    widgets->drawScreen(painter);
+}
+
+void ScreenTest::send(SDL_Event event) {
+    std::shared_ptr<Display> screen = Display::getCurrent();
+    screen->onEvent(event);
+}
+
+bool ScreenTest::drew(const std::string& text) const { return recorder.findText(Font::generic, text).has_value(); }
+
+bool ScreenTest::clickText(const std::string& text) {
+    auto found = recorder.findText(Font::generic, text);
+    if (!found) return false;
+    glm::ivec2 size = TextLayout::measure(Font::generic, text);
+    glm::ivec2 at = found->position + size / 2;
+    // Window coordinates are four times GUI pixels.
+    send(sdl::makeMouseMotionEvent(at.x * 4, at.y * 4));
+    send(sdl::makeMouseButtonEvent(true, 1));
+    send(sdl::makeMouseButtonEvent(false, 1));
+    return true;
+}
+
+} // namespace testutil
