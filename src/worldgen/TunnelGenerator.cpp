@@ -49,13 +49,14 @@ void TunnelGenerator::CaveGrid::set(const glm::ivec3& p, bool value) {
         bits[wordOf(p)] &= ~bit;
 }
 
-void TunnelGenerator::CaveGrid::carveSphere(const glm::dvec3& c, double r) {
+void TunnelGenerator::CaveGrid::carveSphere(const glm::dvec3& c, double r, int lowZ, int highZ) {
     int lo[3], hi[3];
     for (int axis = 0; axis < 3; ++axis) {
         double low = std::floor(c[axis] - r), high = std::floor(c[axis] + r);
-        if (high < 0 || low > size - 1) return;
-        lo[axis] = static_cast<int>(std::max(0.0, low));
-        hi[axis] = static_cast<int>(std::min(double(size - 1), high));
+        double first = axis == 2 ? lowZ : 0, last = axis == 2 ? highZ : size - 1;
+        if (high < first || low > last) return;
+        lo[axis] = static_cast<int>(std::max(first, low));
+        hi[axis] = static_cast<int>(std::min(last, high));
     }
     double limit = squaredLimit(r);
     for (int z = lo[2]; z <= hi[2]; ++z) {
@@ -112,14 +113,33 @@ void TunnelGenerator::computeTunnelsAt(std::vector<Tunnel>& list, const glm::ive
 }
 
 void TunnelGenerator::computeGridAt(CaveGrid& grid, int32_t gx, int32_t gy, int32_t gz) const {
+    constexpr int numSlabs = CaveGrid::size / CaveGrid::slabLevels;
     std::vector<Tunnel> tunnels;
-    tunnels.reserve(3456);
-    constexpr int32_t offsets[3] = {-CaveGrid::size, 0, CaveGrid::size};
-    for (int32_t ax : offsets)
-        for (int32_t ay : offsets)
-            for (int32_t az : offsets)
-                computeTunnelsAt(tunnels, {wrappedSum(gx, ax), wrappedSum(gy, ay), wrappedSum(gz, az)});
+    // Every helper lists the tunnels itself, unless no slab is left to carve.
+    if (grid.nextSlab.load() < numSlabs) {
+        tunnels.reserve(3456);
+        constexpr int32_t offsets[3] = {-CaveGrid::size, 0, CaveGrid::size};
+        for (int32_t ax : offsets)
+            for (int32_t ay : offsets)
+                for (int32_t az : offsets)
+                    computeTunnelsAt(tunnels, {wrappedSum(gx, ax), wrappedSum(gy, ay), wrappedSum(gz, az)});
+    }
 
+    // Each slab of levels is carved by one thread; slabs share no bits.
+    for (int slab = grid.nextSlab.fetch_add(1); slab < numSlabs; slab = grid.nextSlab.fetch_add(1)) {
+        carveTunnels(grid, tunnels, gx, gy, gz, slab * CaveGrid::slabLevels, (slab + 1) * CaveGrid::slabLevels - 1);
+        std::lock_guard lock(grid.lock);
+        if (++grid.slabsDone == numSlabs) {
+            grid.ready.store(true, std::memory_order_release);
+            grid.finished.notify_all();
+        }
+    }
+    std::unique_lock lock(grid.lock);
+    grid.finished.wait(lock, [&] { return grid.ready.load(std::memory_order_acquire); });
+}
+
+void TunnelGenerator::carveTunnels(CaveGrid& grid, const std::vector<Tunnel>& tunnels, int32_t gx, int32_t gy,
+                                   int32_t gz, int lowZ, int highZ) {
     for (const Tunnel& tunnel : tunnels) {
         glm::dvec3 p(wrappedDifference(tunnel.x, gx), wrappedDifference(tunnel.y, gy), wrappedDifference(tunnel.z, gz));
         glm::dvec3 d(tunnel.dx, tunnel.dy, tunnel.dz);
@@ -127,7 +147,7 @@ void TunnelGenerator::computeGridAt(CaveGrid& grid, int32_t gx, int32_t gy, int3
             const TunnelSegment& segment = tunnel.segments[s];
             double w = gz + p.z;
             bool nearSurface = w > -8;
-            grid.carveSphere(p, nearSurface ? 4.0 : segment.radius);
+            grid.carveSphere(p, nearSurface ? 4.0 : segment.radius, lowZ, highZ);
             p = p + 2.0 * d;
             // Near the surface a tunnel stops steering and heads up and out
             // (the vector is not normalised).
@@ -155,17 +175,17 @@ std::shared_ptr<TunnelGenerator::CaveGrid> TunnelGenerator::gridAt(int32_t rx, i
     {
         std::shared_lock lock(gridsLock);
         find();
-        if (grid) return grid;
     }
-    std::unique_lock lock(gridsLock);
-    find();
-    if (grid) return grid;
-    grid = std::make_shared<CaveGrid>();
-    std::unique_lock computing(grid->lock);
-    grids[rx][ry][rz] = grid;
-    lock.unlock();
-    // Readers of this grid wait on its lock; other grids stay available.
-    computeGridAt(*grid, rx, ry, rz);
+    if (!grid) {
+        std::unique_lock lock(gridsLock);
+        find();
+        if (!grid) {
+            grid = std::make_shared<CaveGrid>();
+            grids[rx][ry][rz] = grid;
+        }
+    }
+    // Outside the map lock: other grids stay available meanwhile.
+    if (!grid->ready.load(std::memory_order_acquire)) computeGridAt(*grid, rx, ry, rz);
     return grid;
 }
 
@@ -192,8 +212,8 @@ void TunnelGenerator::generate(Chunk& chunk) {
         for (auto& row : ceiling) std::fill(std::begin(row), std::end(row), 16);
     }
 
+    // A grid returned is computed and never changes again.
     std::shared_ptr<CaveGrid> grid = gridAt(ox, oy, oz);
-    std::shared_lock reading(grid->lock);
     glm::ivec3 local(ox & ~regionMask, oy & ~regionMask, oz & ~regionMask);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
@@ -208,7 +228,5 @@ void TunnelGenerator::generate(Chunk& chunk) {
 
 bool TunnelGenerator::isInsideTunnel(const glm::ivec3& position) {
     if (position.z > 31) return false;
-    std::shared_ptr<CaveGrid> grid = gridAt(position.x, position.y, position.z);
-    std::shared_lock reading(grid->lock);
-    return grid->get(position & ~regionMask);
+    return gridAt(position.x, position.y, position.z)->get(position & ~regionMask);
 }

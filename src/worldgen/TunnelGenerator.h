@@ -5,6 +5,9 @@
 // region are computed once into a bit grid and kept, so every chunk sees the
 // same tunnels whichever is generated first.
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
@@ -34,19 +37,26 @@ public:
     };
 
     // One bit per block of a region, index x + 256 y + 65536 z relative to
-    // its corner; set means carved. Its lock is held exclusively while it is
-    // computed, shared by its readers.
+    // its corner; set means carved. It is computed in slabs of levels, shared
+    // by every thread that needs it before it is ready.
     class CaveGrid {
     public:
         static constexpr int size = 256;
+        static constexpr int slabLevels = 16;
 
         bool get(const glm::ivec3& p) const { return (bits[wordOf(p)] >> (indexOf(p) & 63)) & 1; }
         void set(const glm::ivec3& p, bool value);
         // Every position inside the grid within `radius` of `center` (both
         // relative to the corner).
-        void carveSphere(const glm::dvec3& center, double radius);
+        void carveSphere(const glm::dvec3& center, double radius) { carveSphere(center, radius, 0, size - 1); }
+        // The part of the sphere in the levels from lowZ to highZ.
+        void carveSphere(const glm::dvec3& center, double radius, int lowZ, int highZ);
 
-        std::shared_mutex lock;
+        std::atomic<int> nextSlab{0};
+        std::mutex lock;
+        std::condition_variable finished;
+        int slabsDone = 0; // guarded by lock
+        std::atomic<bool> ready{false};
 
     private:
         static uint32_t indexOf(const glm::ivec3& p) {
@@ -73,7 +83,12 @@ public:
     std::shared_ptr<CaveGrid> gridAt(int32_t rx, int32_t ry, int32_t rz);
 
 private:
+    // Carves slabs of the grid until none is left, then waits until the slabs
+    // others took are done too.
     void computeGridAt(CaveGrid& grid, int32_t gx, int32_t gy, int32_t gz) const;
+
+    static void carveTunnels(CaveGrid& grid, const std::vector<Tunnel>& tunnels, int32_t gx, int32_t gy, int32_t gz,
+                             int lowZ, int highZ);
 
     SurvivalWorldGenerator& generator;
     GeneratorNode node;
