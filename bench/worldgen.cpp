@@ -39,6 +39,7 @@ public:
     uint64_t getWorldTime() const override { return 0; }
     void onChunkRequested(std::shared_ptr<Chunk>) override {}
     void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
+    bool canPurgeChunk(Chunk&) override { return true; }
 };
 
 double cpuSeconds() {

@@ -24,6 +24,8 @@ public:
     uint64_t getWorldTime() const override { return 0; }
     void onChunkRequested(std::shared_ptr<Chunk>) override {}
     void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
+    // Holds no chunks of its own.
+    bool canPurgeChunk(Chunk&) override { return true; }
 
 private:
     std::shared_ptr<WorldTypeSettings> settings;

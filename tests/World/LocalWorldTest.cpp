@@ -97,7 +97,8 @@ protected:
     }
 
     testutil::TempDir dir;
-    testutil::ScopedBlockNames blocks{{"main:stone", "main:stoneMarble"}};
+    // Every block the survival generator places: the catalogue does not hold them all yet.
+    testutil::ScopedBlockNames blocks{testutil::survivalBlockTable()};
     ListenerBlock* listener = nullptr;
 };
 
