@@ -19,18 +19,15 @@
 #include "blocks/BlockRegistry.h"
 #include "entities/Entity.h"
 #include "support/TestUtil.h"
+#include "support/EmptyWorld.h"
 
 namespace {
 
 using Position = World::Position;
 
-class TableWorld : public World {
+class TableWorld : public testutil::EmptyWorld {
 public:
     using World::onBlockTableLoaded;
-    uint64_t getWorldTime() const override { return 0; }
-    void onChunkRequested(std::shared_ptr<Chunk>) override {}
-    bool canPurgeChunk(Chunk&) override { return true; }
-    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
 };
 
 class WorldBlockTableTest : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "items/ItemRegistry.h"
 #include "items/ItemStack.h"
 #include "support/TestUtil.h"
+#include "support/EmptyWorld.h"
 
 namespace {
 
@@ -258,12 +259,7 @@ TEST_F(BlockRegistryTest, TheServerSessionLoadsCollisionBoxesWithoutWindowOrGPU)
     EXPECT_NE(half.atlasGiven, nullptr);
     EXPECT_EQ(half.iconSize, glm::uvec2(8, 8));
     EXPECT_EQ(half.iconSpriteSize, glm::ivec3(8, 8, 8));
-    struct : World {
-        uint64_t getWorldTime() const override { return 0; }
-        void onChunkRequested(std::shared_ptr<Chunk>) override {}
-        bool canPurgeChunk(Chunk&) override { return true; }
-        void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
-    } world;
+    testutil::EmptyWorld world;
     std::vector<BoundingBox<fixed>> boxes;
     half.getCollisionBoxes(world, Block::Position(10, -2, 3), boxes);
     ASSERT_EQ(boxes.size(), 1u);

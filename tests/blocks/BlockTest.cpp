@@ -15,6 +15,7 @@
 #include "items/ItemStack.h"
 #include "support/TestItems.h"
 #include "support/TestUtil.h"
+#include "support/EmptyWorld.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ using Position = Block::Position;
 
 // The defaults never touch the world they are given; the local world is not
 // built yet, so a stand-in of no content serves.
-class NoWorld : public World {
-public:
-    uint64_t getWorldTime() const override { return 0; }
-    void onChunkRequested(std::shared_ptr<Chunk>) override {}
-    bool canPurgeChunk(Chunk&) override { return true; }
-    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
-};
+using NoWorld = testutil::EmptyWorld;
 World& noWorld() {
     static NoWorld world;
     return world;

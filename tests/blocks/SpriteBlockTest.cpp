@@ -12,6 +12,7 @@
 #include "core/VoxelSprite.h"
 #include "support/AssetFixture.h"
 #include "support/LogCapture.h"
+#include "support/EmptyWorld.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ constexpr RGBABytes grey{120, 120, 120, 255};
 constexpr RGBABytes magenta{255, 0, 255, 255};
 constexpr RGBABytes white{255, 255, 255, 255};
 
-class NoWorld : public World {
-public:
-    uint64_t getWorldTime() const override { return 0; }
-    void onChunkRequested(std::shared_ptr<Chunk>) override {}
-    bool canPurgeChunk(Chunk&) override { return true; }
-    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
-};
+using NoWorld = testutil::EmptyWorld;
 
 class TestSpriteBlock : public SpriteBlock {
 public:

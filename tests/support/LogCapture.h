@@ -10,25 +10,28 @@
 
 namespace testutil {
 
+// The texts of the log's messages that contain `part`, in order.
+inline std::vector<std::string> logMessagesWith(const std::string& logPath, const std::string& part) {
+    Log::flush();
+    std::vector<std::string> found;
+    std::istringstream in(readFile(logPath));
+    for (std::string line; std::getline(in, line);) {
+        size_t text = 0;
+        for (int k = 0; k < 3 && text != std::string::npos; ++k) {
+            text = line.find("] ", text);
+            if (text != std::string::npos) text += 2;
+        }
+        if (text != std::string::npos && line.find(part, text) != std::string::npos) found.push_back(line.substr(text));
+    }
+    return found;
+}
+
 class LogCapture {
 public:
     LogCapture() { Log::init(dir.file("test.log")); }
 
     // The texts of the messages that contain `part`, in order.
-    std::vector<std::string> with(const std::string& part) const {
-        Log::flush();
-        std::vector<std::string> found;
-        std::istringstream in(readFile(dir.file("test.log")));
-        for (std::string line; std::getline(in, line);) {
-            size_t text = 0;
-            for (int k = 0; k < 3 && text != std::string::npos; ++k) {
-                text = line.find("] ", text);
-                if (text != std::string::npos) text += 2;
-            }
-            if (text != std::string::npos && line.find(part, text) != std::string::npos) found.push_back(line.substr(text));
-        }
-        return found;
-    }
+    std::vector<std::string> with(const std::string& part) const { return logMessagesWith(dir.file("test.log"), part); }
     // The whole "[LEVEL] text" part of every line, for level checks.
     std::vector<std::string> lines() const {
         Log::flush();

@@ -12,6 +12,7 @@
 #include "core/Version.h"
 #include "devtool/TreeWriter.h"
 #include "serial/SerialContainers.h"
+#include "support/LogCapture.h"
 #include "support/TestUtil.h"
 #include "storage/WorldAvatar.h"
 #include "worldgen/WorldGenerator.h"
@@ -86,22 +87,6 @@ inline UniqueID idOfBytes(uint8_t first) {
     UniqueID id;
     for (int k = 0; k < 16; ++k) id.bytes[k] = static_cast<uint8_t>(first + k);
     return id;
-}
-
-// The texts of the log's messages that contain `part`, in order.
-inline std::vector<std::string> logMessagesWith(const std::string& logPath, const std::string& part) {
-    Log::flush();
-    std::vector<std::string> found;
-    std::istringstream in(readFile(logPath));
-    for (std::string line; std::getline(in, line);) {
-        size_t text = 0;
-        for (int k = 0; k < 3 && text != std::string::npos; ++k) {
-            text = line.find("] ", text);
-            if (text != std::string::npos) text += 2;
-        }
-        if (text != std::string::npos && line.find(part, text) != std::string::npos) found.push_back(line.substr(text));
-    }
-    return found;
 }
 
 } // namespace testutil

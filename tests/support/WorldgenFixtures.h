@@ -8,6 +8,7 @@
 #include "World/World.h"
 #include "blocks/AirBlock.h"
 #include "blocks/BlockRegistry.h"
+#include "support/EmptyWorld.h"
 #include "worldgen/SurvivalWorldGenerator.h"
 
 namespace testutil {
@@ -33,14 +34,9 @@ private:
 };
 
 // Names of its table that no block has stand for air, as in a real world.
-class TableWorld : public World {
+class TableWorld : public EmptyWorld {
 public:
     explicit TableWorld(const std::vector<std::string>& blockTable) : registry({}) { onBlockTableLoaded(blockTable); }
-    uint64_t getWorldTime() const override { return worldTime; }
-    void onChunkRequested(std::shared_ptr<Chunk>) override {}
-    bool canPurgeChunk(Chunk&) override { return true; }
-    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
-    uint64_t worldTime = 0;
 
 private:
     ScopedBlockNames registry;
