@@ -123,6 +123,7 @@ public:
     void housekeep();
     int getNumLoadedChunks() const { return static_cast<int>(numLoadedChunks.load()); }
     const std::deque<std::shared_ptr<Chunk>>& getPurgeQueue() const { return purgeQueue; }
+    size_t getPurgeQueueSize() const { return purgeQueue.size(); }
     // Logs the queue and why each chunk stays.
     void dumpPurgeQueue();
     // Ends the process when chunks are still loaded after the world was closed
