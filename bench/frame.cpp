@@ -109,44 +109,10 @@ public:
 };
 
 // A white 1 x 1 image with the descriptor set the GUI pipeline samples.
-struct WhiteMaterial {
-    std::shared_ptr<Vk::Image> image;
-    std::shared_ptr<Vk::ImageView> view;
-    std::shared_ptr<Vk::Buffer> metadata;
-    std::shared_ptr<Vk::DescriptorSet> set;
-
-    explicit WhiteMaterial(GraphicsContext& context) {
-        const auto& device = context.getDevice();
-        const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        image = std::make_shared<Vk::Image>(device, VK_IMAGE_TYPE_2D, 1, 1, VK_FORMAT_R8G8B8A8_SRGB,
-                                            VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                                            VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-        view = std::make_shared<Vk::ImageView>(device, image, VK_IMAGE_VIEW_TYPE_2D, VK_IMAGE_ASPECT_COLOR_BIT);
-        metadata = std::make_shared<Vk::Buffer>(device, 12, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, host);
-        int32_t record[3] = {1, 1, 0};
-        std::memcpy(metadata->hostdata(), record, sizeof record);
-        Vk::Buffer staging(device, 4, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host);
-        std::memset(staging.hostdata(), 255, 4);
-        auto commands = context.createAsyncCommandBuffer();
-        commands->begin(VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT);
-        commands->transitionImageLayout(*image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-        commands->copyBufferToImage(staging, *image, 1, 1, 0);
-        commands->transitionImageLayout(*image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                                        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-        commands->end();
-        Vk::Fence done(device);
-        commands->submit(&done);
-        done.wait();
-        auto pool = Vk::DescriptorPool::Builder()
-                        .addDescriptorType(VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 5)
-                        .addDescriptorType(VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1)
-                        .build(device, 1);
-        set = std::make_shared<Vk::DescriptorSet>(device, pool, GraphicsContext::materialLayout);
-        // lavapipe reads every binding of a bound set, also those the shaders leave unused.
-        for (uint32_t binding = 0; binding < 5; ++binding) set->setImageSampler(binding, *view, Vk::Sampler::pixelated());
-        set->setUniformBuffer(5, *metadata, 0, 12);
-    }
-};
+GraphicsContext::MaterialImage whiteMaterial(GraphicsContext& context) {
+    const uint8_t white[4] = {255, 255, 255, 255};
+    return context.uploadMaterialImage(white, sizeof white, 1, 1, 0);
+}
 
 // A rectangle over the clip-space box (x0, y0) to (x1, y1).
 GuiRectInfo rect(float x0, float y0, float x1, float y1, float alpha) {
@@ -217,7 +183,7 @@ int main() {
         device = context.getDevice()->getProperties().deviceName;
         Display::navPush<BenchScreen>();
         auto* screen = static_cast<BenchScreen*>(Display::navStack.back().get());
-        WhiteMaterial white(context);
+        GraphicsContext::MaterialImage white = whiteMaterial(context);
         auto bindWhite = [&](GraphicsContext& c) {
             c.cmdbuf().bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, c.guiPipeline(), 0, *white.set);
         };

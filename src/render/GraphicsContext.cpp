@@ -19,6 +19,9 @@
 #include "render/IndexedUnitCube.h"
 #include "render/Material.h"
 #include "render/vk/Buffer.h"
+#include "render/vk/Image.h"
+#include "render/vk/DescriptorSet.h"
+#include "render/vk/DescriptorPool.h"
 #include "render/vk/CommandBuffer.h"
 #include "render/vk/CommandPool.h"
 #include "render/vk/DescriptorSetLayout.h"
@@ -346,6 +349,45 @@ std::shared_ptr<Vk::CommandBuffer> GraphicsContext::createAsyncCommandBuffer() {
         m_device, VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT,
         *m_device->getQueueFamilies().graphicsFamily);
     return std::make_shared<Vk::CommandBuffer>(m_device, std::move(pool));
+}
+
+GraphicsContext::MaterialImage GraphicsContext::uploadMaterialImage(const uint8_t* rgba, size_t size, uint32_t width,
+                                                                    uint32_t height, uint32_t flags) {
+    const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+    MaterialImage material;
+    material.image = std::make_shared<Vk::Image>(m_device, VK_IMAGE_TYPE_2D, width, height, VK_FORMAT_R8G8B8A8_SRGB,
+                                                 VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                                 VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    material.view = std::make_shared<Vk::ImageView>(m_device, material.image, VK_IMAGE_VIEW_TYPE_2D,
+                                                    VK_IMAGE_ASPECT_COLOR_BIT);
+    material.metadata = std::make_shared<Vk::Buffer>(m_device, 12, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, host);
+    const int32_t record[3] = {static_cast<int32_t>(width), static_cast<int32_t>(height), static_cast<int32_t>(flags)};
+    std::memcpy(material.metadata->hostdata(), record, sizeof record);
+
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    Vk::Buffer staging(m_device, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host);
+    std::memcpy(staging.hostdata(), rgba, std::min(bytes, size));
+    std::shared_ptr<Vk::CommandBuffer> commands = createAsyncCommandBuffer();
+    commands->begin(VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT);
+    commands->transitionImageLayout(*material.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    commands->copyBufferToImage(staging, *material.image, width, height, 0);
+    commands->transitionImageLayout(*material.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    commands->end();
+    Vk::Fence done(m_device);
+    commands->submit(&done);
+    done.wait();
+
+    auto pool = Vk::DescriptorPool::Builder()
+                    .addDescriptorType(VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 5)
+                    .addDescriptorType(VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1)
+                    .build(m_device, 1);
+    material.set = std::make_shared<Vk::DescriptorSet>(m_device, pool, materialLayout);
+    // Every binding of the layout is written: lavapipe reads them all.
+    for (uint32_t binding = 0; binding < 5; ++binding)
+        material.set->setImageSampler(binding, *material.view, Vk::Sampler::pixelated());
+    material.set->setUniformBuffer(5, *material.metadata, 0, 12);
+    return material;
 }
 
 uint64_t GraphicsContext::getTotalVramUsage() const {

@@ -22,10 +22,13 @@ namespace Vk {
 class Buffer;
 class CommandBuffer;
 class CommandPool;
+class DescriptorSet;
 class DescriptorSetLayout;
 class Device;
 class Fence;
 class Framebuffer;
+class Image;
+class ImageView;
 class Instance;
 class Pipeline;
 class QueryPool;
@@ -77,6 +80,18 @@ public:
     void holdResource(std::shared_ptr<void> resource);
     // A primary command buffer with a pool of its own, for recording on another thread.
     std::shared_ptr<Vk::CommandBuffer> createAsyncCommandBuffer();
+
+    // An sRGB image of RGBA pixels on the GPU with the descriptor set the GUI
+    // pipeline samples: the image in every sampler binding and the metadata
+    // record (width, height, flags). Uploads and waits for the upload.
+    struct MaterialImage {
+        std::shared_ptr<Vk::Image> image;
+        std::shared_ptr<Vk::ImageView> view;
+        std::shared_ptr<Vk::Buffer> metadata;
+        std::shared_ptr<Vk::DescriptorSet> set;
+    };
+    MaterialImage uploadMaterialImage(const uint8_t* rgba, size_t size, uint32_t width, uint32_t height,
+                                      uint32_t flags);
 
     const std::shared_ptr<Vk::Device>& getDevice() const { return m_device; }
     Vk::Swapchain& swapchain() { return *m_swapchain; }

@@ -66,50 +66,11 @@ GuiRectInfo guiRect(float x0, float y0, float x1, float y1, float textureScale, 
 }
 
 // An image with the descriptor set the GUI pipeline samples it through.
-struct TestMaterial {
-    std::shared_ptr<Vk::Image> image;
-    std::shared_ptr<Vk::ImageView> view;
-    std::shared_ptr<Vk::Buffer> metadata;
-    std::shared_ptr<Vk::DescriptorSet> set;
-};
+using TestMaterial = GraphicsContext::MaterialImage;
 
 TestMaterial makeMaterial(GraphicsContext& context, uint32_t width, uint32_t height,
                           const std::vector<uint8_t>& rgba, uint32_t flags) {
-    const auto& device = context.getDevice();
-    const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-    TestMaterial material;
-    material.image = std::make_shared<Vk::Image>(device, VK_IMAGE_TYPE_2D, width, height, VK_FORMAT_R8G8B8A8_SRGB,
-                                                 VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                                                 VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    material.view = std::make_shared<Vk::ImageView>(device, material.image, VK_IMAGE_VIEW_TYPE_2D,
-                                                    VK_IMAGE_ASPECT_COLOR_BIT);
-    material.metadata = std::make_shared<Vk::Buffer>(device, 12, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, host);
-    int32_t record[3] = {static_cast<int32_t>(width), static_cast<int32_t>(height), static_cast<int32_t>(flags)};
-    std::memcpy(material.metadata->hostdata(), record, 12);
-    Vk::Buffer staging(device, rgba.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host);
-    std::memcpy(staging.hostdata(), rgba.data(), rgba.size());
-
-    auto commands = context.createAsyncCommandBuffer();
-    commands->begin(VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT);
-    commands->transitionImageLayout(*material.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-    commands->copyBufferToImage(staging, *material.image, width, height, 0);
-    commands->transitionImageLayout(*material.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    commands->end();
-    Vk::Fence done(device);
-    commands->submit(&done);
-    done.wait();
-
-    auto pool = Vk::DescriptorPool::Builder()
-                    .addDescriptorType(VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 5)
-                    .addDescriptorType(VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1)
-                    .build(device, 1);
-    material.set = std::make_shared<Vk::DescriptorSet>(device, pool, GraphicsContext::materialLayout);
-    // lavapipe reads every binding of a bound set, also those the shaders leave unused.
-    for (uint32_t binding = 0; binding < 5; ++binding)
-        material.set->setImageSampler(binding, *material.view, Vk::Sampler::pixelated());
-    material.set->setUniformBuffer(5, *material.metadata, 0, 12);
-    return material;
+    return context.uploadMaterialImage(rgba.data(), rgba.size(), width, height, flags);
 }
 
 void drawRect(GraphicsContext& context, const TestMaterial& material, const GuiRectInfo& rect) {
