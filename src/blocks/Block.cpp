@@ -36,10 +36,23 @@ bool Block::isIntersectedByRay(World& world, Position position, glm::vec<3, fixe
 }
 
 bool Block::isIntersectedBy(World& world, Position position, const BoundingBox<fixed>& box) {
-    std::vector<BoundingBox<fixed>> boxes;
+    // Entities ask this for every cell they might move into: reuse the box
+    // lists of this thread rather than allocating one per question. A
+    // collision-box query may itself ask again, hence one list per depth.
+    constexpr int reusedDepth = 4;
+    static thread_local std::vector<BoundingBox<fixed>> reused[reusedDepth] __attribute__((tls_model("initial-exec")));
+    static thread_local int depth __attribute__((tls_model("initial-exec"))) = 0;
+    std::vector<BoundingBox<fixed>> own;
+    std::vector<BoundingBox<fixed>>& boxes = depth < reusedDepth ? reused[depth] : own;
+    boxes.clear();
+    struct Nest {
+        int& depth;
+        explicit Nest(int& d) : depth(d) { ++depth; }
+        ~Nest() { --depth; }
+    } nest(depth);
     getCollisionBoxes(world, position, boxes);
-    for (const BoundingBox<fixed>& own : boxes)
-        if (own.overlaps(box)) return true;
+    for (const BoundingBox<fixed>& candidate : boxes)
+        if (candidate.overlaps(box)) return true;
     return false;
 }
 

@@ -32,6 +32,35 @@ Entity::BlockPosition PhysicsEntity::cellOf(const fixed3& point) {
     return {floorToInt(point.x), floorToInt(point.y), floorToInt(point.z)};
 }
 
+void PhysicsEntity::CellCache::cover(const BlockPosition& low, const BlockPosition& high) {
+    origin = low;
+    long long volume = 1;
+    for (int a = 0; a < 3; ++a) {
+        size[a] = static_cast<int>(high[a] - low[a]) + 1;
+        volume *= size[a] > 0 ? size[a] : capacity + 1;
+    }
+    active = volume <= capacity;
+    known = 0;
+}
+
+Block* PhysicsEntity::blockAt(const BlockPosition& cell) {
+    if (cells.active) {
+        int i = static_cast<int>(cell.x - cells.origin.x), j = static_cast<int>(cell.y - cells.origin.y),
+            k = static_cast<int>(cell.z - cells.origin.z);
+        if (unsigned(i) < unsigned(cells.size[0]) && unsigned(j) < unsigned(cells.size[1]) &&
+            unsigned(k) < unsigned(cells.size[2])) {
+            int index = (k * cells.size[1] + j) * cells.size[0] + i;
+            uint64_t bit = uint64_t{1} << index;
+            if (!(cells.known & bit)) {
+                cells.blocks[index] = world.getBlockAt(cell);
+                cells.known |= bit;
+            }
+            return cells.blocks[index];
+        }
+    }
+    return world.getBlockAt(cell);
+}
+
 std::optional<bool> PhysicsEntity::canGoTo(const fixed3& p) {
     BoundingBox<fixed> box = getBoundingBox(p);
     cint<int> x0 = floorToInt(box.minX), y0 = floorToInt(box.minY), z0 = floorToInt(box.minZ);
@@ -40,7 +69,7 @@ std::optional<bool> PhysicsEntity::canGoTo(const fixed3& p) {
         for (int j = 0; j <= ny; ++j)
             for (int k = 0; k <= nz; ++k) {
                 BlockPosition cell(x0 + i, y0 + j, z0 + k);
-                Block* block = world.getBlockAt(cell);
+                Block* block = blockAt(cell);
                 if (!block) return std::nullopt;
                 if (block->isIntersectedBy(world, cell, box)) return false;
             }
@@ -73,7 +102,7 @@ void PhysicsEntity::getIntersectedBlocks(BlockKindSet& out) {
     for (fixed z = box.minZ; z < box.maxZ; z += fixed(1))
         for (fixed y = box.minY; y < box.maxY; y += fixed(1))
             for (fixed x = box.minX; x < box.maxX; x += fixed(1))
-                if (Block* block = world.getBlockAt(cellOf({x, y, z}))) out.insert(block);
+                if (Block* block = blockAt(cellOf({x, y, z}))) out.insert(block);
 }
 
 void PhysicsEntity::checkWalkingOver(const fixed3& point, const BoundingBox<fixed>& box) {
@@ -110,6 +139,23 @@ void PhysicsEntity::update() {
     updateVelocity();
     handleWalkingOver();
 
+    // Every box this update tests: here, one ground probe below, the whole
+    // move ahead, and up to one block above it for a step up.
+    fixed3 d(velocity.x + oldCarrier.x, velocity.y + oldCarrier.y, velocity.z + oldCarrier.z);
+    {
+        BoundingBox<fixed> here = getBoundingBox(position);
+        BoundingBox<fixed> ahead = getBoundingBox(fixed3(position.x + d.x, position.y + d.y, position.z + d.z));
+        BlockPosition low(floorToInt(std::min(here.minX, ahead.minX)), floorToInt(std::min(here.minY, ahead.minY)),
+                          floorToInt(std::min(here.minZ, ahead.minZ) - fixed::fromRaw(groundProbeRaw)));
+        BlockPosition high(floorToInt(std::max(here.maxX, ahead.maxX)), floorToInt(std::max(here.maxY, ahead.maxY)),
+                           floorToInt(std::max(here.maxZ, ahead.maxZ) + fixed(1)));
+        cells.cover(low, high);
+    }
+    struct Deactivate {
+        CellCache& cells;
+        ~Deactivate() { cells.active = false; }
+    } deactivate{cells};
+
     BlockKindSet before;
     getIntersectedBlocks(before);
 
@@ -119,7 +165,7 @@ void PhysicsEntity::update() {
     }
 
     for (int a = 0; a < 3; ++a) velocity[a] += oldCarrier[a] - carrierVelocity[a];
-    fixed3 d(velocity.x + carrierVelocity.x, velocity.y + carrierVelocity.y, velocity.z + carrierVelocity.z);
+    d = fixed3(velocity.x + carrierVelocity.x, velocity.y + carrierVelocity.y, velocity.z + carrierVelocity.z);
 
     std::optional<bool> free = canGoTo(fixed3(position.x + d.x, position.y + d.y, position.z + d.z));
     if (!free) {
@@ -127,6 +173,8 @@ void PhysicsEntity::update() {
     } else if (*free) {
         for (int a = 0; a < 3; ++a) position[a] += d[a];
     } else if (!onCollision()) {
+        // A collision handler may have changed blocks.
+        cells.forget();
         glm::vec3 df(toFloat(d.x), toFloat(d.y), toFloat(d.z));
         float length = std::sqrt(df.x * df.x + df.y * df.y + df.z * df.z);
         if (length > slideStep) {
@@ -160,6 +208,7 @@ void PhysicsEntity::update() {
 
     BlockKindSet after;
     getIntersectedBlocks(after);
+    cells.active = false;
     for (size_t i = 0; i < before.size(); ++i)
         if (!after.contains(before.at(i))) before.at(i)->onLeaving(world, *this);
     for (size_t i = 0; i < after.size(); ++i)

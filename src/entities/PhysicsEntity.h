@@ -85,8 +85,29 @@ public:
     static BlockPosition cellOf(const fixed3& point);
 
 protected:
+    // The block at a cell, from the step's cell cache while it is active.
+    Block* blockAt(const BlockPosition& cell);
+
     fixed3 position;
     fixed3 velocity;
     fixed3 carrierVelocity;
     bool onGround = false;
+
+private:
+    // The blocks of the cells one update's moves can reach, each looked up
+    // once: a sliding move tests the same few cells many times, and nothing
+    // changes blocks while the entity moves. Cells outside the region, or a
+    // region too large to keep, go to the world.
+    struct CellCache {
+        static constexpr int capacity = 64;
+        BlockPosition origin{0, 0, 0};
+        int size[3] = {0, 0, 0};
+        bool active = false;
+        uint64_t known = 0;
+        Block* blocks[capacity];
+
+        void cover(const BlockPosition& low, const BlockPosition& high);
+        void forget() { known = 0; }
+    };
+    CellCache cells;
 };
