@@ -10,6 +10,7 @@
 #include "render/GraphicsContext.h"
 #include "render/GuiPainter.h"
 #include "render/Material.h"
+#include "render/vk/Device.h"
 #include "support/AssetFixture.h"
 #include "support/client/FrameFixture.h"
 #include "support/client/WindowSystem.h"
@@ -183,6 +184,23 @@ TEST_F(MaterialUploadTest, MadeFromPixelsWhileAFrameIsRecordedAndDrawnInIt) {
         got[3] = 255;
         EXPECT_EQ(got, expected) << x << ", " << y;
     }
+}
+
+TEST_F(MaterialUploadTest, UploadsStillQueuedWhenTheContextGoesAreDroppedUnrun) {
+    // Loading cut short: the uploads were posted but no frame ran them. They
+    // hold GPU objects, which must go with the device, not at process exit.
+    auto material = std::make_shared<Material>(nullptr);
+    keep.push_back(material);
+    const std::string path = writeImage(dir, "image.png");
+    std::atomic<uint32_t> progress{0};
+    std::thread([&] { material->load(path, progress); }).join();
+    EXPECT_EQ(GraphicsContext::getPendingSubmissions(), 1);
+    context->getDevice()->waitIdle();
+    context.reset();
+    GraphicsContext::releaseStatics();
+    EXPECT_EQ(GraphicsContext::getPendingSubmissions(), 0);
+    EXPECT_EQ(progress.load(), 0u);
+    EXPECT_EQ(material->descriptorSet(), nullptr);
 }
 
 } // namespace
