@@ -5,6 +5,7 @@
 // GPU before the main menu takes over. Also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include "blocks/AirBlock.h"
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "blocks/BlockSprite.h"
@@ -46,7 +47,9 @@ protected:
         GraphicsTest::SetUp();
         if (HasFatalFailure()) return;
         cwd = std::make_unique<testutil::ScopedCwd>(dir.path());
-        blockRegistry.registerAllBlocks();
+        // Air and two blocks of this test (the catalogue's own looks are the
+        // client's start-up test's business).
+        blockRegistry.registerBlock<AirBlock>("main:air");
         blockRegistry.registerBlock<ColourBlock>("test:red", RGBABytes{255, 0, 0, 255});
         blockRegistry.registerBlock<ColourBlock>("test:green", RGBABytes{0, 255, 0, 255});
         Display::navStack.clear();
@@ -105,9 +108,9 @@ TEST_F(PreloaderDisplayThreads, UploadsCompleteOnTheRenderThreadBeforeTheMainMen
     });
     EXPECT_NEAR(blockRegistry.getBlockByName("test:green").getMapColor().g, 1.0f, 0.002f);
     EXPECT_NE(BlockLoadingTasks::getVoxelPaletteDescSet(), nullptr);
-    // At least air, red and green.
+    // Air, red and green.
     const uint64_t voxels = blockRegistry.getAtlas().getNumVoxels();
-    EXPECT_GE(voxels, 3u);
+    EXPECT_EQ(voxels, 3u);
 
     const std::string text = log();
     size_t summary = text.find("Preloading complete.");
