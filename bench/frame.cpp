@@ -41,60 +41,15 @@
 #include "render/vk/ImageView.h"
 #include "render/vk/Sampler.h"
 #include "screens/Display.h"
+#include "support/WindowBench.h"
 
 namespace {
+
+using namespace benchwindow;
 
 constexpr int runs = 7;
 constexpr int framesPerRun = 500;
 constexpr int warmUpFrames = 100;
-
-// An Xvfb server for the benchmark, ended with it.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char c;
-        std::string number;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display = ":" + number;
-    }
-    ~XServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-std::string lavapipeManifest() {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/vulkan/icd.d", error)) {
-        if (entry.path().filename().string().rfind("lvp_icd", 0) == 0) return entry.path().string();
-    }
-    return {};
-}
-
-double clockSeconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 class BenchScreen : public Display {
 public:
@@ -138,27 +93,11 @@ Sample measure(GraphicsContext& context, int frames) {
             (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) / frames};
 }
 
-std::string summary(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    char text[96];
-    std::snprintf(text, sizeof text, "%8.3f ms (%.3f-%.3f)", values[values.size() / 2] * 1e3, values.front() * 1e3,
-                  values.back() * 1e3);
-    return text;
-}
-
 } // namespace
 
 int main() {
     std::unique_ptr<XServer> server;
-    if (!std::getenv("DISPLAY")) {
-        server = std::make_unique<XServer>();
-        if (server->display.empty()) {
-            std::cerr << "Xvfb did not start\n";
-            return 1;
-        }
-        setenv("DISPLAY", server->display.c_str(), 1);
-    }
-    if (!std::getenv("VK_ICD_FILENAMES")) setenv("VK_ICD_FILENAMES", lavapipeManifest().c_str(), 1);
+    if (!useSoftwareWindowSystem(server)) return 1;
     // The build's asset tree (the window icon), unless another is named.
     setenv("KELMORVANE_ASSETS_DIR", KELMORVANE_GENERATED_ASSETS, 0);
     assets.init();

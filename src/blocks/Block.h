@@ -162,4 +162,5 @@ protected:
     float hardness;
 
     friend class BlockRegistry;
+    friend class BlockLoadingTasks; // the client's loading sets the icon and the map colour
 };

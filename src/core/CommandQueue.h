@@ -47,6 +47,17 @@ public:
         return true;
     }
 
+    // Drops every queued command unrun (what they hold is released outside the
+    // lock); the number dropped.
+    size_t discardAll() {
+        std::deque<Command> dropped;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            dropped.swap(commands);
+        }
+        return dropped.size();
+    }
+
     // Blocks until a command is queued or the queue is terminated; runs nothing.
     void waitForCommands() {
         std::unique_lock<std::mutex> guard(lock);

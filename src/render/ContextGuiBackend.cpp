@@ -50,6 +50,11 @@ void ContextGuiBackend::setViewport(const GuiViewportState& state) {
 
 void ContextGuiBackend::bindMaterial(const Material& material) {
     materialBound = false;
+    if (Vk::DescriptorSet* uploaded = material.descriptorSet()) {
+        context.cmdbuf().bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, context.guiPipeline(), 0, *uploaded);
+        materialBound = true;
+        return;
+    }
     if (material.width() <= 0 || material.height() <= 0 || material.getPixels().empty()) return;
     std::shared_ptr<GpuMaterial>& gpu = materials[&material];
     if (!gpu || gpu->pixels != material.getPixels().data() || gpu->width != material.width() ||

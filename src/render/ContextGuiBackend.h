@@ -3,10 +3,10 @@
 // with between beginGui and endGui, recording into the frame's command buffer
 // with the GUI pipeline.
 //
-// A material reaches the GPU here, the first time it is bound, as an image
-// with its descriptor set, uploaded at once on the render thread. This stands
-// in for the upload that the loading tasks will post for every material; a
-// material without pixels draws nothing.
+// A material is drawn with its own descriptor set once its upload is
+// complete. One that has pixels but no upload of its own (made in the program
+// and drawn without a loading task) is uploaded here the first time it is
+// bound, on the render thread; a material without pixels draws nothing.
 #include <memory>
 #include <unordered_map>
 

@@ -7,6 +7,7 @@
 
 #include "core/AssetManager.h"
 #include "core/Log.h"
+#include "render/GraphicsContext.h"
 
 Font Font::generic;
 Font Font::counter;
@@ -87,7 +88,11 @@ std::string Font::load(const std::string& fontName, std::atomic<uint32_t>& progr
         clear();
         return error;
     }
-    progress.fetch_add(1);
+    // Posted functions run in posting order: this one after the sheets' uploads.
+    if (GraphicsContext::instance)
+        GraphicsContext::onNextFrame([&progress](GraphicsContext&) { progress.fetch_add(1); });
+    else
+        progress.fetch_add(1);
     return {};
 }
 

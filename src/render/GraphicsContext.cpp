@@ -16,6 +16,7 @@
 #include "core/UniqueID.h"
 #include "core/Version.h"
 #include "platform/Sdl.h"
+#include "render/BlockLoadingTasks.h"
 #include "render/IndexedUnitCube.h"
 #include "render/Material.h"
 #include "render/vk/Buffer.h"
@@ -111,17 +112,26 @@ GraphicsContext::GraphicsContext() {
 
     Vk::Sampler::createAll(m_device);
 
-    // The two built-in materials (their images go to the GPU with the materials).
+    // The two built-in materials: their pixels as their one image, so that the
+    // loading screen can draw before any material is loaded.
     Material::internalGameIcon.setPixels(64, 64, std::move(icon));
     Material::white.setPixels(1, 1, {255, 255, 255, 255});
 
     Vk::CommandBuffer setup(m_device, m_commandPool);
     setup.reset();
     setup.begin(VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT);
+    for (Material* builtIn : {&Material::internalGameIcon, &Material::white}) {
+        builtIn->releaseGpuObjects(); // left by an earlier context of this process
+        builtIn->addComponent(m_device, setup, builtIn->getPixels().data());
+        builtIn->buildMetadata(m_device, setup);
+        builtIn->buildDescriptorSet(m_device);
+    }
     IndexedUnitCube::init(m_device, setup);
     setup.end();
     setup.submit();
     m_device->waitIdle();
+    Material::internalGameIcon.finalize();
+    Material::white.finalize();
     IndexedUnitCube::finalize();
 }
 
@@ -151,6 +161,10 @@ GraphicsContext::~GraphicsContext() {
 }
 
 void GraphicsContext::releaseStatics() {
+    // Uploads still queued (loading cut short) hold GPU objects; they go unrun.
+    m_numPendingSubmissions -= static_cast<int>(m_asyncCommandQueue.discardAll());
+    Material::releaseAllGpuObjects();
+    BlockLoadingTasks::releaseGpuObjects();
     IndexedUnitCube::destroy();
     Vk::Sampler::destroyAll();
     svoUpdatePipeline.reset();
@@ -387,6 +401,22 @@ GraphicsContext::MaterialImage GraphicsContext::uploadMaterialImage(const uint8_
     for (uint32_t binding = 0; binding < 5; ++binding)
         material.set->setImageSampler(binding, *material.view, Vk::Sampler::pixelated());
     material.set->setUniformBuffer(5, *material.metadata, 0, 12);
+    return material;
+}
+
+std::shared_ptr<Material> GraphicsContext::createMaterialFromPixels(int width, int height, const uint8_t* rgba) {
+    auto material = std::make_shared<Material>(nullptr);
+    material->setPixels(width, height,
+                        std::vector<uint8_t>(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4));
+    material->addComponent(m_device, *m_precmdbuf, rgba);
+    material->buildMetadata(m_device, *m_precmdbuf);
+    material->buildDescriptorSet(m_device);
+    // The staging buffers are read when the frame is submitted; they stay
+    // until the frame is done. The upload is submitted before the frame's
+    // drawing, so the material can be drawn at once.
+    for (size_t i = 0; i < material->getComponentCount(); ++i) holdResource(material->getComponent(i).staging);
+    holdResource(material->getMetadataStaging());
+    material->finalize();
     return material;
 }
 

@@ -16,6 +16,8 @@
 
 union VkClearValue;
 
+class Material;
+
 struct SDL_Window;
 
 namespace Vk {
@@ -92,6 +94,11 @@ public:
     };
     MaterialImage uploadMaterialImage(const uint8_t* rgba, size_t size, uint32_t width, uint32_t height,
                                       uint32_t flags);
+
+    // An unnamed material of those pixels (width × height RGBA) with its
+    // image and metadata, uploaded with the frame being recorded and ready
+    // to draw in it. Only while a frame is recorded.
+    std::shared_ptr<Material> createMaterialFromPixels(int width, int height, const uint8_t* rgba);
 
     const std::shared_ptr<Vk::Device>& getDevice() const { return m_device; }
     Vk::Swapchain& swapchain() { return *m_swapchain; }

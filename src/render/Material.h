@@ -4,16 +4,31 @@
 // "images/<name>.png"; they start empty and are filled by load(), which the
 // loading screen runs. Unnamed materials hold animation frames and font sheets.
 //
-// This is the CPU side: the decoded pixels, the size and the attribute word.
-// The GPU side (the image, its four 1 × 1 companions, the 12-byte metadata
-// buffer and the descriptor set) is created from these by the graphics context.
+// A loaded material keeps its decoded pixels for CPU readers and has, on the
+// GPU, the image with four 1 × 1 companions (blue, its grey colour, black and
+// clear), the 12-byte metadata record (width, height, attribute word) and a
+// descriptor set of its own binding them. The loading thread records the
+// upload; the render thread submits it at the start of a frame, and only then
+// is the descriptor set ready. Without a graphics context (a test, a tool)
+// a material is complete with its pixels.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/RGBABytes.h"
+
+namespace Vk {
+class Buffer;
+class CommandBuffer;
+class DescriptorPool;
+class DescriptorSet;
+class Device;
+class Image;
+class ImageView;
+} // namespace Vk
 
 // Every named material, one X(name) each.
 #define KELMORVANE_MATERIALS(X) \
@@ -257,6 +272,7 @@ public:
     // The name is not copied and must outlive the material; a named material
     // enters the table (replacing an earlier one of the same name).
     explicit Material(const char* name, uint8_t grey = 0);
+    ~Material();
     Material(const Material&) = delete;
     Material& operator=(const Material&) = delete;
 
@@ -280,6 +296,38 @@ public:
     void setMetadataWord(uint32_t word) { metadataWord = word; }
     // Takes pixels made in the program (width × height × 4 bytes).
     void setPixels(int width, int height, std::vector<uint8_t> rgba);
+    // The size the metadata and addComponent(device, commands, pixels) use.
+    void setSize(int width, int height);
+
+    // One uploaded image: its staging buffer (gone once finalized), the image and its view.
+    struct Component {
+        std::shared_ptr<Vk::Buffer> staging;
+        std::shared_ptr<Vk::Image> image;
+        std::shared_ptr<Vk::ImageView> view;
+    };
+
+    // The GPU steps, in this order on one thread; the commands are recorded
+    // into the caller's command buffer and finalize() runs once they are done.
+    // Appends an sRGB image of width × height RGBA pixels (copied at once).
+    void addComponent(const std::shared_ptr<Vk::Device>& device, Vk::CommandBuffer& commands, const uint8_t* rgba,
+                      int width, int height);
+    void addComponent(const std::shared_ptr<Vk::Device>& device, Vk::CommandBuffer& commands, const uint8_t* rgba);
+    void buildMetadata(const std::shared_ptr<Vk::Device>& device, Vk::CommandBuffer& commands);
+    // Binds component i at binding i and the metadata at binding 5; a binding
+    // without a component of its own shows component 0.
+    void buildDescriptorSet(const std::shared_ptr<Vk::Device>& device);
+    // Releases the staging buffers; from now on the descriptor set may be drawn with.
+    void finalize();
+
+    // Null until the upload is complete. Render thread.
+    Vk::DescriptorSet* descriptorSet() const;
+    size_t getComponentCount() const { return components.size(); }
+    const Component& getComponent(size_t index) const { return components[index]; }
+    const std::shared_ptr<Vk::Buffer>& getMetadataStaging() const { return metadataStaging; }
+    // Drops the material's GPU objects (not while a frame may still read them).
+    void releaseGpuObjects();
+    // Drops the GPU objects of every material (the device is idle and going away).
+    static void releaseAllGpuObjects();
 
 #define KELMORVANE_DECLARE_MATERIAL(n) static Material n;
     KELMORVANE_MATERIALS(KELMORVANE_DECLARE_MATERIAL)
@@ -298,4 +346,12 @@ private:
     std::vector<uint8_t> pixels;
     RGBABytes greyColor;
     uint32_t metadataWord = 0;
+    std::vector<Component> components;
+    std::shared_ptr<Vk::DescriptorPool> descriptorPool;
+    std::shared_ptr<Vk::DescriptorSet> set;
+    std::shared_ptr<Vk::Buffer> metadataStaging;
+    std::shared_ptr<Vk::Buffer> metadataBuffer;
+    // Set by finalize on the render thread, read there when drawing.
+    std::atomic<bool> ready{false};
+    bool tracked = false;
 };

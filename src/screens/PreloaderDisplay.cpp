@@ -18,6 +18,7 @@
 #include "gui/Color.h"
 #include "items/ItemRegistry.h"
 #include "render/Animation.h"
+#include "render/BlockLoadingTasks.h"
 #include "render/ContextGuiBackend.h"
 #include "render/Font.h"
 #include "render/GraphicsContext.h"
@@ -52,20 +53,21 @@ std::vector<PreloaderDisplay::Task> PreloaderDisplay::makeLoadingTasks() {
     KELMORVANE_SOUNDS(KELMORVANE_SOUND_TASK)
 #undef KELMORVANE_SOUND_TASK
     // The sky's cube maps and the voxel models are drawn by the in-game
-    // renderer and join this list with it; so do the block looks and the
-    // atlas palette, whose GPU uploads come with the block atlas.
+    // renderer and join this list with it.
     for (auto [font, name] : {std::pair{&Font::generic, "generic"}, std::pair{&Font::counter, "counter"}}) {
         tasks.push_back([font, name](std::atomic<uint32_t>& progress) {
             std::string error = font->load(name, progress);
             if (!error.empty()) crash(error);
         });
     }
+    // The blocks' sprites, icons and map colours, the fluids, the atlas palette.
+    BlockLoadingTasks::addLoadingTasks(blockRegistry, tasks);
     return tasks;
 }
 
 std::vector<std::string> PreloaderDisplay::makeSummary(double loadSeconds, uint64_t vramBytes) {
-    // The block atlas is not packed yet: no nodes and no palette voxels.
-    const size_t atlasNodes = 0, paletteVoxels = 0;
+    const size_t atlasNodes = blockRegistry.getAtlasNodes().size();
+    const uint64_t paletteVoxels = blockRegistry.getAtlas().getNumVoxels();
     auto line = [](const std::string& label, const auto& value) {
         std::ostringstream out;
         out << std::left << std::setw(25) << ("  " + label) << value;

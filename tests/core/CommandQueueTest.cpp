@@ -57,6 +57,21 @@ TEST(CommandQueue, DestroyingRunsNothingAndReleasesCommands) {
     EXPECT_EQ(token.use_count(), 1);
 }
 
+TEST(CommandQueue, DiscardAllDropsQueuedCommandsUnrunAndTheQueueGoesOn) {
+    auto token = std::make_shared<int>(0);
+    CommandQueue<Owner> queue;
+    Owner owner;
+    EXPECT_EQ(queue.discardAll(), 0u);
+    queue.add([token](Owner& o) { o.log.push_back("dropped 1"); });
+    queue.add([token](Owner& o) { o.log.push_back("dropped 2"); });
+    EXPECT_EQ(token.use_count(), 3);
+    EXPECT_EQ(queue.discardAll(), 2u);
+    EXPECT_EQ(token.use_count(), 1);
+    queue.add([](Owner& o) { o.log.push_back("after"); });
+    queue.processAllCommands(owner);
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"after"}));
+}
+
 TEST(CommandQueue, WaitReturnsAtOnceWhenACommandIsQueued) {
     CommandQueue<int> queue;
     queue.add([](int&) {});

@@ -393,6 +393,9 @@ TEST_F(KelmorvaneClientScreensTest, MainMenuOpensCreditsAndReturns) {
     // The loading screen's summary with its counts, logged once.
     for (const char* line : {"  Load time:             ", "  Blocks:                ", "  World types:           "})
         EXPECT_TRUE(logHas(line)) << line;
+    // The atlas palette reached the GPU: at least the air voxel.
+    EXPECT_FALSE(logHas("  Voxels in palette:     0\n")) << output();
+    EXPECT_TRUE(logHas("  Voxels in palette:     ")) << output();
     // The buttons' faces fade in.
     std::this_thread::sleep_for(std::chrono::seconds(1));
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "blocks/BlockRegistry.h"
 #include "core/AssetManager.h"
 #include "core/Log.h"
 #include "core/Sound.h"
@@ -37,8 +38,8 @@ TEST(PreloaderDisplayLoadingTest, LoadsEveryAssetOnTheWorkerThenLogsTheSummary) 
     Display::navStack.clear();
     Display::navPush<PreloaderDisplay>();
     auto screen = std::static_pointer_cast<PreloaderDisplay>(Display::getCurrent());
-    // Materials, two animations, sounds, two fonts.
-    EXPECT_EQ(screen->getTaskCount(), materials + 2 + sounds + 2);
+    // Materials, two animations, sounds, two fonts, one per block, the atlas palette.
+    EXPECT_EQ(screen->getTaskCount(), materials + 2 + sounds + 2 + blockRegistry.getTotalBlocks() + 1);
     EXPECT_EQ(Material::menuBackground.width(), 0);
 
     screen->startWorker();

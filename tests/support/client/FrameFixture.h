@@ -1,0 +1,37 @@
+#pragma once
+// A graphics context in a real window whose one screen draws what the test
+// chooses through the GUI painter, with screenshots read back from frames.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "support/client/GraphicsFixture.h"
+
+class GraphicsContext;
+class GuiPainter;
+
+namespace testutil {
+
+class FrameTest : public GraphicsTest {
+protected:
+    void SetUp() override;
+    // Waits for the device, then drops the context and what the test kept.
+    void TearDown() override;
+
+    // Draws until a frame is presented; false if none was within a minute.
+    bool presentFrame();
+    // A screenshot of the next presented frame, read back once the GPU is done.
+    Pixels screenshot();
+    // The colour of GUI pixel (x, y) (the middle of its 4 × 4 window pixels) as RGBA.
+    static std::array<uint8_t, 4> guiPixel(const Pixels& shot, int x, int y);
+
+    // What the screen draws in the GUI pass of every frame, after a white clear.
+    std::function<void(GraphicsContext&, GuiPainter&)> drawing;
+    std::unique_ptr<ScopedCwd> cwd;
+    std::unique_ptr<GraphicsContext> context;
+    // Kept until the device is idle at the end of the test.
+    std::vector<std::shared_ptr<void>> keep;
+};
+
+} // namespace testutil
