@@ -1,0 +1,13 @@
+#include "machines/MBeltJunction.h"
+
+MBeltJunction::MBeltJunction(LocalWorld& world, const Position& position) : Machine(world, position) {}
+
+MBeltJunction::~MBeltJunction() = default;
+
+void MBeltJunction::serializeState(std::vector<uint8_t>&) {}
+
+void MBeltJunction::deserializeState(const uint8_t*, size_t) {}
+
+Side MBeltJunction::getDataInputSide() {
+    return Side::West;
+}

@@ -1,0 +1,23 @@
+#include "machines/MBlockPlacer.h"
+
+MBlockPlacer::MBlockPlacer(LocalWorld& world, const Position& position) : Machine(world, position) {}
+
+MBlockPlacer::~MBlockPlacer() = default;
+
+void MBlockPlacer::serializeState(std::vector<uint8_t>&) {}
+
+void MBlockPlacer::deserializeState(const uint8_t*, size_t) {}
+
+bool MBlockPlacer::canConnectElectricWire(Side) {
+    return false;
+}
+
+Side MBlockPlacer::getSideFacing2D() const {
+    return Side::West;
+}
+
+bool MBlockPlacer::isUsingItemDirectly() const {
+    return false;
+}
+
+void MBlockPlacer::achieve(const std::string&, int) {}

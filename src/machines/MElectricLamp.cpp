@@ -1,0 +1,13 @@
+#include "machines/MElectricLamp.h"
+
+MElectricLamp::MElectricLamp(LocalWorld& world, const Position& position) : Machine(world, position) {}
+
+MElectricLamp::~MElectricLamp() = default;
+
+void MElectricLamp::serializeState(std::vector<uint8_t>&) {}
+
+void MElectricLamp::deserializeState(const uint8_t*, size_t) {}
+
+bool MElectricLamp::canConnectElectricWire(Side) {
+    return true;
+}

@@ -1,0 +1,9 @@
+#include "machines/MGrindingBowl.h"
+
+MGrindingBowl::MGrindingBowl(LocalWorld& world, const Position& position) : Machine(world, position) {}
+
+MGrindingBowl::~MGrindingBowl() = default;
+
+void MGrindingBowl::serializeState(std::vector<uint8_t>&) {}
+
+void MGrindingBowl::deserializeState(const uint8_t*, size_t) {}

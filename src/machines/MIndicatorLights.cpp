@@ -1,0 +1,13 @@
+#include "machines/MIndicatorLights.h"
+
+MIndicatorLights::MIndicatorLights(LocalWorld& world, const Position& position) : Machine(world, position) {}
+
+MIndicatorLights::~MIndicatorLights() = default;
+
+void MIndicatorLights::serializeState(std::vector<uint8_t>&) {}
+
+void MIndicatorLights::deserializeState(const uint8_t*, size_t) {}
+
+Side MIndicatorLights::getDataInputSide() {
+    return Side::West;
+}

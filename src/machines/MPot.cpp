@@ -1,0 +1,9 @@
+#include "machines/MPot.h"
+
+MPot::MPot(LocalWorld& world, const Position& position) : Machine(world, position) {}
+
+MPot::~MPot() = default;
+
+void MPot::serializeState(std::vector<uint8_t>&) {}
+
+void MPot::deserializeState(const uint8_t*, size_t) {}

@@ -1,0 +1,17 @@
+#include "machines/MQuartzClock.h"
+
+MQuartzClock::MQuartzClock(LocalWorld& world, const Position& position) : Machine(world, position) {}
+
+MQuartzClock::~MQuartzClock() = default;
+
+void MQuartzClock::serializeState(std::vector<uint8_t>&) {}
+
+void MQuartzClock::deserializeState(const uint8_t*, size_t) {}
+
+bool MQuartzClock::canConnectElectricWire(Side) {
+    return false;
+}
+
+Side MQuartzClock::getDataInputSide() {
+    return Side::West;
+}
