@@ -29,7 +29,19 @@
 
 LocalWorld::LocalWorld() : lastSaveTicks(platform::steadyMillis()) {}
 
-LocalWorld::LocalWorld(const std::string& path) : lastSaveTicks(platform::steadyMillis()) {
+namespace {
+
+AtomicDataStore storeOver(std::unique_ptr<StoreFile> file) {
+    if (file) return AtomicDataStore(std::move(file));
+    return AtomicDataStore();
+}
+
+} // namespace
+
+LocalWorld::LocalWorld(const std::string& path) : LocalWorld(path, nullptr) {}
+
+LocalWorld::LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file)
+    : store(storeOver(std::move(file))), lastSaveTicks(platform::steadyMillis()) {
     store.open(path);
     fatalError = store.getError();
     if (!fatalError.empty()) return;

@@ -196,6 +196,9 @@ public:
 protected:
     // For worlds of the tests' own that set the store and generator themselves.
     LocalWorld();
+    // Opens the world at the path through another file layer (the crash
+    // tests' simulated disk); null for the ordinary files.
+    LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file);
     // Commits one plan as the generation; the names the store refused. On a
     // pool worker.
     virtual std::vector<std::string> commitFiles(const DataUpdatePlanner::Files& files, uint64_t generation);
