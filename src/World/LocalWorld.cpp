@@ -507,15 +507,22 @@ bool LocalWorld::removeMachine(const Position& position) {
         machineIndex[glm::ivec3(moved.x, moved.y, moved.z)] = index;
     }
     machines.pop_back();
+    if (passRunning) removedDuringPass.push_back(machine);
     planner.newFile(machine->getStateFilePath());
     machineTableChanged = true;
     return true;
 }
 
 void LocalWorld::updateMachines() {
-    // Machines made during the pass start next step; those removed still run.
-    std::vector<std::shared_ptr<Machine>> pass = machines;
-    for (const std::shared_ptr<Machine>& machine : pass) machine->updateAll();
+    // Machines made during the pass start next step; those removed still run
+    // (removal keeps them alive until the pass ends).
+    machinePass.clear();
+    machinePass.reserve(machines.size());
+    for (const std::shared_ptr<Machine>& machine : machines) machinePass.push_back(machine.get());
+    passRunning = true;
+    for (Machine* machine : machinePass) machine->updateAll();
+    passRunning = false;
+    removedDuringPass.clear();
 }
 
 void LocalWorld::saveMachineTable() {

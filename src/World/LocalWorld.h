@@ -187,10 +187,12 @@ protected:
     AtomicDataStore store;
     DataUpdatePlanner planner;
 
-private:
     // Recreates the machines of the machine table, repairing what does not
-    // name a machine.
+    // name a machine. Run by the opening constructor; worlds of the tests'
+    // own call it once their store and block table are set.
     void loadMachines();
+
+private:
     // Stages "machtab.dat" when a machine was created or removed since.
     void saveMachineTable();
     void updateMachines();
@@ -199,6 +201,10 @@ private:
     };
     std::vector<std::shared_ptr<Machine>> machines;
     std::unordered_map<glm::ivec3, size_t, PositionHash> machineIndex;
+    // The machines of the step's pass, and those removed during it.
+    std::vector<Machine*> machinePass;
+    std::vector<std::shared_ptr<Machine>> removedDuringPass;
+    bool passRunning = false;
     bool machinesReady = false;
     bool machineTableChanged = false;
     // Chunks loaded on the workers whose watcher lists the world thread has
