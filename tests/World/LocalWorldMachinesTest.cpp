@@ -3,14 +3,39 @@
 // tables and chunk watch lists that do not match the world.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "World/Chunk.h"
 #include "World/LocalWorld.h"
 #include "core/Async.h"
+#include "core/Vec.h"
 #include "entities/ItemEntity.h"
+#include "machines/MAccumulator.h"
+#include "machines/MBarrel.h"
+#include "machines/MChemicalReactor.h"
+#include "machines/MCombustionGenerator.h"
+#include "machines/MCrate.h"
+#include "machines/MElectricFurnace.h"
+#include "machines/MEngineeringTable.h"
+#include "machines/MGrindingBowl.h"
+#include "machines/MMacerator.h"
+#include "machines/MMiningRig.h"
+#include "machines/MNuclearReactor.h"
+#include "machines/MOilRefinery.h"
+#include "machines/MPot.h"
+#include "machines/MQuartzClock.h"
+#include "machines/MSteamGenerator.h"
+#include "machines/MSubstation.h"
+#include "machines/MUraniumRefinery.h"
 #include "machines/components/ElectricComponent.h"
 #include "machines/components/ItemStorageComponent.h"
+#include "machines/components/MultiBlockComponent.h"
+#include "storage/WorldMigrator.h"
+#include "support/MigrationFixtures.h"
+#include "support/OldWorld.h"
+#include "worldgen/WorldType.h"
+#include "worldgen/WorldTypeRegistry.h"
 #include "serial/SerialContainers.h"
 #include "support/LogCapture.h"
 #include "support/MachineFixtures.h"
@@ -207,7 +232,7 @@ TEST_F(LocalWorldMachinesTest, CutOrMissingTableIsReported) {
             auto world = open(true);
             std::vector<uint8_t> table;
             ASSERT_TRUE(world->getStore().read("machtab.dat", table));
-            if (c.cut) table.resize(table.size() - 3);
+            if (c.cut) table.erase(table.end() - std::min<ptrdiff_t>(3, ssize(table)), table.end());
             else table.clear();
             world->getPlanner().newFile("machtab.dat") = table;
             world->saveAndClose();
@@ -218,6 +243,96 @@ TEST_F(LocalWorldMachinesTest, CutOrMissingTableIsReported) {
         world.reset();
         std::filesystem::remove(path);
     }
+}
+
+template <typename M>
+TestMachineBlock::Factory makes() {
+    return [](LocalWorld& world, const Position& at) { return std::make_shared<M>(world, at); };
+}
+
+// A world of an older version, upgraded by the migrator, opens in a local
+// world: its machines come back from the upgraded table and state entries,
+// the multi-block ones with their structures, and the world steps once their
+// chunks are loaded. The old table's lamp names no machine block and is
+// dropped, as a table entry of a block that makes no machine is.
+TEST_F(LocalWorldMachinesTest, UpgradedWorldOpensWithItsMachines) {
+    WorldMigratorTestAccess::ScopedChain chain;
+    WorldMigratorTestAccess::initMigrations();
+    worldTypeRegistry.registerAllWorldTypes();
+    // The machine kinds of the old table, where the catalogue has no block of that name yet.
+    const std::vector<std::pair<std::string, TestMachineBlock::Factory>> kinds = {
+        {"main:crate", makes<MCrate>()},
+        {"main:chemicalReactor", makes<MChemicalReactor>()},
+        {"main:miningRig", makes<MMiningRig>()},
+        {"main:stonePot", makes<MPot>()},
+        {"main:ironPot", makes<MPot>()},
+        {"main:macerator", makes<MMacerator>()},
+        {"main:electricFurnace", makes<MElectricFurnace>()},
+        {"main:grindingBowl", makes<MGrindingBowl>()},
+        {"main:woodenBarrel", makes<MBarrel>()},
+        {"main:steelBarrel", makes<MBarrel>()},
+        {"main:leadBarrel", makes<MBarrel>()},
+        {"main:accumulator", makes<MAccumulator>()},
+        {"main:substation", makes<MSubstation>()},
+        {"main:oilRefinery", makes<MOilRefinery>()},
+        {"main:combustinGenerator", makes<MCombustionGenerator>()},
+        {"main:steamGenerator", makes<MSteamGenerator>()},
+        {"main:uraniumRefinery", makes<MUraniumRefinery>()},
+        {"main:nuclearReactor", makes<MNuclearReactor>()},
+        {"main:engineeringTable", makes<MEngineeringTable>()},
+        {"main:quartzClock", makes<MQuartzClock>()},
+    };
+    for (const auto& [name, factory] : kinds)
+        if (!blockRegistry.isValidBlock(name)) blockRegistry.registerBlock<TestMachineBlock>(name).factory = factory;
+
+    const std::string args[] = {"main:air*2", "main:air"};
+    std::shared_ptr<WorldTypeSettings> settings = worldTypeRegistry.getByID("main:flat")->parseSettingsFromCmdArgs(args, 2);
+    ASSERT_TRUE(settings);
+    testutil::HeaderFields fields;
+    fields.version = Version{0, 0, 15};
+    fields.id = testutil::idOfBytes(7);
+    fields.typeID = "main:flat";
+    fields.settings.clear();
+    settings->serialize(fields.settings);
+    fields.blockTable = oldworld::oldBlockTable();
+    {
+        std::map<std::string, std::vector<uint8_t>> entries = oldworld::worldOfVersion(15);
+        entries["windex.dat"] = testutil::makeHeader(fields);
+        AtomicDataStore store;
+        ASSERT_TRUE(store.create(path));
+        store.update(entries, 1);
+        WorldMigrator::FileMap files;
+        WorldMigrator migrator(store, files);
+        migrator.migrate();
+        ASSERT_EQ(migrator.getError(), "");
+        store.update(DataUpdatePlanner::Files(files.begin(), files.end()), 2);
+    }
+
+    {
+        LocalWorld world(path);
+        ASSERT_EQ(world.getFatalError(), "");
+        std::vector<oldworld::MachineSpec> specs = oldworld::machineSpecs();
+        EXPECT_EQ(world.getMachines().size(), specs.size());
+        EXPECT_EQ(log.with("makes no machine").size(), 1u);
+        for (const oldworld::MachineSpec& m : specs) {
+            Position at(m.position.x, m.position.y, m.position.z);
+            std::shared_ptr<Machine> machine = world.findMachine(at);
+            ASSERT_TRUE(machine) << at;
+            EXPECT_EQ(world.getBlockById(machine->getBlockId()).getName(), oldworld::oldBlockTable()[m.kind]) << at;
+            size_t cells = oldworld::structureOffsets(m.kind).size();
+            MultiBlockComponent* multiBlock =
+                machine->hasComponent<MultiBlockComponent>() ? &machine->getComponent<MultiBlockComponent>() : nullptr;
+            EXPECT_EQ(multiBlock ? multiBlock->getStructElements().size() : 0u, cells) << at;
+        }
+        auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (world.getWorldTime() == 0 && std::chrono::steady_clock::now() < until) world.update();
+        EXPECT_TRUE(world.areMachinesReady());
+        EXPECT_EQ(world.getWorldTime(), 1u);
+        world.beginClosing();
+        world.close();
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    }
+    worldTypeRegistry.shutdown();
 }
 
 } // namespace
