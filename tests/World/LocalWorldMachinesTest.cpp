@@ -147,6 +147,29 @@ TEST_F(LocalWorldMachinesTest, NoStepBeforeEveryMachineIsReady) {
     EXPECT_EQ(test(second).updates, 2);
 }
 
+// A machine made during the step's pass starts in the next step; one removed
+// during the pass still runs in it.
+TEST_F(LocalWorldMachinesTest, MachinesMadeOrRemovedDuringAStep) {
+    auto world = open(false);
+    auto first = world->place({0, 0, 0}, "test:machine");
+    auto second = world->place({1, 0, 0}, "test:machine");
+    std::shared_ptr<Machine> made;
+    test(first).onUpdate = [&] {
+        if (made) return;
+        made = world->createMachine({2, 0, 0}, world->getBlockId("test:machine"));
+        world->removeMachine({1, 0, 0});
+    };
+    world->update();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(test(second).updates, 1);
+    EXPECT_TRUE(second->isDetached());
+    EXPECT_EQ(test(made).updates, 0);
+    second.reset();
+    world->update();
+    EXPECT_EQ(test(made).updates, 1);
+    EXPECT_EQ(test(first).updates, 2);
+}
+
 // Removing a machine runs its removal (its items fall into the world),
 // moves the last machine into its place and stages its state entry empty;
 // a machine block set over another machine replaces it.

@@ -40,7 +40,10 @@ public:
     void onDataInputVerb(const std::string& verb) override { verbs.push_back(verb); }
     DataLink::Channels getActiveChannels() override { return channels; }
 
-    void update() override { ++updates; }
+    void update() override {
+        ++updates;
+        if (onUpdate) onUpdate();
+    }
     void serializeState(std::vector<uint8_t>& out) override { out.insert(out.end(), own.begin(), own.end()); }
     void deserializeState(const uint8_t* data, size_t length) override { own.assign(data, data + length); }
     void onDeserialized() override { ++deserialized; }
@@ -66,6 +69,7 @@ public:
     std::vector<uint8_t> own;
     std::string configName;
     std::vector<bool> loadedWithStacks;
+    std::function<void()> onUpdate;
     int updates = 0;
     int deserialized = 0;
 };
