@@ -283,6 +283,40 @@ TEST_F(MultiBlockTest, StructureAcrossFourChunksHoldsFourHandles) {
     EXPECT_EQ(machine->multiBlock().getStructElements().size(), 25u);
 }
 
+// The placed controller binds its structure to the machine the world made
+// for it: every element anchored, the chunks held, and no element may be
+// broken while the machine stands. Removing the machine frees the cells.
+TEST_F(MultiBlockTest, PlacedControllerBindsItsMachine) {
+    auto& controller = dynamic_cast<MultiBlock&>(blockRegistry.getBlockByName("main:macerator"));
+    const Position p(16, 15, 5);
+    build(controller.getStructure(), p, 3);
+    uint8_t meta = 0;
+    ASSERT_TRUE(controller.canPlace(*world, actor, p, Side::Top, meta));
+    ASSERT_EQ(meta, 3);
+    world->put(p, "main:macerator", meta);
+    std::shared_ptr<Machine> machine = world->createMachine(p, world->getBlockId("main:macerator"));
+    ASSERT_TRUE(machine);
+    controller.onPlaced(*world, *world->chunkAt(p), p);
+
+    auto& component = machine->getComponent<MultiBlockComponent>();
+    EXPECT_EQ(component.getStructElements().size(), 25u);
+    EXPECT_EQ(component.getNumStructChunkHandles(), 4u);
+    auto& monitor = machine->getComponent<ChunkMonitorComponent>();
+    for (const auto& e : controller.getStructure().getElements()) {
+        Position at = MultiBlock::Structure::elementPosition(p, 3, e);
+        EXPECT_EQ(world->anchorAt(at), p);
+        EXPECT_FALSE(monitor.canBreak(at)) << at;
+    }
+    EXPECT_TRUE(monitor.canBreak({15, 15, 5})) << "the free centre";
+    EXPECT_TRUE(world->removeMachine(p));
+    for (const auto& e : controller.getStructure().getElements())
+        EXPECT_FALSE(world->anchorAt(MultiBlock::Structure::elementPosition(p, 3, e)));
+
+    // A controller without its machine is a broken invariant.
+    std::string log = testutil::crashLogOf([&] { controller.onPlaced(*world, *world->chunkAt(p), p); });
+    EXPECT_NE(log.find("has no multi-block machine"), std::string::npos) << log;
+}
+
 // Binding a structure that is not whole ends the process with the cell,
 // the block found and its meta.
 TEST_F(MultiBlockTest, BindingAnIncompleteStructureIsFatal) {
