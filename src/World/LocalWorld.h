@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -165,15 +166,40 @@ public:
     // Tells the block at the position that its neighbour on that face changed.
     void notifyAboutNeighbor(const Position& position, Side side);
 
-    // Machines, in creation order.
+    // Machines -----------------------------------------------------------------
+    // Every machine, in the order of the machine table, then of creation.
     const std::vector<std::shared_ptr<Machine>>& getMachines() const { return machines; }
-    // The machine standing at the position, or empty.
-    std::shared_ptr<Machine> getMachine(const Position& position) const;
+    // The machine whose main block is at the position, or null.
+    std::shared_ptr<Machine> getMachine(const Position& position) const { return findMachine(position); }
+    std::shared_ptr<Machine> findMachine(const Position& position) const;
     // The machine owning the position: the one its multi-block anchor names,
     // else the one standing there; empty while the chunk is not ready.
     std::shared_ptr<Machine> getMachineForPart(const Position& position);
     // Whether a machine was created or removed since the last save.
     bool hasMachineTableChanged() const { return machineTableChanged; }
+    // Makes the machine of a machine block put at the position and appends
+    // it; null, and nothing made, when the block type makes no machine. A
+    // machine already there is removed first.
+    std::shared_ptr<Machine> createMachine(const Position& position, int blockId);
+    // The machine at the position is told it is going, leaves the list (the
+    // last one takes its place) and its state entry is staged empty. False
+    // when there is none.
+    bool removeMachine(const Position& position);
+    // Whether every machine has once been ready at the start of a step.
+    bool areMachinesReady() const { return machinesReady; }
+    // Stages every machine's state entry.
+    void saveMachines();
+    // Takes every listed watcher that is not a machine of this world off the
+    // chunk's list, logging each; the number taken off.
+    size_t dropDanglingMonitors(Chunk& chunk);
+    // The same for every chunk that finished loading since the last call.
+    void dropDanglingMonitorsOfLoadedChunks();
+    // "machtab.dat": u32 count, then per machine its block id and x, y, z
+    // (i32 each). Reading takes the whole entries present, at most as many
+    // as the count says; `damaged` tells whether anything did not read.
+    static void encodeMachineTable(std::vector<uint8_t>& out, const std::vector<MachineTableEntry>& table);
+    static std::vector<MachineTableEntry> decodeMachineTable(const std::vector<uint8_t>& bytes, bool& damaged);
+
     // Belts. Ids count up from 0 for every construction of the world.
     uint64_t allocBeltId() { return nextBeltId.fetch_add(1); }
     BeltManager& getBeltManager() { return beltManager; }
@@ -209,11 +235,13 @@ protected:
     bool interestsChanged = false;
 
     std::unique_ptr<WorldGenerator> generator;
-    // The machine table's order; removing one moves the last into its place.
-    std::vector<std::shared_ptr<Machine>> machines;
-    bool machineTableChanged = false;
     AtomicDataStore store;
     DataUpdatePlanner planner;
+
+    // Recreates the machines of the machine table, repairing what does not
+    // name a machine. Run by the opening constructor; worlds of the tests'
+    // own call it once their store and block table are set.
+    void loadMachines();
 
 private:
     // The machine side of a block change: the old block's machine goes, the
@@ -224,9 +252,27 @@ private:
                         uint8_t newMeta);
     // Whether every machine watching the chunk is ready and allows breaking.
     bool monitorsAllowBreaking(Chunk& chunk, const Position& position);
-    // Removes the machine standing at the position and stages its state
-    // entry empty; none there ends the process.
+    // Removes the machine standing at the position; none there ends the process.
     void deleteMachineState(const Position& position);
+    // Stages "machtab.dat" when a machine was created or removed since.
+    void saveMachineTable();
+    void updateMachines();
+    struct PositionHash {
+        size_t operator()(const glm::ivec3& p) const;
+    };
+    std::vector<std::shared_ptr<Machine>> machines;
+    std::unordered_map<glm::ivec3, size_t, PositionHash> machineIndex;
+    // The machines of the step's pass, and those removed during it.
+    std::vector<Machine*> machinePass;
+    std::vector<std::shared_ptr<Machine>> removedDuringPass;
+    bool passRunning = false;
+    bool machinesReady = false;
+    bool machineTableChanged = false;
+    // Chunks loaded on the workers whose watcher lists the world thread has
+    // not yet checked.
+    std::mutex loadedMonitorLock;
+    std::vector<std::weak_ptr<Chunk>> loadedWithMonitors;
+
     void dispatchSignals();
     void updateEntities();
     void updateNodes();

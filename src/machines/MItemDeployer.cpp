@@ -1,5 +1,6 @@
 #include "machines/MItemDeployer.h"
 
+#include "World/LocalWorld.h"
 #include "machines/components/AttributionComponent.h"
 #include "machines/components/BeltComponent.h"
 #include "machines/components/ElectricComponent.h"
@@ -20,8 +21,11 @@ bool MItemDeployer::canConnectElectricWire(Side) {
     return false;
 }
 
+// One of the two horizontal sides at right angles to its facing, chosen by
+// meta bit 5.
 Side MItemDeployer::getSideFacing2D() const {
-    return Side::West;
+    int meta = getWorld().getBlockMeta(getPosition()).value_or(0);
+    return Side(((~meta & 2) | ((meta >> 5) & 1)) ^ 1);
 }
 
 bool MItemDeployer::isUsingItemDirectly() const {

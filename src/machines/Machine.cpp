@@ -50,20 +50,25 @@ Chunk& Machine::getChunk() const {
     return *chunk;
 }
 
+void Machine::addToPhases(MachineComponent& component) {
+    if (orderedCount == maxComponents) crash("Machine::attach: more component classes than a machine holds");
+    ordered[orderedCount++] = &component;
+}
+
 bool Machine::isReady() {
-    for (MachineComponent* component : ordered)
+    for (MachineComponent* component : getComponents())
         if (!component->isReady()) return false;
     return true;
 }
 
 void Machine::updateAll() {
-    for (MachineComponent* component : ordered) component->onPreUpdate();
+    for (MachineComponent* component : getComponents()) component->onPreUpdate();
     update();
-    for (MachineComponent* component : ordered) component->onPostUpdate();
+    for (MachineComponent* component : getComponents()) component->onPostUpdate();
 }
 
 void Machine::onRemoving() {
-    for (MachineComponent* component : ordered) component->onRemoving();
+    for (MachineComponent* component : getComponents()) component->onRemoving();
     detached = true;
 }
 

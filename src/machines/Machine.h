@@ -8,9 +8,11 @@
 // (u32 count; each key, 0x00, u32 length, bytes). The empty key holds the
 // kind's own state, each component's tag name that component's state.
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 #include <glm/vec3.hpp>
@@ -58,7 +60,7 @@ public:
         slot = std::move(component);
         if (componentsById.size() <= T::compId) componentsById.resize(T::compId + 1, nullptr);
         componentsById[T::compId] = &result;
-        ordered.push_back(&result);
+        addToPhases(result);
         return result;
     }
     // Only on machines that attached T: no test.
@@ -76,7 +78,9 @@ public:
         return tryGetComponent<T>() != nullptr;
     }
     // Components in the order they were attached, for the phases.
-    const std::vector<MachineComponent*>& getComponents() const { return ordered; }
+    std::span<MachineComponent* const> getComponents() const { return {ordered.data(), orderedCount}; }
+    // The most component classes one machine attaches.
+    static constexpr size_t maxComponents = 16;
     // The tag name of each attached component, for the state entry.
     std::vector<std::string> getComponentTags() const;
 
@@ -116,10 +120,14 @@ protected:
 
 private:
     bool applyConfig(const MachineConfig& config, bool applyStacks);
+    void addToPhases(MachineComponent& component);
 
     std::map<std::string, std::unique_ptr<MachineComponent>> components;
     std::vector<MachineComponent*> componentsById;
-    std::vector<MachineComponent*> ordered;
+    // Held in the machine itself, so that a step reaches the components
+    // without another indirection.
+    std::array<MachineComponent*, maxComponents> ordered{};
+    size_t orderedCount = 0;
     bool detached = false;
     LocalWorld& world;
     ChunkHandle chunkHandle;

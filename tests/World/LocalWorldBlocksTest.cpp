@@ -263,6 +263,9 @@ TEST_F(LocalWorldBlocksTest, AMetaChangeTouchesOnlyTheMeta) {
 
 // Nothing changes where the chunk is not ready; asking starts its load.
 TEST_F(LocalWorldBlocksTest, ChangesWaitForTheChunk) {
+    // Load jobs do nothing once the world is closing: chunks asked for from
+    // now on never become ready, however fast the workers are.
+    world->beginClosing();
     const Position far(100, 0, 0);
     EXPECT_FALSE(world->canBreak(far)); // does not start a load
     EXPECT_EQ(world->getChunk({96, 0, 0}), nullptr);
@@ -301,26 +304,26 @@ TEST_F(LocalWorldBlocksTest, BreakingDropsTheHarvestAtTheCentre) {
 // step, once; a signal due now survives a change at its position made by
 // another signal's handler.
 TEST_F(LocalWorldBlocksTest, NeighboursAcrossAnUnloadedChunkAndSignalsOfTheCurrentStep) {
-    const Position edge(15, 1, 1), outside(16, 1, 1);
+    const Position edge(0, 1, 1), outside(-1, 1, 1);
     ASSERT_TRUE(world->setBlockAt(edge, "test:a", 0, false));
     world->notifyNeighborsOf(edge);
-    world->notifyAboutNeighbor(outside, Side::West);
-    const uint32_t key = Block::neighborUpdatedSignalCode | 0;
-    EXPECT_EQ(world->getPendingSignals(), (LocalWorld::PendingSignals{{1, {LocalWorld::ScheduledSignal{16, 1, 1, key}}}}));
+    world->notifyAboutNeighbor(outside, Side::East);
+    const uint32_t key = Block::neighborUpdatedSignalCode | 1;
+    EXPECT_EQ(world->getPendingSignals(), (LocalWorld::PendingSignals{{1, {LocalWorld::ScheduledSignal{-1, 1, 1, key}}}}));
 
     // Held from now on, and given a block that listens.
     WorldView second(*world);
-    second.setRetainBox({16, 0, 0, 32, 16, 16}, [](Chunk&) {}, [](Chunk&) {});
+    second.setRetainBox({-16, 0, 0, 0, 16, 16}, [](Chunk&) {}, [](Chunk&) {});
     world->update(); // step 0
     {
-        ChunkHandle handle = world->requestChunk({16, 0, 0});
+        ChunkHandle handle = world->requestChunk({-16, 0, 0});
         ASSERT_TRUE(awaitReady(handle));
     }
     // At tick 1 the change spares the signal due now.
     ASSERT_TRUE(world->setBlockAt(outside, "test:n", 0, false));
     takeEvents();
     world->update(); // step 1
-    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"neighbour test:n 16,1,1 s0 t1"}));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"neighbour test:n -1,1,1 s1 t1"}));
 
     // A handler replaces a block whose signal is due in the same step: it still comes.
     const Position p(2, 2, 2), q(3, 2, 2);

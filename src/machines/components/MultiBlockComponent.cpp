@@ -163,6 +163,7 @@ void MultiBlockComponent::deserializeState(const uint8_t* data, size_t length) {
                                "none.",
                                machine.getPosition()));
         structElements.clear();
+        return;
     }
     if (structElements.empty()) {
         // Nothing to hold or protect: the machine stands without a structure
