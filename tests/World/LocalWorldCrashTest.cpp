@@ -14,8 +14,11 @@
 
 #include "World/Chunk.h"
 #include "blocks/Block.h"
+#include "blocks/kinds/IMachineBlock.h"
 #include "core/Async.h"
 #include "core/Log.h"
+#include "machines/Machine.h"
+#include "serial/SerialCodec.h"
 #include "platform/Clock.h"
 #include "support/SimulatedDisk.h"
 #include "support/TestUtil.h"
@@ -35,6 +38,29 @@ public:
     uint32_t getBlockSprite(Position, uint8_t, World&) override { return 0; }
     bool isFullyOpaque() override { return true; }
 };
+
+// A machine whose whole state is one number.
+class CounterMachine : public Machine {
+public:
+    using Machine::Machine;
+    void serializeState(std::vector<uint8_t>& out) override { SerialCodec<int32_t>::encode(out, count); }
+    void deserializeState(const uint8_t* data, size_t length) override {
+        SerialCodec<int32_t>::decode(data, length, count);
+    }
+    int32_t count = 0;
+};
+
+class CounterBlock : public PlainBlock, public IMachineBlock {
+public:
+    using PlainBlock::PlainBlock;
+    std::shared_ptr<Machine> initMachine(LocalWorld& world, const Position& position) override {
+        return std::make_shared<CounterMachine>(world, position);
+    }
+};
+
+void setCount(LocalWorld& world, const Position& p, int32_t count) {
+    static_cast<CounterMachine&>(*world.getMachine(p)).count = count;
+}
 
 // A world over the disk whose commits end where the disk crashes, as the
 // process would.
@@ -60,6 +86,8 @@ struct WorldState {
     LocalWorld::PendingSignals signals;
     std::vector<std::pair<std::string, int>> cells;
     std::vector<std::tuple<Position, int, uint32_t, uint32_t, bool>> belts;
+    // Machines in table order: position, block and state.
+    std::vector<std::tuple<Position, std::string, int32_t>> machines;
     friend bool operator==(const WorldState&, const WorldState&) = default;
 };
 
@@ -73,10 +101,9 @@ bool awaitReady(const std::shared_ptr<Chunk>& chunk) {
     return true;
 }
 
-// Opens the world on the disk, makes the changes, reads its state and, with
-// `save`, closes it with the final commit; then purges and destroys it.
-WorldState session(SimulatedDisk& disk, const std::function<void(LocalWorld&)>& changes, bool save,
-                   bool* crashed = nullptr) {
+// Opens the world on the disk, makes the changes, reads its state, closes
+// it with the final commit, purges and destroys it.
+WorldState session(SimulatedDisk& disk, const std::function<void(LocalWorld&)>& changes, bool* crashed = nullptr) {
     WorldState state;
     {
         DiskWorld world(disk);
@@ -92,11 +119,15 @@ WorldState session(SimulatedDisk& disk, const std::function<void(LocalWorld&)>& 
             state.signals = world.getPendingSignals();
             for (const Position& p : watched)
                 state.cells.push_back({world.getBlockAt(p)->getName(), int(*world.getBlockMeta(p))});
+            for (const auto& machine : world.getMachines())
+                state.machines.push_back({machine->getPosition(), world.getBlockById(machine->getBlockId()).getName(),
+                                          static_cast<CounterMachine&>(*machine).count});
             for (const auto& belt : world.getBeltManager().getBelts())
                 state.belts.push_back({belt->start, belt->side.asNumber(), belt->length, belt->tick, belt->operational});
         }
         world.beginClosing();
-        if (save) world.close();
+        // Closing also lets the machines and their hold on the chunks go.
+        world.close();
         awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
         auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (world.getNumLoadedChunks() != 0 && std::chrono::steady_clock::now() < until) {
@@ -116,6 +147,10 @@ void firstChanges(LocalWorld& world) {
     world.sendSignal({1, 1, 1}, 5, 100);
     for (int step = 0; step < 3; ++step) world.update();
     world.getBeltManager().acquireOperationalBelt({4, 4, 4}, Side::East);
+    world.setBlockAt({3, 3, 3}, "test:counter", 0, true);
+    world.setBlockAt({18, 3, 3}, "test:counter", 0, true);
+    setCount(world, {3, 3, 3}, 11);
+    setCount(world, {18, 3, 3}, 12);
 }
 
 void secondChanges(LocalWorld& world) {
@@ -128,6 +163,10 @@ void secondChanges(LocalWorld& world) {
     for (int step = 0; step < 5; ++step) world.update();
     world.getBeltManager().removeBeltSegment({4, 4, 4});
     world.getBeltManager().acquireOperationalBelt({8, 8, 8}, Side::North);
+    setCount(world, {18, 3, 3}, 22);
+    world.setBlockAt({3, 3, 3}, "main:air", 0, true);
+    world.setBlockAt({5, 3, 3}, "test:counter", 0, true);
+    setCount(world, {5, 3, 3}, 23);
 }
 
 uint64_t frozenClock() { return 50000; }
@@ -140,6 +179,7 @@ protected:
         worldTypeRegistry.registerAllWorldTypes();
         blockRegistry.registerBlock<PlainBlock>("test:a");
         blockRegistry.registerBlock<PlainBlock>("test:b");
+        blockRegistry.registerBlock<CounterBlock>("test:counter");
         // No background save: only the final commit writes.
         platform::setMillisSource(frozenClock);
     }
@@ -165,20 +205,20 @@ TEST_F(LocalWorldCrashTest, EveryWriteAndFlushOfASaveLeavesThePreviousOrTheNewWo
     auto nothing = [](LocalWorld&) {};
     SimulatedDisk disk;
     disk.reboot(created);
-    const WorldState previous = session(disk, firstChanges, true);
+    const WorldState previous = session(disk, firstChanges);
     ASSERT_EQ(previous.fatalError, "");
     const std::string savedOnce = disk.durable;
     disk.reboot(savedOnce);
-    ASSERT_EQ(session(disk, nothing, false), previous);
+    ASSERT_EQ(session(disk, nothing), previous);
 
     disk.reboot(savedOnce);
-    WorldState next = session(disk, secondChanges, true);
+    WorldState next = session(disk, secondChanges);
     const uint64_t operations = disk.operations;
     ASSERT_GT(operations, 4u);
     ASSERT_NE(next, previous);
     disk.reboot(disk.durable);
     // Signals due by now were delivered in the session; what is read back is the rest.
-    const WorldState reopened = session(disk, nothing, false);
+    const WorldState reopened = session(disk, nothing);
     ASSERT_EQ(reopened.fatalError, "");
     EXPECT_EQ(reopened, next);
 
@@ -191,14 +231,14 @@ TEST_F(LocalWorldCrashTest, EveryWriteAndFlushOfASaveLeavesThePreviousOrTheNewWo
         crashing.reboot(savedOnce);
         crashing.crashAfter = k;
         bool crashed = false;
-        session(crashing, secondChanges, true, &crashed);
+        session(crashing, secondChanges, &crashed);
         ASSERT_TRUE(crashed) << k;
         for (SimulatedDisk::Loss loss : losses) {
             SCOPED_TRACE(testing::Message() << "crash after operation " << k << " of " << operations << ", loss "
                                             << static_cast<int>(loss));
             SimulatedDisk after;
             after.reboot(crashing.afterCrash(loss, random));
-            WorldState found = session(after, nothing, false);
+            WorldState found = session(after, nothing);
             ASSERT_EQ(found.fatalError, "");
             EXPECT_TRUE(found == previous || found == reopened);
             (found == reopened ? newFound : previousFound)++;
