@@ -12,6 +12,7 @@
 #include "World/WorldComponentRegistry.h"
 #include "World/WorldGridNode.h"
 #include "blocks/Block.h"
+#include "blocks/kinds/IMachineBlock.h"
 #include "core/Async.h"
 #include "core/Log.h"
 #include "core/Vec.h"
@@ -19,6 +20,8 @@
 #include "entities/ItemEntity.h"
 #include "entities/Player.h"
 #include "items/Item.h"
+#include "machines/Machine.h"
+#include "machines/components/ChunkMonitorComponent.h"
 #include "platform/Clock.h"
 #include "serial/SerialContainers.h"
 #include "storage/WorldIndex.h"
@@ -26,7 +29,19 @@
 
 LocalWorld::LocalWorld() : lastSaveTicks(platform::steadyMillis()) {}
 
-LocalWorld::LocalWorld(const std::string& path) : lastSaveTicks(platform::steadyMillis()) {
+namespace {
+
+AtomicDataStore storeOver(std::unique_ptr<StoreFile> file) {
+    if (file) return AtomicDataStore(std::move(file));
+    return AtomicDataStore();
+}
+
+} // namespace
+
+LocalWorld::LocalWorld(const std::string& path) : LocalWorld(path, nullptr) {}
+
+LocalWorld::LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file)
+    : store(storeOver(std::move(file))), lastSaveTicks(platform::steadyMillis()) {
     store.open(path);
     fatalError = store.getError();
     if (!fatalError.empty()) return;
@@ -50,6 +65,7 @@ LocalWorld::LocalWorld(const std::string& path) : lastSaveTicks(platform::steady
     if (planner.read("dynamic.dat", store, bytes)) decodeDynamicState(bytes, worldTime, tick, pendingSignals);
     setTimeOfDay(tick);
     indexPendingSignals();
+    beltManager.load();
 
     index.syncBlockTable();
     std::shared_ptr<WorldTypeSettings> settings = index.loadWorldTypeSettings(fatalError);
@@ -70,6 +86,7 @@ LocalWorld::LocalWorld(const std::string& path) : lastSaveTicks(platform::steady
         return;
     }
     weather.init(generator->getWeatherGenNode());
+    loadMachines();
 }
 
 LocalWorld::~LocalWorld() {
@@ -105,7 +122,11 @@ bool LocalWorld::canPurgeChunk(Chunk& chunk) {
     return true;
 }
 
-void LocalWorld::onChunkLoaded(std::shared_ptr<Chunk>) {}
+void LocalWorld::onChunkLoaded(std::shared_ptr<Chunk> chunk) {
+    if (chunk->getMonitors().empty()) return;
+    std::lock_guard<std::mutex> guard(loadedMonitorLock);
+    loadedWithMonitors.push_back(chunk);
+}
 
 void LocalWorld::markNodeForUpdate(std::shared_ptr<WorldGridNode> node) {
     if (node->queuedForUpdate) return;
@@ -189,17 +210,189 @@ void LocalWorld::dispatchSignals() {
     pendingSignals.erase(found);
 }
 
+// Block changes ---------------------------------------------------------------------
+
+namespace {
+
+World::Position cornerOf(const World::Position& p) {
+    return {static_cast<int>(p.x) & ~15, static_cast<int>(p.y) & ~15, static_cast<int>(p.z) & ~15};
+}
+
+glm::ivec3 cellOf(const World::Position& p) {
+    return {static_cast<int>(p.x) & 15, static_cast<int>(p.y) & 15, static_cast<int>(p.z) & 15};
+}
+
+} // namespace
+
+bool LocalWorld::setBlockAt(const Position& position, int blockId, uint8_t meta, bool notify) {
+    ChunkHandle handle = requestChunk(cornerOf(position));
+    std::shared_ptr<Chunk> chunk = handle;
+    if (!chunk->isReady()) return false;
+    glm::ivec3 cell = cellOf(position);
+    bool hadEffects = chunk->hasBlockEffects();
+    auto [oldId, oldMeta] = chunk->getBlockAndMeta(cell);
+    Block& oldBlock = getBlockById(oldId);
+    chunk->setBlockAndMeta(cell, blockId, meta);
+
+    // A part of a multi-block machine takes the whole machine with it. A
+    // cell anchored to itself is the machine's own and goes with this change;
+    // breaking it from here would start this change again without end.
+    if (std::optional<Position> anchor = chunk->getAnchor(cell); anchor && *anchor != position)
+        breakBlock(*anchor, true);
+    oldBlock.onRemoved(*this, *chunk, position, oldMeta);
+    Block& newBlock = getBlockById(blockId);
+    replaceMachine(position, oldBlock, newBlock, blockId);
+    onBlockGridUpdated(position, blockId, meta);
+    cancelSignals(position);
+    informMonitors(*chunk, position, oldBlock, oldMeta, newBlock, meta);
+    if (notify) {
+        newBlock.onPlaced(*this, *chunk, position);
+        notifyNeighborsOf(position);
+    }
+    chunk->onBlockUpdated(cell);
+    markNeedsSaving(chunk);
+    if (IChunkWindow* window = getChunkWindow(); window && !hadEffects && chunk->hasBlockEffects())
+        window->addChunkWithEffects(chunk);
+    return true;
+}
+
+bool LocalWorld::setBlockAt(const Position& position, const std::string& name, uint8_t meta, bool notify) {
+    return setBlockAt(position, getBlockId(name), meta, notify);
+}
+
+bool LocalWorld::setBlockMeta(const Position& position, uint8_t meta, bool notify) {
+    ChunkHandle handle = requestChunk(cornerOf(position));
+    std::shared_ptr<Chunk> chunk = handle;
+    if (!chunk->isReady()) return false;
+    glm::ivec3 cell = cellOf(position);
+    bool hadEffects = chunk->hasBlockEffects();
+    auto [id, oldMeta] = chunk->getBlockAndMeta(cell);
+    if (meta == oldMeta) return true;
+    chunk->setBlockAndMeta(cell, id, meta);
+    chunk->onBlockUpdated(cell);
+    markNeedsSaving(chunk);
+    if (IChunkWindow* window = getChunkWindow(); window && !hadEffects && chunk->hasBlockEffects())
+        window->addChunkWithEffects(chunk);
+    onBlockGridUpdated(position, id, meta);
+    if (notify) notifyNeighborsOf(position);
+    return true;
+}
+
+void LocalWorld::breakBlock(const Position& position, bool notify) {
+    Block* block = getBlockAt(position);
+    if (!block) return;
+    std::vector<ItemStack> stacks;
+    block->getHarvestedStacks(*this, position, stacks);
+    setBlockAt(position, 0, 0, notify);
+    fixed3 centre(fixed(position.x) + fixed(0.5f), fixed(position.y) + fixed(0.5f), fixed(position.z) + fixed(0.5f));
+    fixed3 still(fixed(0), fixed(0), fixed(0));
+    for (const ItemStack& stack : stacks) spawn<ItemEntity>(centre, still, stack);
+}
+
+bool LocalWorld::canBreak(const Position& position) {
+    std::shared_ptr<Chunk> chunk = getChunk(cornerOf(position));
+    if (!chunk || !chunk->isReady()) return false;
+    return monitorsAllowBreaking(*chunk, position);
+}
+
+void LocalWorld::replaceMachine(const Position& position, Block& oldBlock, Block&, int newId) {
+    if (dynamic_cast<IMachineBlock*>(&oldBlock)) deleteMachineState(position);
+    createMachine(position, newId);
+}
+
+void LocalWorld::informMonitors(Chunk& chunk, const Position& position, Block& oldBlock, uint8_t oldMeta,
+                                Block& newBlock, uint8_t newMeta) {
+    // A monitor may stop watching while it is told: walk a copy.
+    std::vector<glm::ivec3> monitors = chunk.getMonitors();
+    for (const glm::ivec3& q : monitors) {
+        std::shared_ptr<Machine> machine = getMachine(Position(q));
+        if (!machine)
+            crash(formatString("Chunk $+ is monitored by non-existent machine $+", chunk.getPosition(), Position(q)));
+        machine->getComponent<ChunkMonitorComponent>().onBlockChanged(position, oldBlock, oldMeta, newBlock, newMeta);
+    }
+}
+
+bool LocalWorld::monitorsAllowBreaking(Chunk& chunk, const Position& position) {
+    for (const glm::ivec3& q : chunk.getMonitors()) {
+        std::shared_ptr<Machine> machine = getMachine(Position(q));
+        if (!machine)
+            crash(formatString("Sanity check failed: a non-existent machine at $+ is monitoring the chunk at $+",
+                               Position(q), position));
+        if (!machine->isReady() || !machine->getComponent<ChunkMonitorComponent>().canBreak(position)) return false;
+    }
+    return true;
+}
+
+std::shared_ptr<Machine> LocalWorld::getMachineForPart(const Position& position) {
+    std::shared_ptr<Chunk> chunk = getChunk(cornerOf(position));
+    if (!chunk || !chunk->isReady()) return nullptr;
+    if (std::optional<Position> anchor = chunk->getAnchor(cellOf(position))) return getMachine(*anchor);
+    return getMachine(position);
+}
+
+void LocalWorld::deleteMachineState(const Position& position) {
+    if (!removeMachine(position))
+        crash(formatString("LocalWorld::deleteMachineState() called on non-existent machine $+", position));
+}
+
+void LocalWorld::notifyNeighborsOf(const Position& position) {
+    for (Side side : Side::all) notifyAboutNeighbor(position + side.in(), side);
+}
+
+void LocalWorld::notifyAboutNeighbor(const Position& position, Side side) {
+    if (Block* block = getBlockAt(position)) {
+        block->onNeighborUpdated(*this, position, side);
+        return;
+    }
+    // Its chunk is loading now: the block hears of it once it is there.
+    ScheduledSignal signal{position.x, position.y, position.z, Block::createNeighborUpdatedSignalCode(side)};
+    if (!pendingIndex.insert({worldTime + 1, signal}).second) return;
+    pendingSignals[worldTime + 1].push_back(signal);
+}
+
 // The step --------------------------------------------------------------------------
 
 void LocalWorld::update() {
     if (!fatalError.empty()) return;
     absorbCommits();
+    dropDanglingMonitorsOfLoadedChunks();
+    if (!machinesReady) {
+        // Until every machine has its chunks, the world does not move.
+        machinesReady = true;
+        for (const std::shared_ptr<Machine>& machine : machines)
+            if (!machine->isReady()) {
+                machinesReady = false;
+                return;
+            }
+    }
     dispatchSignals();
     updateEntities();
+    updateMachines();
+    advanceBeltViews();
     updateNodes();
     housekeep();
     updateClocks();
     commitPlan();
+}
+
+void LocalWorld::fastUpdate() {
+    auto context = std::make_shared<AsyncTask::PriorityContext>();
+    bool changed = interestsChanged;
+    interestsChanged = false;
+    for (size_t k = 0; k < chunkInterestedEntities.size();) {
+        std::shared_ptr<IChunkInterestedEntity> interested = chunkInterestedEntities[k].lock();
+        if (!interested || !interested->getEntity().isAlive()) {
+            chunkInterestedEntities[k] = std::move(chunkInterestedEntities.back());
+            chunkInterestedEntities.pop_back();
+            continue;
+        }
+        std::vector<std::function<float(glm::ivec3)>> functions;
+        if (interested->registerInterests(functions)) changed = true;
+        for (std::function<float(glm::ivec3)>& function : functions)
+            context->deadlineFunctions.emplace_back(std::move(function));
+        ++k;
+    }
+    setPriorityContext(std::move(context), changed);
 }
 
 void LocalWorld::updateEntities() {
@@ -231,8 +424,11 @@ void LocalWorld::updateClocks() {
 // Saving ----------------------------------------------------------------------------
 
 void LocalWorld::saveDynamicState() {
+    saveMachineTable();
+    saveMachines();
     saveChunks();
     encodeDynamicState(planner.newFile("dynamic.dat"), worldTime, getTimeOfDay(), pendingSignals);
+    beltManager.save();
 }
 
 void LocalWorld::commitPlan() {
@@ -292,7 +488,10 @@ void LocalWorld::absorbCommits() {
 
 void LocalWorld::close() {
     saveDynamicState();
+    machines.clear();
+    machineIndex.clear();
     entities.clear();
+    chunkInterestedEntities.clear();
     ++savesStarted;
     uint64_t generation = planner.getCurrentGeneration();
     finalGeneration = generation;
@@ -360,15 +559,197 @@ void LocalWorld::onPlayerUpdateBegins(Player& player) {
     if (player.getPosition().z.getRaw() + (1LL << 39) < 0) player.achieve("main:DiggingDeeper", 4);
 }
 
-bool LocalWorld::canBreak(const Position& position) {
-    return getBlockAt(position) != nullptr;
+
+// Belts ---------------------------------------------------------------------------
+
+void LocalWorld::onBeltUpdated(const Belt& belt, bool running) {
+    std::unique_lock<std::shared_mutex> lock(beltViewLock);
+    auto [found, created] = beltViews.try_emplace(belt.id);
+    BeltView& view = found->second;
+    if (!created && !view.needsUpdate(belt, running)) return;
+    view.belt = belt;
+    view.running = running;
+    onBeltViewUpdated(view);
 }
 
-bool LocalWorld::breakBlock(const Position&, bool) {
-    return false;
+void LocalWorld::onBeltRemoved(uint64_t beltId) {
+    std::unique_lock<std::shared_mutex> lock(beltViewLock);
+    beltViews.erase(beltId);
+    onBeltViewRemoved(beltId);
 }
 
 void LocalWorld::registerChunkInterestedEntity(std::shared_ptr<IChunkInterestedEntity> entity) {
     chunkInterestedEntities.push_back(entity);
     interestsChanged = true;
+}
+
+// Machines --------------------------------------------------------------------------
+
+size_t LocalWorld::PositionHash::operator()(const glm::ivec3& p) const {
+    uint64_t h = (uint64_t(uint32_t(p.x)) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(uint32_t(p.y)) * 0xC2B2AE3D27D4EB4Full) ^
+                 (uint64_t(uint32_t(p.z)) * 0x165667B19E3779F9ull);
+    return static_cast<size_t>(h ^ (h >> 31));
+}
+
+void LocalWorld::encodeMachineTable(std::vector<uint8_t>& out, const std::vector<MachineTableEntry>& table) {
+    serializeInto(out, table);
+}
+
+std::vector<LocalWorld::MachineTableEntry> LocalWorld::decodeMachineTable(const std::vector<uint8_t>& bytes,
+                                                                         bool& damaged) {
+    std::vector<MachineTableEntry> table;
+    uint32_t count = 0;
+    damaged = deserialize(bytes.data(), bytes.size(), count) == 0;
+    if (damaged) return table;
+    size_t at = 4;
+    // The count is only believed as far as the bytes reach.
+    while (table.size() < count) {
+        MachineTableEntry entry;
+        size_t used = deserialize(bytes.data() + at, bytes.size() - at, entry);
+        if (used == 0) {
+            damaged = true;
+            break;
+        }
+        table.push_back(entry);
+        at += used;
+    }
+    return table;
+}
+
+void LocalWorld::loadMachines() {
+    std::vector<uint8_t> bytes;
+    bool present = planner.read("machtab.dat", store, bytes);
+    bool damaged = false;
+    std::vector<MachineTableEntry> table;
+    if (present) table = decodeMachineTable(bytes, damaged);
+    if (damaged) {
+        Log::error(formatString("The machine table \"machtab.dat\" is damaged; $+ machines read from it, the rest are "
+                                "dropped.",
+                                table.size()));
+        machineTableChanged = true;
+    }
+    if (!present) {
+        // A new world has none; a world with machine state entries had one.
+        std::vector<std::string> names = store.getAllFiles();
+        bool hadMachines = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+            return name.rfind("wgrid/", 0) == 0 && name.find("/mach_") != std::string::npos;
+        });
+        if (hadMachines) {
+            Log::error("The machine table \"machtab.dat\" is missing; the world's machines are dropped.");
+            machineTableChanged = true;
+        }
+    }
+    for (const MachineTableEntry& entry : table) {
+        Position position(entry.x, entry.y, entry.z);
+        Block& block = getBlockById(entry.blockId);
+        auto* machineBlock = dynamic_cast<IMachineBlock*>(&block);
+        if (!machineBlock) {
+            Log::error(formatString("The machine table names the block $+ (\"$+\") at $+, which makes no machine; the "
+                                    "entry is dropped.",
+                                    entry.blockId, block.getName(), position));
+            machineTableChanged = true;
+            continue;
+        }
+        if (findMachine(position)) {
+            Log::error(formatString("The machine table names $+ twice; the second entry is dropped.", position));
+            machineTableChanged = true;
+            continue;
+        }
+        std::shared_ptr<Machine> machine = machineBlock->initMachine(*this, position);
+        machine->setBlockId(entry.blockId);
+        bytes.clear();
+        planner.read(machine->getStateFilePath(), store, bytes);
+        machine->deserializeMachineFile(bytes.data(), bytes.size());
+        machineIndex[glm::ivec3(entry.x, entry.y, entry.z)] = machines.size();
+        machines.push_back(std::move(machine));
+    }
+}
+
+std::shared_ptr<Machine> LocalWorld::findMachine(const Position& position) const {
+    auto found = machineIndex.find(glm::ivec3(position.x, position.y, position.z));
+    return found == machineIndex.end() ? nullptr : machines[found->second];
+}
+
+std::shared_ptr<Machine> LocalWorld::createMachine(const Position& position, int blockId) {
+    auto* machineBlock = dynamic_cast<IMachineBlock*>(&getBlockById(blockId));
+    if (!machineBlock) return nullptr;
+    removeMachine(position);
+    std::shared_ptr<Machine> machine = machineBlock->initMachine(*this, position);
+    machine->setBlockId(blockId);
+    machineIndex[glm::ivec3(position.x, position.y, position.z)] = machines.size();
+    machines.push_back(machine);
+    machineTableChanged = true;
+    return machine;
+}
+
+bool LocalWorld::removeMachine(const Position& position) {
+    auto found = machineIndex.find(glm::ivec3(position.x, position.y, position.z));
+    if (found == machineIndex.end()) return false;
+    size_t index = found->second;
+    std::shared_ptr<Machine> machine = machines[index];
+    machine->onRemoving();
+    machineIndex.erase(found);
+    if (index + 1 != machines.size()) {
+        machines[index] = std::move(machines.back());
+        const Position& moved = machines[index]->getPosition();
+        machineIndex[glm::ivec3(moved.x, moved.y, moved.z)] = index;
+    }
+    machines.pop_back();
+    if (passRunning) removedDuringPass.push_back(machine);
+    planner.newFile(machine->getStateFilePath());
+    machineTableChanged = true;
+    return true;
+}
+
+void LocalWorld::updateMachines() {
+    // Machines made during the pass start next step; those removed still run
+    // (removal keeps them alive until the pass ends).
+    machinePass.clear();
+    machinePass.reserve(machines.size());
+    for (const std::shared_ptr<Machine>& machine : machines) machinePass.push_back(machine.get());
+    passRunning = true;
+    for (Machine* machine : machinePass) machine->updateAll();
+    passRunning = false;
+    removedDuringPass.clear();
+}
+
+void LocalWorld::saveMachineTable() {
+    if (!machineTableChanged) return;
+    machineTableChanged = false;
+    std::vector<MachineTableEntry> table;
+    table.reserve(machines.size());
+    for (const std::shared_ptr<Machine>& machine : machines) {
+        const Position& at = machine->getPosition();
+        table.push_back({machine->getBlockId(), at.x, at.y, at.z});
+    }
+    encodeMachineTable(planner.newFile("machtab.dat"), table);
+}
+
+void LocalWorld::saveMachines() {
+    for (const std::shared_ptr<Machine>& machine : machines)
+        machine->serializeMachineFile(planner.newFile(machine->getStateFilePath()));
+}
+
+size_t LocalWorld::dropDanglingMonitors(Chunk& chunk) {
+    std::vector<glm::ivec3>& monitors = chunk.getMonitors();
+    size_t before = monitors.size();
+    std::erase_if(monitors, [&](const glm::ivec3& watcher) {
+        if (machineIndex.count(watcher)) return false;
+        Log::error(formatString("The chunk at $+ was watched by $+, where no machine stands; the watch is dropped.",
+                                chunk.getPosition(), Position(watcher.x, watcher.y, watcher.z)));
+        return true;
+    });
+    size_t dropped = before - monitors.size();
+    if (dropped != 0) markNeedsSaving(chunk.shared_from_this());
+    return dropped;
+}
+
+void LocalWorld::dropDanglingMonitorsOfLoadedChunks() {
+    std::vector<std::weak_ptr<Chunk>> loaded;
+    {
+        std::lock_guard<std::mutex> guard(loadedMonitorLock);
+        loaded.swap(loadedWithMonitors);
+    }
+    for (const std::weak_ptr<Chunk>& weak : loaded)
+        if (std::shared_ptr<Chunk> chunk = weak.lock()) dropDanglingMonitors(*chunk);
 }

@@ -1,0 +1,361 @@
+// The local world's machines: the machine table and state entries across a
+// save, the wait for every machine to be ready, removal, and the repair of
+// tables and chunk watch lists that do not match the world.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "World/Chunk.h"
+#include "World/LocalWorld.h"
+#include "core/Async.h"
+#include "core/Vec.h"
+#include "entities/ItemEntity.h"
+#include "machines/MAccumulator.h"
+#include "machines/MBarrel.h"
+#include "machines/MChemicalReactor.h"
+#include "machines/MCombustionGenerator.h"
+#include "machines/MCrate.h"
+#include "machines/MElectricFurnace.h"
+#include "machines/MEngineeringTable.h"
+#include "machines/MGrindingBowl.h"
+#include "machines/MMacerator.h"
+#include "machines/MMiningRig.h"
+#include "machines/MNuclearReactor.h"
+#include "machines/MOilRefinery.h"
+#include "machines/MPot.h"
+#include "machines/MQuartzClock.h"
+#include "machines/MSteamGenerator.h"
+#include "machines/MSubstation.h"
+#include "machines/MUraniumRefinery.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+#include "machines/components/MultiBlockComponent.h"
+#include "storage/WorldMigrator.h"
+#include "support/MigrationFixtures.h"
+#include "support/OldWorld.h"
+#include "worldgen/WorldType.h"
+#include "worldgen/WorldTypeRegistry.h"
+#include "serial/SerialContainers.h"
+#include "support/LogCapture.h"
+#include "support/MachineFixtures.h"
+#include "support/TestItems.h"
+#include "support/TestUtil.h"
+#include "support/WorldgenFixtures.h"
+
+namespace {
+
+using testutil::JournalComponent;
+using testutil::MachineWorld;
+using testutil::TestMachine;
+using testutil::TestMachineBlock;
+using Position = Machine::Position;
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+class LocalWorldMachinesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { initAsync(); }
+    void SetUp() override {
+        testitems::registerTestItems();
+        machineBlock = &blockRegistry.registerBlock<TestMachineBlock>("test:machine");
+        // Machines with a journal component and two item stores.
+        machineBlock->factory = [this](LocalWorld& world, const Position& at) {
+            auto machine = std::make_shared<TestMachine>(world, at);
+            machine->attach<ElectricComponent>();
+            journals.push_back(&machine->attach<JournalComponent>());
+            machine->attach<ItemStorageComponent>().container.withStore("input", 2).withStore("output", 1);
+            return machine;
+        };
+    }
+
+    std::unique_ptr<MachineWorld> open(bool reopen) {
+        return std::make_unique<MachineWorld>(path, names, reopen);
+    }
+    static TestMachine& test(const std::shared_ptr<Machine>& machine) { return static_cast<TestMachine&>(*machine); }
+
+    testutil::LogCapture log;
+    testutil::TempDir dir;
+    testutil::ScopedBlockNames blocks{{}};
+    std::string path = dir.file("w.kelmorvane");
+    std::vector<std::string> names = {"main:air", "main:stone", "test:machine"};
+    TestMachineBlock* machineBlock = nullptr;
+    std::vector<JournalComponent*> journals;
+};
+
+// The table lists the machines in order with their block ids; each machine's
+// state entry comes back with it; a save without a machine made or removed
+// stages no table.
+TEST_F(LocalWorldMachinesTest, TableAndStatesComeBack) {
+    {
+        auto world = open(false);
+        ASSERT_TRUE(world->opened);
+        world->place({-1, 2, 40}, "test:machine");
+        auto second = world->place({17, 0, 0}, "test:machine");
+        test(second).own = {5, 6};
+        second->getComponent<ElectricComponent>().addEnergy(77);
+        world->update();
+        world->saveAndClose();
+        ASSERT_FALSE(world->committed().empty());
+        EXPECT_TRUE(contains(world->committed().back(), "machtab.dat"));
+        EXPECT_TRUE(contains(world->committed().back(), "wgrid/lvl0/x16/y0/z0/mach_17_0_0.dat"));
+    }
+    {
+        auto world = open(true);
+        std::vector<uint8_t> table;
+        ASSERT_TRUE(world->getStore().read("machtab.dat", table));
+        const std::vector<uint8_t> expected = {2, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 40, 0, 0, 0,
+                                               2, 0, 0, 0, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        EXPECT_EQ(table, expected);
+        const auto& machines = world->getMachines();
+        ASSERT_EQ(machines.size(), 2u);
+        EXPECT_EQ(machines[0]->getPosition(), Position(-1, 2, 40));
+        EXPECT_EQ(machines[1]->getPosition(), Position(17, 0, 0));
+        EXPECT_EQ(machines[1]->getBlockId(), 2);
+        EXPECT_EQ(test(machines[1]).own, (std::vector<uint8_t>{5, 6}));
+        EXPECT_EQ(machines[1]->getComponent<ElectricComponent>().getEnergy(), 77);
+        EXPECT_EQ(world->findMachine({17, 0, 0}), machines[1]);
+        EXPECT_EQ(world->findMachine({17, 0, 1}), nullptr);
+        world->saveAndClose();
+        ASSERT_FALSE(world->committed().empty());
+        EXPECT_FALSE(contains(world->committed().back(), "machtab.dat"));
+        EXPECT_TRUE(contains(world->committed().back(), "wgrid/lvl0/x16/y0/z0/mach_17_0_0.dat"));
+    }
+}
+
+// Until every machine has once been ready the world takes no step at all;
+// afterwards it is not asked again. Machines step in list order.
+TEST_F(LocalWorldMachinesTest, NoStepBeforeEveryMachineIsReady) {
+    auto world = open(false);
+    auto first = world->place({0, 0, 0}, "test:machine");
+    auto second = world->place({1, 0, 0}, "test:machine");
+    journals[1]->ready = false;
+    for (int k = 0; k < 3; ++k) world->update();
+    EXPECT_EQ(world->getWorldTime(), 0u);
+    EXPECT_EQ(world->getTimeOfDay(), 3600);
+    EXPECT_EQ(test(first).updates, 0);
+    EXPECT_FALSE(world->areMachinesReady());
+    journals[1]->ready = true;
+    world->update();
+    EXPECT_TRUE(world->areMachinesReady());
+    journals[0]->ready = false;
+    world->update();
+    EXPECT_EQ(world->getWorldTime(), 2u);
+    EXPECT_EQ(test(first).updates, 2);
+    EXPECT_EQ(test(second).updates, 2);
+}
+
+// A machine made during the step's pass starts in the next step; one removed
+// during the pass still runs in it.
+TEST_F(LocalWorldMachinesTest, MachinesMadeOrRemovedDuringAStep) {
+    auto world = open(false);
+    auto first = world->place({0, 0, 0}, "test:machine");
+    auto second = world->place({1, 0, 0}, "test:machine");
+    std::shared_ptr<Machine> made;
+    test(first).onUpdate = [&] {
+        if (made) return;
+        made = world->createMachine({2, 0, 0}, world->getBlockId("test:machine"));
+        world->removeMachine({1, 0, 0});
+    };
+    world->update();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(test(second).updates, 1);
+    EXPECT_TRUE(second->isDetached());
+    EXPECT_EQ(test(made).updates, 0);
+    second.reset();
+    world->update();
+    EXPECT_EQ(test(made).updates, 1);
+    EXPECT_EQ(test(first).updates, 2);
+}
+
+// Removing a machine runs its removal (its items fall into the world),
+// moves the last machine into its place and stages its state entry empty;
+// a machine block set over another machine replaces it.
+TEST_F(LocalWorldMachinesTest, RemovalDropsItemsAndReplaces) {
+    auto world = open(false);
+    auto a = world->place({0, 0, 0}, "test:machine");
+    auto b = world->place({1, 0, 0}, "test:machine");
+    auto c = world->place({2, 0, 0}, "test:machine");
+    ItemContainer& items = a->getComponent<ItemStorageComponent>().container;
+    items.store("input").setStackInSlot(0, ItemStack("main:stick", 4));
+    items.store("output").setStackInSlot(0, ItemStack("main:ironIngot", 2));
+
+    EXPECT_TRUE(world->removeMachine({0, 0, 0}));
+    EXPECT_TRUE(a->isDetached());
+    EXPECT_EQ(world->getMachines(), (std::vector<std::shared_ptr<Machine>>{c, b}));
+    EXPECT_EQ(world->findMachine({2, 0, 0}), c);
+    EXPECT_EQ(world->findMachine({0, 0, 0}), nullptr);
+    EXPECT_EQ(world->getNumEntities(), 2u);
+    std::vector<uint8_t> staged = {1};
+    EXPECT_TRUE(world->getPlanner().read(a->getStateFilePath(), world->getStore(), staged));
+    EXPECT_TRUE(staged.empty());
+    EXPECT_FALSE(world->removeMachine({0, 0, 0}));
+
+    auto replacement = world->createMachine({1, 0, 0}, world->getBlockId("test:machine"));
+    EXPECT_TRUE(b->isDetached());
+    EXPECT_EQ(world->findMachine({1, 0, 0}), replacement);
+    EXPECT_EQ(world->getMachines().size(), 2u);
+    EXPECT_EQ(world->createMachine({5, 0, 0}, world->getBlockId("main:stone")), nullptr);
+}
+
+// A table that does not match the world is reported when the world opens and
+// repaired: entries of blocks that make no machine and repeated positions
+// are dropped, and chunk watchers that are no machine leave their chunk's
+// list, so no later block change meets a missing machine.
+TEST_F(LocalWorldMachinesTest, DamagedTableIsReportedAndRepaired) {
+    {
+        auto world = open(false);
+        std::vector<LocalWorld::MachineTableEntry> table = {
+            {1, 1, 1, 1}, {2, 2, 2, 2}, {2, 2, 2, 2}, {2, 3, 2, 2}};
+        LocalWorld::encodeMachineTable(world->getPlanner().newFile("machtab.dat"), table);
+        ChunkHandle handle = world->readyChunk({0, 0, 0});
+        std::shared_ptr<Chunk> chunk = handle;
+        chunk->getMonitors() = {{9, 9, 9}, {2, 2, 2}, {1, 1, 1}};
+        world->markNeedsSaving(chunk);
+        world->saveAndClose();
+    }
+    auto world = open(true);
+    EXPECT_EQ(log.with("makes no machine").size(), 1u);
+    EXPECT_EQ(log.with("twice").size(), 1u);
+    ASSERT_EQ(world->getMachines().size(), 2u);
+    {
+        ChunkHandle handle = world->readyChunk({0, 0, 0});
+        world->update();
+        EXPECT_EQ(std::shared_ptr<Chunk>(handle)->getMonitors(), (std::vector<glm::ivec3>{{2, 2, 2}}));
+    }
+    EXPECT_EQ(log.with("where no machine stands").size(), 2u);
+    world->saveAndClose();
+    EXPECT_TRUE(contains(world->committed().back(), "machtab.dat")) << "the repaired table is saved";
+    world.reset();
+
+    auto repaired = open(true);
+    EXPECT_EQ(repaired->getMachines().size(), 2u);
+    EXPECT_EQ(log.with("makes no machine").size(), 1u);
+}
+
+// A cut or missing table: what reads is used, and the loss is reported.
+TEST_F(LocalWorldMachinesTest, CutOrMissingTableIsReported) {
+    struct Case {
+        const char* what;
+        bool cut;
+        size_t machines;
+        const char* message;
+    };
+    for (const Case& c : {Case{"cut", true, 1, "is damaged"}, Case{"missing", false, 0, "is missing"}}) {
+        {
+            auto world = open(false);
+            world->place({0, 0, 0}, "test:machine");
+            world->place({1, 0, 0}, "test:machine");
+            world->update();
+            world->saveAndClose();
+        }
+        {
+            auto world = open(true);
+            std::vector<uint8_t> table;
+            ASSERT_TRUE(world->getStore().read("machtab.dat", table));
+            if (c.cut) table.erase(table.end() - std::min<ptrdiff_t>(3, ssize(table)), table.end());
+            else table.clear();
+            world->getPlanner().newFile("machtab.dat") = table;
+            world->saveAndClose();
+        }
+        auto world = open(true);
+        EXPECT_EQ(world->getMachines().size(), c.machines) << c.what;
+        EXPECT_EQ(log.with(c.message).size(), 1u) << c.what;
+        world.reset();
+        std::filesystem::remove(path);
+    }
+}
+
+template <typename M>
+TestMachineBlock::Factory makes() {
+    return [](LocalWorld& world, const Position& at) { return std::make_shared<M>(world, at); };
+}
+
+// A world of an older version, upgraded by the migrator, opens in a local
+// world: its machines come back from the upgraded table and state entries,
+// the multi-block ones with their structures, and the world steps once their
+// chunks are loaded. The old table's lamp names no machine block and is
+// dropped, as a table entry of a block that makes no machine is.
+TEST_F(LocalWorldMachinesTest, UpgradedWorldOpensWithItsMachines) {
+    WorldMigratorTestAccess::ScopedChain chain;
+    WorldMigratorTestAccess::initMigrations();
+    worldTypeRegistry.registerAllWorldTypes();
+    // The machine kinds of the old table, where the catalogue has no block of that name yet.
+    const std::vector<std::pair<std::string, TestMachineBlock::Factory>> kinds = {
+        {"main:crate", makes<MCrate>()},
+        {"main:chemicalReactor", makes<MChemicalReactor>()},
+        {"main:miningRig", makes<MMiningRig>()},
+        {"main:stonePot", makes<MPot>()},
+        {"main:ironPot", makes<MPot>()},
+        {"main:macerator", makes<MMacerator>()},
+        {"main:electricFurnace", makes<MElectricFurnace>()},
+        {"main:grindingBowl", makes<MGrindingBowl>()},
+        {"main:woodenBarrel", makes<MBarrel>()},
+        {"main:steelBarrel", makes<MBarrel>()},
+        {"main:leadBarrel", makes<MBarrel>()},
+        {"main:accumulator", makes<MAccumulator>()},
+        {"main:substation", makes<MSubstation>()},
+        {"main:oilRefinery", makes<MOilRefinery>()},
+        {"main:combustinGenerator", makes<MCombustionGenerator>()},
+        {"main:steamGenerator", makes<MSteamGenerator>()},
+        {"main:uraniumRefinery", makes<MUraniumRefinery>()},
+        {"main:nuclearReactor", makes<MNuclearReactor>()},
+        {"main:engineeringTable", makes<MEngineeringTable>()},
+        {"main:quartzClock", makes<MQuartzClock>()},
+    };
+    for (const auto& [name, factory] : kinds)
+        if (!blockRegistry.isValidBlock(name)) blockRegistry.registerBlock<TestMachineBlock>(name).factory = factory;
+
+    const std::string args[] = {"main:air*2", "main:air"};
+    std::shared_ptr<WorldTypeSettings> settings = worldTypeRegistry.getByID("main:flat")->parseSettingsFromCmdArgs(args, 2);
+    ASSERT_TRUE(settings);
+    testutil::HeaderFields fields;
+    fields.version = Version{0, 0, 15};
+    fields.id = testutil::idOfBytes(7);
+    fields.typeID = "main:flat";
+    fields.settings.clear();
+    settings->serialize(fields.settings);
+    fields.blockTable = oldworld::oldBlockTable();
+    {
+        std::map<std::string, std::vector<uint8_t>> entries = oldworld::worldOfVersion(15);
+        entries["windex.dat"] = testutil::makeHeader(fields);
+        AtomicDataStore store;
+        ASSERT_TRUE(store.create(path));
+        store.update(entries, 1);
+        WorldMigrator::FileMap files;
+        WorldMigrator migrator(store, files);
+        migrator.migrate();
+        ASSERT_EQ(migrator.getError(), "");
+        store.update(DataUpdatePlanner::Files(files.begin(), files.end()), 2);
+    }
+
+    {
+        LocalWorld world(path);
+        ASSERT_EQ(world.getFatalError(), "");
+        std::vector<oldworld::MachineSpec> specs = oldworld::machineSpecs();
+        EXPECT_EQ(world.getMachines().size(), specs.size());
+        EXPECT_EQ(log.with("makes no machine").size(), 1u);
+        for (const oldworld::MachineSpec& m : specs) {
+            Position at(m.position.x, m.position.y, m.position.z);
+            std::shared_ptr<Machine> machine = world.findMachine(at);
+            ASSERT_TRUE(machine) << at;
+            EXPECT_EQ(world.getBlockById(machine->getBlockId()).getName(), oldworld::oldBlockTable()[m.kind]) << at;
+            size_t cells = oldworld::structureOffsets(m.kind).size();
+            MultiBlockComponent* multiBlock =
+                machine->hasComponent<MultiBlockComponent>() ? &machine->getComponent<MultiBlockComponent>() : nullptr;
+            EXPECT_EQ(multiBlock ? multiBlock->getStructElements().size() : 0u, cells) << at;
+        }
+        auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (world.getWorldTime() == 0 && std::chrono::steady_clock::now() < until) world.update();
+        EXPECT_TRUE(world.areMachinesReady());
+        EXPECT_EQ(world.getWorldTime(), 1u);
+        world.beginClosing();
+        world.close();
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    }
+    worldTypeRegistry.shutdown();
+}
+
+} // namespace

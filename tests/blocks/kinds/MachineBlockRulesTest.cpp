@@ -1,0 +1,358 @@
+// The rules machine blocks share: which face an actor's placement gives,
+// what a screwdriver turn makes of the meta, and when the hand-off grants an
+// achievement instead of turning the block; the machine each block makes.
+#include <gtest/gtest.h>
+
+#include "blocks/kinds/Accumulator.h"
+#include "blocks/kinds/Barrel.h"
+#include "blocks/kinds/BeltJunction.h"
+#include "blocks/kinds/BeltMotor.h"
+#include "blocks/kinds/BlockBreaker.h"
+#include "blocks/kinds/BlockPlacer.h"
+#include "blocks/kinds/ChemicalReactor.h"
+#include "blocks/kinds/CombustionGenerator.h"
+#include "blocks/kinds/CompostBin.h"
+#include "blocks/kinds/Crate.h"
+#include "blocks/kinds/Dynamo.h"
+#include "blocks/kinds/ElectricLamp.h"
+#include "blocks/kinds/EngineeringTable.h"
+#include "blocks/kinds/FluidDispenser.h"
+#include "blocks/kinds/GrindingBowl.h"
+#include "blocks/kinds/Harvester.h"
+#include "blocks/kinds/Incinerator.h"
+#include "blocks/kinds/IndicatorLights.h"
+#include "blocks/kinds/ItemDeployer.h"
+#include "blocks/kinds/ItemExtractor.h"
+#include "blocks/kinds/ItemProcessor.h"
+#include "blocks/kinds/LogicBox.h"
+#include "blocks/kinds/MachineBlockRules.h"
+#include "blocks/kinds/MiningRig.h"
+#include "blocks/kinds/NuclearReactor.h"
+#include "blocks/kinds/OilRefinery.h"
+#include "blocks/kinds/Pot.h"
+#include "blocks/kinds/Pump.h"
+#include "blocks/kinds/QuartzClock.h"
+#include "blocks/kinds/SolarPanel.h"
+#include "blocks/kinds/SteamGenerator.h"
+#include "blocks/kinds/Substation.h"
+#include "blocks/kinds/UraniumRefinery.h"
+#include "core/Sound.h"
+#include "entities/Player.h"
+#include "items/ItemRegistry.h"
+#include "items/ItemStack.h"
+#include "machines/MAccumulator.h"
+#include "machines/MBarrel.h"
+#include "machines/MCrate.h"
+#include "machines/MDynamo.h"
+#include "machines/MElectricFurnace.h"
+#include "machines/MMacerator.h"
+#include "machines/MSolarPanel.h"
+#include "machines/Machine.h"
+#include "machines/components/ElectricComponent.h"
+#include "support/StructureWorld.h"
+#include "support/TestItems.h"
+
+namespace {
+
+using Position = Block::Position;
+using testutil::ensureBlock;
+using testutil::StructureWorld;
+
+// Every machine block, registered under its catalogue name.
+void registerMachineBlocks() {
+    ensureBlock<Accumulator>("main:accumulator");
+    ensureBlock<EngineeringTable>("main:engineeringTable");
+    ensureBlock<Crate>("main:crate");
+    ensureBlock<Pot>("main:stonePot", false);
+    ensureBlock<Pot>("main:ironPot", true);
+    ensureBlock<Barrel>("main:woodenBarrel", "Wooden barrel", 15.0f, BarrelTier{0});
+    ensureBlock<Barrel>("main:steelBarrel", "Steel barrel", 90.0f, BarrelTier{1});
+    ensureBlock<GrindingBowl>("main:grindingBowl");
+    ensureBlock<Pump>("main:pump");
+    ensureBlock<SteamGenerator>("main:steamGenerator");
+    ensureBlock<ChemicalReactor>("main:chemicalReactor");
+    ensureBlock<OilRefinery>("main:oilRefinery");
+    ensureBlock<CombustionGenerator>("main:combustionGenerator");
+    ensureBlock<ItemProcessor<MMacerator>>("main:macerator", "Macerator", "macerator", "steel", glm::vec3(1, 0, 0),
+                                           Sound::macerator);
+    ensureBlock<ItemProcessor<MElectricFurnace>>("main:electricFurnace", "Electric furnace", "electricFurnace", "tin",
+                                                 glm::vec3(1, 0, 0), Sound::combustion);
+    ensureBlock<ElectricLamp>("main:electricLamp");
+    ensureBlock<IndicatorLights>("main:indicatorLights");
+    ensureBlock<BeltMotor>("main:beltMotor");
+    ensureBlock<ItemExtractor>("main:itemExtractor");
+    ensureBlock<Dynamo>("main:dynamo");
+    ensureBlock<MiningRig>("main:miningRig");
+    ensureBlock<BeltJunction>("main:beltJunction");
+    ensureBlock<Incinerator>("main:incinerator");
+    ensureBlock<UraniumRefinery>("main:uraniumRefinery");
+    ensureBlock<NuclearReactor>("main:nuclearReactor");
+    ensureBlock<Substation>("main:substation");
+    ensureBlock<SolarPanel>("main:solarPanel");
+    ensureBlock<BlockPlacer>("main:blockPlacer");
+    ensureBlock<BlockBreaker>("main:blockBreaker");
+    ensureBlock<Harvester>("main:harvester");
+    ensureBlock<FluidDispenser>("main:fluidDispenser");
+    ensureBlock<QuartzClock>("main:quartzClock");
+    ensureBlock<ItemDeployer>("main:itemDeployer");
+    ensureBlock<LogicBox>("main:logicBox");
+    ensureBlock<CompostBin>("main:compostBin");
+    ensureBlock("main:tinCasing");
+    ensureBlock("test:stone");
+}
+
+const std::vector<std::string> names = {
+    "main:accumulator",    "main:engineeringTable", "main:crate",          "main:stonePot",
+    "main:ironPot",        "main:woodenBarrel",     "main:steelBarrel",    "main:grindingBowl",
+    "main:pump",           "main:steamGenerator",   "main:chemicalReactor", "main:oilRefinery",
+    "main:combustionGenerator", "main:macerator",   "main:electricFurnace", "main:electricLamp",
+    "main:indicatorLights", "main:beltMotor",       "main:itemExtractor",  "main:dynamo",
+    "main:miningRig",      "main:beltJunction",     "main:incinerator",    "main:uraniumRefinery",
+    "main:nuclearReactor", "main:substation",       "main:solarPanel",     "main:blockPlacer",
+    "main:blockBreaker",   "main:harvester",        "main:fluidDispenser", "main:quartzClock",
+    "main:itemDeployer",   "main:logicBox",         "main:compostBin",     "main:tinCasing",
+    "test:stone"};
+
+class MachineBlockRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        blockRegistry.registerAllBlocks();
+        registerMachineBlocks();
+        if (!itemRegistry.getItemByName("main:screwdriver"))
+            itemRegistry.registerItem<testitems::PlainItem>("main:screwdriver", "Screwdriver");
+        if (!itemRegistry.getItemByName("main:stick")) testitems::registerTestItems();
+        world = std::make_unique<StructureWorld>(names);
+        player = std::make_shared<Player>(*world, "main:player", 1, "tester");
+    }
+    void TearDown() override {
+        player.reset();
+        world.reset();
+        blockRegistry.shutdown();
+    }
+
+    Block& block(const std::string& name) { return blockRegistry.getBlockByName(name); }
+    void hold(const std::string& item) { player->selectedStack() = ItemStack(itemRegistry.getItemByName(item), 1); }
+    uint64_t progress(const std::string& milestone) {
+        auto found = player->getMilestoneProgress().find(milestone);
+        return found == player->getMilestoneProgress().end() ? 0 : found->second;
+    }
+
+    std::unique_ptr<StructureWorld> world;
+    std::shared_ptr<Player> player;
+};
+
+TEST_F(MachineBlockRulesTest, TurnRules) {
+    using Turn = MachineBlockRules::Turn;
+    const struct {
+        Turn rule;
+        uint8_t from, to;
+    } cases[] = {
+        {Turn::SixFaces, 0, 1},          {Turn::SixFaces, 5, 0},          {Turn::FourSidesKeepBits, 7, 4},
+        {Turn::FourSidesKeepBits, 6, 7}, {Turn::FourSidesKeepBits, 0xFF, 0xFC}, {Turn::FourSidesDropBits, 7, 0},
+        {Turn::FourSidesDropBits, 0xF1, 2}, {Turn::ToggleBit5, 3, 35},   {Turn::ToggleBit5, 35, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MachineBlockRules::turned(c.rule, c.from), c.to) << int(c.rule) << " " << int(c.from);
+}
+
+// The meta each kind's placement gives for an actor looking a given way
+// (or, for the dispenser, placed against a given face).
+TEST_F(MachineBlockRulesTest, PlacementRules) {
+    const struct {
+        const char* block;
+        Side facing;
+        Side attachment;
+        uint8_t meta;
+    } cases[] = {
+        // Facing the actor: the horizontal side opposite the actor's facing.
+        {"main:accumulator", Side::North, Side::Bottom, 2},
+        {"main:accumulator", Side::West, Side::Bottom, 1},
+        {"main:combustionGenerator", Side::South, Side::Bottom, 3},
+        {"main:engineeringTable", Side::East, Side::Bottom, 0},
+        {"main:beltJunction", Side::North, Side::Bottom, 2},
+        {"main:logicBox", Side::West, Side::Bottom, 1},
+        {"main:oilRefinery", Side::North, Side::Bottom, 2},
+        {"main:steamGenerator", Side::North, Side::Bottom, 2},
+        // Facing away: the actor's facing itself.
+        {"main:blockPlacer", Side::North, Side::Bottom, 3},
+        {"main:blockBreaker", Side::East, Side::Bottom, 1},
+        {"main:beltMotor", Side::West, Side::Bottom, 0},
+        {"main:harvester", Side::South, Side::Bottom, 2},
+        {"main:itemDeployer", Side::North, Side::Bottom, 3},
+        {"main:quartzClock", Side::East, Side::Bottom, 1},
+        // The dispenser's output faces away from the block it is placed against.
+        {"main:fluidDispenser", Side::North, Side::West, 1},
+        {"main:fluidDispenser", Side::North, Side::Top, 4},
+        // Default: meta 0.
+        {"main:pump", Side::North, Side::Bottom, 0},
+        {"main:dynamo", Side::North, Side::Bottom, 0},
+        {"main:indicatorLights", Side::North, Side::Bottom, 0},
+        {"main:crate", Side::North, Side::Bottom, 0},
+        {"main:woodenBarrel", Side::North, Side::Bottom, 0},
+        {"main:stonePot", Side::North, Side::Bottom, 0},
+        {"main:solarPanel", Side::North, Side::Bottom, 0},
+        {"main:electricLamp", Side::North, Side::Bottom, 0},
+        {"main:incinerator", Side::North, Side::Bottom, 0},
+        {"main:compostBin", Side::North, Side::Bottom, 0},
+    };
+    for (const auto& c : cases) {
+        testutil::FacingActor actor(c.facing);
+        uint8_t meta = 0;
+        EXPECT_TRUE(block(c.block).canPlace(*world, actor, {3, 3, 3}, c.attachment, meta)) << c.block;
+        EXPECT_EQ(meta, c.meta) << c.block << " facing " << c.facing.name();
+    }
+}
+
+// An item extractor attaches only to the side of a casing or of a machine
+// that takes one there, never from above or below; its output faces away.
+TEST_F(MachineBlockRulesTest, ItemExtractorPlacement) {
+    world->put({10, 3, 3}, "main:tinCasing");
+    world->put({3, 10, 3}, "test:stone");
+    world->put({3, 3, 10}, "main:crate");
+    world->createMachine({3, 3, 10}, world->getBlockId("main:crate"));
+    const struct {
+        Position at;
+        Side attachment;
+        bool placed;
+        uint8_t meta;
+    } cases[] = {
+        {{11, 3, 3}, Side::West, true, 1},  // on the east face of the casing
+        {{9, 3, 3}, Side::East, true, 0},   // on its west face
+        {{10, 3, 4}, Side::Bottom, false, 0}, // on its top
+        {{3, 11, 3}, Side::South, false, 0},  // against an ordinary block
+        {{3, 4, 10}, Side::South, false, 0},  // against a crate, which takes no extractor
+        {{3, 3, 12}, Side::Bottom, false, 0},
+        {{20, 20, 20}, Side::West, false, 0}, // against air
+    };
+    testutil::FacingActor actor(Side::North);
+    for (const auto& c : cases) {
+        uint8_t meta = 0;
+        EXPECT_EQ(block("main:itemExtractor").canPlace(*world, actor, c.at, c.attachment, meta), c.placed)
+            << c.at.x << " " << c.at.y << " " << c.at.z;
+        EXPECT_EQ(meta, c.meta);
+    }
+}
+
+// With a screwdriver, kinds with a turn rule turn and grant nothing; kinds
+// without one ignore the screwdriver and go on to their panel and its
+// achievement. Without a screwdriver the panel's achievement comes on every
+// opening and the meta stays.
+TEST_F(MachineBlockRulesTest, ScrewdriverAndHandOff) {
+    const struct {
+        const char* block;
+        bool screwdriver;
+        uint8_t from, to;
+        const char* milestone; // granted, or none
+        int bit;
+    } cases[] = {
+        {"main:accumulator", true, 5, 0, nullptr, 0},
+        {"main:accumulator", false, 5, 5, "main:Electronics", 18},
+        {"main:engineeringTable", true, 7, 4, nullptr, 0},
+        {"main:engineeringTable", true, 6, 7, nullptr, 0},
+        {"main:engineeringTable", false, 6, 6, "main:Electronics", 8},
+        {"main:oilRefinery", true, 7, 0, nullptr, 0},
+        {"main:oilRefinery", false, 1, 1, "main:FossilFuels", 0},
+        {"main:combustionGenerator", true, 7, 4, nullptr, 0},
+        {"main:combustionGenerator", false, 7, 7, "main:FossilFuels", 4},
+        {"main:steamGenerator", true, 7, 4, nullptr, 0},
+        {"main:steamGenerator", false, 0, 0, "main:Electronics", 3},
+        {"main:quartzClock", true, 7, 4, nullptr, 0},
+        {"main:pump", true, 5, 0, nullptr, 0},
+        {"main:logicBox", true, 3, 4, nullptr, 0},
+        {"main:beltJunction", true, 3, 0, nullptr, 0},
+        {"main:fluidDispenser", true, 5, 0, nullptr, 0},
+        {"main:itemDeployer", true, 3, 35, nullptr, 0},
+        {"main:itemDeployer", true, 35, 3, nullptr, 0},
+        {"main:blockPlacer", true, 3, 0, nullptr, 0},
+        {"main:blockPlacer", false, 3, 3, nullptr, 0},
+        // No turn rule: the screwdriver is ignored.
+        {"main:crate", true, 0, 0, "main:Carpentry", 8},
+        {"main:compostBin", true, 0, 0, "main:Agriculture", 5},
+        {"main:grindingBowl", false, 0, 0, "main:BrickByBrick", 1},
+        {"main:stonePot", true, 2, 2, "main:BronzeAge", 1},
+        {"main:ironPot", false, 6, 6, "main:MetalWorking", 2},
+        {"main:woodenBarrel", true, 0, 0, nullptr, 0},
+        {"main:itemExtractor", true, 1, 1, nullptr, 0},
+        {"main:nuclearReactor", true, 4, 4, nullptr, 0},
+    };
+    const Position at(5, 5, 5);
+    for (const auto& c : cases) {
+        world = std::make_unique<StructureWorld>(names);
+        player = std::make_shared<Player>(*world, "main:player", 1, "tester");
+        hold(c.screwdriver ? "main:screwdriver" : "main:stick");
+        world->put(at, c.block, c.from);
+        block(c.block).onInteract(*world, *player, at, Side::Top, RGBABytes{});
+        EXPECT_EQ(world->metaAt(at), c.to) << c.block << " " << int(c.from);
+        EXPECT_EQ(world->nameAt(at), c.block);
+        uint64_t total = 0;
+        for (const auto& [milestone, bits] : player->getMilestoneProgress()) total += bits != 0;
+        if (c.milestone) {
+            EXPECT_EQ(progress(c.milestone), uint64_t{1} << c.bit) << c.block;
+            EXPECT_EQ(total, 1u) << c.block;
+        } else {
+            EXPECT_EQ(total, 0u) << c.block;
+        }
+    }
+}
+
+// A lamp starts white and dark; a screwdriver steps its colour 1 to 7 and
+// round, keeps the other bits and grants its achievement each time.
+TEST_F(MachineBlockRulesTest, LampColours) {
+    const Position at(2, 2, 2);
+    world->put(at, "main:electricLamp");
+    block("main:electricLamp").onPlaced(*world, *world->chunkAt(at), at);
+    EXPECT_EQ(world->metaAt(at), 7);
+    hold("main:screwdriver");
+    std::vector<int> seen;
+    for (int i = 0; i < 7; ++i) {
+        block("main:electricLamp").onInteract(*world, *player, at, Side::Top, RGBABytes{});
+        seen.push_back(world->metaAt(at));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(progress("main:Electronics"), uint64_t{1} << 23);
+    world->put(at, "main:electricLamp", 8 | 16);
+    block("main:electricLamp").onInteract(*world, *player, at, Side::Top, RGBABytes{});
+    EXPECT_EQ(world->metaAt(at), 8 | 16 | 1);
+}
+
+// Each click on the dynamo charges its machine and turns the crank a quarter.
+TEST_F(MachineBlockRulesTest, DynamoCrank) {
+    const Position at(7, 7, 7);
+    world->put(at, "main:dynamo");
+    auto machine = world->createMachine(at, world->getBlockId("main:dynamo"));
+    ASSERT_NE(dynamic_cast<MDynamo*>(machine.get()), nullptr);
+    std::vector<int> metas;
+    for (int i = 0; i < 4; ++i) {
+        block("main:dynamo").onInteract(*world, *player, at, Side::Top, RGBABytes{});
+        metas.push_back(world->metaAt(at));
+    }
+    EXPECT_EQ(metas, (std::vector<int>{1, 2, 3, 0}));
+    // As much as four recharges of a new dynamo.
+    MDynamo fresh(*world, {8, 7, 7});
+    for (int i = 0; i < 4; ++i) fresh.recharge();
+    EXPECT_GT(fresh.getComponent<ElectricComponent>().getEnergy(), 0);
+    EXPECT_EQ(machine->getComponent<ElectricComponent>().getEnergy(), fresh.getComponent<ElectricComponent>().getEnergy());
+}
+
+// Each machine block makes the machine of its kind at the position; other
+// blocks make none.
+TEST_F(MachineBlockRulesTest, InitMachineMakesTheKindsMachine) {
+    const Position at(-3, 4, 70);
+    auto accumulator = dynamic_cast<IMachineBlock&>(block("main:accumulator")).initMachine(*world, at);
+    EXPECT_NE(dynamic_cast<MAccumulator*>(accumulator.get()), nullptr);
+    EXPECT_EQ(accumulator->getPosition(), at);
+    auto furnace = dynamic_cast<IMachineBlock&>(block("main:electricFurnace")).initMachine(*world, at);
+    EXPECT_NE(dynamic_cast<MElectricFurnace*>(furnace.get()), nullptr);
+    auto barrel = dynamic_cast<IMachineBlock&>(block("main:steelBarrel")).initMachine(*world, at);
+    EXPECT_NE(dynamic_cast<MBarrel*>(barrel.get()), nullptr);
+    auto panel = dynamic_cast<IMachineBlock&>(block("main:solarPanel")).initMachine(*world, at);
+    EXPECT_NE(dynamic_cast<MSolarPanel*>(panel.get()), nullptr);
+    for (const std::string& name : names) {
+        bool machineBlock = dynamic_cast<IMachineBlock*>(&block(name)) != nullptr;
+        EXPECT_EQ(machineBlock, name != "main:tinCasing" && name != "test:stone") << name;
+        // Every machine block is dug by hand.
+        EXPECT_TRUE(!machineBlock || block(name).canManuallyDig()) << name;
+    }
+}
+
+} // namespace
