@@ -30,10 +30,16 @@ public:
     }
     const std::vector<ExtractionStore>& getExtractionStores() const { return extractionStores; }
 
+    // The belt leaving the machine through the side, asked of the belt
+    // manager the first time and kept; null when none leaves there.
+    std::shared_ptr<Belt> getOutputBelt(Side side);
+
     void onRemoving() override;
     void serializeState(std::vector<uint8_t>&) override {}
     void deserializeState(const uint8_t*, size_t) override {}
 
 private:
     std::vector<ExtractionStore> extractionStores;
+    std::array<std::shared_ptr<Belt>, 6> outputBelts;
+    uint8_t acquiredSides = 0;
 };
