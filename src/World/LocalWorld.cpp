@@ -295,13 +295,15 @@ bool LocalWorld::canBreak(const Position& position) {
     return monitorsAllowBreaking(*chunk, position);
 }
 
-void LocalWorld::replaceMachine(const Position& position, Block& oldBlock, Block&, int newId) {
+void LocalWorld::replaceMachine(const Position& position, Block& oldBlock, Block& newBlock, int newId) {
     if (dynamic_cast<IMachineBlock*>(&oldBlock)) deleteMachineState(position);
-    createMachine(position, newId);
+    if (dynamic_cast<IMachineBlock*>(&newBlock)) createMachine(position, newId);
 }
 
 void LocalWorld::informMonitors(Chunk& chunk, const Position& position, Block& oldBlock, uint8_t oldMeta,
                                 Block& newBlock, uint8_t newMeta) {
+    // Watchers of a chunk loaded since the step began are checked first.
+    dropDanglingMonitorsOfLoadedChunks();
     // A monitor may stop watching while it is told: walk a copy.
     std::vector<glm::ivec3> monitors = chunk.getMonitors();
     for (const glm::ivec3& q : monitors) {
@@ -313,6 +315,7 @@ void LocalWorld::informMonitors(Chunk& chunk, const Position& position, Block& o
 }
 
 bool LocalWorld::monitorsAllowBreaking(Chunk& chunk, const Position& position) {
+    dropDanglingMonitorsOfLoadedChunks();
     for (const glm::ivec3& q : chunk.getMonitors()) {
         std::shared_ptr<Machine> machine = getMachine(Position(q));
         if (!machine)
@@ -323,6 +326,11 @@ bool LocalWorld::monitorsAllowBreaking(Chunk& chunk, const Position& position) {
     return true;
 }
 
+std::shared_ptr<Machine> LocalWorld::getMachine(const Position& position) const {
+    auto found = machineIndex.find(glm::ivec3(position.x, position.y, position.z));
+    return found == machineIndex.end() ? nullptr : machines[found->second];
+}
+
 std::shared_ptr<Machine> LocalWorld::getMachineForPart(const Position& position) {
     std::shared_ptr<Chunk> chunk = getChunk(cornerOf(position));
     if (!chunk || !chunk->isReady()) return nullptr;
@@ -331,8 +339,9 @@ std::shared_ptr<Machine> LocalWorld::getMachineForPart(const Position& position)
 }
 
 void LocalWorld::deleteMachineState(const Position& position) {
+    // A machine block whose machine a damaged table lost has none to remove.
     if (!removeMachine(position))
-        crash(formatString("LocalWorld::deleteMachineState() called on non-existent machine $+", position));
+        Log::error(formatString("LocalWorld::deleteMachineState() called on non-existent machine $+", position));
 }
 
 void LocalWorld::notifyNeighborsOf(const Position& position) {
@@ -650,7 +659,7 @@ void LocalWorld::loadMachines() {
             machineTableChanged = true;
             continue;
         }
-        if (findMachine(position)) {
+        if (getMachine(position)) {
             Log::error(formatString("The machine table names $+ twice; the second entry is dropped.", position));
             machineTableChanged = true;
             continue;
@@ -663,11 +672,6 @@ void LocalWorld::loadMachines() {
         machineIndex[glm::ivec3(entry.x, entry.y, entry.z)] = machines.size();
         machines.push_back(std::move(machine));
     }
-}
-
-std::shared_ptr<Machine> LocalWorld::findMachine(const Position& position) const {
-    auto found = machineIndex.find(glm::ivec3(position.x, position.y, position.z));
-    return found == machineIndex.end() ? nullptr : machines[found->second];
 }
 
 std::shared_ptr<Machine> LocalWorld::createMachine(const Position& position, int blockId) {

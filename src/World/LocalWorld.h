@@ -169,9 +169,9 @@ public:
     // Machines -----------------------------------------------------------------
     // Every machine, in the order of the machine table, then of creation.
     const std::vector<std::shared_ptr<Machine>>& getMachines() const { return machines; }
-    // The machine whose main block is at the position, or null.
-    std::shared_ptr<Machine> getMachine(const Position& position) const { return findMachine(position); }
-    std::shared_ptr<Machine> findMachine(const Position& position) const;
+    // The machine standing at the position, or empty.
+    std::shared_ptr<Machine> getMachine(const Position& position) const;
+    std::shared_ptr<Machine> findMachine(const Position& position) const { return getMachine(position); }
     // The machine owning the position: the one its multi-block anchor names,
     // else the one standing there; empty while the chunk is not ready.
     std::shared_ptr<Machine> getMachineForPart(const Position& position);
@@ -252,7 +252,8 @@ private:
                         uint8_t newMeta);
     // Whether every machine watching the chunk is ready and allows breaking.
     bool monitorsAllowBreaking(Chunk& chunk, const Position& position);
-    // Removes the machine standing at the position; none there ends the process.
+    // Removes the machine standing at the position and stages its state
+    // entry empty; none there is logged.
     void deleteMachineState(const Position& position);
     // Stages "machtab.dat" when a machine was created or removed since.
     void saveMachineTable();
@@ -260,6 +261,7 @@ private:
     struct PositionHash {
         size_t operator()(const glm::ivec3& p) const;
     };
+    // The machine table's order; removing one moves the last into its place.
     std::vector<std::shared_ptr<Machine>> machines;
     std::unordered_map<glm::ivec3, size_t, PositionHash> machineIndex;
     // The machines of the step's pass, and those removed during it.

@@ -116,8 +116,8 @@ TEST_F(LocalWorldMachinesTest, TableAndStatesComeBack) {
         EXPECT_EQ(machines[1]->getBlockId(), 2);
         EXPECT_EQ(test(machines[1]).own, (std::vector<uint8_t>{5, 6}));
         EXPECT_EQ(machines[1]->getComponent<ElectricComponent>().getEnergy(), 77);
-        EXPECT_EQ(world->findMachine({17, 0, 0}), machines[1]);
-        EXPECT_EQ(world->findMachine({17, 0, 1}), nullptr);
+        EXPECT_EQ(world->getMachine({17, 0, 0}), machines[1]);
+        EXPECT_EQ(world->getMachine({17, 0, 1}), nullptr);
         world->saveAndClose();
         ASSERT_FALSE(world->committed().empty());
         EXPECT_FALSE(contains(world->committed().back(), "machtab.dat"));
@@ -185,8 +185,8 @@ TEST_F(LocalWorldMachinesTest, RemovalDropsItemsAndReplaces) {
     EXPECT_TRUE(world->removeMachine({0, 0, 0}));
     EXPECT_TRUE(a->isDetached());
     EXPECT_EQ(world->getMachines(), (std::vector<std::shared_ptr<Machine>>{c, b}));
-    EXPECT_EQ(world->findMachine({2, 0, 0}), c);
-    EXPECT_EQ(world->findMachine({0, 0, 0}), nullptr);
+    EXPECT_EQ(world->getMachine({2, 0, 0}), c);
+    EXPECT_EQ(world->getMachine({0, 0, 0}), nullptr);
     EXPECT_EQ(world->getNumEntities(), 2u);
     std::vector<uint8_t> staged = {1};
     EXPECT_TRUE(world->getPlanner().read(a->getStateFilePath(), world->getStore(), staged));
@@ -195,7 +195,7 @@ TEST_F(LocalWorldMachinesTest, RemovalDropsItemsAndReplaces) {
 
     auto replacement = world->createMachine({1, 0, 0}, world->getBlockId("test:machine"));
     EXPECT_TRUE(b->isDetached());
-    EXPECT_EQ(world->findMachine({1, 0, 0}), replacement);
+    EXPECT_EQ(world->getMachine({1, 0, 0}), replacement);
     EXPECT_EQ(world->getMachines().size(), 2u);
     EXPECT_EQ(world->createMachine({5, 0, 0}, world->getBlockId("main:stone")), nullptr);
 }
@@ -339,7 +339,7 @@ TEST_F(LocalWorldMachinesTest, UpgradedWorldOpensWithItsMachines) {
         EXPECT_EQ(log.with("makes no machine").size(), 1u);
         for (const oldworld::MachineSpec& m : specs) {
             Position at(m.position.x, m.position.y, m.position.z);
-            std::shared_ptr<Machine> machine = world.findMachine(at);
+            std::shared_ptr<Machine> machine = world.getMachine(at);
             ASSERT_TRUE(machine) << at;
             EXPECT_EQ(world.getBlockById(machine->getBlockId()).getName(), oldworld::oldBlockTable()[m.kind]) << at;
             size_t cells = oldworld::structureOffsets(m.kind).size();

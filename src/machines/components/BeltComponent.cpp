@@ -9,6 +9,18 @@ BeltComponent::BeltComponent(Machine& machine) : MachineComponent(machine) {}
 
 BeltComponent::~BeltComponent() = default;
 
+bool BeltComponent::isExtractionStore(const std::string& name) const {
+    for (const ExtractionStore& store : extractionStores)
+        if (store.storeName == name) return true;
+    return false;
+}
+
+std::shared_ptr<Belt> BeltComponent::getOutputBelt(Side side) {
+    std::shared_ptr<Belt>& belt = outputBelts[side.asNumber()];
+    if (!belt) belt = getMachine().getWorld().getBeltManager().acquireOperationalBelt(getMachine().getPosition(), side);
+    return belt;
+}
+
 // The belt cell the machine stands in leaves the belt network with the belts.
 void BeltComponent::onRemoving() {
     getMachine().getWorld().getBeltManager().removeBeltSegment(getMachine().getPosition());

@@ -24,11 +24,17 @@ public:
     explicit BeltComponent(Machine& machine);
     ~BeltComponent() override;
 
-    // The stores an extractor may take items out of, in declared order.
-    void addExtractionStore(std::string storeName, std::string displayName) {
+    // Declares a store an extractor may take items out of (in order).
+    BeltComponent& withExtractionStore(std::string storeName, std::string displayName) {
         extractionStores.push_back({std::move(storeName), std::move(displayName)});
+        return *this;
     }
+    bool isExtractionStore(const std::string& name) const;
     const std::vector<ExtractionStore>& getExtractionStores() const { return extractionStores; }
+
+    // The belt leaving the machine through the side, asked of the belt
+    // manager until one is there, then kept; null while none leaves there.
+    std::shared_ptr<Belt> getOutputBelt(Side side);
 
     void onRemoving() override;
     void serializeState(std::vector<uint8_t>&) override {}
@@ -36,4 +42,5 @@ public:
 
 private:
     std::vector<ExtractionStore> extractionStores;
+    std::array<std::shared_ptr<Belt>, 6> outputBelts;
 };

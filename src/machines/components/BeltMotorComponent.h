@@ -4,8 +4,12 @@
 //
 // State: the powered steps (u64); a shorter state leaves them as they are.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "machines/Machine.h"
+
+class Belt;
 
 class BeltMotorComponent : public MachineComponent {
 public:
@@ -16,6 +20,12 @@ public:
     ~BeltMotorComponent() override;
 
     uint64_t getPoweredSteps() const { return poweredSteps; }
+    // Drives the belt and the belts branching from the machines at its end
+    // (three machines deep) for one step, each paid with its weight in
+    // energy; paid belts move every sixth paid step. Whether any was paid.
+    bool tryAdvance(const std::shared_ptr<Belt>& belt);
+    // Appends the belts leaving the machine at the belt's end, and theirs.
+    void walkBranchingBelts(const std::shared_ptr<Belt>& belt, std::vector<std::shared_ptr<Belt>>& out, int depth);
 
     void serializeState(std::vector<uint8_t>& out) override;
     void deserializeState(const uint8_t* data, size_t length) override;

@@ -12,6 +12,7 @@
 #include "World/FluidWiring.h"
 #include "World/LocalWorld.h"
 #include "World/WorldGridNode.h"
+#include "blocks/kinds/MultiBlock.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Vec.h"
@@ -24,7 +25,7 @@ uint64_t MultiBlockComponent::compId = 0;
 
 MultiBlockComponent::MultiBlockComponent(Machine& machine)
     : MachineComponent(machine), chunkMonitor(machine.attach<ChunkMonitorComponent>()) {
-    chunkMonitor.addCanBreakRule([this](const Machine::Position& position) { return !containsElement(position); });
+    chunkMonitor.addCanBreakRule([this](const Machine::Position& position) { return !protects(position); });
 }
 
 MultiBlockComponent::~MultiBlockComponent() = default;
@@ -38,6 +39,16 @@ void MultiBlockComponent::onConnectorRemoved(int8_t dx, int8_t dy, int8_t dz) {
         return c.dx == dx && c.dy == dy && c.dz == dz;
     });
     if (found != casingConnectors.end()) casingConnectors.erase(found);
+}
+
+bool MultiBlockComponent::protects(const Machine::Position& position) const {
+    LocalWorld& world = machine.getWorld();
+    const Machine::Position& at = machine.getPosition();
+    // The structure of the controller standing at the machine's position, in
+    // its orientation; without a controller there, the recorded elements.
+    if (auto* controller = dynamic_cast<MultiBlock*>(world.getBlockAt(at)))
+        return controller->getStructure().containsBlock(world, at, world.getBlockMeta(at).value_or(0) & 3, position);
+    return containsElement(position);
 }
 
 bool MultiBlockComponent::containsElement(const Machine::Position& position) const {
@@ -109,11 +120,9 @@ std::shared_ptr<DataLink> MultiBlockComponent::getDataLink() {
 }
 
 glm::ivec3 MultiBlockComponent::getCasingRelativePos(const glm::ivec3& relative) {
-    // Into and right vectors of the four orientations.
-    static const glm::ivec3 into[4] = {{0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {-1, 0, 0}};
-    static const glm::ivec3 right[4] = {{1, 0, 0}, {0, -1, 0}, {-1, 0, 0}, {0, 1, 0}};
     int o = machine.getWorld().getBlockMeta(machine.getPosition()).value_or(0) & 3;
-    return relative.x * right[o] + relative.y * into[o] + glm::ivec3(0, 0, relative.z);
+    return relative.x * MultiBlock::Structure::getRightVector(o) + relative.y * MultiBlock::Structure::getIntoVector(o) +
+           glm::ivec3(0, 0, relative.z);
 }
 
 void MultiBlockComponent::persistStructChunks() {

@@ -58,9 +58,11 @@ public:
     const std::vector<glm::ivec3>& getStructElements() const { return structElements; }
     size_t getNumStructChunkHandles() const { return structChunkHandles.size(); }
     ChunkMonitorComponent& getChunkMonitor() const { return chunkMonitor; }
-    // Whether the position is an element of the structure (the controller's
-    // own block is not one).
+    // Whether the position is a recorded element of the structure (the
+    // controller's own block is not one).
     bool containsElement(const Machine::Position& position) const;
+    // Whether breaking the position is refused while the machine stands.
+    bool protects(const Machine::Position& position) const;
 
     // The networks at the first connector of each kind; null without one.
     std::shared_ptr<ElectricLink> getEnergyInput();

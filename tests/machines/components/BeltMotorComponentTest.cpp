@@ -1,0 +1,116 @@
+#include "machines/components/BeltMotorComponent.h"
+
+#include <gtest/gtest.h>
+
+#include "World/Belt.h"
+#include "core/Async.h"
+#include "core/Log.h"
+#include "machines/IBeltMachine.h"
+#include "machines/components/ElectricComponent.h"
+#include "support/MachineFixtures.h"
+#include "support/TestItems.h"
+#include "support/TestUtil.h"
+#include "support/WorldgenFixtures.h"
+
+namespace {
+
+using testutil::MachineWorld;
+using testutil::TestMachine;
+using testutil::TestMachineBlock;
+using Position = Machine::Position;
+
+// A motor: an energy store and a belt motor.
+class Motor : public TestMachine {
+public:
+    Motor(LocalWorld& world, const Position& at)
+        : TestMachine(world, at), electric(attach<ElectricComponent>()), motor(attach<BeltMotorComponent>()) {}
+    ElectricComponent& electric;
+    BeltMotorComponent& motor;
+};
+
+// A machine at a belt's end from which the test's belts leave.
+class Junction : public TestMachine, public IBeltMachine {
+public:
+    using TestMachine::TestMachine;
+    void getBeltsBranchingFrom(Side side, std::vector<std::shared_ptr<Belt>>& out) override {
+        entered.push_back(side.asNumber());
+        out.insert(out.end(), branches.begin(), branches.end());
+    }
+    std::vector<std::shared_ptr<Belt>> branches;
+    std::vector<int> entered;
+};
+
+std::shared_ptr<Belt> belt(uint64_t id, const Position& start, Side side, uint32_t length, int items) {
+    auto b = std::make_shared<Belt>();
+    b->id = id;
+    b->start = start;
+    b->side = side;
+    b->length = length;
+    b->operational = true;
+    for (int k = 0; k < items; ++k) b->items.push_back({uint32_t(4 * k), ItemStack("main:stick", 1)});
+    return b;
+}
+
+class BeltMotorComponentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { initAsync(); }
+    void SetUp() override {
+        Log::init(dir.file("test.log"));
+        testitems::registerTestItems();
+        blockRegistry.registerBlock<TestMachineBlock>("test:junction").factory = [](LocalWorld& w, const Position& at) {
+            return std::make_shared<Junction>(w, at);
+        };
+        world = std::make_unique<MachineWorld>(dir.file("w.kelmorvane"),
+                                               std::vector<std::string>{"main:air", "test:junction"});
+        motor = std::make_shared<Motor>(*world, Position(0, 0, 0));
+    }
+    void TearDown() override {
+        motor.reset();
+        world.reset();
+    }
+
+    testutil::TempDir dir;
+    testutil::ScopedBlockNames blocks{{}};
+    std::unique_ptr<MachineWorld> world;
+    std::shared_ptr<Motor> motor;
+};
+
+// A loaded belt costs its weight every step and moves on every sixth paid
+// step; an empty one or an unpaid one costs and moves nothing.
+TEST_F(BeltMotorComponentTest, PaidBeltsMoveEverySixthStep) {
+    auto empty = belt(1, {1, 0, 0}, Side::East, 3, 0);
+    motor->electric.addEnergy(100);
+    EXPECT_FALSE(motor->motor.tryAdvance(empty));
+    EXPECT_EQ(motor->electric.getEnergy(), 100);
+
+    auto loaded = belt(2, {1, 0, 0}, Side::East, 20, 17);  // weight 2 + 2
+    std::vector<uint32_t> ticks;
+    for (int step = 0; step < 13; ++step) {
+        EXPECT_TRUE(motor->motor.tryAdvance(loaded)) << step;
+        ticks.push_back(loaded->tick);
+    }
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3}));
+    EXPECT_EQ(motor->electric.getEnergy(), 100 - 13 * 4);
+    EXPECT_EQ(motor->motor.getPoweredSteps(), 13u);
+
+    motor->electric.drainEnergy(1000);
+    EXPECT_FALSE(motor->motor.tryAdvance(loaded));
+    EXPECT_EQ(motor->motor.getPoweredSteps(), 13u);
+}
+
+// The belts leaving the machine at a belt's end are driven and paid too,
+// each asked through the face the belt enters by.
+TEST_F(BeltMotorComponentTest, DrivesBranchingBelts) {
+    auto first = belt(1, {1, 0, 0}, Side::East, 2, 1);
+    auto junction = std::static_pointer_cast<Junction>(world->place(first->getEndPos(), "test:junction"));
+    auto branch = belt(2, {3, 1, 0}, Side::North, 1, 0);
+    junction->branches = {branch};
+    motor->electric.addEnergy(10);
+    EXPECT_TRUE(motor->motor.tryAdvance(first));
+    EXPECT_EQ(junction->entered, (std::vector<int>{Side::West.asNumber()}));
+    EXPECT_EQ(motor->electric.getEnergy(), 10 - 2 - 1) << "each belt pays its weight";
+    EXPECT_EQ(first->tick, 1u);
+    EXPECT_EQ(branch->tick, 1u);
+}
+
+} // namespace
