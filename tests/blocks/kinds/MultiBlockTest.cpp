@@ -317,6 +317,18 @@ TEST_F(MultiBlockTest, PlacedControllerBindsItsMachine) {
     EXPECT_NE(log.find("has no multi-block machine"), std::string::npos) << log;
 }
 
+// Removing a uranium refinery's controller brings its three centrifuges to rest.
+TEST_F(MultiBlockTest, RefineryRemovalStopsCentrifuges) {
+    auto& refinery = dynamic_cast<MultiBlock&>(blockRegistry.getBlockByName("main:uraniumRefinery"));
+    const Position p(40, 40, 40);
+    build(refinery.getStructure(), p, 2);
+    for (int k = 2; k <= 4; ++k) world->put({40, 40 - k, 40}, "main:centrifuge", 1);
+    world->put(p, "main:uraniumRefinery", 2 | 4);
+    refinery.onRemoved(*world, *world->chunkAt(p), p, 2 | 4);
+    for (int k = 2; k <= 4; ++k) EXPECT_EQ(world->metaAt({40, 40 - k, 40}), 0) << k;
+    EXPECT_EQ(world->metaAt({40, 39, 40}), 0);
+}
+
 // Binding a structure that is not whole ends the process with the cell,
 // the block found and its meta.
 TEST_F(MultiBlockTest, BindingAnIncompleteStructureIsFatal) {
