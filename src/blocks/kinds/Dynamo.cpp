@@ -30,7 +30,7 @@ std::vector<SpriteBlock::Sprite> Dynamo::makeSprites() {
 bool Dynamo::canManuallyDig() { return true; }
 
 void Dynamo::onInteract(LocalWorld& world, Player&, Position position, Side, const RGBABytes&) {
-    std::shared_ptr<Machine> machine = world.findMachine(position);
+    std::shared_ptr<Machine> machine = world.getMachine(position);
     if (auto* dynamo = dynamic_cast<MDynamo*>(machine.get())) dynamo->recharge();
     if (std::optional<uint8_t> meta = world.getBlockMeta(position))
         MachineBlockRules::setMeta(world, position, static_cast<uint8_t>((*meta + 1) & 3), false);

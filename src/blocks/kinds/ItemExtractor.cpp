@@ -39,7 +39,7 @@ bool ItemExtractor::canPlace(LocalWorld& world, IWorldActor&, Position position,
     if (!block) return false;
     bool accepted = block->isSuffixed("Casing");
     if (!accepted) {
-        std::shared_ptr<Machine> machine = world.findMachine(back);
+        std::shared_ptr<Machine> machine = world.getMachine(back);
         auto* beltMachine = dynamic_cast<IBeltMachine*>(machine.get());
         accepted = beltMachine && beltMachine->canConnectExtractor(side.opposite());
     }

@@ -1,6 +1,5 @@
 #include "blocks/kinds/MachineBlockRules.h"
 
-#include "World/Chunk.h"
 #include "World/LocalWorld.h"
 #include "entities/Player.h"
 #include "items/IWorldActor.h"
@@ -15,13 +14,8 @@ uint8_t MachineBlockRules::turned(Turn rule, uint8_t meta) {
     return meta;
 }
 
-void MachineBlockRules::setMeta(LocalWorld& world, Block::Position position, uint8_t meta, bool) {
-    std::shared_ptr<Chunk> chunk = world.getChunk(position);
-    if (!chunk || !chunk->isReady()) return;
-    glm::ivec3 local(static_cast<int>(position.x) & 15, static_cast<int>(position.y) & 15,
-                     static_cast<int>(position.z) & 15);
-    chunk->setBlockAndMeta(local, chunk->getBlockAndMeta(local).first, meta);
-    world.markNeedsSaving(chunk);
+void MachineBlockRules::setMeta(LocalWorld& world, Block::Position position, uint8_t meta, bool notify) {
+    world.setBlockMeta(position, meta, notify);
 }
 
 bool MachineBlockRules::placeFacingActor(IWorldActor& actor, uint8_t& meta) {

@@ -163,7 +163,7 @@ bool MultiBlock::canPlace(LocalWorld& world, IWorldActor&, Position position, Si
 
 void MultiBlock::onPlaced(LocalWorld& world, Chunk&, Position position) {
     uint8_t meta = world.getBlockMeta(position).value_or(0);
-    std::shared_ptr<Machine> machine = world.findMachine(position);
+    std::shared_ptr<Machine> machine = world.getMachine(position);
     MultiBlockComponent* component = machine ? machine->tryGetComponent<MultiBlockComponent>() : nullptr;
     if (!component)
         crash(formatString("Sanity check failed: the multi-block controller $+ at $+ has no multi-block machine",

@@ -20,7 +20,9 @@
 #include "machines/Machine.h"
 #include "machines/components/ChunkMonitorComponent.h"
 #include "machines/components/MultiBlockComponent.h"
+#include "items/ItemRegistry.h"
 #include "support/StructureWorld.h"
+#include "support/TestItems.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -59,6 +61,8 @@ class MultiBlockTest : public ::testing::Test {
 protected:
     void SetUp() override {
         blockRegistry.registerAllBlocks();
+        // Breaking a controller drops it as the block item.
+        if (!itemRegistry.getItemByName("main:block")) testitems::registerTestItems();
         for (const char* name : {"main:tinCasing", "main:steelCasing", "main:leadCasing", "main:centrifuge",
                                  "main:temperedGlass", "test:stone"})
             testutil::ensureBlock(name);
@@ -315,6 +319,47 @@ TEST_F(MultiBlockTest, PlacedControllerBindsItsMachine) {
     // A controller without its machine is a broken invariant.
     std::string log = testutil::crashLogOf([&] { controller.onPlaced(*world, *world->chunkAt(p), p); });
     EXPECT_NE(log.find("has no multi-block machine"), std::string::npos) << log;
+}
+
+// Placing a controller through the world binds its structure; while the
+// machine stands the world refuses to break any element, and replacing an
+// element's block breaks the controller first, freeing every cell.
+TEST_F(MultiBlockTest, StructureStandsUntilItsControllerGoes) {
+    auto& controller = dynamic_cast<MultiBlock&>(blockRegistry.getBlockByName("main:macerator"));
+    const Position p(16, 15, 5);
+    build(controller.getStructure(), p, 0);
+    uint8_t meta = 0;
+    ASSERT_TRUE(controller.canPlace(*world, actor, p, Side::Top, meta));
+    ASSERT_TRUE(world->setBlockAt(p, "main:macerator", meta, true));
+    std::shared_ptr<Machine> machine = world->getMachine(p);
+    ASSERT_TRUE(machine);
+    EXPECT_EQ(machine->getComponent<MultiBlockComponent>().getNumStructChunkHandles(), 4u);
+
+    const Position casing(17, 17, 6), centre(16, 16, 5);
+    EXPECT_FALSE(world->canBreak(casing));
+    EXPECT_TRUE(world->canBreak(centre));
+    EXPECT_TRUE(world->canBreak(p));
+    EXPECT_EQ(world->getMachineForPart(casing), machine);
+
+    // Replacing an element breaks the controller first.
+    ASSERT_TRUE(world->setBlockAt(casing, "test:stone", 0, true));
+    EXPECT_FALSE(world->getMachine(p));
+    EXPECT_EQ(world->nameAt(p), "main:air");
+    for (const auto& e : controller.getStructure().getElements())
+        EXPECT_FALSE(world->anchorAt(MultiBlock::Structure::elementPosition(p, 0, e)));
+    EXPECT_TRUE(world->canBreak({15, 15, 4}));
+}
+
+// Removing a uranium refinery's controller brings its three centrifuges to rest.
+TEST_F(MultiBlockTest, RefineryRemovalStopsCentrifuges) {
+    auto& refinery = dynamic_cast<MultiBlock&>(blockRegistry.getBlockByName("main:uraniumRefinery"));
+    const Position p(40, 40, 40);
+    build(refinery.getStructure(), p, 2);
+    for (int k = 2; k <= 4; ++k) world->put({40, 40 - k, 40}, "main:centrifuge", 1);
+    world->put(p, "main:uraniumRefinery", 2 | 4);
+    refinery.onRemoved(*world, *world->chunkAt(p), p, 2 | 4);
+    for (int k = 2; k <= 4; ++k) EXPECT_EQ(world->metaAt({40, 40 - k, 40}), 0) << k;
+    EXPECT_EQ(world->metaAt({40, 39, 40}), 0);
 }
 
 // Binding a structure that is not whole ends the process with the cell,
