@@ -1,0 +1,21 @@
+#include "machines/MAccumulator.h"
+
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+
+MAccumulator::MAccumulator(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<AttributionComponent>();
+    attach<ElectricComponent>();
+    attach<ItemStorageComponent>();
+}
+
+MAccumulator::~MAccumulator() = default;
+
+void MAccumulator::serializeState(std::vector<uint8_t>&) {}
+
+void MAccumulator::deserializeState(const uint8_t*, size_t) {}
+
+bool MAccumulator::canConnectElectricWire(Side) {
+    return true;
+}

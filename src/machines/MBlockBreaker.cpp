@@ -1,0 +1,21 @@
+#include "machines/MBlockBreaker.h"
+
+#include "machines/components/BeltComponent.h"
+#include "machines/components/BeltMotorComponent.h"
+#include "machines/components/ElectricComponent.h"
+
+MBlockBreaker::MBlockBreaker(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<BeltComponent>();
+    attach<BeltMotorComponent>();
+}
+
+MBlockBreaker::~MBlockBreaker() = default;
+
+void MBlockBreaker::serializeState(std::vector<uint8_t>&) {}
+
+void MBlockBreaker::deserializeState(const uint8_t*, size_t) {}
+
+bool MBlockBreaker::canConnectElectricWire(Side) {
+    return false;
+}

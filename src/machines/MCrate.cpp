@@ -1,0 +1,15 @@
+#include "machines/MCrate.h"
+
+#include "machines/components/BeltComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+
+MCrate::MCrate(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ItemStorageComponent>();
+    attach<BeltComponent>();
+}
+
+MCrate::~MCrate() = default;
+
+void MCrate::serializeState(std::vector<uint8_t>&) {}
+
+void MCrate::deserializeState(const uint8_t*, size_t) {}

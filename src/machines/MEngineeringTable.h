@@ -1,0 +1,18 @@
+#pragma once
+// Builds items from recipes with energy.
+#include "machines/IBeltMachine.h"
+#include "machines/IDataMachine.h"
+#include "machines/IElectricMachine.h"
+#include "machines/Machine.h"
+
+class MEngineeringTable : public Machine, public IElectricMachine, public IBeltMachine, public IDataMachine {
+public:
+    MEngineeringTable(LocalWorld& world, const Position& position);
+    ~MEngineeringTable() override;
+
+    void serializeState(std::vector<uint8_t>& out) override;
+    void deserializeState(const uint8_t* data, size_t length) override;
+
+    bool canConnectElectricWire(Side side) override;
+    Side getDataInputSide() override;
+};

@@ -1,0 +1,17 @@
+#include "machines/MIndicatorLights.h"
+
+#include "machines/components/DataCableComponent.h"
+
+MIndicatorLights::MIndicatorLights(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<DataCableComponent>();
+}
+
+MIndicatorLights::~MIndicatorLights() = default;
+
+void MIndicatorLights::serializeState(std::vector<uint8_t>&) {}
+
+void MIndicatorLights::deserializeState(const uint8_t*, size_t) {}
+
+Side MIndicatorLights::getDataInputSide() {
+    return Side::West;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Turns steam into energy.
+#include "machines/IElectricMachine.h"
+#include "machines/IFluidMachine.h"
+#include "machines/Machine.h"
+
+class MSteamGenerator : public Machine, public IElectricMachine, public IFluidMachine {
+public:
+    MSteamGenerator(LocalWorld& world, const Position& position);
+    ~MSteamGenerator() override;
+
+    void serializeState(std::vector<uint8_t>& out) override;
+    void deserializeState(const uint8_t* data, size_t length) override;
+
+    bool canConnectElectricWire(Side side) override;
+    bool canConnectFluidPipe(Side side) override;
+};

@@ -1,0 +1,116 @@
+#include "machines/Machine.h"
+
+#include "World/Chunk.h"
+#include "World/LocalWorld.h"
+#include "World/WorldGridNode.h"
+#include "blocks/Block.h"
+#include "core/Format.h"
+#include "core/Log.h"
+#include "core/Vec.h"
+#include "machines/MachineConfig.h"
+#include "serial/SerialContainers.h"
+
+namespace {
+
+Machine::Position chunkOriginOf(const Machine::Position& position) {
+    return {position.x & ~15, position.y & ~15, position.z & ~15};
+}
+
+} // namespace
+
+Machine::Machine(LocalWorld& world, const Position& position)
+    : world(world), chunkHandle(world.requestChunk(chunkOriginOf(position))),
+      stateFilePath(makeStateFilePath(position)), pos(position) {}
+
+Machine::~Machine() = default;
+
+std::string Machine::makeStateFilePath(const Position& position) {
+    return formatString("$+/mach_$+_$+_$+.dat", WorldGridNode::makeBaseDir(0, chunkOriginOf(position)),
+                        static_cast<int>(position.x), static_cast<int>(position.y), static_cast<int>(position.z));
+}
+
+void Machine::onDeserialized() {}
+
+void Machine::update() {}
+
+void Machine::saveMainConfig(MachineConfig&) {}
+
+void Machine::loadMainConfig(const MachineConfig&, bool) {}
+
+std::vector<std::string> Machine::getComponentTags() const {
+    std::vector<std::string> tags;
+    tags.reserve(components.size());
+    for (const auto& [tag, component] : components)
+        if (component) tags.push_back(tag);
+    return tags;
+}
+
+Chunk& Machine::getChunk() const {
+    std::shared_ptr<Chunk> chunk = chunkHandle;
+    return *chunk;
+}
+
+bool Machine::isReady() {
+    for (MachineComponent* component : ordered)
+        if (!component->isReady()) return false;
+    return true;
+}
+
+void Machine::updateAll() {
+    for (MachineComponent* component : ordered) component->onPreUpdate();
+    update();
+    for (MachineComponent* component : ordered) component->onPostUpdate();
+}
+
+void Machine::onRemoving() {
+    for (MachineComponent* component : ordered) component->onRemoving();
+    detached = true;
+}
+
+void Machine::serializeMachineFile(std::vector<uint8_t>& out) {
+    std::map<std::string, std::vector<uint8_t>> entries;
+    serializeState(entries[std::string()]);
+    for (const auto& [tag, component] : components)
+        if (component) component->serializeState(entries[tag]);
+    serializeInto(out, entries);
+}
+
+void Machine::deserializeMachineFile(const uint8_t* data, size_t length) {
+    std::map<std::string, std::vector<uint8_t>> entries;
+    if (length != 0 && deserialize(data, length, entries) == 0)
+        Log::warn(formatString("Machine at $+: the state entry '$+' is damaged; what did not read keeps its "
+                                  "defaults.",
+                                  pos, stateFilePath));
+    auto own = entries.find(std::string());
+    if (own != entries.end()) deserializeState(own->second.data(), own->second.size());
+    for (const auto& [tag, component] : components) {
+        auto found = entries.find(tag);
+        if (found != entries.end() && component) component->deserializeState(found->second.data(), found->second.size());
+    }
+    onDeserialized();
+}
+
+void Machine::saveConfig(MachineConfig& config) {
+    saveMainConfig(config);
+    if (config.blockName.empty()) return;
+    for (const auto& [tag, component] : components)
+        if (component) component->saveConfig(config.stacks, config.componentConfigs[tag]);
+}
+
+bool Machine::loadConfig(const MachineConfig& config) {
+    return applyConfig(config, false);
+}
+
+bool Machine::loadConfigFromState(const MachineConfig& config) {
+    return applyConfig(config, true);
+}
+
+bool Machine::applyConfig(const MachineConfig& config, bool applyStacks) {
+    if (world.getBlockById(blockId).getName() != config.blockName) return false;
+    loadMainConfig(config, applyStacks);
+    for (const auto& [tag, component] : components) {
+        auto found = config.componentConfigs.find(tag);
+        if (found != config.componentConfigs.end() && component) component->loadConfig(found->second, applyStacks);
+    }
+    return true;
+}

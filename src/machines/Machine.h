@@ -1,0 +1,129 @@
+#pragma once
+// The logic object behind one placed machine block. The local world owns it
+// through a shared pointer, steps it, saves it as one state entry and tells
+// it when its block goes. A machine kind derives from Machine, attaches its
+// components in its constructor and implements its own state.
+//
+// State entry "<node dir>/mach_<x>_<y>_<z>.dat": a map from name to bytes
+// (u32 count; each key, 0x00, u32 length, bytes). The empty key holds the
+// kind's own state, each component's tag name that component's state.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include <glm/vec3.hpp>
+
+#include "World/ChunkHandle.h"
+#include "core/cint.h"
+#include "machines/MachineComponent.h"
+
+class Chunk;
+class LocalWorld;
+class MachineConfig;
+
+class Machine {
+public:
+    using Position = glm::vec<3, cint<int>>;
+
+    // Requests the chunk holding the position (it need not be ready) and
+    // names the state entry.
+    Machine(LocalWorld& world, const Position& position);
+    virtual ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Called once after the state entry was read.
+    virtual void onDeserialized();
+    // The kind's logic for one world step.
+    virtual void update();
+    // The kind's own state, under the empty key.
+    virtual void serializeState(std::vector<uint8_t>& out) = 0;
+    virtual void deserializeState(const uint8_t* data, size_t length) = 0;
+    // The kind's part of a configuration; the base offers nothing to copy.
+    virtual void saveMainConfig(MachineConfig& config);
+    virtual void loadMainConfig(const MachineConfig& config, bool applyStacks);
+
+    // The component of class T, made on the first call; one per class.
+    template <typename T>
+    T& attach() {
+        std::unique_ptr<MachineComponent>& slot = components[T::tagName];
+        if (slot) return static_cast<T&>(*slot);
+        if (T::compId == 0) T::compId = MachineComponent::nextCompId++;
+        auto component = std::make_unique<T>(*this);
+        T& result = *component;
+        // The constructor may attach other classes first; the slot found
+        // above stays valid (map nodes do not move).
+        slot = std::move(component);
+        if (componentsById.size() <= T::compId) componentsById.resize(T::compId + 1, nullptr);
+        componentsById[T::compId] = &result;
+        ordered.push_back(&result);
+        return result;
+    }
+    // Only on machines that attached T: no test.
+    template <typename T>
+    T& getComponent() const {
+        return static_cast<T&>(*componentsById[T::compId]);
+    }
+    template <typename T>
+    T* tryGetComponent() const {
+        if (T::compId == 0 || T::compId >= componentsById.size()) return nullptr;
+        return static_cast<T*>(componentsById[T::compId]);
+    }
+    template <typename T>
+    bool hasComponent() const {
+        return tryGetComponent<T>() != nullptr;
+    }
+    // Components in the order they were attached, for the phases.
+    const std::vector<MachineComponent*>& getComponents() const { return ordered; }
+    // The tag name of each attached component, for the state entry.
+    std::vector<std::string> getComponentTags() const;
+
+    LocalWorld& getWorld() const { return world; }
+    Chunk& getChunk() const;
+    const Position& getPosition() const { return pos; }
+    int32_t getBlockId() const { return blockId; }
+    // Set by the world right after it made the machine.
+    void setBlockId(int32_t id) { blockId = id; }
+    const std::string& getStateFilePath() const { return stateFilePath; }
+    // "wgrid/lvl0/x<cx>/y<cy>/z<cz>/mach_<x>_<y>_<z>.dat".
+    static std::string makeStateFilePath(const Position& position);
+    bool isDetached() const { return detached; }
+
+    // Every component agrees.
+    bool isReady();
+    // One step: each component's pre-update, the kind's update, each
+    // component's post-update.
+    void updateAll();
+    // Each component's removal hook, then the machine counts as detached.
+    void onRemoving();
+    // The state entry. Reading never fails: bytes that do not decode leave
+    // what they would have set at its value, and are logged.
+    void serializeMachineFile(std::vector<uint8_t>& out);
+    void deserializeMachineFile(const uint8_t* data, size_t length);
+
+    // Fills the configuration from the machine.
+    void saveConfig(MachineConfig& config);
+    // Applies a configuration of this machine's block type without touching
+    // its item stores; false, and nothing changes, for another block type.
+    bool loadConfig(const MachineConfig& config);
+
+protected:
+    // The same with the configuration's stacks put into the machine's slots:
+    // only for restoring the machine's own saved state.
+    bool loadConfigFromState(const MachineConfig& config);
+
+private:
+    bool applyConfig(const MachineConfig& config, bool applyStacks);
+
+    std::map<std::string, std::unique_ptr<MachineComponent>> components;
+    std::vector<MachineComponent*> componentsById;
+    std::vector<MachineComponent*> ordered;
+    bool detached = false;
+    LocalWorld& world;
+    ChunkHandle chunkHandle;
+    std::string stateFilePath;
+    Position pos;
+    int32_t blockId = 0;
+};
