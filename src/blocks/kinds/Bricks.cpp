@@ -32,3 +32,17 @@ bool Bricks::isFullyOpaque() {
 void Bricks::onDesignerInitializing(BlockSpriteDesigner& designer, ScriptEngine&) {
     designer.useFallbackScript("dyedBricks.lua");
 }
+
+void Bricks::onNeighborUpdated(LocalWorld& world, Position position, Side side) {
+    if (side.isZ()) return;
+    std::optional<uint8_t> meta = world.getBlockMeta(position);
+    if (!meta) return;
+    Block* neighbor = world.getBlockAt(position + side.out());
+    uint8_t joined = (neighbor && neighbor->isFullyOpaque()) ? uint8_t(*meta | side.mask())
+                                                            : uint8_t(*meta & ~side.mask());
+    if (joined != *meta) world.setBlockMeta(position, joined, false);
+}
+
+void Bricks::onPlaced(LocalWorld& world, Chunk&, Position position) {
+    for (Side side : Side::all) onNeighborUpdated(world, position, side);
+}

@@ -11,4 +11,7 @@ public:
 
     bool isFullyOpaque() override;
     void onDesignerInitializing(BlockSpriteDesigner& designer, ScriptEngine& engine) override;
+    void onNeighborUpdated(LocalWorld& world, Position position, Side side) override;
+    // Takes in every side at once.
+    void onPlaced(LocalWorld& world, Chunk& chunk, Position position) override;
 };

@@ -16,6 +16,12 @@ public:
     static bool metaIsOpen(uint8_t meta) { return (meta >> 4) & 1; }
 
     bool canManuallyDig() override;
+    // The position holds the bottom cell; sets the two cells above it.
+    bool canPlace(LocalWorld& world, IWorldActor& actor, Position position, Side side, uint8_t& meta) override;
+    // Anyone opens or closes it, whatever they hold.
+    void onInteract(LocalWorld& world, Player& player, Position position, Side side, const RGBABytes& color) override;
+    // The other cells of the door vanish without drops.
+    void onRemoved(LocalWorld& world, Chunk& chunk, Position position, uint8_t oldMeta) override;
     // Nothing collides with an open door.
     bool isIntersectedBy(World& world, Position position, const BoundingBox<fixed>& box) override;
 };

@@ -44,3 +44,20 @@ void Pillar::onDesignerInitializing(BlockSpriteDesigner& designer, ScriptEngine&
     engine.push(variant);
     engine.setGlobal("PILLAR_VARIANT_NAME");
 }
+
+void Pillar::onNeighborUpdated(LocalWorld& world, Position position, Side side) {
+    if (side.isZ()) updateState(world, position);
+}
+
+void Pillar::onPlaced(LocalWorld& world, Chunk&, Position position) {
+    updateState(world, position);
+}
+
+void Pillar::updateState(LocalWorld& world, Position position) {
+    std::optional<uint8_t> meta = world.getBlockMeta(position);
+    if (!meta) return;
+    uint8_t stacked = 0;
+    if (world.getBlockAt(position + Side::Top.out()) == this) stacked |= 2;
+    if (world.getBlockAt(position + Side::Bottom.out()) == this) stacked |= 1;
+    if (stacked != *meta) world.setBlockMeta(position, stacked, false);
+}

@@ -11,9 +11,13 @@ public:
 
     // Hands the script "PILLAR_VARIANT_NAME".
     void onDesignerInitializing(BlockSpriteDesigner& designer, ScriptEngine& engine) override;
+    void onNeighborUpdated(LocalWorld& world, Position position, Side side) override;
+    void onPlaced(LocalWorld& world, Chunk& chunk, Position position) override;
 
     const std::string& getVariant() const { return variant; }
 
 private:
+    void updateState(LocalWorld& world, Position position);
+
     std::string variant;
 };

@@ -4,6 +4,7 @@
 #include "blocks/BlockSprite.h"
 #include "blocks/BlockSpriteDesigner.h"
 #include "core/Log.h"
+#include "entities/Player.h"
 #include "items/ItemStack.h"
 #include "scripting/ScriptEngine.h"
 
@@ -44,6 +45,18 @@ bool Slab::canManuallyDig() {
 bool Slab::canPlace(LocalWorld&, IWorldActor&, Position, Side side, uint8_t& meta) {
     meta = uint8_t(side.asNumber());
     return true;
+}
+
+void Slab::onInteract(LocalWorld& world, Player& player, Position position, Side side, const RGBABytes& color) {
+    ItemStack& stack = player.selectedStack();
+    Block* held = stack.getBlock();
+    std::optional<uint8_t> meta = world.getBlockMeta(position);
+    if (held && held->getName() == getName() && meta && side.opposite().asNumber() == *meta) {
+        stack.extractOne();
+        world.setBlockMeta(position, fullMeta, false);
+        return;
+    }
+    Block::onInteract(world, player, position, side, color);
 }
 
 void Slab::getHarvestedStacks(LocalWorld& world, Position position, std::vector<ItemStack>& out) {

@@ -25,6 +25,8 @@ public:
     bool canManuallyDig() override;
     // The slab lies against the face it was placed with.
     bool canPlace(LocalWorld& world, IWorldActor& actor, Position position, Side side, uint8_t& meta) override;
+    // A slab of the same kind clicked onto the open face fills the cell.
+    void onInteract(LocalWorld& world, Player& player, Position position, Side side, const RGBABytes& color) override;
     // Two slabs from a full cell, one from a half.
     void getHarvestedStacks(LocalWorld& world, Position position, std::vector<ItemStack>& out) override;
     // Takes the base's sounds and hands "slab.lua" the base's voxel maps.

@@ -1,6 +1,7 @@
 #include "blocks/kinds/Torch.h"
 
 #include "World/LocalWorld.h"
+#include "blocks/kinds/TorchEffect.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ float Torch::getLightVariance(uint8_t) {
     return 0.039f;
 }
 
-void Torch::getEffects(uint8_t, glm::vec3, std::vector<std::shared_ptr<BlockEffect>>&) {}
+void Torch::getEffects(uint8_t, glm::vec3 position, std::vector<std::shared_ptr<BlockEffect>>& out) {
+    out.push_back(std::make_shared<TorchEffect>(position));
+}
 
 bool Torch::isIntersectedBy(World&, Position, const BoundingBox<fixed>&) {
     return false;

@@ -12,8 +12,10 @@
 #include "blocks/kinds/Pillar.h"
 #include "blocks/kinds/UniformBlock.h"
 #include "core/Bitmap.h"
+#include "core/Log.h"
 #include "core/VoxelSprite.h"
 #include "support/AssetFixture.h"
+#include "support/KindWorld.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -126,6 +128,115 @@ TEST(DecorativeBlocksTest, JoinStates) {
         EXPECT_EQ(solid(7, 7, 0), cases[meta].bottomEnd);
         EXPECT_EQ(solid(6, 1, 1), cases[meta].bottomEnd);
         EXPECT_FALSE(solid(7, 7, 1));
+    }
+}
+
+} // namespace
+
+namespace {
+
+using Position = Block::Position;
+using testutil::KindWorld;
+
+
+class JoiningTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::init(dir.file("test.log"));
+        testutil::KindCatalogue::ensure<Bricks>("main:bricks", "Bricks", 200, "bricks");
+        testutil::KindCatalogue::ensure<Glass>("main:glass", "Glass", "glass");
+        testutil::KindCatalogue::ensure<Pillar>("main:stonePillar", "Stone Pillar", 150, "stone");
+        testutil::KindCatalogue::ensure<Pillar>("main:stoneMarblePillar", "Marble Pillar", 40, "marble");
+        // Glass is never fully opaque, stone always (its missing texture fills it).
+        KindWorld::loadSprites(blockRegistry.getBlockByName("main:stone"));
+        world = std::make_unique<KindWorld>(dir.file("joins.kelmorvane"));
+        ASSERT_TRUE(world->isReady());
+    }
+    void TearDown() override { world.reset(); }
+
+    testutil::TempDir dir;
+    testutil::KindCatalogue catalogue;
+    std::unique_ptr<KindWorld> world;
+};
+
+// A brick's meta holds which horizontal neighbours are fully opaque, from
+// its placement on and as they change; vertical neighbours play no part.
+TEST_F(JoiningTest, BricksJoinOpaqueHorizontalNeighbours) {
+    struct Case {
+        const char* description;
+        std::vector<std::pair<Position, const char*>> before; // set before the brick, relative to it
+        std::vector<std::pair<Position, const char*>> after;  // set after it
+        int meta;
+    };
+    const Case cases[] = {
+        {"in the open", {}, {}, 0},
+        {"stone placed east", {}, {{{1, 0, 0}, "main:stone"}}, 2},
+        {"glass placed east", {}, {{{1, 0, 0}, "main:glass"}}, 0},
+        {"stone west and south before", {{{-1, 0, 0}, "main:stone"}, {{0, -1, 0}, "main:stone"}}, {}, 5},
+        {"every side, then north removed",
+         {{{-1, 0, 0}, "main:stone"}, {{1, 0, 0}, "main:stone"}, {{0, -1, 0}, "main:stone"}, {{0, 1, 0}, "main:stone"}},
+         {{{0, 1, 0}, "main:air"}}, 7},
+        {"stone above and below", {}, {{{0, 0, 1}, "main:stone"}, {{0, 0, -1}, "main:stone"}}, 0},
+        {"another brick west", {{{-1, 0, 0}, "main:bricks"}}, {}, 1},
+    };
+    int x = -12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        Position at(x, 0, 3);
+        for (const auto& [offset, name] : c.before) world->set(at + offset, name);
+        world->set(at, "main:bricks");
+        for (const auto& [offset, name] : c.after) world->set(at + offset, name);
+        EXPECT_EQ(world->metaAt(at), c.meta);
+        x += 4;
+    }
+    // The brick to the west learnt of its new neighbour through the placement.
+    EXPECT_EQ(world->metaAt(Position(12 - 1, 0, 3)), 2);
+}
+
+// A pillar joins only with the very same pillar type above and below.
+TEST_F(JoiningTest, PillarsJoinTheSameTypeAboveAndBelow) {
+    struct Case {
+        const char* description;
+        std::vector<const char*> column; // from the bottom, placed in this order
+        std::vector<int> metas;
+    };
+    const Case cases[] = {
+        {"single", {"main:stonePillar"}, {0}},
+        {"three of a kind", {"main:stonePillar", "main:stonePillar", "main:stonePillar"}, {2, 3, 1}},
+        {"stone on marble", {"main:stoneMarblePillar", "main:stonePillar"}, {0, 0}},
+        {"on stone under glass", {"main:stone", "main:stonePillar", "main:glass"}, {0, 0, 0}},
+    };
+    int x = -12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        for (size_t i = 0; i < c.column.size(); ++i) world->set(Position(x, 5, int(i)), c.column[i]);
+        for (size_t i = 0; i < c.column.size(); ++i) EXPECT_EQ(world->metaAt(Position(x, 5, int(i))), c.metas[i]) << i;
+        x += 3;
+    }
+    // Taking the middle out of a column of three leaves two single pillars.
+    world->set(Position(-9, 5, 1), "main:air");
+    EXPECT_EQ(world->metaAt(Position(-9, 5, 0)), 0);
+    EXPECT_EQ(world->metaAt(Position(-9, 5, 2)), 0);
+}
+
+// Joining writes the meta without telling the neighbours.
+TEST_F(JoiningTest, JoiningNotifiesNobody) {
+    auto& listener = static_cast<testutil::ListeningBlock&>(blockRegistry.getBlockByName("test:listener"));
+    for (const char* kind : {"main:bricks", "main:stonePillar"}) {
+        SCOPED_TRACE(kind);
+        Position at(0, -8, 3);
+        world->set(at + Position(0, 1, 0), "test:listener");
+        world->set(at, kind);
+        listener.updates.clear();
+        // The joining neighbour is placed where the listener is not next to it.
+        bool brick = std::string(kind) == "main:bricks";
+        world->set(brick ? at + Position(1, 0, 0) : at + Position(0, 0, 1), brick ? "main:stone" : kind);
+        // The brick joins the stone and the listener, which is opaque too.
+        EXPECT_EQ(world->metaAt(at), brick ? 2 | 8 : 2) << "joined";
+        EXPECT_TRUE(listener.updates.empty());
+        for (Position p : {at, at + Position(1, 0, 0), at + Position(0, 0, 1), at + Position(0, 1, 0)})
+            world->set(p, "main:air");
+        listener.updates.clear();
     }
 }
 

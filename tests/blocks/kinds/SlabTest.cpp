@@ -6,9 +6,11 @@
 #include "blocks/kinds/Slab.h"
 #include "blocks/kinds/Stairs.h"
 #include "core/Bitmap.h"
+#include "core/Log.h"
 #include "core/Sound.h"
 #include "core/VoxelSprite.h"
 #include "support/AssetFixture.h"
+#include "support/KindWorld.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -125,6 +127,131 @@ TEST(SlabTest, VariantScriptsGetTheBaseMapsAndSounds) {
         EXPECT_EQ(&variant->getPlacingSound(), &base.getPlacingSound());
     }
     EXPECT_TRUE(log.with("export_frame()").empty()) << "every map id was valid";
+}
+
+} // namespace
+
+namespace {
+
+using Position = Block::Position;
+using testutil::KindWorld;
+
+
+class SlabWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::init(dir.file("test.log"));
+        world = std::make_unique<KindWorld>(dir.file("slabs.kelmorvane"));
+        ASSERT_TRUE(world->isReady());
+        player = world->addPlayer();
+    }
+    void TearDown() override {
+        player.reset();
+        world.reset();
+    }
+    ItemStack slabs(const char* name, int count) { return blockRegistry.getBlockByName(name).toItemStack(count); }
+
+    testutil::TempDir dir;
+    testutil::KindCatalogue catalogue;
+    std::unique_ptr<KindWorld> world;
+    std::shared_ptr<Player> player;
+};
+
+// A slab lies against the face it was placed with; a slab of the same kind
+// clicked onto its open face fills the cell and uses one item; anything
+// else is the ordinary use of the held item.
+TEST_F(SlabWorldTest, PlacingAndFilling) {
+    struct Case {
+        const char* description;
+        Side placedWith;    // the new cell's face touching the clicked block
+        const char* held;   // a slab kind, or null for an item that records its uses
+        Side clicked;
+        int meta;           // afterwards
+        bool filled;        // one slab item taken
+    };
+    const Case cases[] = {
+        {"on top of a block, clicked on top", Side::Bottom, "main:stoneSlab", Side::Top, 6, true},
+        {"on top of a block, clicked on a side", Side::Bottom, "main:stoneSlab", Side::East, 4, false},
+        {"on top of a block, clicked below", Side::Bottom, "main:stoneSlab", Side::Bottom, 4, false},
+        {"under a ceiling, clicked below", Side::Top, "main:stoneSlab", Side::Bottom, 6, true},
+        {"against a west wall, clicked east", Side::West, "main:stoneSlab", Side::East, 6, true},
+        {"against a north wall, clicked north", Side::North, "main:stoneSlab", Side::North, 3, false},
+        {"another kind's slab", Side::Bottom, "main:stoneMarbleSlab", Side::Top, 4, false},
+        {"another item", Side::Bottom, nullptr, Side::Top, 4, false},
+    };
+    auto& recorder = static_cast<const testutil::UseRecorder&>(*itemRegistry.getItemByName("test:recorder"));
+    int x = -12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        Position at(x, 0, 2);
+        ASSERT_TRUE(world->place(at, "main:stoneSlab", c.placedWith));
+        EXPECT_EQ(world->metaAt(at), c.placedWith.asNumber());
+        player->selectedStack() = c.held ? slabs(c.held, 3) : ItemStack("test:recorder", 1);
+        recorder.uses.clear();
+        Block& slab = *world->getBlockAt(at);
+        slab.onInteract(*world, *player, at, c.clicked, RGBABytes{});
+        EXPECT_EQ(world->metaAt(at), c.meta);
+        if (c.filled) {
+            EXPECT_EQ(player->selectedStack().getStackSize(), 2);
+        }
+        if (!c.held) {
+            EXPECT_EQ(recorder.uses, (std::vector<Position>{at})) << "the ordinary use";
+        }
+        x += 3;
+    }
+    // A full slab takes no more; a screwdriver is an ordinary item to a slab.
+    Position full(-12, 0, 2);
+    player->selectedStack() = slabs("main:stoneSlab", 3);
+    for (Side side : Side::all) world->getBlockAt(full)->onInteract(*world, *player, full, side, RGBABytes{});
+    EXPECT_EQ(world->metaAt(full), 6);
+    EXPECT_EQ(player->selectedStack().getStackSize(), 3);
+    player->selectedStack() = ItemStack("main:screwdriver", 1);
+    Position half = full + Position(3, 0, 0);
+    world->getBlockAt(half)->onInteract(*world, *player, half, Side::Top, RGBABytes{});
+    EXPECT_EQ(world->metaAt(half), 4);
+}
+
+// Breaking a full slab drops two slab items, a half one.
+TEST_F(SlabWorldTest, DropsFollowTheFilling) {
+    for (int meta : {0, 4, 5, 6}) {
+        SCOPED_TRACE(meta);
+        Position at(0, 0, 2);
+        world->set(at, "main:stoneSlab", uint8_t(meta));
+        world->breakBlock(at, true);
+        std::vector<ItemStack> drops = world->takeDrops();
+        ASSERT_EQ(drops.size(), 1u);
+        EXPECT_EQ(drops[0].getBlock(), &blockRegistry.getBlockByName("main:stoneSlab"));
+        EXPECT_EQ(drops[0].getStackSize(), meta == 6 ? 2 : 1);
+    }
+}
+
+// Stairs face the way their placer looks and a screwdriver turns them on
+// through West, East, South and North, telling the neighbours; anything
+// else held is used in the ordinary way.
+TEST_F(SlabWorldTest, StairsFacingAndTurning) {
+    auto& listener = static_cast<testutil::ListeningBlock&>(blockRegistry.getBlockByName("test:listener"));
+    for (Side facing : {Side::West, Side::East, Side::South, Side::North}) {
+        testutil::TestActor actor(facing);
+        Position at(-10 + 3 * facing.asNumber(), 4, 2);
+        ASSERT_TRUE(world->place(actor, at, "main:stoneStairs", Side::Bottom));
+        EXPECT_EQ(world->metaAt(at), facing.asNumber());
+    }
+
+    Position at(0, 8, 2);
+    world->set(at, "main:stoneStairs", 2);
+    world->set(at + Position(0, 0, 1), "test:listener");
+    listener.updates.clear();
+    player->selectedStack() = ItemStack("main:screwdriver", 1);
+    const int turns[] = {3, 0, 1, 2};
+    for (int expected : turns) {
+        world->getBlockAt(at)->onInteract(*world, *player, at, Side::Top, RGBABytes{});
+        EXPECT_EQ(world->metaAt(at), expected);
+    }
+    EXPECT_EQ(listener.updates.size(), 4u) << "each turn tells the neighbours";
+
+    player->selectedStack() = slabs("main:stoneSlab", 3);
+    world->getBlockAt(at)->onInteract(*world, *player, at, Side::Top, RGBABytes{});
+    EXPECT_EQ(world->metaAt(at), 2) << "only a screwdriver turns them";
 }
 
 } // namespace
