@@ -161,16 +161,18 @@ TEST_F(DoorWorldTest, PlacementNeedsThreeFreeCells) {
     };
     int x = -14;
     for (const Case& c : cases) {
-        SCOPED_TRACE(x);
+        SCOPED_TRACE(formatString("x $+", x));
         Position bottom(x, 8, c.z);
         std::vector<std::string> before;
-        for (int i = 0; i < 3; ++i) {
+        // Asking for a cell starts its chunk's load: the unloaded one is left
+        // to the placement.
+        int known = c.z == 14 ? 2 : 3;
+        for (int i = 0; i < known; ++i) {
             if (c.cells[i]) world->set(bottom + Position(0, 0, i), c.cells[i]);
             before.push_back(world->nameAt(bottom + Position(0, 0, i)));
         }
         EXPECT_EQ(world->place(bottom, "main:oakDoor", Side::Bottom), c.placed);
-        for (int i = 0; i < 3; ++i) {
-            if (i == 2 && c.z == 14) continue;
+        for (int i = 0; i < known; ++i) {
             EXPECT_EQ(world->nameAt(bottom + Position(0, 0, i)), c.placed ? "main:oakDoor" : before[i]) << i;
         }
         x += 3;
