@@ -1,0 +1,19 @@
+#pragma once
+// A tree log. Bit 0 of the meta marks a log that grew with its tree; such a
+// log sometimes also drops the tree's sapling.
+#include "blocks/BasicBlock.h"
+
+class LogBlock : public BasicBlock {
+public:
+    static constexpr uint8_t naturalBit = 1;
+
+    // A texture name "oak" gives the faces "oakLogSide" and "oakLogTopBottom".
+    LogBlock(std::string name, std::string displayName, const std::string& texture, std::string saplingName = "");
+
+    void getHarvestedStacks(LocalWorld& world, Position position, std::vector<ItemStack>& out) override;
+
+    const std::string& getSaplingName() const { return saplingName; }
+
+private:
+    std::string saplingName;
+};
