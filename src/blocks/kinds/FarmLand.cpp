@@ -2,7 +2,11 @@
 
 #include "World/LocalWorld.h"
 #include "blocks/BlockRegistry.h"
+#include "blocks/kinds/FluidBlock.h"
 #include "core/Format.h"
+#include "entities/Player.h"
+#include "items/IFluidContainingItem.h"
+#include "items/Item.h"
 #include "items/ItemStack.h"
 
 FarmLand::FarmLand(std::string name) : SpriteBlock(std::move(name), "Farm land", 90, "dirt", makeSprites()) {
@@ -49,4 +53,69 @@ bool FarmLand::canManuallyDig() {
 
 bool FarmLand::isFluidInteractable() {
     return true;
+}
+
+void FarmLand::scheduleWaterCheck(LocalWorld& world, Position position) {
+    world.cancelSignals(position);
+    world.sendSignal(position, waterCheckCode, static_cast<int>(world.generateRandom() % 60) + 60);
+}
+
+void FarmLand::onPlaced(LocalWorld& world, Chunk&, Position position) {
+    scheduleWaterCheck(world, position);
+}
+
+void FarmLand::onNeighborUpdated(LocalWorld& world, Position position, Side side) {
+    if (!side.isZ()) scheduleWaterCheck(world, position);
+}
+
+void FarmLand::onInteract(LocalWorld& world, Player& player, Position position, Side side, const RGBABytes& color) {
+    ItemStack& stack = player.selectedStack();
+    uint8_t meta = world.getBlockMeta(position).value_or(0);
+    int water = getWaterLevelFromMeta(meta);
+    auto* fluidItem = stack.isEmpty() ? nullptr : dynamic_cast<IFluidContainingItem*>(stack.getItem());
+    if (fluidItem && water < 3 && fluidItem->pullFluid(stack, "main:water", 64) == 64) {
+        world.setBlockMeta(position, makeUpdatedMeta(meta, getNutritionFromMeta(meta), water + 1), true);
+        return;
+    }
+    Block::onInteract(world, player, position, side, color);
+}
+
+void FarmLand::onSignal(LocalWorld& world, Position position, uint32_t code) {
+    if (code == waterCheckCode) checkWater(world, position);
+    else Block::onSignal(world, position, code);
+}
+
+void FarmLand::checkWater(LocalWorld& world, Position position) {
+    uint8_t meta = world.getBlockMeta(position).value_or(0);
+    int water = getWaterLevelFromMeta(meta);
+    if (water == 3) return;
+    bool gained = false;
+    for (Side side : {Side::South, Side::West, Side::East, Side::North}) {
+        Position n = position + side.out();
+        Block* neighbor = world.getBlockAt(n);
+        if (!neighbor) {
+            world.sendSignal(position, waterCheckCode, 1);
+            return;
+        }
+        uint8_t nm = world.getBlockMeta(n).value_or(0);
+        auto* fluid = dynamic_cast<FluidBlock*>(neighbor);
+        if (fluid && fluid->getFluidName() == "main:water" && nm >= 15) {
+            if (nm == 15) {
+                world.setBlockAt(n, 0, 0, true);
+            } else {
+                world.setBlockMeta(n, static_cast<uint8_t>(nm - 16), true);
+                world.sendSignal(n, 0, 1);
+            }
+            gained = true;
+            break;
+        }
+        if (dynamic_cast<FarmLand*>(neighbor) && getWaterLevelFromMeta(nm) >= water + 2) {
+            world.setBlockMeta(n, makeUpdatedMeta(nm, getNutritionFromMeta(nm), getWaterLevelFromMeta(nm) - 1), true);
+            gained = true;
+            break;
+        }
+    }
+    if (!gained) return;
+    world.setBlockMeta(position, makeUpdatedMeta(meta, getNutritionFromMeta(meta), water + 1), true);
+    scheduleWaterCheck(world, position);
 }
