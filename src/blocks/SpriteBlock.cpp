@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "World/World.h"
 #include "blocks/BlockAtlas.h"
 #include "blocks/BlockSprite.h"
 #include "blocks/BlockSpriteDesigner.h"
@@ -167,6 +168,16 @@ void SpriteBlock::drawIcon(const BlockSprite& first, Bitmap& icon, VoxelSprite& 
 uint32_t SpriteBlock::getBlockSprite(Position, uint8_t meta, World&) {
     if (spriteIds.empty()) return BlockAtlas::airVoxel;
     return spriteIds[meta % spriteIds.size()];
+}
+
+bool SpriteBlock::isIntersectedByRay(World& world, Position position, glm::vec<3, fixed> origin,
+                                     glm::vec<3, fixed> direction, Side& side, RGBABytes& color) {
+    uint8_t meta = world.getBlockMeta(position).value_or(0);
+    return isIntersectedByRayInState(meta, position, origin, direction, side, color);
+}
+
+void SpriteBlock::getCollisionBoxes(World& world, Position position, std::vector<BoundingBox<fixed>>& out) {
+    appendCollisionBoxes(world.getBlockMeta(position).value_or(0), position, out);
 }
 
 bool SpriteBlock::isFullyOpaque() {

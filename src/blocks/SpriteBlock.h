@@ -40,6 +40,11 @@ public:
     // KELMORVANE_DUMP_SPRITES set writes them under "dumps/sprites/<pure name>".
     void loadBlockSprites(BlockAtlas& atlas, Bitmap& icon, VoxelSprite& iconSprite) override;
     uint32_t getBlockSprite(Position position, uint8_t meta, World& world) override;
+    // The state of the cell's meta (0 while its chunk is not ready) decides
+    // both: its boxes, and its collision mask for the ray.
+    bool isIntersectedByRay(World& world, Position position, glm::vec<3, fixed> origin, glm::vec<3, fixed> direction,
+                            Side& side, RGBABytes& color) override;
+    void getCollisionBoxes(World& world, Position position, std::vector<BoundingBox<fixed>>& out) override;
     bool isFullyOpaque() override;
     // Prepares the design script; nothing by default.
     virtual void onDesignerInitializing(BlockSpriteDesigner& designer, ScriptEngine& engine);

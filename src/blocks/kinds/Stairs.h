@@ -12,6 +12,11 @@ public:
 
     SpriteBlock& getBase() const { return base; }
 
+    // The stairs face away from the placing actor.
+    bool canPlace(LocalWorld& world, IWorldActor& actor, Position position, Side side, uint8_t& meta) override;
+    // Takes the base's sounds and hands "stairs.lua" the base's voxel maps.
+    void onDesignerInitializing(BlockSpriteDesigner& designer, ScriptEngine& engine) override;
+
 private:
     SpriteBlock& base;
 };
