@@ -11,6 +11,10 @@ public:
     LogBlock(std::string name, std::string displayName, const std::string& texture, std::string saplingName = "");
 
     void getHarvestedStacks(LocalWorld& world, Position position, std::vector<ItemStack>& out) override;
+    // Fells a grown tree from one of its logs: every natural log and leaf
+    // reachable westwards, eastwards, southwards, northwards and upwards,
+    // with the fruit under the leaves, all or nothing.
+    bool tryHarvestAt(LocalWorld& world, Position position, std::vector<ItemStack>& out) override;
 
     const std::string& getSaplingName() const { return saplingName; }
 
