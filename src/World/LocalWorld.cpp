@@ -19,6 +19,8 @@
 #include "entities/ItemEntity.h"
 #include "entities/Player.h"
 #include "items/Item.h"
+#include "blocks/kinds/IMachineBlock.h"
+#include "machines/Machine.h"
 #include "platform/Clock.h"
 #include "serial/SerialContainers.h"
 #include "storage/WorldIndex.h"
@@ -70,6 +72,7 @@ LocalWorld::LocalWorld(const std::string& path) : lastSaveTicks(platform::steady
         return;
     }
     weather.init(generator->getWeatherGenNode());
+    loadMachines();
 }
 
 LocalWorld::~LocalWorld() {
@@ -105,7 +108,11 @@ bool LocalWorld::canPurgeChunk(Chunk& chunk) {
     return true;
 }
 
-void LocalWorld::onChunkLoaded(std::shared_ptr<Chunk>) {}
+void LocalWorld::onChunkLoaded(std::shared_ptr<Chunk> chunk) {
+    if (chunk->getMonitors().empty()) return;
+    std::lock_guard<std::mutex> guard(loadedMonitorLock);
+    loadedWithMonitors.push_back(chunk);
+}
 
 void LocalWorld::markNodeForUpdate(std::shared_ptr<WorldGridNode> node) {
     if (node->queuedForUpdate) return;
@@ -194,8 +201,19 @@ void LocalWorld::dispatchSignals() {
 void LocalWorld::update() {
     if (!fatalError.empty()) return;
     absorbCommits();
+    dropDanglingMonitorsOfLoadedChunks();
+    if (!machinesReady) {
+        // Until every machine has its chunks, the world does not move.
+        machinesReady = true;
+        for (const std::shared_ptr<Machine>& machine : machines)
+            if (!machine->isReady()) {
+                machinesReady = false;
+                return;
+            }
+    }
     dispatchSignals();
     updateEntities();
+    updateMachines();
     updateNodes();
     housekeep();
     updateClocks();
@@ -231,6 +249,8 @@ void LocalWorld::updateClocks() {
 // Saving ----------------------------------------------------------------------------
 
 void LocalWorld::saveDynamicState() {
+    saveMachineTable();
+    saveMachines();
     saveChunks();
     encodeDynamicState(planner.newFile("dynamic.dat"), worldTime, getTimeOfDay(), pendingSignals);
 }
@@ -292,6 +312,8 @@ void LocalWorld::absorbCommits() {
 
 void LocalWorld::close() {
     saveDynamicState();
+    machines.clear();
+    machineIndex.clear();
     entities.clear();
     ++savesStarted;
     uint64_t generation = planner.getCurrentGeneration();
@@ -371,4 +393,168 @@ bool LocalWorld::breakBlock(const Position&, bool) {
 void LocalWorld::registerChunkInterestedEntity(std::shared_ptr<IChunkInterestedEntity> entity) {
     chunkInterestedEntities.push_back(entity);
     interestsChanged = true;
+}
+
+// Machines --------------------------------------------------------------------------
+
+size_t LocalWorld::PositionHash::operator()(const glm::ivec3& p) const {
+    uint64_t h = (uint64_t(uint32_t(p.x)) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(uint32_t(p.y)) * 0xC2B2AE3D27D4EB4Full) ^
+                 (uint64_t(uint32_t(p.z)) * 0x165667B19E3779F9ull);
+    return static_cast<size_t>(h ^ (h >> 31));
+}
+
+void LocalWorld::encodeMachineTable(std::vector<uint8_t>& out, const std::vector<MachineTableEntry>& table) {
+    serializeInto(out, table);
+}
+
+std::vector<LocalWorld::MachineTableEntry> LocalWorld::decodeMachineTable(const std::vector<uint8_t>& bytes,
+                                                                         bool& damaged) {
+    std::vector<MachineTableEntry> table;
+    uint32_t count = 0;
+    damaged = deserialize(bytes.data(), bytes.size(), count) == 0;
+    if (damaged) return table;
+    size_t at = 4;
+    // The count is only believed as far as the bytes reach.
+    while (table.size() < count) {
+        MachineTableEntry entry;
+        size_t used = deserialize(bytes.data() + at, bytes.size() - at, entry);
+        if (used == 0) {
+            damaged = true;
+            break;
+        }
+        table.push_back(entry);
+        at += used;
+    }
+    return table;
+}
+
+void LocalWorld::loadMachines() {
+    std::vector<uint8_t> bytes;
+    bool present = planner.read("machtab.dat", store, bytes);
+    bool damaged = false;
+    std::vector<MachineTableEntry> table;
+    if (present) table = decodeMachineTable(bytes, damaged);
+    if (damaged) {
+        Log::error(formatString("The machine table \"machtab.dat\" is damaged; $+ machines read from it, the rest are "
+                                "dropped.",
+                                table.size()));
+        machineTableChanged = true;
+    }
+    if (!present) {
+        // A new world has none; a world with machine state entries had one.
+        std::vector<std::string> names = store.getAllFiles();
+        bool hadMachines = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+            return name.rfind("wgrid/", 0) == 0 && name.find("/mach_") != std::string::npos;
+        });
+        if (hadMachines) {
+            Log::error("The machine table \"machtab.dat\" is missing; the world's machines are dropped.");
+            machineTableChanged = true;
+        }
+    }
+    for (const MachineTableEntry& entry : table) {
+        Position position(entry.x, entry.y, entry.z);
+        Block& block = getBlockById(entry.blockId);
+        auto* machineBlock = dynamic_cast<IMachineBlock*>(&block);
+        if (!machineBlock) {
+            Log::error(formatString("The machine table names the block $+ (\"$+\") at $+, which makes no machine; the "
+                                    "entry is dropped.",
+                                    entry.blockId, block.getName(), position));
+            machineTableChanged = true;
+            continue;
+        }
+        if (findMachine(position)) {
+            Log::error(formatString("The machine table names $+ twice; the second entry is dropped.", position));
+            machineTableChanged = true;
+            continue;
+        }
+        std::shared_ptr<Machine> machine = machineBlock->initMachine(*this, position);
+        machine->setBlockId(entry.blockId);
+        bytes.clear();
+        planner.read(machine->getStateFilePath(), store, bytes);
+        machine->deserializeMachineFile(bytes.data(), bytes.size());
+        machineIndex[glm::ivec3(entry.x, entry.y, entry.z)] = machines.size();
+        machines.push_back(std::move(machine));
+    }
+}
+
+std::shared_ptr<Machine> LocalWorld::findMachine(const Position& position) const {
+    auto found = machineIndex.find(glm::ivec3(position.x, position.y, position.z));
+    return found == machineIndex.end() ? nullptr : machines[found->second];
+}
+
+std::shared_ptr<Machine> LocalWorld::createMachine(const Position& position, int blockId) {
+    auto* machineBlock = dynamic_cast<IMachineBlock*>(&getBlockById(blockId));
+    if (!machineBlock) return nullptr;
+    removeMachine(position);
+    std::shared_ptr<Machine> machine = machineBlock->initMachine(*this, position);
+    machine->setBlockId(blockId);
+    machineIndex[glm::ivec3(position.x, position.y, position.z)] = machines.size();
+    machines.push_back(machine);
+    machineTableChanged = true;
+    return machine;
+}
+
+bool LocalWorld::removeMachine(const Position& position) {
+    auto found = machineIndex.find(glm::ivec3(position.x, position.y, position.z));
+    if (found == machineIndex.end()) return false;
+    size_t index = found->second;
+    std::shared_ptr<Machine> machine = machines[index];
+    machine->onRemoving();
+    machineIndex.erase(found);
+    if (index + 1 != machines.size()) {
+        machines[index] = std::move(machines.back());
+        const Position& moved = machines[index]->getPosition();
+        machineIndex[glm::ivec3(moved.x, moved.y, moved.z)] = index;
+    }
+    machines.pop_back();
+    planner.newFile(machine->getStateFilePath());
+    machineTableChanged = true;
+    return true;
+}
+
+void LocalWorld::updateMachines() {
+    // Machines made during the pass start next step; those removed still run.
+    std::vector<std::shared_ptr<Machine>> pass = machines;
+    for (const std::shared_ptr<Machine>& machine : pass) machine->updateAll();
+}
+
+void LocalWorld::saveMachineTable() {
+    if (!machineTableChanged) return;
+    machineTableChanged = false;
+    std::vector<MachineTableEntry> table;
+    table.reserve(machines.size());
+    for (const std::shared_ptr<Machine>& machine : machines) {
+        const Position& at = machine->getPosition();
+        table.push_back({machine->getBlockId(), at.x, at.y, at.z});
+    }
+    encodeMachineTable(planner.newFile("machtab.dat"), table);
+}
+
+void LocalWorld::saveMachines() {
+    for (const std::shared_ptr<Machine>& machine : machines)
+        machine->serializeMachineFile(planner.newFile(machine->getStateFilePath()));
+}
+
+size_t LocalWorld::dropDanglingMonitors(Chunk& chunk) {
+    std::vector<glm::ivec3>& monitors = chunk.getMonitors();
+    size_t before = monitors.size();
+    std::erase_if(monitors, [&](const glm::ivec3& watcher) {
+        if (machineIndex.count(watcher)) return false;
+        Log::error(formatString("The chunk at $+ was watched by $+, where no machine stands; the watch is dropped.",
+                                chunk.getPosition(), Position(watcher.x, watcher.y, watcher.z)));
+        return true;
+    });
+    size_t dropped = before - monitors.size();
+    if (dropped != 0) markNeedsSaving(chunk.shared_from_this());
+    return dropped;
+}
+
+void LocalWorld::dropDanglingMonitorsOfLoadedChunks() {
+    std::vector<std::weak_ptr<Chunk>> loaded;
+    {
+        std::lock_guard<std::mutex> guard(loadedMonitorLock);
+        loaded.swap(loadedWithMonitors);
+    }
+    for (const std::weak_ptr<Chunk>& weak : loaded)
+        if (std::shared_ptr<Chunk> chunk = weak.lock()) dropDanglingMonitors(*chunk);
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "storage/DataUpdatePlanner.h"
 #include "worldgen/WorldGenerator.h"
 
+class Machine;
 class Player;
 
 class LocalWorld : public World {
@@ -136,6 +138,34 @@ public:
     // Replaces the block with air, dropping its harvest when asked. The least
     // world holds no editable blocks and answers false.
     virtual bool breakBlock(const Position& position, bool drop);
+    // Machines -----------------------------------------------------------------
+    // Every machine, in the order of the machine table, then of creation.
+    const std::vector<std::shared_ptr<Machine>>& getMachines() const { return machines; }
+    // The machine whose main block is at the position, or null.
+    std::shared_ptr<Machine> findMachine(const Position& position) const;
+    // Makes the machine of a machine block put at the position and appends
+    // it; null, and nothing made, when the block type makes no machine. A
+    // machine already there is removed first.
+    std::shared_ptr<Machine> createMachine(const Position& position, int blockId);
+    // The machine at the position is told it is going, leaves the list (the
+    // last one takes its place) and its state entry is staged empty. False
+    // when there is none.
+    bool removeMachine(const Position& position);
+    // Whether every machine has once been ready at the start of a step.
+    bool areMachinesReady() const { return machinesReady; }
+    // Stages every machine's state entry.
+    void saveMachines();
+    // Takes every listed watcher that is not a machine of this world off the
+    // chunk's list, logging each; the number taken off.
+    size_t dropDanglingMonitors(Chunk& chunk);
+    // The same for every chunk that finished loading since the last call.
+    void dropDanglingMonitorsOfLoadedChunks();
+    // "machtab.dat": u32 count, then per machine its block id and x, y, z
+    // (i32 each). Reading takes the whole entries present, at most as many
+    // as the count says; `damaged` tells whether anything did not read.
+    static void encodeMachineTable(std::vector<uint8_t>& out, const std::vector<MachineTableEntry>& table);
+    static std::vector<MachineTableEntry> decodeMachineTable(const std::vector<uint8_t>& bytes, bool& damaged);
+
     // Entities asked once per frame which chunks they want loaded.
     void registerChunkInterestedEntity(std::shared_ptr<IChunkInterestedEntity> entity);
     const std::vector<std::weak_ptr<IChunkInterestedEntity>>& getChunkInterestedEntities() const {
@@ -158,6 +188,24 @@ protected:
     DataUpdatePlanner planner;
 
 private:
+    // Recreates the machines of the machine table, repairing what does not
+    // name a machine.
+    void loadMachines();
+    // Stages "machtab.dat" when a machine was created or removed since.
+    void saveMachineTable();
+    void updateMachines();
+    struct PositionHash {
+        size_t operator()(const glm::ivec3& p) const;
+    };
+    std::vector<std::shared_ptr<Machine>> machines;
+    std::unordered_map<glm::ivec3, size_t, PositionHash> machineIndex;
+    bool machinesReady = false;
+    bool machineTableChanged = false;
+    // Chunks loaded on the workers whose watcher lists the world thread has
+    // not yet checked.
+    std::mutex loadedMonitorLock;
+    std::vector<std::weak_ptr<Chunk>> loadedWithMonitors;
+
     void dispatchSignals();
     void updateEntities();
     void updateNodes();

@@ -496,6 +496,11 @@ bool Player::onClientStateUpdate(const void* data, uint64_t size) {
 
 // ---- Digging ----
 
+bool Player::isHoldingScrewdriver() {
+    const ItemStack& stack = selectedStack();
+    return !stack.isEmpty() && stack.getItem() && stack.getItem()->getName() == "main:screwdriver";
+}
+
 const ITool* Player::getTool() const {
     const ItemStack& stack = *selected;
     if (auto* tool = stack.getItemAs<ITool>()) return tool;

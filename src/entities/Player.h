@@ -216,6 +216,8 @@ public:
     ItemStore& equipment() { return *equipmentStore; }
     ItemStore& trash() { return *trashStore; }
     ItemStack& selectedStack() { return *selected; }
+    // The selected stack is the item "main:screwdriver".
+    bool isHoldingScrewdriver();
     int getSelectedSlot() const { return selected.slotIndex(); }
     ItemStack& getCursorStack() { return cursorStack; }
     // A host puts what the cursor held back into the world.

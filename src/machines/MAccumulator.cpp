@@ -1,6 +1,14 @@
 #include "machines/MAccumulator.h"
 
-MAccumulator::MAccumulator(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+
+MAccumulator::MAccumulator(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<AttributionComponent>();
+    attach<ElectricComponent>();
+    attach<ItemStorageComponent>();
+}
 
 MAccumulator::~MAccumulator() = default;
 

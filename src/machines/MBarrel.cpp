@@ -1,6 +1,12 @@
 #include "machines/MBarrel.h"
 
-MBarrel::MBarrel(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/FluidComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+
+MBarrel::MBarrel(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<FluidComponent>();
+    attach<ItemStorageComponent>();
+}
 
 MBarrel::~MBarrel() = default;
 

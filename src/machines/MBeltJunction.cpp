@@ -1,6 +1,12 @@
 #include "machines/MBeltJunction.h"
 
-MBeltJunction::MBeltJunction(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/BeltComponent.h"
+#include "machines/components/DataCableComponent.h"
+
+MBeltJunction::MBeltJunction(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<BeltComponent>();
+    attach<DataCableComponent>();
+}
 
 MBeltJunction::~MBeltJunction() = default;
 

@@ -1,6 +1,16 @@
 #include "machines/MBeltMotor.h"
 
-MBeltMotor::MBeltMotor(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/BeltComponent.h"
+#include "machines/components/BeltMotorComponent.h"
+#include "machines/components/ElectricComponent.h"
+
+MBeltMotor::MBeltMotor(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<BeltComponent>();
+    attach<BeltMotorComponent>();
+    attach<AttributionComponent>();
+}
 
 MBeltMotor::~MBeltMotor() = default;
 

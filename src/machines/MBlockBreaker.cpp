@@ -1,6 +1,14 @@
 #include "machines/MBlockBreaker.h"
 
-MBlockBreaker::MBlockBreaker(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/BeltComponent.h"
+#include "machines/components/BeltMotorComponent.h"
+#include "machines/components/ElectricComponent.h"
+
+MBlockBreaker::MBlockBreaker(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<BeltComponent>();
+    attach<BeltMotorComponent>();
+}
 
 MBlockBreaker::~MBlockBreaker() = default;
 

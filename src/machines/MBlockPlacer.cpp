@@ -1,6 +1,14 @@
 #include "machines/MBlockPlacer.h"
 
-MBlockPlacer::MBlockPlacer(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/BeltComponent.h"
+#include "machines/components/ElectricComponent.h"
+
+MBlockPlacer::MBlockPlacer(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<AttributionComponent>();
+    attach<ElectricComponent>();
+    attach<BeltComponent>();
+}
 
 MBlockPlacer::~MBlockPlacer() = default;
 

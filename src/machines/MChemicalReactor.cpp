@@ -1,6 +1,18 @@
 #include "machines/MChemicalReactor.h"
 
-MChemicalReactor::MChemicalReactor(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/BeltComponent.h"
+#include "machines/components/DataCableComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+#include "machines/components/MultiBlockComponent.h"
+
+MChemicalReactor::MChemicalReactor(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<MultiBlockComponent>();
+    attach<ElectricComponent>();
+    attach<DataCableComponent>();
+    attach<ItemStorageComponent>();
+    attach<BeltComponent>();
+}
 
 MChemicalReactor::~MChemicalReactor() = default;
 

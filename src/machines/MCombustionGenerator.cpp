@@ -1,6 +1,16 @@
 #include "machines/MCombustionGenerator.h"
 
-MCombustionGenerator::MCombustionGenerator(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/FluidComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+
+MCombustionGenerator::MCombustionGenerator(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<FluidComponent>();
+    attach<AttributionComponent>();
+    attach<ItemStorageComponent>();
+}
 
 MCombustionGenerator::~MCombustionGenerator() = default;
 

@@ -1,6 +1,10 @@
 #include "machines/MCompostBin.h"
 
-MCompostBin::MCompostBin(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/ItemStorageComponent.h"
+
+MCompostBin::MCompostBin(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ItemStorageComponent>();
+}
 
 MCompostBin::~MCompostBin() = default;
 

@@ -1,6 +1,12 @@
 #include "machines/MCrate.h"
 
-MCrate::MCrate(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/BeltComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+
+MCrate::MCrate(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ItemStorageComponent>();
+    attach<BeltComponent>();
+}
 
 MCrate::~MCrate() = default;
 

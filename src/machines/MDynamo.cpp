@@ -1,6 +1,12 @@
 #include "machines/MDynamo.h"
 
-MDynamo::MDynamo(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/ElectricComponent.h"
+
+MDynamo::MDynamo(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<AttributionComponent>();
+    attach<ElectricComponent>();
+}
 
 MDynamo::~MDynamo() = default;
 
@@ -10,4 +16,7 @@ void MDynamo::deserializeState(const uint8_t*, size_t) {}
 
 bool MDynamo::canConnectElectricWire(Side) {
     return false;
+}
+void MDynamo::recharge() {
+    getComponent<ElectricComponent>().rechargeBy(5, 5);
 }

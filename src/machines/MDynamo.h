@@ -8,6 +8,9 @@ public:
     MDynamo(LocalWorld& world, const Position& position);
     ~MDynamo() override;
 
+    // A turn of the crank.
+    void recharge();
+
     void serializeState(std::vector<uint8_t>& out) override;
     void deserializeState(const uint8_t* data, size_t length) override;
 

@@ -1,6 +1,12 @@
 #include "machines/MElectricLamp.h"
 
-MElectricLamp::MElectricLamp(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/ElectricComponent.h"
+
+MElectricLamp::MElectricLamp(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<AttributionComponent>();
+}
 
 MElectricLamp::~MElectricLamp() = default;
 

@@ -1,6 +1,16 @@
 #include "machines/MEngineeringTable.h"
 
-MEngineeringTable::MEngineeringTable(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/BeltComponent.h"
+#include "machines/components/DataCableComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+
+MEngineeringTable::MEngineeringTable(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<DataCableComponent>();
+    attach<ItemStorageComponent>();
+    attach<BeltComponent>();
+}
 
 MEngineeringTable::~MEngineeringTable() = default;
 

@@ -1,6 +1,12 @@
 #include "machines/MFluidDispenser.h"
 
-MFluidDispenser::MFluidDispenser(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/FluidComponent.h"
+
+MFluidDispenser::MFluidDispenser(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<AttributionComponent>();
+    attach<FluidComponent>();
+}
 
 MFluidDispenser::~MFluidDispenser() = default;
 

@@ -1,6 +1,10 @@
 #include "machines/MGrindingBowl.h"
 
-MGrindingBowl::MGrindingBowl(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/ItemStorageComponent.h"
+
+MGrindingBowl::MGrindingBowl(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ItemStorageComponent>();
+}
 
 MGrindingBowl::~MGrindingBowl() = default;
 

@@ -1,6 +1,14 @@
 #include "machines/MHarvester.h"
 
-MHarvester::MHarvester(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/BeltComponent.h"
+#include "machines/components/BeltMotorComponent.h"
+#include "machines/components/ElectricComponent.h"
+
+MHarvester::MHarvester(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<BeltComponent>();
+    attach<BeltMotorComponent>();
+}
 
 MHarvester::~MHarvester() = default;
 

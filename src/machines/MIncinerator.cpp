@@ -1,6 +1,12 @@
 #include "machines/MIncinerator.h"
 
-MIncinerator::MIncinerator(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/BeltComponent.h"
+#include "machines/components/ElectricComponent.h"
+
+MIncinerator::MIncinerator(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<BeltComponent>();
+}
 
 MIncinerator::~MIncinerator() = default;
 

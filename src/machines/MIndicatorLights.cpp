@@ -1,6 +1,10 @@
 #include "machines/MIndicatorLights.h"
 
-MIndicatorLights::MIndicatorLights(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/DataCableComponent.h"
+
+MIndicatorLights::MIndicatorLights(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<DataCableComponent>();
+}
 
 MIndicatorLights::~MIndicatorLights() = default;
 

@@ -1,6 +1,14 @@
 #include "machines/MItemDeployer.h"
 
-MItemDeployer::MItemDeployer(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/BeltComponent.h"
+#include "machines/components/ElectricComponent.h"
+
+MItemDeployer::MItemDeployer(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<AttributionComponent>();
+    attach<ElectricComponent>();
+    attach<BeltComponent>();
+}
 
 MItemDeployer::~MItemDeployer() = default;
 

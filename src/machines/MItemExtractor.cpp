@@ -1,6 +1,18 @@
 #include "machines/MItemExtractor.h"
 
-MItemExtractor::MItemExtractor(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/BeltComponent.h"
+#include "machines/components/BeltMotorComponent.h"
+#include "machines/components/DataCableComponent.h"
+#include "machines/components/ElectricComponent.h"
+
+MItemExtractor::MItemExtractor(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<BeltComponent>();
+    attach<DataCableComponent>();
+    attach<BeltMotorComponent>();
+    attach<AttributionComponent>();
+}
 
 MItemExtractor::~MItemExtractor() = default;
 

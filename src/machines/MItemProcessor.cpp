@@ -1,6 +1,18 @@
 #include "machines/MItemProcessor.h"
 
-MItemProcessor::MItemProcessor(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/BeltComponent.h"
+#include "machines/components/DataCableComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+#include "machines/components/MultiBlockComponent.h"
+
+MItemProcessor::MItemProcessor(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<MultiBlockComponent>();
+    attach<DataCableComponent>();
+    attach<ItemStorageComponent>();
+    attach<BeltComponent>();
+}
 
 MItemProcessor::~MItemProcessor() = default;
 

@@ -1,6 +1,10 @@
 #include "machines/MLogicBox.h"
 
-MLogicBox::MLogicBox(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/DataCableComponent.h"
+
+MLogicBox::MLogicBox(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<DataCableComponent>();
+}
 
 MLogicBox::~MLogicBox() = default;
 

@@ -1,6 +1,20 @@
 #include "machines/MMiningRig.h"
 
-MMiningRig::MMiningRig(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/BeltComponent.h"
+#include "machines/components/DataCableComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+#include "machines/components/MultiBlockComponent.h"
+
+MMiningRig::MMiningRig(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<MultiBlockComponent>();
+    attach<ElectricComponent>();
+    attach<AttributionComponent>();
+    attach<DataCableComponent>();
+    attach<ItemStorageComponent>();
+    attach<BeltComponent>();
+}
 
 MMiningRig::~MMiningRig() = default;
 

@@ -1,6 +1,22 @@
 #include "machines/MNuclearReactor.h"
 
-MNuclearReactor::MNuclearReactor(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/BeltComponent.h"
+#include "machines/components/DataCableComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/FluidComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+#include "machines/components/MultiBlockComponent.h"
+
+MNuclearReactor::MNuclearReactor(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<AttributionComponent>();
+    attach<MultiBlockComponent>();
+    attach<ElectricComponent>();
+    attach<FluidComponent>();
+    attach<DataCableComponent>();
+    attach<ItemStorageComponent>();
+    attach<BeltComponent>();
+}
 
 MNuclearReactor::~MNuclearReactor() = default;
 

@@ -1,6 +1,16 @@
 #include "machines/MOilRefinery.h"
 
-MOilRefinery::MOilRefinery(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/FluidComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+
+MOilRefinery::MOilRefinery(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<AttributionComponent>();
+    attach<ElectricComponent>();
+    attach<FluidComponent>();
+    attach<ItemStorageComponent>();
+}
 
 MOilRefinery::~MOilRefinery() = default;
 

@@ -1,6 +1,10 @@
 #include "machines/MPot.h"
 
-MPot::MPot(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/ItemStorageComponent.h"
+
+MPot::MPot(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ItemStorageComponent>();
+}
 
 MPot::~MPot() = default;
 

@@ -1,6 +1,12 @@
 #include "machines/MPump.h"
 
-MPump::MPump(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/FluidComponent.h"
+
+MPump::MPump(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<FluidComponent>();
+}
 
 MPump::~MPump() = default;
 

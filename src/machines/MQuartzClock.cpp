@@ -1,6 +1,14 @@
 #include "machines/MQuartzClock.h"
 
-MQuartzClock::MQuartzClock(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/DataCableComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+
+MQuartzClock::MQuartzClock(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<DataCableComponent>();
+    attach<ItemStorageComponent>();
+}
 
 MQuartzClock::~MQuartzClock() = default;
 

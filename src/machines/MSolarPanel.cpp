@@ -1,6 +1,14 @@
 #include "machines/MSolarPanel.h"
 
-MSolarPanel::MSolarPanel(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/ChunkMonitorComponent.h"
+#include "machines/components/ElectricComponent.h"
+
+MSolarPanel::MSolarPanel(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<AttributionComponent>();
+    attach<ChunkMonitorComponent>();
+}
 
 MSolarPanel::~MSolarPanel() = default;
 

@@ -1,6 +1,14 @@
 #include "machines/MSteamGenerator.h"
 
-MSteamGenerator::MSteamGenerator(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/FluidComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+
+MSteamGenerator::MSteamGenerator(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<FluidComponent>();
+    attach<ItemStorageComponent>();
+}
 
 MSteamGenerator::~MSteamGenerator() = default;
 

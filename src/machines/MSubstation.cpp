@@ -1,6 +1,16 @@
 #include "machines/MSubstation.h"
 
-MSubstation::MSubstation(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/DataCableComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+#include "machines/components/MultiBlockComponent.h"
+
+MSubstation::MSubstation(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<ElectricComponent>();
+    attach<MultiBlockComponent>();
+    attach<DataCableComponent>();
+    attach<ItemStorageComponent>();
+}
 
 MSubstation::~MSubstation() = default;
 

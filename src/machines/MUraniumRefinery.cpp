@@ -1,6 +1,20 @@
 #include "machines/MUraniumRefinery.h"
 
-MUraniumRefinery::MUraniumRefinery(LocalWorld& world, const Position& position) : Machine(world, position) {}
+#include "machines/components/AttributionComponent.h"
+#include "machines/components/BeltComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/FluidComponent.h"
+#include "machines/components/ItemStorageComponent.h"
+#include "machines/components/MultiBlockComponent.h"
+
+MUraniumRefinery::MUraniumRefinery(LocalWorld& world, const Position& position) : Machine(world, position) {
+    attach<AttributionComponent>();
+    attach<MultiBlockComponent>();
+    attach<ElectricComponent>();
+    attach<FluidComponent>();
+    attach<ItemStorageComponent>();
+    attach<BeltComponent>();
+}
 
 MUraniumRefinery::~MUraniumRefinery() = default;
 

@@ -1,0 +1,28 @@
+#include "World/DataLink.h"
+
+#include "World/DataWiring.h"
+#include "World/LocalWorld.h"
+#include "World/WorldGridNode.h"
+#include "machines/Machine.h"
+#include "machines/components/DataCableComponent.h"
+
+const std::shared_ptr<DataLink> DataLink::dummyLink = std::make_shared<DataLink>();
+
+std::shared_ptr<DataLink> DataLink::get(Machine& machine, Side side) {
+    LocalWorld& world = machine.getWorld();
+    std::shared_ptr<WorldGridNode> root = world.getRootNode();
+    DataWiring* wiring = root ? root->getComponent<DataWiring>() : nullptr;
+    if (!wiring) return dummyLink;
+    return wiring->getLink(world, machine.getPosition() + side.out(), side.opposite());
+}
+
+void DataLink::combineStates(Channels& channels) const {
+    for (const Endpoint& endpoint : endpoints) {
+        std::shared_ptr<Machine> machine = endpoint.machine.lock();
+        if (!machine) continue;
+        DataCableComponent* cable = machine->tryGetComponent<DataCableComponent>();
+        if (!cable) continue;
+        Side out = cable->getOutputSide();
+        if (out == endpoint.side || out == cable->getInputSide()) channels |= cable->getOutputs();
+    }
+}

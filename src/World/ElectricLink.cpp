@@ -1,0 +1,30 @@
+#include "World/ElectricLink.h"
+
+#include "World/ElectricWiring.h"
+#include "World/LocalWorld.h"
+#include "World/WorldGridNode.h"
+#include "machines/Machine.h"
+#include "machines/components/ElectricComponent.h"
+
+const std::shared_ptr<ElectricLink> ElectricLink::dummyLink = std::make_shared<ElectricLink>();
+
+std::shared_ptr<ElectricLink> ElectricLink::get(Machine& machine, Side side) {
+    LocalWorld& world = machine.getWorld();
+    std::shared_ptr<WorldGridNode> root = world.getRootNode();
+    ElectricWiring* wiring = root ? root->getComponent<ElectricWiring>() : nullptr;
+    if (!wiring) return dummyLink;
+    return wiring->getLink(world, machine.getPosition() + side.out(), side.opposite());
+}
+
+int ElectricLink::drainEnergy(int amount) {
+    int drawn = 0;
+    for (const Endpoint& endpoint : endpoints) {
+        if (drawn == amount) break;
+        std::shared_ptr<Machine> machine = endpoint.machine.lock();
+        if (!machine) continue;
+        // A touching machine without an energy store gives nothing.
+        if (ElectricComponent* electric = machine->tryGetComponent<ElectricComponent>())
+            drawn += electric->drainEnergyFromSide(endpoint.side, amount - drawn);
+    }
+    return drawn;
+}

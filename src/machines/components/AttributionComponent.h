@@ -1,0 +1,35 @@
+#pragma once
+// Remembers players by role (the one who placed the machine), so that the
+// machine can grant them achievements later.
+//
+// State: u32 count; each key, 0x00, player name, 0x00.
+#include <map>
+#include <string>
+
+#include "machines/Machine.h"
+
+class Player;
+
+class AttributionComponent : public MachineComponent {
+public:
+    static const char* const tagName;
+    static uint64_t compId;
+    // The player who placed the machine.
+    static const char* const placedKey;
+
+    explicit AttributionComponent(Machine& machine);
+    ~AttributionComponent() override;
+
+    // Keeps the first name recorded under the key.
+    void attribute(const std::string& key, const Player& player);
+    // Grants the achievement to the recorded player when that player is in
+    // the world; otherwise nothing, and the record stays.
+    void grantAchievementFor(const std::string& key, const std::string& milestoneId, int achievementBit);
+    const std::map<std::string, std::string>& getAttributions() const { return attributions; }
+
+    void serializeState(std::vector<uint8_t>& out) override;
+    void deserializeState(const uint8_t* data, size_t length) override;
+
+private:
+    std::map<std::string, std::string> attributions;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// Joins a machine to the data cables: every step it registers the machine's
+// data input and output sides, publishes the channels the machine drives,
+// reads the channels on at its input and turns each change into the verbs
+// of the player's input rules, once per edge.
+//
+// State: one byte (last inputs × 16 + outputs), one byte of registered
+// sides, then the rules (u32 count; each channel byte, state byte, verb and
+// 0x00). Settings: the rules alone.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "World/DataLink.h"
+#include "machines/Machine.h"
+#include "serial/SerialRecord.h"
+
+class IDataMachine;
+
+class DataCableComponent : public MachineComponent {
+public:
+    static const char* const tagName;
+    static uint64_t compId;
+
+    struct InputRule {
+        DataLink::Channel channel = DataLink::Channel::Channel0;
+        // Fires when the channel turns on (true) or off (false).
+        bool destState = true;
+        std::string verb;
+        friend bool operator==(const InputRule&, const InputRule&) = default;
+    };
+
+    explicit DataCableComponent(Machine& machine);
+    ~DataCableComponent() override;
+
+    Side getInputSide();
+    Side getOutputSide();
+    DataLink::Channels getLastKnownInputs() const { return lastKnownInputs; }
+    DataLink::Channels getOutputs() const { return outputs; }
+    uint8_t getConnectedSides() const { return connectedSides; }
+    const std::vector<InputRule>& getInputRules() const { return inputRules; }
+
+    void addInputRule(InputRule rule) { inputRules.push_back(std::move(rule)); }
+    // An index past the end is ignored.
+    void removeInputRule(uint32_t index);
+    void setInputRuleChannel(uint32_t index, DataLink::Channel channel);
+    void setInputRuleVerb(uint32_t index, const std::string& verb);
+    void setInputRuleDestState(uint32_t index, bool destState);
+    // Brings a panel's copy up to date; whether it changed.
+    bool syncInputRules(std::vector<InputRule>& copy) const;
+
+    void onPreUpdate() override;
+    void onRemoving() override;
+    void serializeState(std::vector<uint8_t>& out) override;
+    void deserializeState(const uint8_t* data, size_t length) override;
+    void saveConfig(std::vector<ItemStack>& stacks, std::vector<uint8_t>& out) override;
+    void loadConfig(const std::vector<uint8_t>& data, bool applyStacks) override;
+
+    // The rule list form; a list that does not read leaves `rules` as it was.
+    static void encodeRules(std::vector<uint8_t>& out, const std::vector<InputRule>& rules);
+    static size_t decodeRules(const uint8_t* data, size_t length, std::vector<InputRule>& rules);
+
+private:
+    DataLink::Channels lastKnownInputs;
+    DataLink::Channels outputs;
+    uint8_t connectedSides = 0;
+    std::vector<InputRule> inputRules;
+    IDataMachine& dataMachine;
+};

@@ -1,0 +1,116 @@
+#include "machines/components/ElectricComponent.h"
+
+#include <algorithm>
+
+#include "World/Chunk.h"
+#include "World/ElectricLink.h"
+#include "World/ElectricWiring.h"
+#include "World/LocalWorld.h"
+#include "World/WorldGridNode.h"
+#include "items/IEnergyContainingItem.h"
+#include "items/ItemStack.h"
+#include "machines/IElectricMachine.h"
+#include "serial/SerialCodec.h"
+
+const char* const ElectricComponent::tagName = "main:electricComponent";
+uint64_t ElectricComponent::compId = 0;
+
+ElectricComponent::ElectricComponent(Machine& machine)
+    : MachineComponent(machine), electricMachine(dynamic_cast<IElectricMachine&>(machine)) {}
+
+ElectricComponent::~ElectricComponent() = default;
+
+bool ElectricComponent::tryConsume(int amount) {
+    if (energy < amount) return false;
+    energy -= amount;
+    return true;
+}
+
+int ElectricComponent::drainEnergy(int amount) {
+    int taken = std::min(energy, amount);
+    if (taken == 0) return 0;
+    energy -= taken;
+    electricMachine.onEnergyDrained(taken);
+    return taken;
+}
+
+int ElectricComponent::drainEnergyFromSide(Side side, int amount) {
+    if (!electricMachine.canDrainEnergyFromSide(side)) return 0;
+    return drainEnergy(amount);
+}
+
+void ElectricComponent::drainEnergyInto(ItemStack& stack) {
+    if (energy == 0 || stack.isEmpty()) return;
+    auto* item = dynamic_cast<IEnergyContainingItem*>(stack.getItem());
+    if (!item) return;
+    energy -= item->pushEnergy(stack, energy);
+}
+
+void ElectricComponent::rechargeBy(int amount, int cap) {
+    if (energy < cap) energy = static_cast<int32_t>(std::min<int64_t>(cap, int64_t(energy) + amount));
+}
+
+void ElectricComponent::rechargeFrom(ItemStack& stack, int cap) {
+    if (energy >= cap || stack.isEmpty()) return;
+    auto* item = dynamic_cast<IEnergyContainingItem*>(stack.getItem());
+    if (item) energy += item->pullEnergy(stack, cap - energy);
+}
+
+void ElectricComponent::rechargeFrom(const std::shared_ptr<ElectricLink>& link, int cap) {
+    if (energy < cap && link) energy += link->drainEnergy(cap - energy);
+}
+
+void ElectricComponent::rechargeFrom(Side side, int cap) {
+    if (!(connectedSides & side.mask()) || energy >= cap) return;
+    if (std::shared_ptr<ElectricLink> link = ElectricLink::get(machine, side)) energy += link->drainEnergy(cap - energy);
+}
+
+namespace {
+
+ElectricWiring* wiringOf(Machine& machine, std::shared_ptr<WorldGridNode>& node) {
+    node = machine.getChunk().getNode();
+    return node ? node->getComponent<ElectricWiring>() : nullptr;
+}
+
+} // namespace
+
+void ElectricComponent::onPreUpdate() {
+    std::shared_ptr<WorldGridNode> node;
+    ElectricWiring* wiring = nullptr;
+    bool looked = false;
+    for (Side side : Side::all) {
+        bool wanted = electricMachine.canConnectElectricWire(side);
+        bool registered = (connectedSides & side.mask()) != 0;
+        if (wanted == registered) continue;
+        if (!looked) {
+            wiring = wiringOf(machine, node);
+            looked = true;
+        }
+        if (wanted) {
+            connectedSides = static_cast<uint8_t>(connectedSides | side.mask());
+            if (wiring) wiring->onMachineSidePlaced(machine.getWorld(), node, machine.getPosition(), side);
+        } else {
+            connectedSides = static_cast<uint8_t>(connectedSides & ~side.mask());
+            if (wiring) wiring->onMachineSideRemoved(machine.getWorld(), node, machine.getPosition(), side);
+        }
+    }
+}
+
+void ElectricComponent::onRemoving() {
+    std::shared_ptr<WorldGridNode> node;
+    ElectricWiring* wiring = wiringOf(machine, node);
+    if (!wiring) return;
+    for (Side side : Side::all)
+        if (connectedSides & side.mask())
+            wiring->onMachineSideRemoved(machine.getWorld(), node, machine.getPosition(), side);
+}
+
+void ElectricComponent::serializeState(std::vector<uint8_t>& out) {
+    serializeInto(out, energy, connectedSides);
+}
+
+void ElectricComponent::deserializeState(const uint8_t* data, size_t length) {
+    if (length < 4) return;
+    deserialize(data, length, energy);
+    if (length > 4) connectedSides = data[4];
+}
