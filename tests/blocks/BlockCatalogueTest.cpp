@@ -274,6 +274,7 @@ TEST_F(CatalogueWorldTest, AFlatWorldWithWaterSettlesAndReopensEqual) {
     const Position shown0{-16, -16, -3}, shown1{15, 15, 3};
     std::vector<std::string> settled;
     uint64_t time = 0;
+    LocalWorld::PendingSignals pending;
     {
         LocalWorld world(path);
         ASSERT_EQ(world.getFatalError(), "");
@@ -290,12 +291,23 @@ TEST_F(CatalogueWorldTest, AFlatWorldWithWaterSettlesAndReopensEqual) {
         ASSERT_TRUE(world.setBlockAt({-4, 0, 2}, "main:waterBlock", 255, true));
         ASSERT_TRUE(world.setBlockAt({3, 1, 0}, "main:pebble", 0, true));
         ASSERT_TRUE(world.setBlockAt({2, 0, 1}, "main:waterBlock", 120, true));
+        // Until no fluid cell waits for its step; the dirt under the walls
+        // keeps its grass check, a day ahead, and takes it along into the file.
+        auto flowing = [&] {
+            for (const auto& [tick, signals] : world.getPendingSignals())
+                for (const auto& signal : signals)
+                    if (signal.key == 0) return true;
+            return false;
+        };
         int steps = 0;
-        while (!world.getPendingSignals().empty() && steps < 20000) {
+        while (flowing() && steps < 20000) {
             world.update();
             ++steps;
         }
-        ASSERT_TRUE(world.getPendingSignals().empty()) << steps;
+        ASSERT_FALSE(flowing()) << steps;
+        EXPECT_EQ(world.getBlockAt({-6, 0, -1})->getName(), "main:dirt");
+        pending = world.getPendingSignals();
+        EXPECT_FALSE(pending.empty());
         EXPECT_EQ(world.getBlockAt({3, 1, 0})->getName(), "main:waterBlock");
         EXPECT_EQ(world.getBlockAt({-4, 0, 2})->getName(), "main:air");
         settled = cells(world, shown0, shown1);
@@ -308,7 +320,7 @@ TEST_F(CatalogueWorldTest, AFlatWorldWithWaterSettlesAndReopensEqual) {
     EXPECT_EQ(again.getWorldTime(), time);
     std::vector<ChunkHandle> handles = load(again, min, max);
     EXPECT_EQ(cells(again, shown0, shown1), settled);
-    EXPECT_TRUE(again.getPendingSignals().empty());
+    EXPECT_EQ(again.getPendingSignals(), pending);
     handles.clear();
     closeAndPurge(again);
 }

@@ -2,6 +2,7 @@
 // A small local world over a fresh store for the block kinds' tests: its
 // chunks come from a fill function of the test's own, its block table holds
 // every registered block, and it steps, settles and reads cells by name.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -101,9 +102,12 @@ private:
     std::vector<ChunkHandle> handles;
 };
 
-// A fill that sets every cell below z = 0 to the block of that name.
-inline BlockWorld::Fill groundOf(const std::string& name) {
-    return [name](BlockWorld& world, Chunk& chunk) {
+// A fill that sets every cell below z = 0 to the block of that name. While
+// `held` is set, chunks whose x is `heldX` do not finish loading.
+inline BlockWorld::Fill groundOf(const std::string& name, std::shared_ptr<std::atomic<bool>> held = nullptr,
+                                 int heldX = 0) {
+    return [name, held, heldX](BlockWorld& world, Chunk& chunk) {
+        while (held && held->load() && chunk.getPosition().x == heldX) std::this_thread::yield();
         if (chunk.getPosition().z < 0) chunk.prefill(world.getBlockId(name), 0);
     };
 }

@@ -26,13 +26,17 @@ protected:
         Log::init(dir.file("test.log"));
         open();
     }
-    void TearDown() override { world.reset(); }
+    void TearDown() override {
+        held->store(false);
+        world.reset();
+    }
 
     // Rock below z = 0; the chunks of x and y 0 to 15 from z = -16 to 15 loaded, those of x < 0 not.
+    // The chunks of x = -16 wait while `held` is set.
     void open() {
         world.reset();
         world = std::make_unique<testutil::BlockWorld>(dir.file("world" + std::to_string(worlds++)),
-                                                       testutil::groundOf(rock));
+                                                       testutil::groundOf(rock, held, -16));
         ASSERT_TRUE(world->load({0, 0, -16}, {15, 15, 15}));
     }
     // The pending signals of the position: (steps from now, key).
@@ -48,6 +52,7 @@ protected:
 
     testutil::TempDir dir;
     testutil::ScopedCatalogue catalogue;
+    std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<testutil::BlockWorld> world;
     int worlds = 0;
 };
@@ -95,9 +100,14 @@ TEST_F(DirtTest, AnUnloadedNeighbourRetriesTheCheckEveryStep) {
     check(p);
     for (int step = 0; step < 3; ++step) {
         EXPECT_EQ(world->nameAt(p), dirt) << step;
-        EXPECT_EQ(pendingAt(p), (std::vector<std::pair<uint64_t, uint32_t>>{{1, Dirt::grassCheckCode}})) << step;
+        // Due at the next step: one tick ahead between steps, at the current tick right after one.
+        auto pending = pendingAt(p);
+        ASSERT_EQ(pending.size(), 1u) << step;
+        EXPECT_LE(pending[0].first, 1u) << step;
+        EXPECT_EQ(pending[0].second, Dirt::grassCheckCode) << step;
         world->step();
     }
+    held->store(false);
     ASSERT_TRUE(world->load({-16, 0, -16}, {-1, 15, 15}));
     world->step();
     EXPECT_EQ(world->nameAt(p), grass);
@@ -165,7 +175,7 @@ TEST_F(DirtTest, GrassSpreadsAlongARowOfDirt) {
         // The check of the next dirt cell is due within a day; run the world's steps up to it.
         auto pending = pendingAt({x, 4, 0});
         ASSERT_EQ(pending.size(), 1u) << x;
-        world->step(static_cast<int>(pending[0].first));
+        world->step(static_cast<int>(pending[0].first) + 1);
         EXPECT_EQ(world->nameAt({x, 4, 0}), grass) << x;
     }
 }

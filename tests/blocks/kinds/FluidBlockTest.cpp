@@ -49,14 +49,17 @@ protected:
         Log::init(dir.file("test.log"));
         open();
     }
-    void TearDown() override { world.reset(); }
+    void TearDown() override {
+        held->store(false);
+        world.reset();
+    }
 
     // A new world of rock below z = 0 in a store of its own, two chunks
     // loaded: the cells of x and y 0 to 15 from z = -16 to 15 (x = 16 stays unloaded).
     void open() {
         world.reset();
         world = std::make_unique<testutil::BlockWorld>(dir.file("world" + std::to_string(worlds++)),
-                                                       testutil::groundOf(rock));
+                                                       testutil::groundOf(rock, held, 16));
         ASSERT_TRUE(world->load({0, 0, -16}, {15, 15, 15}));
     }
 
@@ -75,6 +78,8 @@ protected:
 
     testutil::TempDir dir;
     testutil::ScopedCatalogue catalogue;
+    // The chunks of x = 16 do not finish loading while it is set.
+    std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<testutil::BlockWorld> world;
     int worlds = 0;
 };
@@ -176,7 +181,9 @@ TEST_F(FluidBlockTest, UnitsAreKeptWhileFluidSettles) {
         for (int y = 4; y <= 6; ++y) {
             EXPECT_EQ(world->nameAt({x, y, 3}), air);
             for (int z = 0; z <= 3; ++z) {
-                if (world->nameAt({x, y, z}) == air) EXPECT_EQ(world->metaAt({x, y, z}), 0);
+                if (world->nameAt({x, y, z}) == air) {
+                    EXPECT_EQ(world->metaAt({x, y, z}), 0);
+                }
             }
         }
 }
@@ -191,8 +198,14 @@ TEST_F(FluidBlockTest, AnUnloadedNeighbourPostponesTheCell) {
         EXPECT_EQ(world->metaAt(edge), 5) << step;
         EXPECT_EQ(world->nameAt({14, 4, 0}), air) << step;
         ASSERT_EQ(world->getPendingSignals().size(), 1u) << step;
-        EXPECT_EQ(world->getPendingSignals().begin()->first, world->getWorldTime() + 1) << step;
+        EXPECT_EQ(world->getPendingSignals().begin()->first, world->getWorldTime()) << "due at the next step";
     }
+    // Once the chunk is there the cell spreads.
+    held->store(false);
+    ASSERT_TRUE(world->load({16, 0, -16}, {31, 15, 15}));
+    ASSERT_GE(world->settle(), 0);
+    EXPECT_EQ(world->nameAt({14, 4, 0}), water);
+    EXPECT_EQ(world->nameAt({16, 4, 0}), water);
 }
 
 // Placing a cell wakes it one step later.

@@ -23,13 +23,18 @@ protected:
     static void SetUpTestSuite() { initAsync(); }
     void SetUp() override {
         Log::init(dir.file("test.log"));
-        world = std::make_unique<testutil::BlockWorld>(dir.file("world"), testutil::groundOf("test:rock"));
+        world = std::make_unique<testutil::BlockWorld>(dir.file("world"), testutil::groundOf("test:rock", held, 16));
         ASSERT_TRUE(world->load({0, 0, -16}, {15, 15, 15}));
     }
-    void TearDown() override { world.reset(); }
+    void TearDown() override {
+        held->store(false);
+        world.reset();
+    }
 
     testutil::TempDir dir;
     testutil::ScopedCatalogue catalogue;
+    // The chunks of x = 16 never finish loading.
+    std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<testutil::BlockWorld> world;
 };
 
@@ -48,7 +53,7 @@ TEST_F(PebbleTest, PlacedOnlyOnSolidGround) {
         {"on a glass-like block", {5, 4, 0}, "test:pane", false},
         {"on air", {6, 4, 1}, "main:air", false},
         {"on water", {7, 4, 0}, "main:waterBlock", false},
-        {"over an unloaded chunk", {8, 4, -16}, "", false},
+        {"over an unloaded chunk", {16, 4, 1}, "", false},
     };
     for (const Case& c : cases) {
         if (!c.below.empty()) world->put(c.at + Side::Bottom.out(), c.below);

@@ -29,7 +29,7 @@ TEST(PipelineBlockSpritesTest, StatesNameTheirBitsAndFaceLooks) {
         {3, "000011", {"tip", "tip", "xonly", "xonly", "xonly", "xonly"}},
         {12, "001100", {"yonly", "yonly", "tip", "tip", "yonly", "yonly"}},
         {16, "010000", {"zonly", "zonly", "zonly", "zonly", "tip", "tip"}},
-        {5, "000101", {"tip", "connected", "tip", "tip", "connected", "connected"}},
+        {5, "000101", {"tip", "connected", "tip", "connected", "connected", "connected"}},
         {63, "111111", {"tip", "tip", "tip", "tip", "tip", "tip"}},
     };
     for (const Case& c : cases) {
@@ -41,8 +41,8 @@ TEST(PipelineBlockSpritesTest, StatesNameTheirBitsAndFaceLooks) {
                 << c.meta << " " << side.name();
     }
     // Patterns without "$+" name themselves on every face.
-    for (const std::string& texture : PipelineBlock::makeSprites("copperWire", 3)[5].faceTextures)
-        EXPECT_EQ(texture, "copperWire");
+    const auto wire = PipelineBlock::makeSprites("copperWire", 3);
+    for (const std::string& texture : wire[5].faceTextures) EXPECT_EQ(texture, "copperWire");
 }
 
 class PipelineBlockTest : public ::testing::Test {

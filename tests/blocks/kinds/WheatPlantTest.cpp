@@ -98,10 +98,10 @@ TEST_F(WheatPlantTest, HarvestByStageAndQuality) {
         std::vector<ItemStack> stacks;
         wheat.getHarvestedStacks(*world, p, stacks);
         std::vector<std::string> drops = testutil::describeStacks(stacks);
-        // Without a registered "main:wheat" item the wheat stacks are left out.
+        // Without a registered "main:wheat" item its stacks are left out.
         std::vector<std::string> expected;
         for (const std::string& drop : c.drops)
-            if (drop.find("main:wheat") == std::string::npos || itemRegistry.getItemByName("main:wheat"))
+            if (drop.find("block") != std::string::npos || itemRegistry.getItemByName("main:wheat"))
                 expected.push_back(drop);
         EXPECT_EQ(drops, expected) << int(c.meta);
         std::vector<ItemStack> harvested;
