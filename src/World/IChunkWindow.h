@@ -17,4 +17,7 @@ public:
     virtual void submitGeneratedChunk(std::shared_ptr<Chunk> chunk) = 0;
     // A chunk whose first network payload arrived; the window starts its grid.
     virtual void submitReceivedChunk(std::shared_ptr<Chunk> chunk) = 0;
+    // A block change gave the chunk its first block effects; the window
+    // starts running them. A window that shows no effects ignores it.
+    virtual void addChunkWithEffects(std::shared_ptr<Chunk>) {}
 };

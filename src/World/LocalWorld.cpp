@@ -12,6 +12,7 @@
 #include "World/WorldComponentRegistry.h"
 #include "World/WorldGridNode.h"
 #include "blocks/Block.h"
+#include "blocks/kinds/IMachineBlock.h"
 #include "core/Async.h"
 #include "core/Log.h"
 #include "core/Vec.h"
@@ -21,6 +22,7 @@
 #include "items/Item.h"
 #include "blocks/kinds/IMachineBlock.h"
 #include "machines/Machine.h"
+#include "machines/components/ChunkMonitorComponent.h"
 #include "platform/Clock.h"
 #include "serial/SerialContainers.h"
 #include "storage/WorldIndex.h"
@@ -28,7 +30,19 @@
 
 LocalWorld::LocalWorld() : lastSaveTicks(platform::steadyMillis()) {}
 
-LocalWorld::LocalWorld(const std::string& path) : lastSaveTicks(platform::steadyMillis()) {
+namespace {
+
+AtomicDataStore storeOver(std::unique_ptr<StoreFile> file) {
+    if (file) return AtomicDataStore(std::move(file));
+    return AtomicDataStore();
+}
+
+} // namespace
+
+LocalWorld::LocalWorld(const std::string& path) : LocalWorld(path, nullptr) {}
+
+LocalWorld::LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file)
+    : store(storeOver(std::move(file))), lastSaveTicks(platform::steadyMillis()) {
     store.open(path);
     fatalError = store.getError();
     if (!fatalError.empty()) return;
@@ -52,6 +66,7 @@ LocalWorld::LocalWorld(const std::string& path) : lastSaveTicks(platform::steady
     if (planner.read("dynamic.dat", store, bytes)) decodeDynamicState(bytes, worldTime, tick, pendingSignals);
     setTimeOfDay(tick);
     indexPendingSignals();
+    beltManager.load();
 
     index.syncBlockTable();
     std::shared_ptr<WorldTypeSettings> settings = index.loadWorldTypeSettings(fatalError);
@@ -196,6 +211,150 @@ void LocalWorld::dispatchSignals() {
     pendingSignals.erase(found);
 }
 
+// Block changes ---------------------------------------------------------------------
+
+namespace {
+
+World::Position cornerOf(const World::Position& p) {
+    return {static_cast<int>(p.x) & ~15, static_cast<int>(p.y) & ~15, static_cast<int>(p.z) & ~15};
+}
+
+glm::ivec3 cellOf(const World::Position& p) {
+    return {static_cast<int>(p.x) & 15, static_cast<int>(p.y) & 15, static_cast<int>(p.z) & 15};
+}
+
+} // namespace
+
+bool LocalWorld::setBlockAt(const Position& position, int blockId, uint8_t meta, bool notify) {
+    ChunkHandle handle = requestChunk(cornerOf(position));
+    std::shared_ptr<Chunk> chunk = handle;
+    if (!chunk->isReady()) return false;
+    glm::ivec3 cell = cellOf(position);
+    bool hadEffects = chunk->hasBlockEffects();
+    auto [oldId, oldMeta] = chunk->getBlockAndMeta(cell);
+    Block& oldBlock = getBlockById(oldId);
+    chunk->setBlockAndMeta(cell, blockId, meta);
+
+    // A part of a multi-block machine takes the whole machine with it. A
+    // cell anchored to itself is the machine's own and goes with this change;
+    // breaking it from here would start this change again without end.
+    if (std::optional<Position> anchor = chunk->getAnchor(cell); anchor && *anchor != position)
+        breakBlock(*anchor, true);
+    oldBlock.onRemoved(*this, *chunk, position, oldMeta);
+    Block& newBlock = getBlockById(blockId);
+    replaceMachine(position, oldBlock, newBlock, blockId);
+    onBlockGridUpdated(position, blockId, meta);
+    cancelSignals(position);
+    informMonitors(*chunk, position, oldBlock, oldMeta, newBlock, meta);
+    if (notify) {
+        newBlock.onPlaced(*this, *chunk, position);
+        notifyNeighborsOf(position);
+    }
+    chunk->onBlockUpdated(cell);
+    markNeedsSaving(chunk);
+    if (IChunkWindow* window = getChunkWindow(); window && !hadEffects && chunk->hasBlockEffects())
+        window->addChunkWithEffects(chunk);
+    return true;
+}
+
+bool LocalWorld::setBlockAt(const Position& position, const std::string& name, uint8_t meta, bool notify) {
+    return setBlockAt(position, getBlockId(name), meta, notify);
+}
+
+bool LocalWorld::setBlockMeta(const Position& position, uint8_t meta, bool notify) {
+    ChunkHandle handle = requestChunk(cornerOf(position));
+    std::shared_ptr<Chunk> chunk = handle;
+    if (!chunk->isReady()) return false;
+    glm::ivec3 cell = cellOf(position);
+    bool hadEffects = chunk->hasBlockEffects();
+    auto [id, oldMeta] = chunk->getBlockAndMeta(cell);
+    if (meta == oldMeta) return true;
+    chunk->setBlockAndMeta(cell, id, meta);
+    chunk->onBlockUpdated(cell);
+    markNeedsSaving(chunk);
+    if (IChunkWindow* window = getChunkWindow(); window && !hadEffects && chunk->hasBlockEffects())
+        window->addChunkWithEffects(chunk);
+    onBlockGridUpdated(position, id, meta);
+    if (notify) notifyNeighborsOf(position);
+    return true;
+}
+
+void LocalWorld::breakBlock(const Position& position, bool notify) {
+    Block* block = getBlockAt(position);
+    if (!block) return;
+    std::vector<ItemStack> stacks;
+    block->getHarvestedStacks(*this, position, stacks);
+    setBlockAt(position, 0, 0, notify);
+    fixed3 centre(fixed(position.x) + fixed(0.5f), fixed(position.y) + fixed(0.5f), fixed(position.z) + fixed(0.5f));
+    fixed3 still(fixed(0), fixed(0), fixed(0));
+    for (const ItemStack& stack : stacks) spawn<ItemEntity>(centre, still, stack);
+}
+
+bool LocalWorld::canBreak(const Position& position) {
+    std::shared_ptr<Chunk> chunk = getChunk(cornerOf(position));
+    if (!chunk || !chunk->isReady()) return false;
+    return monitorsAllowBreaking(*chunk, position);
+}
+
+void LocalWorld::replaceMachine(const Position& position, Block& oldBlock, Block& newBlock, int newId) {
+    if (dynamic_cast<IMachineBlock*>(&oldBlock)) deleteMachineState(position);
+    if (dynamic_cast<IMachineBlock*>(&newBlock)) createMachine(position, newId);
+}
+
+void LocalWorld::informMonitors(Chunk& chunk, const Position& position, Block& oldBlock, uint8_t oldMeta,
+                                Block& newBlock, uint8_t newMeta) {
+    // A monitor may stop watching while it is told: walk a copy.
+    std::vector<glm::ivec3> monitors = chunk.getMonitors();
+    for (const glm::ivec3& q : monitors) {
+        std::shared_ptr<Machine> machine = getMachine(Position(q));
+        if (!machine)
+            crash(formatString("Chunk $+ is monitored by non-existent machine $+", chunk.getPosition(), Position(q)));
+        machine->getComponent<ChunkMonitorComponent>().onBlockChanged(position, oldBlock, oldMeta, newBlock, newMeta);
+    }
+}
+
+bool LocalWorld::monitorsAllowBreaking(Chunk& chunk, const Position& position) {
+    for (const glm::ivec3& q : chunk.getMonitors()) {
+        std::shared_ptr<Machine> machine = getMachine(Position(q));
+        if (!machine)
+            crash(formatString("Sanity check failed: a non-existent machine at $+ is monitoring the chunk at $+",
+                               Position(q), position));
+        if (!machine->isReady() || !machine->getComponent<ChunkMonitorComponent>().canBreak(position)) return false;
+    }
+    return true;
+}
+
+std::shared_ptr<Machine> LocalWorld::getMachine(const Position& position) const {
+    return findMachine(position);
+}
+
+std::shared_ptr<Machine> LocalWorld::getMachineForPart(const Position& position) {
+    std::shared_ptr<Chunk> chunk = getChunk(cornerOf(position));
+    if (!chunk || !chunk->isReady()) return nullptr;
+    if (std::optional<Position> anchor = chunk->getAnchor(cellOf(position))) return getMachine(*anchor);
+    return getMachine(position);
+}
+
+void LocalWorld::deleteMachineState(const Position& position) {
+    if (!removeMachine(position))
+        crash(formatString("LocalWorld::deleteMachineState() called on non-existent machine $+", position));
+}
+
+void LocalWorld::notifyNeighborsOf(const Position& position) {
+    for (Side side : Side::all) notifyAboutNeighbor(position + side.in(), side);
+}
+
+void LocalWorld::notifyAboutNeighbor(const Position& position, Side side) {
+    if (Block* block = getBlockAt(position)) {
+        block->onNeighborUpdated(*this, position, side);
+        return;
+    }
+    // Its chunk is loading now: the block hears of it once it is there.
+    ScheduledSignal signal{position.x, position.y, position.z, Block::createNeighborUpdatedSignalCode(side)};
+    if (!pendingIndex.insert({worldTime + 1, signal}).second) return;
+    pendingSignals[worldTime + 1].push_back(signal);
+}
+
 // The step --------------------------------------------------------------------------
 
 void LocalWorld::update() {
@@ -214,10 +373,31 @@ void LocalWorld::update() {
     dispatchSignals();
     updateEntities();
     updateMachines();
+    advanceBeltViews();
     updateNodes();
     housekeep();
     updateClocks();
     commitPlan();
+}
+
+void LocalWorld::fastUpdate() {
+    auto context = std::make_shared<AsyncTask::PriorityContext>();
+    bool changed = interestsChanged;
+    interestsChanged = false;
+    for (size_t k = 0; k < chunkInterestedEntities.size();) {
+        std::shared_ptr<IChunkInterestedEntity> interested = chunkInterestedEntities[k].lock();
+        if (!interested || !interested->getEntity().isAlive()) {
+            chunkInterestedEntities[k] = std::move(chunkInterestedEntities.back());
+            chunkInterestedEntities.pop_back();
+            continue;
+        }
+        std::vector<std::function<float(glm::ivec3)>> functions;
+        if (interested->registerInterests(functions)) changed = true;
+        for (std::function<float(glm::ivec3)>& function : functions)
+            context->deadlineFunctions.emplace_back(std::move(function));
+        ++k;
+    }
+    setPriorityContext(std::move(context), changed);
 }
 
 void LocalWorld::updateEntities() {
@@ -253,6 +433,7 @@ void LocalWorld::saveDynamicState() {
     saveMachines();
     saveChunks();
     encodeDynamicState(planner.newFile("dynamic.dat"), worldTime, getTimeOfDay(), pendingSignals);
+    beltManager.save();
 }
 
 void LocalWorld::commitPlan() {
@@ -315,6 +496,7 @@ void LocalWorld::close() {
     machines.clear();
     machineIndex.clear();
     entities.clear();
+    chunkInterestedEntities.clear();
     ++savesStarted;
     uint64_t generation = planner.getCurrentGeneration();
     finalGeneration = generation;
@@ -382,12 +564,23 @@ void LocalWorld::onPlayerUpdateBegins(Player& player) {
     if (player.getPosition().z.getRaw() + (1LL << 39) < 0) player.achieve("main:DiggingDeeper", 4);
 }
 
-bool LocalWorld::canBreak(const Position& position) {
-    return getBlockAt(position) != nullptr;
+
+// Belts ---------------------------------------------------------------------------
+
+void LocalWorld::onBeltUpdated(const Belt& belt, bool running) {
+    std::unique_lock<std::shared_mutex> lock(beltViewLock);
+    auto [found, created] = beltViews.try_emplace(belt.id);
+    BeltView& view = found->second;
+    if (!created && !view.needsUpdate(belt, running)) return;
+    view.belt = belt;
+    view.running = running;
+    onBeltViewUpdated(view);
 }
 
-bool LocalWorld::breakBlock(const Position&, bool) {
-    return false;
+void LocalWorld::onBeltRemoved(uint64_t beltId) {
+    std::unique_lock<std::shared_mutex> lock(beltViewLock);
+    beltViews.erase(beltId);
+    onBeltViewRemoved(beltId);
 }
 
 void LocalWorld::registerChunkInterestedEntity(std::shared_ptr<IChunkInterestedEntity> entity) {

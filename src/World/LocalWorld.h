@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "World/BeltManager.h"
 #include "World/World.h"
 #include "entities/Entity.h"
 #include "entities/IChunkInterestedEntity.h"
@@ -69,6 +70,11 @@ public:
 
     // One 16 ms step.
     void update() override;
+    // Once per drawn frame or server loop pass: gathers the chunk interests
+    // of the registered entities into a new priority context for the
+    // workers, dropping entities that left the world; the queued jobs are
+    // re-ranked when an interest changed.
+    void fastUpdate() override;
     // Stages everything and commits it once every worker has passed its
     // current jobs.
     void close();
@@ -133,11 +139,26 @@ public:
     void onPlayerMessage(Player& player, const void* data, uint64_t size) override;
     // Digging, and the depth achievement.
     void onPlayerUpdateBegins(Player& player) override;
-    // Whether the block may be broken: its chunk is ready.
+
+    // Block changes. Each does nothing while the position's chunk is not
+    // ready (the setters answer false); asking starts the chunk's load.
+    //
+    // Puts the block there and runs the whole change even when id and meta
+    // are those already there: the old block's removal, its machine's
+    // removal and the new one's creation, the host's report, the position's
+    // later signals cancelled, the chunk's monitors told, with `notify` the
+    // new block's placement and the neighbours, and the chunk queued for saving.
+    bool setBlockAt(const Position& position, int blockId, uint8_t meta, bool notify);
+    // By name; a name not in the world's table throws std::out_of_range.
+    bool setBlockAt(const Position& position, const std::string& name, uint8_t meta, bool notify);
+    // Only the meta, when it differs: no handler, signal or monitor is involved.
+    bool setBlockMeta(const Position& position, uint8_t meta, bool notify);
+    // Replaces the block with air and drops its harvest as item entities at
+    // the block's centre.
+    virtual void breakBlock(const Position& position, bool notify);
+    // Whether the block may be broken now: its chunk is ready and every
+    // machine watching the chunk is ready and allows it.
     virtual bool canBreak(const Position& position);
-    // Replaces the block with air, dropping its harvest when asked. The least
-    // world holds no editable blocks and answers false.
-    virtual bool breakBlock(const Position& position, bool drop);
     // Machines -----------------------------------------------------------------
     // Every machine, in the order of the machine table, then of creation.
     const std::vector<std::shared_ptr<Machine>>& getMachines() const { return machines; }
@@ -165,6 +186,32 @@ public:
     // as the count says; `damaged` tells whether anything did not read.
     static void encodeMachineTable(std::vector<uint8_t>& out, const std::vector<MachineTableEntry>& table);
     static std::vector<MachineTableEntry> decodeMachineTable(const std::vector<uint8_t>& bytes, bool& damaged);
+    // Tells the six neighbours that the block at the position changed. A
+    // neighbour whose chunk is not ready gets the neighbour signal in the
+    // next step instead.
+    void notifyNeighborsOf(const Position& position);
+    // Tells the block at the position that its neighbour on that face changed.
+    void notifyAboutNeighbor(const Position& position, Side side);
+
+    // The machine standing at the position, or empty.
+    std::shared_ptr<Machine> getMachine(const Position& position) const;
+    // The machine owning the position: the one its multi-block anchor names,
+    // else the one standing there; empty while the chunk is not ready.
+    std::shared_ptr<Machine> getMachineForPart(const Position& position);
+    // Whether a machine was created or removed since the last save.
+    bool hasMachineTableChanged() const { return machineTableChanged; }
+    // Belts. Ids count up from 0 for every construction of the world.
+    uint64_t allocBeltId() { return nextBeltId.fetch_add(1); }
+    BeltManager& getBeltManager() { return beltManager; }
+    // A belt changed (running: a motor drove it in this step): its view takes
+    // the copy unless the clients can work the change out themselves, and
+    // the host hears of it.
+    void onBeltUpdated(const Belt& belt, bool running);
+    void onBeltRemoved(uint64_t beltId);
+    // For the hosts, which send the view or its removal to their players;
+    // called with the belt-view lock held.
+    virtual void onBeltViewUpdated(const BeltView&) {}
+    virtual void onBeltViewRemoved(uint64_t) {}
 
     // Entities asked once per frame which chunks they want loaded.
     void registerChunkInterestedEntity(std::shared_ptr<IChunkInterestedEntity> entity);
@@ -175,15 +222,22 @@ public:
 protected:
     // For worlds of the tests' own that set the store and generator themselves.
     LocalWorld();
+    // Opens the world at the path through another file layer (the crash
+    // tests' simulated disk); null for the ordinary files.
+    LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file);
     // Commits one plan as the generation; the names the store refused. On a
     // pool worker.
     virtual std::vector<std::string> commitFiles(const DataUpdatePlanner::Files& files, uint64_t generation);
 
     std::atomic<uint64_t> nextEntityId{1};
+    std::atomic<uint64_t> nextBeltId{0};
     std::vector<std::weak_ptr<IChunkInterestedEntity>> chunkInterestedEntities;
     bool interestsChanged = false;
 
     std::unique_ptr<WorldGenerator> generator;
+    // The machine table's order; removing one moves the last into its place.
+    std::vector<std::shared_ptr<Machine>> machines;
+    bool machineTableChanged = false;
     AtomicDataStore store;
     DataUpdatePlanner planner;
 
@@ -197,15 +251,24 @@ private:
     struct PositionHash {
         size_t operator()(const glm::ivec3& p) const;
     };
-    std::vector<std::shared_ptr<Machine>> machines;
     std::unordered_map<glm::ivec3, size_t, PositionHash> machineIndex;
     bool machinesReady = false;
-    bool machineTableChanged = false;
     // Chunks loaded on the workers whose watcher lists the world thread has
     // not yet checked.
     std::mutex loadedMonitorLock;
     std::vector<std::weak_ptr<Chunk>> loadedWithMonitors;
 
+    // The machine side of a block change: the old block's machine goes, the
+    // new block's machine comes.
+    void replaceMachine(const Position& position, Block& oldBlock, Block& newBlock, int newId);
+    // Tells the machines watching the chunk of a change in it.
+    void informMonitors(Chunk& chunk, const Position& position, Block& oldBlock, uint8_t oldMeta, Block& newBlock,
+                        uint8_t newMeta);
+    // Whether every machine watching the chunk is ready and allows breaking.
+    bool monitorsAllowBreaking(Chunk& chunk, const Position& position);
+    // Removes the machine standing at the position and stages its state
+    // entry empty; none there ends the process.
+    void deleteMachineState(const Position& position);
     void dispatchSignals();
     void updateEntities();
     void updateNodes();
@@ -248,4 +311,5 @@ private:
     uint64_t finalGeneration = 0;
     std::vector<std::shared_ptr<Chunk>> chunksToSave;
     std::array<std::vector<std::shared_ptr<WorldGridNode>>, 8> nodesToUpdate;
+    BeltManager beltManager{*this};
 };

@@ -383,3 +383,23 @@ std::string World::getTypingIndicatorString() const {
         return *names[0] + ", " + *names[1] + ", and " + std::to_string(names.size() - 2) + " others are typing...";
     }
 }
+
+// Belt views ------------------------------------------------------------------
+
+void World::advanceBeltViews() {
+    std::unique_lock<std::shared_mutex> lock(beltViewLock);
+    for (auto& [id, view] : beltViews)
+        if (view.running) view.advance();
+}
+
+std::optional<BeltView> World::getBeltView(uint64_t beltId) const {
+    std::shared_lock<std::shared_mutex> lock(beltViewLock);
+    auto found = beltViews.find(beltId);
+    if (found == beltViews.end()) return std::nullopt;
+    return found->second;
+}
+
+size_t World::getNumBeltViews() const {
+    std::shared_lock<std::shared_mutex> lock(beltViewLock);
+    return beltViews.size();
+}

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,6 +18,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "World/BeltView.h"
 #include "World/IChunkWindow.h"
 #include "World/WorldGrid.h"
 #include "core/BoundingBox.h"
@@ -230,6 +232,14 @@ public:
     // A sound at a block position for the world's players.
     virtual void playSound(Sound&, const Position&, glm::vec3) {}
 
+    // Belt views ----------------------------------------------------------------
+
+    // One step of every running view; once per world step.
+    void advanceBeltViews();
+    // A copy of the view of a belt, when there is one.
+    std::optional<BeltView> getBeltView(uint64_t beltId) const;
+    size_t getNumBeltViews() const;
+
 protected:
     // Takes the world's block-name table (replacing any earlier one): name k
     // gets id k. A name the registry does not know stands for air.
@@ -265,6 +275,10 @@ private:
     std::atomic<bool> closing{false};
 
 protected:
+    // The views by belt id; the world thread changes them under the lock
+    // held exclusively, readers (drawing, entities) hold it shared.
+    std::unordered_map<uint64_t, BeltView> beltViews;
+    mutable std::shared_mutex beltViewLock;
     std::unique_ptr<IChunkWindow> chunkWindow;
     WeatherManager weather;
     // Millisecond stamp of the remote world.

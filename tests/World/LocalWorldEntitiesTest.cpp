@@ -1,9 +1,14 @@
 // Entities in the local world: ids, spawning and despawning, message
 // delivery, the entity registry, throwing one item, the interaction
-// message's size rule and the depth achievement.
+// message's size rule, the depth achievement and the chunk interests
+// gathered once per frame.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+
+#include "core/Async.h"
+#include "entities/IChunkInterestedEntity.h"
 
 #include "entities/EntityRegistry.h"
 #include "entities/ItemEntity.h"
@@ -186,6 +191,71 @@ TEST(LocalWorldEntitiesTest, TheDepthAchievement) {
         bool achieved = found != player->getMilestoneProgress().end() && (found->second & 16) != 0;
         EXPECT_EQ(achieved, c.achieved) << c.z;
     }
+}
+
+// An entity whose chunk interest is one constant deadline.
+class Interested : public Echo, public IChunkInterestedEntity {
+public:
+    Interested(World& world, uint64_t id, float deadline)
+        : Echo(world, id), IChunkInterestedEntity(static_cast<Entity&>(*this)), deadline(deadline) {}
+    bool registerInterests(std::vector<std::function<float(glm::ivec3)>>& out) override {
+        ++asked;
+        float d = deadline;
+        out.push_back([d](glm::ivec3) { return d; });
+        return std::exchange(changed, false);
+    }
+    float deadline;
+    bool changed = false;
+    int asked = 0;
+};
+
+// Reads the deadlines of the context the worker holds when it takes the job.
+class ProbeTask : public AsyncTask {
+public:
+    explicit ProbeTask(std::vector<float>& seen) : AsyncTask(PriorityClass::Secondary), seen(seen) {}
+    std::optional<float> getRelativeDeadline(const PriorityContext& context) override {
+        seen.clear();
+        for (const auto& function : context.deadlineFunctions) seen.push_back(function({0, 0, 0}));
+        return 0.0f;
+    }
+    void execute() override {}
+    std::vector<float>& seen;
+};
+
+// Each frame every live registered entity adds its interests to the
+// workers' context; one that left the world is dropped unasked, wherever it
+// stands in the list.
+TEST(LocalWorldEntitiesTest, ChunkInterestsGatheredEachFrame) {
+    initAsync();
+    CountingWorld world;
+    std::vector<std::shared_ptr<Interested>> interested;
+    for (float deadline : {0.1f, 0.2f, 0.3f, 0.4f}) {
+        interested.push_back(world.spawn<Interested>(deadline));
+        world.registerChunkInterestedEntity(interested.back());
+    }
+    auto probe = [&] {
+        std::vector<float> seen;
+        dispatchTask<ProbeTask>(seen);
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    };
+    world.fastUpdate();
+    EXPECT_EQ(probe(), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+
+    interested[0]->leave();
+    interested[2]->leave();
+    world.fastUpdate();
+    EXPECT_EQ(probe(), (std::vector<float>{0.2f, 0.4f}));
+    EXPECT_EQ(world.getChunkInterestedEntities().size(), 2u);
+    const int asked[] = {1, 2, 1, 2};
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(interested[k]->asked, asked[k]) << k;
+
+    interested[3]->leave();
+    world.fastUpdate();
+    EXPECT_EQ(probe(), (std::vector<float>{0.2f}));
+    EXPECT_EQ(interested[3]->asked, 2);
+    setPriorityContext(std::make_shared<AsyncTask::PriorityContext>(), true);
 }
 
 } // namespace

@@ -113,11 +113,12 @@ public:
                 for (int z = min.z; z <= int(max.z); ++z) set({x, y, z}, block);
     }
 
-    bool breakBlock(const Position& p, bool drop) override {
-        if (!getBlockAt(p)) return false;
+    // No machine watches these chunks: a known block may go.
+    bool canBreak(const Position& p) override { return getBlockAt(p) != nullptr; }
+    void breakBlock(const Position& p, bool drop) override {
+        if (!getBlockAt(p)) return;
         broken.push_back({p, drop});
         set(p, testBlocks().air);
-        return true;
     }
     void playSound(Sound& sound, const Position& p, glm::vec3) override { sounds.push_back({&sound, p}); }
 

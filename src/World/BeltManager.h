@@ -1,0 +1,51 @@
+#pragma once
+// Owns every belt of a local world: creates the belts that leave machines,
+// shortens and splits belts when their blocks go, hands items off a belt's
+// end to the next machine, belt or the open world, and saves the belts in
+// "belts.dat" (a u32 count with bit 31 clear, then each belt's serial form).
+// World thread only.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "World/Belt.h"
+
+class ItemStack;
+class LocalWorld;
+
+class BeltManager {
+public:
+    using Position = Belt::Position;
+
+    explicit BeltManager(LocalWorld& world) : world(world) {}
+
+    // The operational belt leaving the machine at `source` towards `side`:
+    // the one there, a plain belt starting right after the machine extended
+    // back over it, or a new one. A plain belt already starting at the
+    // machine that way is an inconsistent world and ends the process.
+    std::shared_ptr<Belt> acquireOperationalBelt(const Position& source, Side side);
+    // The belt block (or belt-carrying machine) at the position went: the
+    // belts holding it shrink, split or vanish, and the items on that block
+    // drop into the world.
+    void removeBeltSegment(const Position& position);
+    // Hands the stack to the machine, belt or open cell at the position,
+    // entering through its face `side`; the stack keeps what was not taken.
+    void tryInsertInto(const Position& position, Side side, ItemStack& stack);
+
+    // Reads "belts.dat" through the world's plan; a damaged one gives no
+    // belts at all. Every belt read gets a new id and is reported.
+    void load();
+    // Stages "belts.dat" into the world's plan.
+    void save();
+
+    const std::vector<std::shared_ptr<Belt>>& getBelts() const { return belts; }
+
+private:
+    void report(const Belt& belt);
+    void removeAt(size_t index);
+    // Drops the element's stack at the centre of the block.
+    void drop(const Position& block, Belt::Element& element);
+
+    LocalWorld& world;
+    std::vector<std::shared_ptr<Belt>> belts;
+};

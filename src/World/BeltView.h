@@ -1,0 +1,24 @@
+#pragma once
+// A world's copy of a belt as last reported, from which it is drawn and
+// animated, with whether a motor drove it then. Between reports a running
+// view moves its items on by itself at the pace of a driven belt: one step
+// per six world steps.
+#include <cstdint>
+
+#include "World/Belt.h"
+
+class BeltView {
+public:
+    // One world step.
+    void advance();
+    // Whether a report of the belt would change the view: not while the belt
+    // equals the copy, its running flag is the view's, and either it runs or
+    // its tick is the copy's.
+    bool needsUpdate(const Belt& other, bool otherRunning) const;
+
+    uint64_t stepCount = 0;
+    uint32_t drawnLength = 0;
+    Belt::Position drawnStart{0, 0, 0};
+    Belt belt;
+    bool running = false;
+};

@@ -1,0 +1,422 @@
+// Block changes of the local world: the order of a change's effects, meta
+// changes, breaking with the harvest, neighbour notification across an
+// unloaded chunk, and the machines that blocks own or that watch a chunk.
+#include "World/LocalWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "World/Chunk.h"
+#include "World/WorldView.h"
+#include "blocks/Block.h"
+#include "blocks/kinds/IMachineBlock.h"
+#include "core/Async.h"
+#include "core/Log.h"
+#include "entities/ItemEntity.h"
+#include "machines/Machine.h"
+#include "machines/components/ChunkMonitorComponent.h"
+#include "support/TestItems.h"
+#include "support/TestUtil.h"
+#include "support/WorldgenFixtures.h"
+#include "worldgen/WorldTypeRegistry.h"
+
+namespace {
+
+using Position = World::Position;
+
+std::vector<std::string>& events() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+std::string at(const Position& p) {
+    std::ostringstream out;
+    out << int(p.x) << "," << int(p.y) << "," << int(p.z);
+    return out.str();
+}
+
+// Records every handler the world calls on it.
+class RecordingBlock : public Block {
+public:
+    explicit RecordingBlock(std::string name) : Block(std::move(name), "", 1.0f) {}
+    void loadBlockSprites(BlockAtlas&, Bitmap&, VoxelSprite&) override {}
+    uint32_t getBlockSprite(Position, uint8_t, World&) override { return 0; }
+    bool isFullyOpaque() override { return true; }
+    void onRemoved(LocalWorld&, Chunk&, Position p, uint8_t oldMeta) override {
+        events().push_back("removed " + getName() + " " + at(p) + " m" + std::to_string(oldMeta));
+    }
+    void onPlaced(LocalWorld&, Chunk&, Position p) override { events().push_back("placed " + getName() + " " + at(p)); }
+    void onNeighborUpdated(LocalWorld& world, Position p, Side side) override {
+        events().push_back("neighbour " + getName() + " " + at(p) + " s" + std::to_string(side.asNumber()) + " t" +
+                           std::to_string(world.getWorldTime()));
+    }
+    void onSignal(LocalWorld& world, Position p, uint32_t key) override {
+        if (key < Block::neighborUpdatedSignalCode) {
+            events().push_back("signal " + getName() + " " + at(p) + " k" + std::to_string(key));
+            if (onKey) onKey(world, p, key);
+            return;
+        }
+        Block::onSignal(world, p, key);
+    }
+    void getHarvestedStacks(LocalWorld&, Position, std::vector<ItemStack>& out) override {
+        out.insert(out.end(), harvest.begin(), harvest.end());
+    }
+
+    std::vector<ItemStack> harvest;
+    std::function<void(LocalWorld&, Position, uint32_t)> onKey;
+};
+
+// A machine that watches its own chunk: it records the changes it is told
+// of and refuses breaking at one position.
+class WatchingMachine : public Machine {
+public:
+    WatchingMachine(LocalWorld& world, const Position& position) : Machine(world, position) {
+        ChunkMonitorComponent& monitor = attach<ChunkMonitorComponent>();
+        monitor.addCanBreakRule([this](const Position& p) { return !(refused && p == *refused); });
+        monitor.addBlockChangedCallback([this](const Position& p, Block& oldBlock, uint8_t, Block& newBlock, uint8_t meta) {
+            events().push_back("told " + at(getPosition()) + " of " + at(p) + " " + oldBlock.getName() + "->" +
+                               newBlock.getName() + " m" + std::to_string(meta));
+        });
+        Position corner(int(position.x) & ~15, int(position.y) & ~15, int(position.z) & ~15);
+        monitor.monitor(world.requestChunk(corner));
+    }
+    void serializeState(std::vector<uint8_t>&) override {}
+    void deserializeState(const uint8_t*, size_t) override {}
+    std::optional<Position> refused;
+};
+
+class MachineTestBlock : public RecordingBlock, public IMachineBlock {
+public:
+    using RecordingBlock::RecordingBlock;
+    std::shared_ptr<Machine> initMachine(LocalWorld& world, const Position& position) override {
+        events().push_back("machine " + getName() + " " + at(position));
+        return std::make_shared<WatchingMachine>(world, position);
+    }
+};
+
+// Records what the host would send its players.
+class ChangeWorld : public LocalWorld {
+public:
+    using LocalWorld::LocalWorld;
+    void onBlockGridUpdated(const Position& p, int id, uint8_t meta) override {
+        reports.push_back("report " + at(p) + " " + getBlockById(id).getName() + " m" + std::to_string(meta));
+    }
+    std::vector<std::string> reports;
+};
+
+bool awaitReady(const std::shared_ptr<Chunk>& chunk) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!chunk->isReady())
+        if (std::chrono::steady_clock::now() > until) return false;
+        else std::this_thread::yield();
+    return true;
+}
+
+class LocalWorldBlocksTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { initAsync(); }
+    void SetUp() override {
+        Log::init(dir.file("test.log"));
+        worldTypeRegistry.registerAllWorldTypes();
+        testitems::registerTestItems();
+        a = &blockRegistry.registerBlock<RecordingBlock>("test:a");
+        b = &blockRegistry.registerBlock<RecordingBlock>("test:b");
+        n = &blockRegistry.registerBlock<RecordingBlock>("test:n");
+        m1 = &blockRegistry.registerBlock<MachineTestBlock>("test:m1");
+        m2 = &blockRegistry.registerBlock<MachineTestBlock>("test:m2");
+        events().clear();
+        ASSERT_EQ(testutil::runProgram("kelmorvane-devtool", {"mkworld", "w.kelmorvane", "main:flat", "main:air*2", "main:air"},
+                                       dir.path())
+                      .exitCode,
+                  0);
+        world = std::make_unique<ChangeWorld>(dir.file("w.kelmorvane"));
+        ASSERT_EQ(world->getFatalError(), "");
+        // The chunk at the origin stays loaded; its neighbours are not.
+        view = std::make_unique<WorldView>(*world);
+        view->setRetainBox({0, 0, 0, 16, 16, 16}, [](Chunk&) {}, [](Chunk&) {});
+        ChunkHandle handle = world->requestChunk({0, 0, 0});
+        chunk = handle;
+        ASSERT_TRUE(awaitReady(chunk));
+    }
+    void TearDown() override {
+        chunk.reset();
+        view.reset();
+        if (world) {
+            world->beginClosing();
+            world->close();
+            awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+            auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (world->getNumLoadedChunks() != 0 && std::chrono::steady_clock::now() < until) {
+                world->housekeep();
+                std::this_thread::yield();
+            }
+            world.reset();
+        }
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        worldTypeRegistry.shutdown();
+    }
+
+    // The six neighbours of p, all "test:n", placed without notification.
+    void surround(const Position& p) {
+        for (Side side : Side::all) ASSERT_TRUE(world->setBlockAt(p + side.out(), "test:n", 0, false));
+    }
+    std::vector<std::string> takeEvents() {
+        std::vector<std::string> taken;
+        taken.swap(events());
+        return taken;
+    }
+    std::vector<std::string> takeReports() {
+        std::vector<std::string> taken;
+        taken.swap(world->reports);
+        return taken;
+    }
+
+    testutil::TempDir dir;
+    testutil::ScopedBlockNames blocks{{}};
+    RecordingBlock *a = nullptr, *b = nullptr, *n = nullptr;
+    MachineTestBlock *m1 = nullptr, *m2 = nullptr;
+    std::unique_ptr<ChangeWorld> world;
+    std::unique_ptr<WorldView> view;
+    std::shared_ptr<Chunk> chunk;
+};
+
+// Removal, report, placement and the neighbours in the side order, with the
+// chunk queued for saving; the same id and meta again runs the change again.
+TEST_F(LocalWorldBlocksTest, AChangeRunsItsStepsInOrder) {
+    const Position p(5, 5, 5);
+    surround(p);
+    ASSERT_TRUE(world->setBlockAt(p, "test:a", 3, false));
+    takeEvents();
+    takeReports();
+    chunk->setNeedsSaving(false);
+    world->sendSignal(p, 42, 1);
+    world->sendSignal(p, 43, 5);
+    world->sendSignal({6, 5, 5}, 44, 1);
+
+    ASSERT_TRUE(world->setBlockAt(p, "test:b", 1, true));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{
+                                "removed test:a 5,5,5 m3", "placed test:b 5,5,5", "neighbour test:n 6,5,5 s0 t0",
+                                "neighbour test:n 4,5,5 s1 t0", "neighbour test:n 5,6,5 s2 t0",
+                                "neighbour test:n 5,4,5 s3 t0", "neighbour test:n 5,5,6 s4 t0",
+                                "neighbour test:n 5,5,4 s5 t0"}));
+    EXPECT_EQ(takeReports(), (std::vector<std::string>{"report 5,5,5 test:b m1"}));
+    EXPECT_EQ(world->getBlockAt(p), b);
+    EXPECT_EQ(world->getBlockMeta(p), 1);
+    EXPECT_TRUE(chunk->getNeedsSaving());
+    // The position's signals went; the neighbour's stayed.
+    EXPECT_EQ(world->getPendingSignals(),
+              (LocalWorld::PendingSignals{{1, {LocalWorld::ScheduledSignal{6, 5, 5, 44}}}}));
+
+    // Unchanged id and meta, no notification: still removed, reported, cancelled.
+    world->sendSignal(p, 45, 2);
+    chunk->setNeedsSaving(false);
+    ASSERT_TRUE(world->setBlockAt(p, world->getBlockId("test:b"), 1, false));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"removed test:b 5,5,5 m1"}));
+    EXPECT_EQ(takeReports(), (std::vector<std::string>{"report 5,5,5 test:b m1"}));
+    EXPECT_EQ(world->getPendingSignals().count(2), 0u);
+    EXPECT_TRUE(chunk->getNeedsSaving());
+
+    EXPECT_THROW(world->setBlockAt(p, "test:nothing", 0, false), std::out_of_range);
+}
+
+// Only the meta changes: no handler runs, no signal goes; an equal meta does
+// nothing at all.
+TEST_F(LocalWorldBlocksTest, AMetaChangeTouchesOnlyTheMeta) {
+    const Position p(8, 2, 9);
+    surround(p);
+    ASSERT_TRUE(world->setBlockAt(p, "test:a", 4, false));
+    world->sendSignal(p, 7, 3);
+    takeEvents();
+    takeReports();
+    chunk->setNeedsSaving(false);
+
+    const struct {
+        uint8_t meta;
+        bool notify;
+        std::vector<std::string> events, reports;
+        bool saved;
+    } cases[] = {
+        {4, true, {}, {}, false},
+        {5, false, {}, {"report 8,2,9 test:a m5"}, true},
+        {6,
+         true,
+         {"neighbour test:n 9,2,9 s0 t0", "neighbour test:n 7,2,9 s1 t0", "neighbour test:n 8,3,9 s2 t0",
+          "neighbour test:n 8,1,9 s3 t0", "neighbour test:n 8,2,10 s4 t0", "neighbour test:n 8,2,8 s5 t0"},
+         {"report 8,2,9 test:a m6"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.meta));
+        EXPECT_TRUE(world->setBlockMeta(p, c.meta, c.notify));
+        EXPECT_EQ(takeEvents(), c.events);
+        EXPECT_EQ(takeReports(), c.reports);
+        EXPECT_EQ(chunk->getNeedsSaving(), c.saved);
+        EXPECT_EQ(world->getBlockAt(p), a);
+        EXPECT_EQ(world->getBlockMeta(p), c.meta);
+        chunk->setNeedsSaving(false);
+    }
+    EXPECT_EQ(world->getPendingSignals().at(3).size(), 1u);
+}
+
+// Nothing changes where the chunk is not ready; asking starts its load.
+TEST_F(LocalWorldBlocksTest, ChangesWaitForTheChunk) {
+    const Position far(100, 0, 0);
+    EXPECT_FALSE(world->canBreak(far)); // does not start a load
+    EXPECT_EQ(world->getChunk({96, 0, 0}), nullptr);
+    EXPECT_FALSE(world->setBlockAt(far, "test:a", 0, true));
+    EXPECT_FALSE(world->setBlockMeta({100, 0, 16}, 1, true));
+    world->breakBlock({100, 0, 32}, true);
+    EXPECT_TRUE(takeEvents().empty());
+    EXPECT_TRUE(takeReports().empty());
+    EXPECT_EQ(world->getNumEntities(), 0u);
+    EXPECT_TRUE(world->canBreak({1, 1, 1}));
+}
+
+// The harvest drops as item entities at the block's centre, standing still.
+TEST_F(LocalWorldBlocksTest, BreakingDropsTheHarvestAtTheCentre) {
+    const Position p(3, 14, -0);
+    a->harvest = {ItemStack("main:stick", 2), ItemStack("main:ironIngot", 1), ItemStack("main:stick", 5)};
+    ASSERT_TRUE(world->setBlockAt(p, "test:a", 2, false));
+    takeEvents();
+    world->breakBlock(p, false);
+    a->harvest.clear();
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"removed test:a 3,14,0 m2"}));
+    EXPECT_EQ(world->getBlockAt(p), &world->getBlockById(0));
+    std::vector<std::pair<std::string, int>> dropped;
+    world->forEachEntity([&](std::shared_ptr<Entity> entity) {
+        auto item = std::dynamic_pointer_cast<ItemEntity>(entity);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->getPosition(), fixed3(fixed(3.5), fixed(14.5), fixed(0.5)));
+        EXPECT_EQ(item->getVelocity(), fixed3(fixed(0), fixed(0), fixed(0)));
+        dropped.push_back({item->getStack().getItem()->getName(), item->getStack().getStackSize()});
+    });
+    std::sort(dropped.begin(), dropped.end());
+    EXPECT_EQ(dropped, (std::vector<std::pair<std::string, int>>{{"main:ironIngot", 1}, {"main:stick", 2}, {"main:stick", 5}}));
+}
+
+// A neighbour whose chunk is not loaded hears of the change in the next
+// step, once; a signal due now survives a change at its position made by
+// another signal's handler.
+TEST_F(LocalWorldBlocksTest, NeighboursAcrossAnUnloadedChunkAndSignalsOfTheCurrentStep) {
+    const Position edge(15, 1, 1), outside(16, 1, 1);
+    ASSERT_TRUE(world->setBlockAt(edge, "test:a", 0, false));
+    world->notifyNeighborsOf(edge);
+    world->notifyAboutNeighbor(outside, Side::West);
+    const uint32_t key = Block::neighborUpdatedSignalCode | 0;
+    EXPECT_EQ(world->getPendingSignals(), (LocalWorld::PendingSignals{{1, {LocalWorld::ScheduledSignal{16, 1, 1, key}}}}));
+
+    // Held from now on, and given a block that listens.
+    WorldView second(*world);
+    second.setRetainBox({16, 0, 0, 32, 16, 16}, [](Chunk&) {}, [](Chunk&) {});
+    world->update(); // step 0
+    {
+        ChunkHandle handle = world->requestChunk({16, 0, 0});
+        ASSERT_TRUE(awaitReady(handle));
+    }
+    // At tick 1 the change spares the signal due now.
+    ASSERT_TRUE(world->setBlockAt(outside, "test:n", 0, false));
+    takeEvents();
+    world->update(); // step 1
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"neighbour test:n 16,1,1 s0 t1"}));
+
+    // A handler replaces a block whose signal is due in the same step: it still comes.
+    const Position p(2, 2, 2), q(3, 2, 2);
+    ASSERT_TRUE(world->setBlockAt(p, "test:a", 0, false));
+    ASSERT_TRUE(world->setBlockAt(q, "test:a", 0, false));
+    world->sendSignal(p, 1, 1);
+    world->sendSignal(q, 2, 1);
+    world->sendSignal(q, 3, 2);
+    a->onKey = [&](LocalWorld& w, Position at, uint32_t k) {
+        if (at == p && k == 1) w.setBlockAt(q, "test:a", 0, false);
+    };
+    takeEvents();
+    world->update(); // step 2
+    world->update(); // step 3
+    a->onKey = nullptr;
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"signal test:a 2,2,2 k1", "removed test:a 3,2,2 m0",
+                                                      "signal test:a 3,2,2 k2"}));
+}
+
+// A machine block owns a machine from its placement to its replacement; the
+// replaced machine's state entry is staged empty. Machines watching a chunk
+// are told of its changes and decide whether its blocks may be broken.
+TEST_F(LocalWorldBlocksTest, MachineBlocksAndChunkMonitors) {
+    const Position p(4, 4, 4), other(9, 9, 9);
+    ASSERT_TRUE(world->setBlockAt(p, "test:m1", 0, false));
+    ASSERT_EQ(world->getMachines().size(), 1u);
+    std::shared_ptr<Machine> first = world->getMachine(p);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getBlockId(), world->getBlockId("test:m1"));
+    EXPECT_TRUE(world->hasMachineTableChanged());
+    EXPECT_EQ(chunk->getMonitors(), (std::vector<glm::ivec3>{{4, 4, 4}}));
+    takeEvents();
+
+    // Every change in the watched chunk is told; breaking asks the machine.
+    ASSERT_TRUE(world->setBlockAt(other, "test:a", 7, false));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"told 4,4,4 of 9,9,9 main:air->test:a m7"}));
+    static_cast<WatchingMachine&>(*first).refused = other;
+    EXPECT_FALSE(world->canBreak(other));
+    EXPECT_TRUE(world->canBreak({9, 9, 8}));
+    static_cast<WatchingMachine&>(*first).refused.reset();
+
+    // Replaced by another machine block: the old machine goes, a new one comes.
+    std::vector<uint8_t> staged{1};
+    ASSERT_TRUE(world->setBlockAt(p, "test:m2", 1, false));
+    EXPECT_TRUE(first->isDetached());
+    ASSERT_EQ(world->getMachines().size(), 1u);
+    std::shared_ptr<Machine> second = world->getMachine(p);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->getBlockId(), world->getBlockId("test:m2"));
+    EXPECT_TRUE(world->getPlanner().read(first->getStateFilePath(), world->getStore(), staged));
+    EXPECT_TRUE(staged.empty());
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"removed test:m1 4,4,4 m0", "machine test:m2 4,4,4",
+                                                      "told 4,4,4 of 4,4,4 test:m1->test:m2 m1"}));
+
+    // A part of a multi-block machine names it through its anchor; changing
+    // the part takes the machine with it, dropping the harvest.
+    const Position part(5, 4, 4);
+    ASSERT_TRUE(world->setBlockAt(part, "test:a", 0, false));
+    chunk->setAnchor({5, 4, 4}, p);
+    EXPECT_EQ(world->getMachineForPart(part), second);
+    EXPECT_EQ(world->getMachineForPart(p), second);
+    EXPECT_EQ(world->getMachineForPart(other), nullptr);
+    ASSERT_TRUE(world->setBlockAt(part, "test:b", 0, false));
+    EXPECT_TRUE(world->getMachines().empty());
+    EXPECT_EQ(world->getBlockAt(p), &world->getBlockById(0));
+    EXPECT_TRUE(chunk->getMonitors().empty());
+
+    // The machine's own cell anchored to itself is removed once, not forever.
+    ASSERT_TRUE(world->setBlockAt(p, "test:m1", 0, false));
+    chunk->setAnchor({4, 4, 4}, p);
+    ASSERT_TRUE(world->setBlockAt(p, "test:a", 0, false));
+    EXPECT_TRUE(world->getMachines().empty());
+    EXPECT_EQ(world->getBlockAt(p), a);
+}
+
+// A chunk naming a watching machine that does not exist is a broken world.
+TEST_F(LocalWorldBlocksTest, AMonitorWithoutItsMachineEndsTheProcess) {
+    const struct {
+        const char* what;
+        std::function<void(LocalWorld&)> act;
+        const char* message;
+    } cases[] = {
+        {"change", [](LocalWorld& w) { w.setBlockAt({1, 2, 3}, 0, 0, false); },
+         "Chunk (0, 0, 0) is monitored by non-existent machine (7, 7, 7)"},
+        {"break test", [](LocalWorld& w) { w.canBreak({1, 2, 3}); },
+         "Sanity check failed: a non-existent machine at (7, 7, 7) is monitoring the chunk at (1, 2, 3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string log = testutil::crashLogOf([&] {
+            chunk->getMonitors().push_back({7, 7, 7});
+            c.act(*world);
+        });
+        EXPECT_NE(log.find(std::string("[CRASH] ") + c.message), std::string::npos) << log;
+    }
+}
+
+} // namespace
