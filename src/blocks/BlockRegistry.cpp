@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "blocks/AirBlock.h"
 #include "blocks/kinds/Slab.h"
 #include "blocks/kinds/Stairs.h"
 #include "core/Bitmap.h"
@@ -11,10 +10,6 @@
 #include "items/ItemStack.h"
 
 BlockRegistry blockRegistry;
-
-void BlockRegistry::registerAllBlocks() {
-    airBlock = &registerBlock<AirBlock>("main:air");
-}
 
 void BlockRegistry::shutdown() {
     for (auto& [name, block] : blocksByName) delete block;

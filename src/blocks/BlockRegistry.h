@@ -74,6 +74,14 @@ public:
     size_t getTotalBlocks() const { return blocks.size(); }
 
 private:
+    // Catalogue families: the five dyed blocks of a colour with their
+    // variants; a uniform block with its variants, pillar and engraved form.
+    void registerDyedBlocks(const std::string& color);
+    void registerDecorativeUniformStone(const std::string& name, const std::string& displayName, float hardness,
+                                        const std::string& texture);
+    void registerDecorativeUniformGlass(const std::string& name, const std::string& displayName, float hardness,
+                                        const std::string& texture);
+
     void enter(const std::string& name, Block* block);
     void registerVariants(Block& base, int flags);
 

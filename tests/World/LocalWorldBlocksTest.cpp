@@ -175,7 +175,7 @@ protected:
     }
 
     testutil::TempDir dir;
-    testutil::ScopedBlockNames blocks{testutil::survivalBlockTable()};
+    testutil::ScopedBlockNames blocks{{}};
     RecordingBlock *a = nullptr, *b = nullptr, *n = nullptr;
     MachineTestBlock *m1 = nullptr, *m2 = nullptr;
     std::unique_ptr<ChangeWorld> world;

@@ -190,7 +190,7 @@ protected:
     }
 
     testutil::TempDir dir;
-    testutil::ScopedBlockNames blocks{testutil::survivalBlockTable()};
+    testutil::ScopedBlockNames blocks{{}};
 };
 
 TEST_F(LocalWorldCrashTest, EveryWriteAndFlushOfASaveLeavesThePreviousOrTheNewWorld) {

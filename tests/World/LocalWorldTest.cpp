@@ -97,8 +97,8 @@ protected:
     }
 
     testutil::TempDir dir;
-    // Every block the survival generator places: the catalogue does not hold them all yet.
-    testutil::ScopedBlockNames blocks{testutil::survivalBlockTable()};
+    // The block catalogue, which holds every block the generators place.
+    testutil::ScopedBlockNames blocks{{}};
     ListenerBlock* listener = nullptr;
 };
 

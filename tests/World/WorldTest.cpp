@@ -34,8 +34,8 @@ class WorldBlockTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
         blockRegistry.registerAllBlocks();
-        stone = &blockRegistry.registerBlock<AirBlock>("main:stone");
-        dirt = &blockRegistry.registerBlock<AirBlock>("main:dirt");
+        stone = &blockRegistry.registerBlock<AirBlock>("test:stone");
+        dirt = &blockRegistry.registerBlock<AirBlock>("test:dirt");
         air = &blockRegistry.getAirBlock();
     }
     void TearDown() override { blockRegistry.shutdown(); }
@@ -47,7 +47,7 @@ protected:
 // for air, and no id reaches past the table.
 TEST_F(WorldBlockTableTest, UnknownNamesAndIdsGiveAir) {
     TableWorld world;
-    world.onBlockTableLoaded({"main:air", "main:stone", "mod:gone", "main:dirt", ""});
+    world.onBlockTableLoaded({"main:air", "test:stone", "mod:gone", "test:dirt", ""});
     const struct {
         int id;
         Block* block;
@@ -57,17 +57,17 @@ TEST_F(WorldBlockTableTest, UnknownNamesAndIdsGiveAir) {
     };
     for (const auto& c : cases) EXPECT_EQ(&world.getBlockById(c.id), c.block) << c.id;
     EXPECT_EQ(world.getBlockId("mod:gone"), 2);
-    EXPECT_EQ(world.getBlockId("main:dirt"), 3);
+    EXPECT_EQ(world.getBlockId("test:dirt"), 3);
     EXPECT_THROW(world.getBlockId("main:grass"), std::out_of_range);
     EXPECT_EQ(world.getBlockTable().size(), 5u);
 
     // A table loaded again replaces the old one, ids and all.
-    world.onBlockTableLoaded({"main:dirt"});
+    world.onBlockTableLoaded({"test:dirt"});
     EXPECT_EQ(&world.getBlockById(0), dirt);
     EXPECT_EQ(&world.getBlockById(1), air);
     EXPECT_EQ(&world.getBlockById(3), air);
-    EXPECT_EQ(world.getBlockId("main:dirt"), 0);
-    EXPECT_THROW(world.getBlockId("main:stone"), std::out_of_range);
+    EXPECT_EQ(world.getBlockId("test:dirt"), 0);
+    EXPECT_THROW(world.getBlockId("test:stone"), std::out_of_range);
 
     // An empty table: every id is air.
     TableWorld empty;
@@ -305,7 +305,7 @@ TEST_F(WorldBlockTableTest, BlocksAtPositions) {
             chunk->markLoadingComplete();
         }
     } world;
-    world.onBlockTableLoaded({"main:air", "main:stone"});
+    world.onBlockTableLoaded({"main:air", "test:stone"});
     EXPECT_EQ(world.getBlockAt({17, 34, -13}), stone);
     EXPECT_EQ(world.getBlockMeta({17, 34, -13}), 9);
     EXPECT_EQ(world.getBlockAt({18, 34, -13}), air);

@@ -17,6 +17,7 @@
 #include "core/AssetManager.h"
 #include "core/Bitmap.h"
 #include "core/KelmorvaneServer.h"
+#include "content/FluidRegistry.h"
 #include "items/BlockItem.h"
 #include "items/ItemRegistry.h"
 #include "items/ItemStack.h"
@@ -49,11 +50,24 @@ public:
 
 class BlockRegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { blockRegistry.registerAllBlocks(); }
+    // The catalogue's blocks, whose looks need the fluids; the tests' own blocks follow them.
+    void SetUp() override {
+        fluidRegistry.registerAllFluids();
+        blockRegistry.registerAllBlocks();
+        catalogueSize = blockRegistry.getTotalBlocks();
+    }
     void TearDown() override {
         blockRegistry.shutdown();
         itemRegistry.shutdown();
+        fluidRegistry.shutdown();
     }
+
+    // The names registered after the catalogue's.
+    std::vector<std::string> addedNames() const {
+        std::vector<std::string> names = registeredNames();
+        return std::vector<std::string>(names.begin() + long(std::min(catalogueSize, names.size())), names.end());
+    }
+    size_t catalogueSize = 0;
 
     static std::vector<std::string> registeredNames() {
         std::vector<std::string> names;
@@ -63,7 +77,8 @@ protected:
 };
 
 TEST_F(BlockRegistryTest, AirFirstAndForEveryUnknownName) {
-    EXPECT_EQ(registeredNames(), std::vector<std::string>{"main:air"});
+    ASSERT_FALSE(registeredNames().empty());
+    EXPECT_EQ(registeredNames().front(), "main:air");
     Block& air = blockRegistry.getAirBlock();
     EXPECT_EQ(air.getName(), "main:air");
     EXPECT_TRUE(blockRegistry.isValidBlock("main:air"));
@@ -90,12 +105,12 @@ TEST_F(BlockRegistryTest, VariantsFollowTheirBaseInRegistrationOrder) {
         SCOPED_TRACE(c.flags);
         blockRegistry.shutdown();
         blockRegistry.registerAllBlocks();
+        ASSERT_EQ(blockRegistry.getTotalBlocks(), catalogueSize);
         MarbleBlock& marble = blockRegistry.registerBlock<MarbleBlock>(c.flags, "main:marble", "Marble", 2.5f);
         blockRegistry.registerBlock<MarbleBlock>(BlockRegistry::slabVariant, "main:basalt", "Basalt", 4.0f);
-        std::vector<std::string> expected{"main:air"};
-        expected.insert(expected.end(), c.names.begin(), c.names.end());
+        std::vector<std::string> expected = c.names;
         expected.insert(expected.end(), {"main:basalt", "main:basaltSlab"});
-        EXPECT_EQ(registeredNames(), expected);
+        EXPECT_EQ(addedNames(), expected);
         for (const std::string& name : c.names) EXPECT_TRUE(blockRegistry.isValidBlock(name)) << name;
         if (c.flags & BlockRegistry::slabVariant) {
             auto* slab = dynamic_cast<Slab*>(&blockRegistry.getBlockByName("main:marbleSlab"));
@@ -148,19 +163,19 @@ TEST_F(BlockRegistryTest, VariantsOfAnythingButASpriteBlockAreRefused) {
 }
 
 TEST_F(BlockRegistryTest, AssignBlockIdsKeepsEveryStoredIdAndOnlyAppends) {
-    for (const char* name : {"main:stone", "main:dirt", "main:grass"})
+    for (const char* name : {"test:stone", "test:dirt", "test:grass"})
         blockRegistry.registerBlock<MarbleBlock>(name, "", 1.0f);
-    const std::vector<std::string> all = {"main:air", "main:dirt", "main:grass", "main:stone"};
+    const std::vector<std::string> all = {"main:air", "test:dirt", "test:grass", "test:stone", "main:stone"};
     const struct {
         const char* what;
         std::vector<std::string> table;
     } cases[] = {
         {"new world", {"main:air"}},
-        {"every name stored", {"main:air", "main:stone", "main:dirt", "main:grass"}},
-        {"some stored", {"main:air", "main:grass"}},
-        {"names no longer registered", {"main:air", "old:gone", "main:dirt", "mod:unknown"}},
-        {"air not first", {"main:dirt", "main:air"}},
-        {"a name twice", {"main:air", "main:dirt", "main:dirt"}},
+        {"every name stored", registeredNames()},
+        {"some stored", {"main:air", "test:grass"}},
+        {"names no longer registered", {"main:air", "old:gone", "test:dirt", "mod:unknown"}},
+        {"air not first", {"test:dirt", "main:air"}},
+        {"a name twice", {"main:air", "test:dirt", "test:dirt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

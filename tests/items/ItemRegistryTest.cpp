@@ -35,8 +35,8 @@ protected:
     static void SetUpTestSuite() {
         testitems::registerTestItems();
         blockRegistry.registerAllBlocks();
-        stone = &blockRegistry.registerBlock<LampBlock>("main:stone", "Stone", 1.0f).grindsTo("main:stick");
-        dirt = &blockRegistry.registerBlock<LampBlock>("main:dirt", "Dirt", 1.0f);
+        stone = &blockRegistry.registerBlock<LampBlock>("test:stone", "Stone", 1.0f).grindsTo("main:stick");
+        dirt = &blockRegistry.registerBlock<LampBlock>("test:dirt", "Dirt", 1.0f);
         renamed = &blockRegistry.registerBlock<LampBlock>("main:lampX", "Lamp", 1.0f);
     }
     static void TearDownTestSuite() { blockRegistry.shutdown(); }
@@ -82,7 +82,11 @@ TEST_F(ItemRegistryTest, AllStacksListKindsThenBlocks) {
         EXPECT_EQ(text(all[k]), "main:block*1");
         blocks.insert(all[k].getBlock());
     }
-    EXPECT_EQ(blocks, (std::set<Block*>{&blockRegistry.getAirBlock(), stone, dirt, renamed}));
+    std::set<Block*> registered;
+    blockRegistry.forEachBlock([&](Block& block) { registered.insert(&block); });
+    EXPECT_EQ(blocks, registered);
+    EXPECT_TRUE(blocks.contains(&blockRegistry.getAirBlock()) && blocks.contains(stone) && blocks.contains(dirt) &&
+                blocks.contains(renamed));
 }
 
 TEST_F(ItemRegistryTest, RegisteringAgainReplacesTheKind) {
@@ -121,7 +125,7 @@ TEST_F(ItemRegistryTest, BlockStacks) {
 
     // The state is the block's name; an old name finds its "X" form.
     Bytes bytes = serialize(dirtStack);
-    Bytes state{'m', 'a', 'i', 'n', ':', 'd', 'i', 'r', 't', 0x00};
+    Bytes state{'t', 'e', 's', 't', ':', 'd', 'i', 'r', 't', 0x00};
     EXPECT_TRUE(std::equal(state.begin(), state.end(), bytes.end() - 10));
     ItemStack back;
     ASSERT_EQ(SerialCodec<ItemStack>::decode(bytes.data(), bytes.size(), back), bytes.size());
@@ -143,11 +147,11 @@ TEST_F(ItemRegistryTest, BlockStacks) {
     ASSERT_EQ(SerialCodec<ItemStack>::decode(gone.data(), gone.size(), back), gone.size());
     EXPECT_TRUE(back.isEmpty());
 
-    auto given = ItemStack::fromItemOrBlockName("main:dirt", 12);
+    auto given = ItemStack::fromItemOrBlockName("test:dirt", 12);
     ASSERT_TRUE(given.has_value());
     EXPECT_EQ(given->getBlock(), dirt);
     EXPECT_EQ(given->getStackSize(), 12);
-    EXPECT_FALSE(ItemStack::fromItemOrBlockName("main:dirt", 257).has_value());
+    EXPECT_FALSE(ItemStack::fromItemOrBlockName("test:dirt", 257).has_value());
 }
 
 TEST_F(ItemRegistryTest, ShutdownEmptiesTheTable) {

@@ -186,12 +186,11 @@ TEST_F(WorldIndexTest, LenientReadTakesOnlyTheLeadingFieldsOfOtherVersions) {
 
 TEST_F(WorldIndexTest, SyncBlockTablePutsAirFirstAndOnlyAppends) {
     blockRegistry.registerAllBlocks();
-    for (const char* name : {"main:stone", "main:dirt"}) blockRegistry.registerBlock<AirBlock>(name);
 
     WorldIndex fresh = WorldIndex::create(false, WorldAvatar{0});
     fresh.syncBlockTable();
     const auto& table = fresh.getBlockTable();
-    ASSERT_EQ(table.size(), 3u);
+    ASSERT_EQ(table.size(), blockRegistry.getTotalBlocks());
     EXPECT_EQ(table[0], "main:air");
     EXPECT_EQ(std::count(table.begin(), table.end(), "main:stone"), 1);
     EXPECT_EQ(std::count(table.begin(), table.end(), "main:dirt"), 1);
@@ -204,14 +203,19 @@ TEST_F(WorldIndexTest, SyncBlockTablePutsAirFirstAndOnlyAppends) {
     ASSERT_NE(read(stored, makeHeader(fields), error, false), 0u) << error;
     stored.syncBlockTable();
     const auto& synced = stored.getBlockTable();
-    ASSERT_EQ(synced.size(), 4u);
+    ASSERT_EQ(synced.size(), blockRegistry.getTotalBlocks() + 1);
     EXPECT_EQ(synced[0], "main:dirt");
     EXPECT_EQ(synced[1], "old:gone");
     std::vector<std::string> appended(synced.begin() + 2, synced.end());
     std::sort(appended.begin(), appended.end());
-    EXPECT_EQ(appended, (std::vector<std::string>{"main:air", "main:stone"}));
+    std::vector<std::string> expected;
+    blockRegistry.forEachBlock([&](Block& block) {
+        if (block.getName() != "main:dirt") expected.push_back(block.getName());
+    });
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(appended, expected);
     stored.syncBlockTable();
-    EXPECT_EQ(stored.getBlockTable().size(), 4u);
+    EXPECT_EQ(stored.getBlockTable().size(), blockRegistry.getTotalBlocks() + 1);
 
     blockRegistry.shutdown();
 }

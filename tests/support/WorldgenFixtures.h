@@ -9,7 +9,6 @@
 #include "blocks/AirBlock.h"
 #include "blocks/BlockRegistry.h"
 #include "support/EmptyWorld.h"
-#include "worldgen/SurvivalWorldGenerator.h"
 
 namespace testutil {
 
@@ -37,16 +36,15 @@ private:
 class TableWorld : public EmptyWorld {
 public:
     explicit TableWorld(const std::vector<std::string>& blockTable) : registry({}) { onBlockTableLoaded(blockTable); }
+    // The table of a new world: "main:air", then every block of the catalogue.
+    TableWorld() : registry({}) {
+        std::vector<std::string> table = {"main:air"};
+        blockRegistry.assignBlockIds(table);
+        onBlockTableLoaded(table);
+    }
 
 private:
     ScopedBlockNames registry;
 };
-
-// "main:air" and every block the survival generator places.
-inline std::vector<std::string> survivalBlockTable() {
-    std::vector<std::string> table = {"main:air"};
-    for (const std::string& name : SurvivalWorldGenerator::getBlockNames()) table.push_back(name);
-    return table;
-}
 
 } // namespace testutil

@@ -39,7 +39,7 @@ protected:
         return found;
     }
 
-    testutil::TableWorld world{testutil::survivalBlockTable()};
+    testutil::TableWorld world;
     SurvivalWorldGenerator generator{world, 42};
     MantleGenerator mantle{generator};
 };

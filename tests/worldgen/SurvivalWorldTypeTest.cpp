@@ -115,7 +115,7 @@ TEST_F(SurvivalWorldTypeTest, PrintsItsSeedAndMakesItsGenerator) {
     settings.printData(TreeWriter(printed));
     EXPECT_EQ(printed.str(), "  Seed: 18446744073709551615\n");
 
-    testutil::TableWorld world(testutil::survivalBlockTable());
+    testutil::TableWorld world;
     auto generator = settings.makeWorldGenerator(world);
     auto* survival = dynamic_cast<SurvivalWorldGenerator*>(generator.get());
     ASSERT_TRUE(survival);

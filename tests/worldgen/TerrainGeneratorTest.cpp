@@ -23,7 +23,7 @@ class TerrainGeneratorTest : public ::testing::Test {
 protected:
     int id(const std::string& name) const { return world.getBlockId(name); }
 
-    testutil::TableWorld world{testutil::survivalBlockTable()};
+    testutil::TableWorld world;
 };
 
 TEST_F(TerrainGeneratorTest, CellsMatchTheIndependentComputation) {
@@ -202,7 +202,7 @@ TEST_F(TerrainGeneratorTest, NegativeColumnsUseTheGridBelowThem) {
 }
 
 TEST(TerrainGeneratorThreads, GridsComputedAtOnceEqualGridsComputedAlone) {
-    testutil::TableWorld world(testutil::survivalBlockTable());
+    testutil::TableWorld world;
     SurvivalWorldGenerator alone(world, 7);
     SurvivalWorldGenerator shared(world, 7);
     // Six threads ask for four grids in different orders, some at once.

@@ -89,7 +89,7 @@ TEST(TunnelGeneratorTest, SpheresSetExactlyTheCellsWithinTheirRadiusInsideTheGri
 }
 
 TEST(TunnelGeneratorTest, OnlyRegionsBelowSeaLevelStartTunnels) {
-    testutil::TableWorld world(testutil::survivalBlockTable());
+    testutil::TableWorld world;
     SurvivalWorldGenerator generator(world, 42);
     TunnelGenerator& tunnels = generator.getTunnels();
     GeneratorNode node = generator.getNode()(0x9AFD3B72B3555719);
@@ -136,7 +136,7 @@ std::unique_ptr<Chunk> carved(TunnelGenerator& tunnels, glm::ivec3 origin) {
 }
 
 TEST(TunnelGeneratorTest, ChunksOpenTheCarvedCellsBelowTheirCeiling) {
-    testutil::TableWorld world(testutil::survivalBlockTable());
+    testutil::TableWorld world;
     SurvivalWorldGenerator generator(world, 42);
     TunnelGenerator& tunnels = generator.getTunnels();
     TerrainGenerator& terrain = generator.getTerrain();
@@ -171,7 +171,7 @@ TEST(TunnelGeneratorTest, ChunksOpenTheCarvedCellsBelowTheirCeiling) {
 }
 
 TEST(TunnelGeneratorTest, NothingIsCarvedFromZ32Up) {
-    testutil::TableWorld world(testutil::survivalBlockTable());
+    testutil::TableWorld world;
     SurvivalWorldGenerator generator(world, 42);
     TunnelGenerator& tunnels = generator.getTunnels();
     auto grid = tunnels.gridAt(0, 0, 0);
@@ -185,7 +185,7 @@ TEST(TunnelGeneratorTest, NothingIsCarvedFromZ32Up) {
 }
 
 TEST(TunnelGeneratorThreads, ChunksCarvedAtOnceInAnyOrderAreTheSame) {
-    testutil::TableWorld world(testutil::survivalBlockTable());
+    testutil::TableWorld world;
     SurvivalWorldGenerator alone(world, 99), shared(world, 99);
     std::vector<glm::ivec3> origins;
     // Chunks from two neighbouring regions, so that grids are computed while

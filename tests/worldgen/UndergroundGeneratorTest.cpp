@@ -29,7 +29,7 @@ protected:
         return chunk;
     }
 
-    testutil::TableWorld world{testutil::survivalBlockTable()};
+    testutil::TableWorld world;
     SurvivalWorldGenerator generator{world, 42};
 };
 
@@ -190,7 +190,7 @@ TEST_F(UndergroundGeneratorTest, AFifthOfTheUpperRegionsAreMarbleAndHoldNoOre) {
 }
 
 TEST(UndergroundGeneratorThreads, ChunksFilledAtOnceInAnyOrderAreTheSame) {
-    testutil::TableWorld world(testutil::survivalBlockTable());
+    testutil::TableWorld world;
     SurvivalWorldGenerator alone(world, 5), shared(world, 5);
     std::vector<glm::ivec3> origins;
     for (int32_t x = -32; x < 32; x += 16)
