@@ -2,10 +2,12 @@
 // One fluid kind (water, crude oil, ...), shared by its blocks, containers
 // and machines; found by its content identifier in the fluid registry.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <glm/vec4.hpp>
 
+class Material;
 class Sound;
 
 class Fluid {
@@ -36,8 +38,13 @@ public:
     const glm::vec4& getMapColor() const { return mapColor; }
     // Units a fluid block moves per block signal.
     int getFlowRate() const { return flowRate; }
+    // The texture on the graphics device, made by the client's loading; null
+    // before it and on a server.
+    const std::shared_ptr<Material>& getMaterial() const { return material; }
 
 private:
+    friend class BlockLoadingTasks; // the client's loading sets the material
+
     std::string name;
     std::string displayName;
     std::string texture;
@@ -48,4 +55,5 @@ private:
     Sound* leaveSound;
     glm::vec4 mapColor{1, 0, 1, 1};
     int flowRate = 1;
+    std::shared_ptr<Material> material;
 };

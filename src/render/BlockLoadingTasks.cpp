@@ -7,6 +7,8 @@
 #include "blocks/Block.h"
 #include "blocks/BlockAtlas.h"
 #include "blocks/BlockRegistry.h"
+#include "content/Fluid.h"
+#include "content/FluidRegistry.h"
 #include "core/AssetManager.h"
 #include "core/Bitmap.h"
 #include "core/Log.h"
@@ -77,7 +79,12 @@ void BlockLoadingTasks::addLoadingTasks(BlockRegistry& registry, std::vector<Tas
     registry.forEachBlock([&](Block& block) {
         tasks.push_back([&registry, &block](std::atomic<uint32_t>& progress) { loadBlock(registry, block, progress); });
     });
-    // The fluids' textures join here once fluids are registered (loadFluidTexture, one task each).
+    fluidRegistry.forEachFluid([&](Fluid* fluid) {
+        tasks.push_back([fluid](std::atomic<uint32_t>& progress) {
+            fluid->material = std::make_shared<Material>(nullptr);
+            loadFluidTexture(fluid->getTexture(), *fluid->material, progress);
+        });
+    });
     BlockAtlas* atlas = &registry.getAtlas();
     tasks.push_back([atlas](std::atomic<uint32_t>& progress) { loadVoxelPalette(*atlas, progress); });
 }

@@ -14,6 +14,8 @@
 #include "core/Bitmap.h"
 #include "core/VoxelSprite.h"
 #include "render/BlockLoadingTasks.h"
+#include "content/Fluid.h"
+#include "content/FluidRegistry.h"
 #include "render/GraphicsContext.h"
 #include "render/GuiPainter.h"
 #include "render/Material.h"
@@ -136,6 +138,39 @@ TEST(BlockLoadingTasksTest, WithoutAContextEveryTaskCountsOnceInOrder) {
     EXPECT_EQ(progress.load(), 3u);
     EXPECT_EQ(blocks.registry.getAtlas().getNumVoxels(), palette);
     EXPECT_TRUE(blocks.registry.getAtlas().getPalette().empty());
+}
+
+// Registered fluids get one task each between the blocks and the palette;
+// each task gives its fluid an 8 x 8 material of its texture.
+TEST(BlockLoadingTasksTest, EveryFluidGetsItsTextureBeforeThePalette) {
+    testutil::LogCapture log;
+    testutil::AssetFixture files;
+    files.png("blocktex/fluid/water.png", 8, 8, {"########"});
+    TestRegistry blocks;
+    fluidRegistry.registerAllFluids();
+    struct Unregister {
+        ~Unregister() { fluidRegistry.shutdown(); }
+    } unregister;
+    const size_t fluids = fluidRegistry.getTotalFluids();
+    ASSERT_EQ(fluids, 5u);
+
+    std::vector<BlockLoadingTasks::Task> tasks;
+    BlockLoadingTasks::addLoadingTasks(blocks.registry, tasks);
+    ASSERT_EQ(tasks.size(), 2 + fluids + 1);
+    std::atomic<uint32_t> progress{0};
+    for (size_t i = 0; i < 2 + fluids; ++i) tasks[i](progress);
+    EXPECT_EQ(progress.load(), 2 + fluids);
+    EXPECT_EQ(blocks.registry.getAtlas().getNumVoxels(), 0u); // the palette task is still to come
+    fluidRegistry.forEachFluid([](Fluid* fluid) {
+        ASSERT_NE(fluid->getMaterial(), nullptr) << fluid->getName();
+        EXPECT_EQ(fluid->getMaterial()->width(), 8) << fluid->getName();
+        EXPECT_EQ(fluid->getMaterial()->getPixels().size(), 256u) << fluid->getName();
+    });
+    const std::vector<uint8_t>& water = fluidRegistry.getFluidByName("main:water")->getMaterial()->getPixels();
+    EXPECT_EQ((Rgba{water[0], water[1], water[2], water[3]}), (Rgba{255, 255, 255, 255}));
+    tasks.back()(progress);
+    EXPECT_EQ(progress.load(), 2 + fluids + 1);
+    EXPECT_NE(blocks.registry.getAtlas().getNumVoxels(), 0u);
 }
 
 TEST(BlockLoadingTasksTest, FluidTextureIsItsTopLeftEightByEight) {
