@@ -18,6 +18,10 @@ bool AirBlock::isFullyOpaque() {
 
 void AirBlock::getCollisionBoxes(World&, Position, std::vector<BoundingBox<fixed>>&) {}
 
+bool AirBlock::isIntersectedBy(World&, Position, const BoundingBox<fixed>&) {
+    return false;
+}
+
 bool AirBlock::canReplaceWithPlacedBlock() {
     return true;
 }

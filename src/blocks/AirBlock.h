@@ -13,6 +13,9 @@ public:
     void getHarvestedStacks(LocalWorld& world, Position position, std::vector<ItemStack>& out) override;
     bool isFullyOpaque() override;
     void getCollisionBoxes(World& world, Position position, std::vector<BoundingBox<fixed>>& out) override;
+    // No boxes, so nothing meets air; said directly, as moving entities ask
+    // it for most cells they test.
+    bool isIntersectedBy(World& world, Position position, const BoundingBox<fixed>& box) override;
     bool canReplaceWithPlacedBlock() override;
     bool canSweepAway() override;
 };
