@@ -266,6 +266,29 @@ TEST(PhysicsEntityTest, SlidingAlongWallsAndIntoCorners) {
     }
 }
 
+// A collision handler may change blocks; the move that follows it sees the
+// world as the handler left it, not as the blocked move found it.
+TEST(PhysicsEntityTest, AMoveAfterACollisionHandlerSeesItsChanges) {
+    struct WallBreaker : ItemEntity {
+        EntityWorld& at;
+        int collisions = 0;
+        WallBreaker(EntityWorld& world, uint64_t id, fixed3 p, fixed3 v)
+            : ItemEntity(world, id, p, v, ItemStack()), at(world) {}
+        bool onCollision() override {
+            ++collisions;
+            at.fill({2, -8, -8}, {2, 8, 8}, testBlocks().air);
+            return false;
+        }
+    };
+    EntityWorld world;
+    world.addChunks({-32, -32, -32}, {31, 31, 31});
+    world.fill({2, -8, -8}, {2, 8, 8}, testBlocks().stone);
+    WallBreaker item(world, world.allocEntityId(), at(1.55, 0.5, 0.5), at(0.3, 0, 0));
+    item.update();
+    EXPECT_EQ(item.collisions, 1);
+    EXPECT_GT(item.getPosition().x, fixed(1.7)) << "the wall the handler removed no longer stops the move";
+}
+
 TEST(PhysicsEntityTest, StepUp) {
     // Walking east at 0.2 blocks per step into a step in front of the
     // player: climbs 0.5 and 1 block in one step (to exactly the step's
