@@ -10,6 +10,8 @@
 
 class ItemStack;
 class Machine;
+class Wiring;
+class WorldGridNode;
 
 class MachineComponent {
 public:
@@ -40,5 +42,14 @@ public:
     static uint64_t nextCompId;
 
 protected:
+    // A wiring kind's component on a grid node, or null.
+    using WiringLookup = Wiring* (*)(WorldGridNode& node);
+    // Registers and withdraws the machine's sides, in side order, on that
+    // wiring of its chunk's node, so that `registered` (a six-bit side mask)
+    // becomes `wanted`. The wiring is looked up only when a side changes.
+    void syncWiredSides(uint8_t& registered, uint8_t wanted, WiringLookup lookup);
+    // Withdraws every registered side.
+    void withdrawWiredSides(uint8_t registered, WiringLookup lookup);
+
     Machine& machine;
 };

@@ -65,21 +65,19 @@ bool DataCableComponent::syncInputRules(std::vector<InputRule>& copy) const {
     return changed;
 }
 
+namespace {
+
+Wiring* dataWiring(WorldGridNode& node) {
+    return node.getComponent<DataWiring>();
+}
+
+} // namespace
+
 void DataCableComponent::onPreUpdate() {
     Side in = dataMachine.getDataInputSide();
     Side out = dataMachine.getDataOutputSide();
     uint8_t wanted = static_cast<uint8_t>(in.mask() | out.mask());
-    if (wanted != connectedSides) {
-        std::shared_ptr<WorldGridNode> node = machine.getChunk().getNode();
-        DataWiring* wiring = node ? node->getComponent<DataWiring>() : nullptr;
-        for (Side side : Side::all) {
-            bool want = (wanted & side.mask()) != 0, has = (connectedSides & side.mask()) != 0;
-            if (want == has) continue;
-            if (want && wiring) wiring->onMachineSidePlaced(machine.getWorld(), node, machine.getPosition(), side);
-            if (!want && wiring) wiring->onMachineSideRemoved(machine.getWorld(), node, machine.getPosition(), side);
-        }
-        connectedSides = wanted;
-    }
+    syncWiredSides(connectedSides, wanted, dataWiring);
 
     outputs = dataMachine.getActiveChannels();
     DataLink::Channels states = in == out ? outputs : DataLink::Channels();
@@ -95,12 +93,7 @@ void DataCableComponent::onPreUpdate() {
 }
 
 void DataCableComponent::onRemoving() {
-    std::shared_ptr<WorldGridNode> node = machine.getChunk().getNode();
-    DataWiring* wiring = node ? node->getComponent<DataWiring>() : nullptr;
-    if (!wiring) return;
-    for (Side side : Side::all)
-        if (connectedSides & side.mask())
-            wiring->onMachineSideRemoved(machine.getWorld(), node, machine.getPosition(), side);
+    withdrawWiredSides(connectedSides, dataWiring);
 }
 
 void DataCableComponent::encodeRules(std::vector<uint8_t>& out, const std::vector<InputRule>& rules) {

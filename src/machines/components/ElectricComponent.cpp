@@ -67,42 +67,21 @@ void ElectricComponent::rechargeFrom(Side side, int cap) {
 
 namespace {
 
-ElectricWiring* wiringOf(Machine& machine, std::shared_ptr<WorldGridNode>& node) {
-    node = machine.getChunk().getNode();
-    return node ? node->getComponent<ElectricWiring>() : nullptr;
+Wiring* electricWiring(WorldGridNode& node) {
+    return node.getComponent<ElectricWiring>();
 }
 
 } // namespace
 
 void ElectricComponent::onPreUpdate() {
-    std::shared_ptr<WorldGridNode> node;
-    ElectricWiring* wiring = nullptr;
-    bool looked = false;
-    for (Side side : Side::all) {
-        bool wanted = electricMachine.canConnectElectricWire(side);
-        bool registered = (connectedSides & side.mask()) != 0;
-        if (wanted == registered) continue;
-        if (!looked) {
-            wiring = wiringOf(machine, node);
-            looked = true;
-        }
-        if (wanted) {
-            connectedSides = static_cast<uint8_t>(connectedSides | side.mask());
-            if (wiring) wiring->onMachineSidePlaced(machine.getWorld(), node, machine.getPosition(), side);
-        } else {
-            connectedSides = static_cast<uint8_t>(connectedSides & ~side.mask());
-            if (wiring) wiring->onMachineSideRemoved(machine.getWorld(), node, machine.getPosition(), side);
-        }
-    }
+    uint8_t wanted = 0;
+    for (Side side : Side::all)
+        if (electricMachine.canConnectElectricWire(side)) wanted = static_cast<uint8_t>(wanted | side.mask());
+    syncWiredSides(connectedSides, wanted, electricWiring);
 }
 
 void ElectricComponent::onRemoving() {
-    std::shared_ptr<WorldGridNode> node;
-    ElectricWiring* wiring = wiringOf(machine, node);
-    if (!wiring) return;
-    for (Side side : Side::all)
-        if (connectedSides & side.mask())
-            wiring->onMachineSideRemoved(machine.getWorld(), node, machine.getPosition(), side);
+    withdrawWiredSides(connectedSides, electricWiring);
 }
 
 void ElectricComponent::serializeState(std::vector<uint8_t>& out) {

@@ -72,36 +72,23 @@ void FluidComponent::refillFrom(ItemStack& stack) {
     if (limit != 0) fluids[name] += item->pullFluid(stack, name, limit);
 }
 
+namespace {
+
+Wiring* fluidWiring(WorldGridNode& node) {
+    return node.getComponent<FluidWiring>();
+}
+
+} // namespace
+
 void FluidComponent::onPreUpdate() {
-    std::shared_ptr<WorldGridNode> node;
-    FluidWiring* wiring = nullptr;
-    bool looked = false;
-    for (Side side : Side::all) {
-        bool wanted = fluidMachine.canConnectFluidPipe(side);
-        bool registered = (connectedSides & side.mask()) != 0;
-        if (wanted == registered) continue;
-        if (!looked) {
-            node = machine.getChunk().getNode();
-            wiring = node ? node->getComponent<FluidWiring>() : nullptr;
-            looked = true;
-        }
-        if (wanted) {
-            connectedSides = static_cast<uint8_t>(connectedSides | side.mask());
-            if (wiring) wiring->onMachineSidePlaced(machine.getWorld(), node, machine.getPosition(), side);
-        } else {
-            connectedSides = static_cast<uint8_t>(connectedSides & ~side.mask());
-            if (wiring) wiring->onMachineSideRemoved(machine.getWorld(), node, machine.getPosition(), side);
-        }
-    }
+    uint8_t wanted = 0;
+    for (Side side : Side::all)
+        if (fluidMachine.canConnectFluidPipe(side)) wanted = static_cast<uint8_t>(wanted | side.mask());
+    syncWiredSides(connectedSides, wanted, fluidWiring);
 }
 
 void FluidComponent::onRemoving() {
-    std::shared_ptr<WorldGridNode> node = machine.getChunk().getNode();
-    FluidWiring* wiring = node ? node->getComponent<FluidWiring>() : nullptr;
-    if (!wiring) return;
-    for (Side side : Side::all)
-        if (connectedSides & side.mask())
-            wiring->onMachineSideRemoved(machine.getWorld(), node, machine.getPosition(), side);
+    withdrawWiredSides(connectedSides, fluidWiring);
 }
 
 void FluidComponent::serializeState(std::vector<uint8_t>& out) {
