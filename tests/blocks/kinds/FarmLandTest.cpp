@@ -87,10 +87,13 @@ protected:
     static void SetUpTestSuite() { initAsync(); }
     void SetUp() override {
         Log::init(dir.file("test.log"));
-        world = std::make_unique<testutil::BlockWorld>(dir.file("world"), testutil::groundOf("test:rock"));
+        world = std::make_unique<testutil::BlockWorld>(dir.file("world"), testutil::groundOf("test:rock", held, -16));
         ASSERT_TRUE(world->load({0, 0, -16}, {15, 15, 15}));
     }
-    void TearDown() override { world.reset(); }
+    void TearDown() override {
+        held->store(false);
+        world.reset();
+    }
 
     // (steps ahead, key) of the position's pending signals.
     std::vector<std::pair<long, uint32_t>> pendingAt(const Block::Position& p) {
@@ -104,6 +107,8 @@ protected:
 
     testutil::TempDir dir;
     testutil::ScopedCatalogue catalogue;
+    // The chunks of x = -16 never finish loading.
+    std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<testutil::BlockWorld> world;
 };
 

@@ -16,13 +16,20 @@ class LogBlockTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { initAsync(); }
     void SetUp() override { Log::init(dir.file("test.log")); }
+    void TearDown() override { close(); }
 
-    // A world of rock below z = 0 with two chunks loaded: x and y 0 to 15, z -16 to 15.
+    // A world of rock below z = 0 with two chunks loaded: x and y 0 to 15, z
+    // -16 to 15. The chunks of x = 16 never finish loading while it is open.
     void open() {
-        world.reset();
+        close();
+        held = std::make_shared<std::atomic<bool>>(true);
         world = std::make_unique<testutil::BlockWorld>(dir.file("world" + std::to_string(worlds++)),
-                                                       testutil::groundOf("test:rock"));
+                                                       testutil::groundOf("test:rock", held, 16));
         ASSERT_TRUE(world->load({0, 0, -16}, {15, 15, 15}));
+    }
+    void close() {
+        if (held) held->store(false);
+        world.reset();
     }
     // A trunk of natural logs from z = 0 to 3 at (x, y), a cross of leaves
     // around its top with an apple under the west leaf, and leaves above.
@@ -43,6 +50,7 @@ protected:
 
     testutil::TempDir dir;
     testutil::ScopedCatalogue catalogue;
+    std::shared_ptr<std::atomic<bool>> held;
     std::unique_ptr<testutil::BlockWorld> world;
     int worlds = 0;
 };
