@@ -85,14 +85,14 @@ TEST(KelmorvaneDevToolTest, CtrlCStopsAnImport) {
         testutil::writeFile(dir.file("src/" + std::to_string(file) + ".dat"), contents);
     }
 
+    const std::string path = testutil::binPath(devtool), cwd = dir.path().string();
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        std::string path = testutil::binPath(devtool);
         execl(path.c_str(), path.c_str(), "wimportdir", "w.kmv", "src", static_cast<char*>(nullptr));
         _exit(127);
     }
