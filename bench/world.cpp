@@ -1,8 +1,10 @@
 // The local world's step: an idle step with 8,192 loaded chunks; a step that
 // dispatches 100,000 scheduled signals; and the longest step while a
 // background save of 2,000 changed chunks commits on the pool (the step
-// that starts it stages the chunks), beside the longest of 50 idle steps. Figures are medians of 7 runs with
-// the fastest and slowest run, wall and CPU time. The last line holds the
+// that starts it hands the chunks to the pool, which encodes them), beside
+// the longest of 50 idle steps and the step that starts the save. Figures
+// are medians of 7 runs with the fastest and slowest run, wall time, and
+// CPU time of the whole process (the pool's threads included). The last line holds the
 // ratio that has a goal, the longest step during the save over the median
 // idle step: save_stall at most 2.
 #include <algorithm>
@@ -140,7 +142,7 @@ int main() {
 
         // The longest step while a save of 2,000 changed chunks commits,
         // beside the longest of as many idle steps.
-        std::vector<double> stalls, stallCpus, idles, idleCpus;
+        std::vector<double> stalls, stallCpus, idles, idleCpus, starts, startCpus;
         for (int r = 0; r < runs; ++r) {
             double longestIdle = 0, longestIdleCpu = 0;
             for (int k = 0; k < 50; ++k) {
@@ -162,6 +164,10 @@ int main() {
             int steps = 0;
             do {
                 auto [w, c] = timeStep(world);
+                if (steps == 0) {
+                    starts.push_back(w);
+                    startCpus.push_back(c);
+                }
                 longest = std::max(longest, w);
                 longestCpu = std::max(longestCpu, c);
                 ++steps;
@@ -172,6 +178,7 @@ int main() {
         Figure idleLongest = summarize(idles, idleCpus);
         Figure stall = summarize(stalls, stallCpus);
         print("longest idle step (of 50)", idleLongest);
+        print("step that starts the save", summarize(starts, startCpus));
         print("longest step during a save of 2,000 chunks", stall);
         std::printf("longest step during the save / longest idle step: %.2f\n", stall.wall / idleLongest.wall);
         world.beginClosing();

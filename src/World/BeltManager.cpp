@@ -63,6 +63,51 @@ std::shared_ptr<Belt> BeltManager::acquireOperationalBelt(const Position& source
     return belt;
 }
 
+void BeltManager::addBeltSegment(const Position& position, Side side) {
+    Position d = side.out();
+    std::shared_ptr<Belt> upstream, downstream;
+    size_t downstreamIndex = 0;
+    for (const std::shared_ptr<Belt>& belt : belts)
+        if (belt->side == side && belt->getEndPos() == position) {
+            upstream = belt;
+            break;
+        }
+    Position next = step(position, d, 1);
+    for (size_t k = 0; k < belts.size(); ++k)
+        if (!belts[k]->operational && belts[k]->side == side && belts[k]->start == next) {
+            downstream = belts[k];
+            downstreamIndex = k;
+            break;
+        }
+    if (upstream) upstream->length += 1;
+    if (upstream && downstream) {
+        // Joined into the upstream belt; the downstream items keep their
+        // places on the blocks.
+        uint32_t shift = downstream->tick - upstream->tick + Belt::stepsPerBlock * upstream->length;
+        for (Belt::Element& element : downstream->items) element.pos += shift;
+        upstream->items.splice(upstream->items.end(), downstream->items);
+        upstream->length += downstream->length;
+        upstream->version += 1;
+        if (!upstream->operational) report(*upstream);
+        world.onBeltRemoved(downstream->id);
+        removeAt(downstreamIndex);
+    } else if (downstream) {
+        downstream->start = position;
+        downstream->length += 1;
+        downstream->tick += Belt::stepsPerBlock;
+        report(*downstream);
+    } else if (upstream) {
+        if (!upstream->operational) report(*upstream);
+    } else {
+        auto belt = std::make_shared<Belt>();
+        belt->id = world.allocBeltId();
+        belt->start = position;
+        belt->side = side;
+        belts.push_back(belt);
+        report(*belt);
+    }
+}
+
 void BeltManager::removeBeltSegment(const Position& position) {
     for (size_t index = 0; index < belts.size();) {
         std::shared_ptr<Belt> belt = belts[index];
@@ -147,6 +192,17 @@ void BeltManager::tryInsertInto(const Position& position, Side side, ItemStack& 
     }
     world.spawn<ItemEntity>(centreOf(position), fixed3(fixed(0), fixed(0), fixed(0)), stack);
     stack = ItemStack();
+}
+
+void BeltManager::tryAdvanceBelt(const Position& position) {
+    for (size_t k = 0; k < belts.size(); ++k) {
+        if (!belts[k]->getBlockOffset(position)) continue;
+        // Handing an item on may add belts.
+        std::shared_ptr<Belt> belt = belts[k];
+        belt->advance(world);
+        if (!belt->operational) report(*belt);
+        return;
+    }
 }
 
 void BeltManager::load() {

@@ -24,6 +24,10 @@ public:
     // back over it, or a new one. A plain belt already starting at the
     // machine that way is an inconsistent world and ends the process.
     std::shared_ptr<Belt> acquireOperationalBelt(const Position& source, Side side);
+    // A belt block running towards `side` was placed at the position: it
+    // lengthens the belt ending there, extends the plain belt starting right
+    // after it back over it, joins the two, or starts a belt of its own.
+    void addBeltSegment(const Position& position, Side side);
     // The belt block (or belt-carrying machine) at the position went: the
     // belts holding it shrink, split or vanish, and the items on that block
     // drop into the world.
@@ -31,6 +35,9 @@ public:
     // Hands the stack to the machine, belt or open cell at the position,
     // entering through its face `side`; the stack keeps what was not taken.
     void tryInsertInto(const Position& position, Side side, ItemStack& stack);
+    // Turns the first belt holding the position by one step (by hand);
+    // nothing when no belt holds it.
+    void tryAdvanceBelt(const Position& position);
 
     // Reads "belts.dat" through the world's plan; a damaged one gives no
     // belts at all. Every belt read gets a new id and is reported.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <thread>
 
 #include "World/IChunkEncoder.h"
 #include "World/IChunkWindow.h"
@@ -38,6 +39,7 @@ unsigned Chunk::rawCellWidth() const {
 }
 
 void Chunk::setBlockAndMeta(const glm::ivec3& local, int id, uint8_t meta) {
+    keepForSave();
     uint32_t value = static_cast<uint32_t>(id) << 8 | meta;
     uint32_t index = cellIndexOf(local);
     uint32_t entries = static_cast<uint32_t>(paletteValues.size());
@@ -98,6 +100,7 @@ bool Chunk::isValidContent(const DenseArray& palette, const DenseArray& cells) {
 // Anchors -------------------------------------------------------------------
 
 void Chunk::setAnchor(const glm::ivec3& local, const Position& machine) {
+    keepForSave();
     uint16_t index = static_cast<uint16_t>(cellIndexOf(local));
     for (MachineAnchorEntry& entry : anchors) {
         if (entry.cellIndex == index) {
@@ -116,6 +119,7 @@ std::optional<Chunk::Position> Chunk::getAnchor(const glm::ivec3& local) const {
 }
 
 void Chunk::clearAnchor(const glm::ivec3& local) {
+    keepForSave();
     uint16_t index = static_cast<uint16_t>(cellIndexOf(local));
     auto found = std::find_if(anchors.begin(), anchors.end(),
                               [index](const MachineAnchorEntry& entry) { return entry.cellIndex == index; });
@@ -127,10 +131,73 @@ void Chunk::clearAnchor(const glm::ivec3& local) {
 void Chunk::saveInto(std::vector<uint8_t>& out) const { serializeInto(out, palette, cells, monitors, anchors); }
 
 void Chunk::save(DataUpdatePlanner& planner) {
+    keepForSave();
+    saveRound.reset();
     needsSaving = false;
     if (damaged) return;
     savedGeneration = planner.getCurrentGeneration();
     saveInto(planner.newFile(getGridFilePath()));
+}
+
+void Chunk::setNeedsSaving(bool value) {
+    if (value && saveRound && saveRound->handedOver) {
+        keepForSave();
+        if (!damaged) savedGeneration = saveRound->generation;
+        saveRound.reset();
+    }
+    needsSaving = value;
+}
+
+void Chunk::queueForSave(std::shared_ptr<SaveRound> round) {
+    if (saveRound && saveRound->handedOver) {
+        // The worker may still be after the bytes of the round handed over.
+        keepForSave();
+        if (!damaged) savedGeneration = saveRound->generation;
+    }
+    saveRound = std::move(round);
+    needsSaving = true;
+}
+
+namespace {
+
+// Claims the encoding of the generation: true for the caller that is to
+// encode; false once the other side has done it, waiting while it does.
+bool claimSnapshot(std::atomic<uint64_t>& snapshot, uint64_t busy, uint64_t generation) {
+    uint64_t seen = snapshot.load(std::memory_order_acquire);
+    for (;;) {
+        if ((seen & ~busy) >= generation) {
+            if (!(seen & busy)) return false;
+            std::this_thread::yield();
+            seen = snapshot.load(std::memory_order_acquire);
+        } else if (snapshot.compare_exchange_weak(seen, generation | busy, std::memory_order_acquire)) {
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+void Chunk::snapshotForRound(uint64_t generation) {
+    if (!claimSnapshot(snapshotGeneration, snapshotBusy, generation)) return;
+    keptBytes.clear();
+    if (!damaged) saveInto(keptBytes);
+    keptGeneration = generation;
+    snapshotGeneration.store(generation, std::memory_order_release);
+}
+
+bool Chunk::takeSavedBytes(uint64_t generation, std::vector<uint8_t>& out) {
+    if (claimSnapshot(snapshotGeneration, snapshotBusy, generation)) {
+        if (!damaged) saveInto(out);
+        snapshotGeneration.store(generation, std::memory_order_release);
+        return !damaged;
+    }
+    // The world thread took them before its edit (or an earlier entry of
+    // the round did).
+    if (keptGeneration != generation) return false;
+    keptGeneration = 0;
+    out = std::move(keptBytes);
+    keptBytes = {};
+    return !damaged;
 }
 
 size_t Chunk::deserializeSaved(const uint8_t* data, size_t length) {

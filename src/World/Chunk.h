@@ -34,6 +34,13 @@ class IChunkEncoder;
 class IChunkWindow;
 class WorldGridNode;
 
+// One background save's plan: its generation, and whether it has gone to
+// the worker (set on the world thread).
+struct ChunkSaveRound {
+    uint64_t generation = 0;
+    bool handedOver = false;
+};
+
 class Chunk : public std::enable_shared_from_this<Chunk> {
 public:
     using Position = glm::vec<3, cint<int>>;
@@ -84,13 +91,30 @@ public:
     const std::vector<MachineAnchorEntry>& getAnchors() const { return anchors; }
     // The machines watching the chunk, kept and saved here, edited by their
     // chunk-monitor components.
-    std::vector<glm::ivec3>& getMonitors() { return monitors; }
+    std::vector<glm::ivec3>& getMonitors() {
+        keepForSave();
+        return monitors;
+    }
+    const std::vector<glm::ivec3>& getMonitors() const { return monitors; }
 
     // Appends the "blocks.dat" form.
     void saveInto(std::vector<uint8_t>& out) const;
     // Writes "blocks.dat" into the plan and records the plan's generation. A
     // damaged chunk writes nothing: its stored entry stays as it was.
     void save(DataUpdatePlanner& planner);
+    // Background saves. A save round is the plan of one generation; the
+    // world queues a changed chunk into the current round and hands the
+    // round's chunks to a worker, which encodes them there. Until the worker
+    // has taken a chunk's bytes, the chunk's first edit (on the world thread)
+    // encodes it itself, so the round holds the chunk as it was when handed.
+    using SaveRound = ChunkSaveRound;
+    // Queues the chunk into the round (world thread).
+    void queueForSave(std::shared_ptr<SaveRound> round);
+    // On the worker: the chunk's "blocks.dat" bytes as of the hand-over of
+    // the round of this generation, into `out`. False when there are none to
+    // write: a damaged chunk, or bytes already taken for this round.
+    bool takeSavedBytes(uint64_t generation, std::vector<uint8_t>& out);
+
     // Reads "blocks.dat". The cells (palette and cells together), then the
     // monitors, then the anchors are each taken only when whole and valid; at
     // the first part that is not, reading stops and the answer is 0 (false),
@@ -122,9 +146,14 @@ public:
     int getHandleCount() const { return handleCount; }
     bool isInPurgeQueue() const { return inPurgeQueue; }
     int getPurgePass() const { return purgePass; }
-    bool getNeedsSaving() const { return needsSaving; }
-    void setNeedsSaving(bool value) { needsSaving = value; }
-    std::optional<uint64_t> getSavedGeneration() const { return savedGeneration; }
+    // Queued and not yet handed to a save.
+    bool getNeedsSaving() const { return needsSaving && !(saveRound && saveRound->handedOver); }
+    void setNeedsSaving(bool value);
+    // The generation of the plan that holds its latest saved form.
+    std::optional<uint64_t> getSavedGeneration() const {
+        if (saveRound && saveRound->handedOver && !damaged) return saveRound->generation;
+        return savedGeneration;
+    }
     bool isGridOutdated() const { return gridOutdated.load(); }
     bool isEncoderReady() const { return encoderReady.load(); }
     // The chunk window's own mark.
@@ -157,6 +186,16 @@ private:
     friend class WorldGridNode;
     friend class ChunkLoadTask;
 
+    // Before an edit: while a handed-over round still needs the chunk's
+    // bytes, they are taken now.
+    void keepForSave() {
+        if (saveRound && saveRound->handedOver) [[unlikely]]
+            snapshotForRound(saveRound->generation);
+    }
+    // The world thread's side: encodes the chunk for the round unless the
+    // worker has (waiting while it does) and keeps the bytes for it.
+    void snapshotForRound(uint64_t generation);
+
     // Starts a grid job on copies of palette and cells.
     void regenerateGrid();
     void refreshAllBlocks();
@@ -187,4 +226,13 @@ private:
     std::shared_ptr<IChunkEncoder> encoder;
     std::atomic<bool> encoderReady{false};
     bool damaged = false;
+    // The round the chunk was last queued into (world thread).
+    std::shared_ptr<SaveRound> saveRound;
+    // The newest generation whose bytes were taken, with `snapshotBusy` set
+    // while they are being encoded.
+    static constexpr uint64_t snapshotBusy = uint64_t(1) << 63;
+    std::atomic<uint64_t> snapshotGeneration{0};
+    // Bytes the world thread took for the worker, and their generation.
+    std::vector<uint8_t> keptBytes;
+    uint64_t keptGeneration = 0;
 };

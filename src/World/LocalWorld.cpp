@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "World/Chunk.h"
 #include "World/ChunkLoadTask.h"
@@ -123,7 +124,7 @@ bool LocalWorld::canPurgeChunk(Chunk& chunk) {
 }
 
 void LocalWorld::onChunkLoaded(std::shared_ptr<Chunk> chunk) {
-    if (chunk->getMonitors().empty()) return;
+    if (std::as_const(*chunk).getMonitors().empty()) return;
     std::lock_guard<std::mutex> guard(loadedMonitorLock);
     loadedWithMonitors.push_back(chunk);
 }
@@ -135,9 +136,18 @@ void LocalWorld::markNodeForUpdate(std::shared_ptr<WorldGridNode> node) {
     nodesToUpdate[level].push_back(std::move(node));
 }
 
+std::shared_ptr<ChunkSaveRound> LocalWorld::currentSaveRound() {
+    uint64_t generation = planner.getCurrentGeneration();
+    if (!saveRound || saveRound->generation != generation) {
+        saveRound = std::make_shared<ChunkSaveRound>();
+        saveRound->generation = generation;
+    }
+    return saveRound;
+}
+
 void LocalWorld::markNeedsSaving(std::shared_ptr<Chunk> chunk) {
     if (chunk->getNeedsSaving()) return;
-    chunk->setNeedsSaving(true);
+    chunk->queueForSave(currentSaveRound());
     chunksToSave.push_back(std::move(chunk));
 }
 
@@ -443,14 +453,29 @@ void LocalWorld::saveDynamicState() {
 void LocalWorld::commitPlan() {
     if (saveInProgress.load()) return;
     if (platform::steadyMillis() - lastSaveTicks.load() <= saveIntervalMs) return;
-    saveDynamicState();
+    saveMachineTable();
+    saveMachines();
+    encodeDynamicState(planner.newFile("dynamic.dat"), worldTime, getTimeOfDay(), pendingSignals);
+    beltManager.save();
+    // The chunks are encoded on the worker: the step only hands them over.
+    // One that is edited before the worker reaches it is encoded first by
+    // its edit, so the save holds every chunk as it is now.
+    currentSaveRound()->handedOver = true;
+    auto chunks = std::make_shared<std::vector<std::shared_ptr<Chunk>>>(std::move(chunksToSave));
+    chunksToSave.clear();
     saveInProgress.exchange(true);
     ++savesStarted;
     uint64_t generation = planner.getCurrentGeneration();
     DataUpdatePlanner::Plan plan = planner.unpack();
     dispatchTask<GenericAsyncTask>(
-        [this, plan, generation] {
-            runCommit(*plan, generation);
+        [this, plan, chunks, generation] {
+            DataUpdatePlanner::Files files = *plan;
+            for (const std::shared_ptr<Chunk>& chunk : *chunks) {
+                std::vector<uint8_t> bytes;
+                if (chunk->takeSavedBytes(generation, bytes)) files[chunk->getGridFilePath()] = std::move(bytes);
+            }
+            chunks->clear();
+            runCommit(files, generation);
             lastSaveTicks.store(platform::steadyMillis());
             saveInProgress.exchange(false);
         },

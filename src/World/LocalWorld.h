@@ -33,6 +33,7 @@
 
 class Machine;
 class Player;
+struct ChunkSaveRound;
 
 class LocalWorld : public World {
 public:
@@ -94,7 +95,8 @@ public:
     void markNodeForUpdate(std::shared_ptr<WorldGridNode> node);
     // Queues the chunk for the next save.
     void markNeedsSaving(std::shared_ptr<Chunk> chunk);
-    // Stages every queued chunk into the plan.
+    // Stages every queued chunk into the plan here and now (closing). A
+    // background save hands the queued chunks to its worker instead.
     void saveChunks();
 
     // Scheduled signals. A delay outside 1 to 604800 steps is a caller
@@ -316,6 +318,9 @@ private:
     // The final commit's generation, once closing.
     uint64_t finalGeneration = 0;
     std::vector<std::shared_ptr<Chunk>> chunksToSave;
+    // The round of the plan's current generation that queued chunks join.
+    std::shared_ptr<ChunkSaveRound> saveRound;
+    std::shared_ptr<ChunkSaveRound> currentSaveRound();
     std::array<std::vector<std::shared_ptr<WorldGridNode>>, 8> nodesToUpdate;
     BeltManager beltManager{*this};
 };

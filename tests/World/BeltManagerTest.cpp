@@ -195,6 +195,78 @@ TEST_F(BeltManagerTest, RemovingBlocksShrinksSplitsOrRemovesBelts) {
     EXPECT_FALSE(world.getBeltView(onlyId).has_value());
 }
 
+// Placing belt blocks: along the travel direction one belt grows; against it
+// the belt is extended back (its tick raised by 8, so items keep their
+// places); the missing block between two belts joins them into the upstream
+// one, whose items and the downstream ones keep their places.
+TEST_F(BeltManagerTest, PlacingBlocksGrowsExtendsAndJoinsBelts) {
+    BeltManager& manager = world.getBeltManager();
+    manager.addBeltSegment({0, 0, 0}, Side::East);
+    ASSERT_EQ(manager.getBelts().size(), 1u);
+    uint64_t upstreamId = belt(0).id;
+    manager.addBeltSegment({1, 0, 0}, Side::East);
+    ASSERT_EQ(manager.getBelts().size(), 1u);
+    EXPECT_EQ(belt(0).start, Position(0, 0, 0));
+    EXPECT_EQ(belt(0).length, 2u);
+    EXPECT_FALSE(belt(0).operational);
+    EXPECT_EQ(world.updated, (std::vector<uint64_t>{upstreamId, upstreamId}));
+
+    // Another direction at the end starts a belt of its own.
+    manager.addBeltSegment({2, 0, 0}, Side::North);
+    ASSERT_EQ(manager.getBelts().size(), 2u);
+    EXPECT_EQ(belt(1).side, Side::North);
+
+    // Against the travel direction: the downstream belt is extended back.
+    load({makeBelt({0, 4, 0}, Side::East, 2, {3}, 10), makeBelt({5, 4, 0}, Side::East, 2, {1, 9}, 20)});
+    uint64_t joinedId = belt(0).id, goneId = belt(1).id;
+    manager.addBeltSegment({4, 4, 0}, Side::East);
+    EXPECT_EQ(belt(1).start, Position(4, 4, 0));
+    EXPECT_EQ(belt(1).length, 3u);
+    EXPECT_EQ(belt(1).tick, 28u);
+    EXPECT_EQ(stepsOf(belt(1)), (std::vector<int>{9, 17}));
+    EXPECT_EQ(world.updated, (std::vector<uint64_t>{goneId}));
+
+    // The gap at (2, 4, 0) and (3, 4, 0): the first block lengthens the
+    // upstream belt, the second joins.
+    manager.addBeltSegment({2, 4, 0}, Side::East);
+    uint64_t version = belt(0).version;
+    world.updated.clear();
+    manager.addBeltSegment({3, 4, 0}, Side::East);
+    ASSERT_EQ(manager.getBelts().size(), 1u);
+    Belt& joined = belt(0);
+    EXPECT_EQ(joined.id, joinedId);
+    EXPECT_EQ(joined.start, Position(0, 4, 0));
+    EXPECT_EQ(joined.length, 7u);
+    EXPECT_EQ(joined.version, version + 1);
+    // Steps 9 and 17 of the belt from (4, 4, 0) are blocks 4 and 6 here.
+    EXPECT_EQ(stepsOf(joined), (std::vector<int>{3, 41, 49}));
+    EXPECT_EQ(world.updated, (std::vector<uint64_t>{joinedId}));
+    EXPECT_EQ(world.removed, (std::vector<uint64_t>{goneId}));
+    EXPECT_FALSE(world.getBeltView(goneId).has_value());
+
+    // A machine's belt grows when a block is placed at its end, and is
+    // then left to its motor to report.
+    std::shared_ptr<Belt> output = manager.acquireOperationalBelt({0, 8, 0}, Side::East);
+    world.updated.clear();
+    manager.addBeltSegment({1, 8, 0}, Side::East);
+    EXPECT_EQ(output->length, 2u);
+    EXPECT_TRUE(world.updated.empty());
+}
+
+// Turning a belt by hand: the first belt holding the position moves one
+// step and, when plain, is reported; elsewhere nothing happens.
+TEST_F(BeltManagerTest, TurningABeltByHand) {
+    load({makeBelt({0, 0, 0}, Side::East, 2, {4}, 0)});
+    BeltManager& manager = world.getBeltManager();
+    manager.tryAdvanceBelt({1, 0, 0});
+    EXPECT_EQ(stepsOf(belt(0)), (std::vector<int>{5}));
+    EXPECT_EQ(world.updated, (std::vector<uint64_t>{belt(0).id}));
+    manager.tryAdvanceBelt({2, 0, 0});
+    manager.tryAdvanceBelt({0, 1, 0});
+    EXPECT_EQ(belt(0).tick, 1u);
+    EXPECT_EQ(world.updated.size(), 1u);
+}
+
 // The belt leaving a machine: made once, or a plain belt after the machine
 // extended back over it.
 TEST_F(BeltManagerTest, OperationalBelts) {

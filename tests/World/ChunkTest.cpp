@@ -9,6 +9,7 @@
 #include <bit>
 #include <new>
 #include <random>
+#include <thread>
 
 #include "core/Async.h"
 #include "core/Settings.h"
@@ -485,6 +486,105 @@ TEST(ChunkTest, DetachWaitsForReadiness) {
     EXPECT_TRUE(chunk->purgeVoxels());
     EXPECT_FALSE(chunk->hasEncoder());
     EXPECT_EQ(log->detaches, 1);
+}
+
+// A background save hands a round of chunks to a worker, which encodes them
+// later. Whichever comes first, the worker's encoding or the chunk's next
+// edit, the round holds the chunk as it was when handed over, and the edit
+// leaves the chunk queued for the next round.
+TEST(ChunkSaveRound, TheRoundHoldsTheChunkAsHandedOver) {
+    const struct {
+        const char* what;
+        std::function<void(Chunk&)> edit;
+    } edits[] = {
+        {"a cell", [](Chunk& c) { c.setBlockAndMeta({1, 2, 3}, 77, 5); }},
+        {"an anchor set", [](Chunk& c) { c.setAnchor({9, 9, 9}, {1, 1, 1}); }},
+        {"an anchor cleared", [](Chunk& c) { c.clearAnchor({5, 6, 7}); }},
+        {"a monitor", [](Chunk& c) { c.getMonitors().push_back({4, 4, 4}); }},
+    };
+    for (const auto& e : edits)
+        for (bool editFirst : {true, false}) {
+            SCOPED_TRACE(std::string(e.what) + (editFirst ? ", edited first" : ", taken first"));
+            auto chunk = filledChunk(40);
+            Bytes handed;
+            chunk->saveInto(handed);
+            auto round = std::make_shared<ChunkSaveRound>(ChunkSaveRound{5, false});
+            chunk->queueForSave(round);
+            EXPECT_TRUE(chunk->getNeedsSaving());
+            round->handedOver = true;
+            EXPECT_FALSE(chunk->getNeedsSaving());
+            EXPECT_EQ(chunk->getSavedGeneration(), std::optional<uint64_t>(5));
+
+            Bytes taken;
+            if (editFirst) e.edit(*chunk);
+            EXPECT_TRUE(chunk->takeSavedBytes(5, taken));
+            if (!editFirst) e.edit(*chunk);
+            EXPECT_EQ(taken, handed);
+            Bytes again;
+            EXPECT_FALSE(chunk->takeSavedBytes(5, again)) << "one entry per chunk and round";
+
+            Bytes now;
+            chunk->saveInto(now);
+            EXPECT_NE(now, handed);
+            chunk->queueForSave(std::make_shared<ChunkSaveRound>(ChunkSaveRound{6, false}));
+            EXPECT_TRUE(chunk->getNeedsSaving());
+            EXPECT_EQ(chunk->getSavedGeneration(), std::optional<uint64_t>(5));
+        }
+}
+
+TEST(ChunkSaveRound, QueueingAgainKeepsTheHandedBytesAndDamagedChunksGiveNone) {
+    // Queued into the next round before the worker came to it, with no edit.
+    auto chunk = filledChunk(3);
+    Bytes handed;
+    chunk->saveInto(handed);
+    auto round = std::make_shared<ChunkSaveRound>(ChunkSaveRound{2, false});
+    chunk->queueForSave(round);
+    round->handedOver = true;
+    chunk->queueForSave(std::make_shared<ChunkSaveRound>(ChunkSaveRound{3, false}));
+    chunk->setBlockAndMeta({0, 0, 0}, 9, 9);
+    Bytes taken;
+    EXPECT_TRUE(chunk->takeSavedBytes(2, taken));
+    EXPECT_EQ(taken, handed);
+
+    auto damaged = makeChunk();
+    damaged->markDamaged();
+    auto damagedRound = std::make_shared<ChunkSaveRound>(ChunkSaveRound{2, false});
+    damaged->queueForSave(damagedRound);
+    damagedRound->handedOver = true;
+    EXPECT_FALSE(damaged->takeSavedBytes(2, taken));
+    EXPECT_EQ(damaged->getSavedGeneration(), std::nullopt);
+}
+
+// A worker takes a round's bytes while the world thread edits the same
+// chunks: every chunk is taken as handed over, however the two interleave.
+TEST(ChunkSaveConcurrency, EditsWhileAWorkerTakesTheRound) {
+    constexpr int count = 48;
+    std::vector<std::shared_ptr<Chunk>> chunks;
+    std::vector<Bytes> handed(count), taken(count);
+    auto round = std::make_shared<ChunkSaveRound>(ChunkSaveRound{1, false});
+    for (int k = 0; k < count; ++k) {
+        chunks.push_back(makeChunk({16 * k, 0, 0}));
+        for (int i = 0; i < 4096; i += 7) chunks[k]->setBlockAndMeta(localOf(i), k + 1, static_cast<uint8_t>(i));
+        chunks[k]->saveInto(handed[k]);
+        chunks[k]->queueForSave(round);
+    }
+    round->handedOver = true;
+    std::vector<char> took(count, 0);
+    std::thread worker([&] {
+        for (int k = 0; k < count; ++k) took[k] = chunks[k]->takeSavedBytes(1, taken[k]);
+    });
+    auto next = std::make_shared<ChunkSaveRound>(ChunkSaveRound{2, false});
+    for (int k = count - 1; k >= 0; --k) {
+        for (int i = 0; i < 4096; i += 5) chunks[k]->setBlockAndMeta(localOf(i), 500 + k, 1);
+        chunks[k]->getMonitors().push_back({k, k, k});
+        chunks[k]->queueForSave(next);
+    }
+    worker.join();
+    for (int k = 0; k < count; ++k) {
+        EXPECT_TRUE(took[k]) << k;
+        EXPECT_EQ(taken[k], handed[k]) << k;
+        EXPECT_TRUE(chunks[k]->getNeedsSaving()) << k;
+    }
 }
 
 } // namespace

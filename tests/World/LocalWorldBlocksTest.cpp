@@ -18,6 +18,7 @@
 #include "entities/ItemEntity.h"
 #include "machines/Machine.h"
 #include "machines/components/ChunkMonitorComponent.h"
+#include "support/ChunkFixtures.h"
 #include "support/TestItems.h"
 #include "support/TestUtil.h"
 #include "support/WorldgenFixtures.h"
@@ -420,6 +421,83 @@ TEST_F(LocalWorldBlocksTest, AMonitorWithoutItsMachineEndsTheProcess) {
         });
         EXPECT_NE(log.find(std::string("[CRASH] ") + c.message), std::string::npos) << log;
     }
+}
+
+// A client window shows a chunk's block effects once told of the chunk. A
+// block or meta change that gives the chunk its first effects tells it;
+// changes while the chunk already has effects do not.
+class EffectsEncoder : public testutil::RecordingEncoder {
+public:
+    EffectsEncoder(std::shared_ptr<testutil::WindowLog> log, std::weak_ptr<Chunk> chunk)
+        : RecordingEncoder(std::move(log)), chunk(std::move(chunk)) {}
+    // While a cell holds meta 9.
+    bool hasBlockEffects() const override {
+        std::shared_ptr<Chunk> held = chunk.lock();
+        for (int i = 0; held && i < Chunk::cellCount; ++i)
+            if (held->getBlockAndMeta({i & 15, i >> 4 & 15, i >> 8}).second == 9) return true;
+        return false;
+    }
+    std::weak_ptr<Chunk> chunk;
+};
+
+class EffectsWindow : public testutil::RecordingWindow {
+public:
+    using RecordingWindow::RecordingWindow;
+    std::shared_ptr<IChunkEncoder> createEncoder(std::shared_ptr<Chunk> chunk) override {
+        return std::make_shared<EffectsEncoder>(log, chunk);
+    }
+    void addChunkWithEffects(std::shared_ptr<Chunk> chunk) override { told.push_back(chunk->getPosition()); }
+    std::vector<Chunk::Position> told;
+};
+
+class WindowedWorld : public testutil::StoredWorld {
+public:
+    explicit WindowedWorld(const std::string& path) : StoredWorld(path) { onBlockTableLoaded({"main:air"}); }
+};
+
+TEST(LocalWorldEffectsTest, TheWindowHearsOfAChunksFirstBlockEffects) {
+    initAsync();
+    testutil::TempDir dir;
+    Log::init(dir.file("test.log"));
+    testutil::ScopedBlockNames blocks{{}};
+    {
+        WindowedWorld world(dir.file("w.kelmorvane"));
+        ASSERT_TRUE(world.created);
+        auto window = std::make_unique<EffectsWindow>(std::make_shared<testutil::WindowLog>());
+        EffectsWindow& shown = *window;
+        world.setWindow(std::move(window));
+        {
+            ChunkHandle handle = world.requestChunk({0, 0, 0});
+            ASSERT_TRUE(awaitReady(handle));
+            const Position p(1, 1, 1), q(2, 2, 2);
+            const struct {
+                const char* what;
+                std::function<bool()> change;
+                size_t told;
+            } steps[] = {
+                {"no effects", [&] { return world.setBlockAt(p, 0, 3, false); }, 0},
+                {"meta gives the first", [&] { return world.setBlockMeta(p, 9, false); }, 1},
+                {"a second one", [&] { return world.setBlockAt(q, 0, 9, true); }, 1},
+                {"one goes", [&] { return world.setBlockAt(p, 0, 0, false); }, 1},
+                {"the last goes", [&] { return world.setBlockMeta(q, 0, false); }, 1},
+                {"first again", [&] { return world.setBlockAt(q, 0, 9, false); }, 2},
+            };
+            for (const auto& s : steps) {
+                ASSERT_TRUE(s.change()) << s.what;
+                EXPECT_EQ(shown.told.size(), s.told) << s.what;
+            }
+            EXPECT_EQ(shown.told.back(), Position(0, 0, 0));
+        }
+        world.beginClosing();
+        world.close();
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (world.getNumLoadedChunks() != 0 && std::chrono::steady_clock::now() < until) {
+            world.housekeep();
+            std::this_thread::yield();
+        }
+    }
+    awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
 }
 
 } // namespace

@@ -257,6 +257,64 @@ TEST_F(LocalWorldTest, RefusedChunksStayDirtyUntilSaved) {
     EXPECT_EQ(testutil::logMessagesWith(dir.file("test.log"), "could not be saved when the world closed").size(), 1u);
 }
 
+// The step that starts a background save only hands the changed chunks to
+// the pool. A chunk edited again at once, before or after the pool encoded
+// it, is stored as it was when the save started and stays queued with its
+// new edit for the next save.
+TEST_F(LocalWorldTest, ChunksEditedWhileASaveRunsAreSavedAsTheyWereWhenItStarted) {
+    LocalWorld world(makeWorld({"w", "main:survival", "5"}));
+    ASSERT_EQ(world.getFatalError(), "");
+    int id = world.getBlockId("test:listener");
+    const std::vector<Position> corners = {{0, 0, 0}, {16, 0, 0}, {32, 0, 0}, {0, 16, 0}};
+    std::vector<ChunkHandle> handles;
+    std::vector<std::shared_ptr<Chunk>> chunks;
+    for (const Position& corner : corners) {
+        handles.push_back(world.requestChunk(corner));
+        chunks.push_back(handles.back());
+        ASSERT_TRUE(awaitReady(chunks.back()));
+    }
+    auto storedMeta = [&](const std::shared_ptr<Chunk>& chunk) {
+        std::vector<uint8_t> bytes;
+        if (!world.getStore().read(chunk->getGridFilePath(), bytes)) return -1;
+        Chunk stored(nullptr, chunk->getPosition());
+        if (!stored.deserializeSaved(bytes)) return -2;
+        return int(stored.getBlockAndMeta({1, 1, 1}).second);
+    };
+
+    for (const std::shared_ptr<Chunk>& chunk : chunks) {
+        chunk->setBlockAndMeta({1, 1, 1}, id, 1);
+        world.markNeedsSaving(chunk);
+    }
+    clockMs += 2001;
+    world.update();
+    ASSERT_EQ(world.getSavesStarted(), 1u);
+    // Every chunk but the last is edited again while the save runs.
+    for (size_t k = 0; k + 1 < chunks.size(); ++k) {
+        chunks[k]->setBlockAndMeta({1, 1, 1}, id, 2);
+        world.markNeedsSaving(chunks[k]);
+    }
+    ASSERT_TRUE(awaitSaved(world));
+    world.update();
+    for (size_t k = 0; k < chunks.size(); ++k) {
+        EXPECT_EQ(storedMeta(chunks[k]), 1) << k;
+        EXPECT_EQ(chunks[k]->getNeedsSaving(), k + 1 < chunks.size()) << k;
+        EXPECT_EQ(world.canPurgeChunk(*chunks[k]), k + 1 == chunks.size()) << k;
+    }
+
+    clockMs += 2001;
+    world.update();
+    ASSERT_TRUE(awaitSaved(world));
+    world.update();
+    for (size_t k = 0; k < chunks.size(); ++k) {
+        EXPECT_EQ(storedMeta(chunks[k]), k + 1 < chunks.size() ? 2 : 1) << k;
+        EXPECT_FALSE(chunks[k]->getNeedsSaving()) << k;
+        EXPECT_TRUE(world.canPurgeChunk(*chunks[k])) << k;
+    }
+    chunks.clear();
+    handles.clear();
+    closeAndPurge(world);
+}
+
 // A world of an older build does not open as it is: its header is refused
 // with the decoder's reason. Upgraded by the tool's copy, it opens and its
 // chunks load whole, exactly as stored.

@@ -1,6 +1,11 @@
 #include "blocks/kinds/BeltMotor.h"
 
+#include "World/Belt.h"
+#include "World/LocalWorld.h"
 #include "blocks/kinds/MachineBlockRules.h"
+#include "core/RGBABytes.h"
+#include "entities/Player.h"
+#include "machines/components/BeltComponent.h"
 #include "core/Format.h"
 #include "core/Sound.h"
 #include "machines/MBeltMotor.h"
@@ -28,3 +33,20 @@ bool BeltMotor::canPlace(LocalWorld&, IWorldActor& actor, Position, Side, uint8_
 }
 
 Sound& BeltMotor::getBackgroundSound(uint8_t meta) { return (meta & 16) ? Sound::motor : Sound::NONE; }
+
+void BeltMotor::onInteract(LocalWorld& world, Player& player, Position position, Side side, const RGBABytes& hit) {
+    if (hit.r != 0) {
+        auto motor = std::dynamic_pointer_cast<MBeltMotor>(world.getMachine(position));
+        if (!motor) return;
+        uint8_t meta = world.getBlockMeta(position).value_or(0);
+        std::shared_ptr<Belt> belt = motor->getComponent<BeltComponent>().getOutputBelt(getMetaOrientation(meta));
+        if (!belt) return;
+        belt->advance(world);
+        world.onBeltUpdated(*belt, false);
+        world.setBlockMeta(position, static_cast<uint8_t>(((belt->tick << 2) & 12) | (meta & 3)), false);
+    } else if (hit.g != 0 && side == Side::Top) {
+        world.getBeltManager().tryInsertInto(position, Side::Top, player.selectedStack());
+    } else {
+        Block::onInteract(world, player, position, side, hit);
+    }
+}

@@ -21,6 +21,10 @@ public:
     static int getMetaFrameOffset(uint8_t meta) { return (meta >> 2) & 3; }
     bool canPlace(LocalWorld& world, IWorldActor& actor, Position position, Side side, uint8_t& meta) override;
     Sound& getBackgroundSound(uint8_t meta) override;
+    // The rollers (hit byte 0) turn the output belt by a step and show its
+    // frame, not running; the belt's surface (hit byte 1) seen from above
+    // takes one item of the selected stack.
+    void onInteract(LocalWorld& world, Player& player, Position position, Side side, const RGBABytes& hit) override;
 };
 
 extern template class MachineBlockMixin<MBeltMotor>;

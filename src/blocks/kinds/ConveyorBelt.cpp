@@ -1,6 +1,9 @@
 #include "blocks/kinds/ConveyorBelt.h"
 
+#include "World/LocalWorld.h"
 #include "core/Format.h"
+#include "core/RGBABytes.h"
+#include "entities/Player.h"
 #include "items/IWorldActor.h"
 
 ConveyorBelt::ConveyorBelt(std::string name) : SpriteBlock(std::move(name), "Conveyor Belt", 60.0f, getStateNames()) {
@@ -24,4 +27,26 @@ bool ConveyorBelt::canManuallyDig() {
 bool ConveyorBelt::canPlace(LocalWorld&, IWorldActor& actor, Position, Side, uint8_t& meta) {
     meta = static_cast<uint8_t>(actor.getSideFacing2D().asNumber());
     return true;
+}
+
+void ConveyorBelt::onPlaced(LocalWorld& world, Chunk&, Position position) {
+    world.getBeltManager().addBeltSegment(position, Side(world.getBlockMeta(position).value_or(0) & 3));
+}
+
+void ConveyorBelt::onRemoved(LocalWorld& world, Chunk&, Position position, uint8_t) {
+    world.getBeltManager().removeBeltSegment(position);
+}
+
+void ConveyorBelt::onInteract(LocalWorld& world, Player& player, Position position, Side side, const RGBABytes& hit) {
+    if (hit.r != 0) {
+        world.getBeltManager().tryAdvanceBelt(position);
+        player.achieve("main:IndustrialRevolution", 1);
+    } else if (hit.g != 0 && side == Side::Top) {
+        ItemStack& stack = player.selectedStack();
+        int before = stack.getStackSize();
+        world.getBeltManager().tryInsertInto(position, Side::Top, stack);
+        if (stack.getStackSize() != before) player.achieve("main:IndustrialRevolution", 2);
+    } else {
+        Block::onInteract(world, player, position, side, hit);
+    }
 }

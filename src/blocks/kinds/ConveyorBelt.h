@@ -14,4 +14,10 @@ public:
     bool canManuallyDig() override;
     // The belt runs the way the actor looks.
     bool canPlace(LocalWorld& world, IWorldActor& actor, Position position, Side side, uint8_t& meta) override;
+    // The block joins the belts of the world's belt manager, and leaves them.
+    void onPlaced(LocalWorld& world, Chunk& chunk, Position position) override;
+    void onRemoved(LocalWorld& world, Chunk& chunk, Position position, uint8_t oldMeta) override;
+    // The rollers (hit byte 0) turn the belt by a step; the belt's surface
+    // (hit byte 1) seen from above takes one item of the selected stack.
+    void onInteract(LocalWorld& world, Player& player, Position position, Side side, const RGBABytes& hit) override;
 };

@@ -3,6 +3,7 @@
 // achievement instead of turning the block; the machine each block makes.
 #include <gtest/gtest.h>
 
+#include "World/Belt.h"
 #include "blocks/kinds/Accumulator.h"
 #include "blocks/kinds/Barrel.h"
 #include "blocks/kinds/BeltJunction.h"
@@ -332,6 +333,78 @@ TEST_F(MachineBlockRulesTest, DynamoCrank) {
     for (int i = 0; i < 4; ++i) fresh.recharge();
     EXPECT_GT(fresh.getComponent<ElectricComponent>().getEnergy(), 0);
     EXPECT_EQ(machine->getComponent<ElectricComponent>().getEnergy(), fresh.getComponent<ElectricComponent>().getEnergy());
+}
+
+// Turning a belt motor's rollers by hand moves its output belt (made on
+// first use) one step and shows the belt's frame, no longer running.
+// Without its machine nothing happens.
+TEST_F(MachineBlockRulesTest, BeltMotorRollers) {
+    const Position at(7, 7, 7), bare(9, 7, 7);
+    const RGBABytes rollers{1, 0, 0, 0};
+    world->put(at, "main:beltMotor", 16 | 1);
+    world->createMachine(at, world->getBlockId("main:beltMotor"));
+    std::vector<int> metas;
+    for (int i = 0; i < 5; ++i) {
+        block("main:beltMotor").onInteract(*world, *player, at, Side::Top, rollers);
+        metas.push_back(world->metaAt(at));
+    }
+    EXPECT_EQ(metas, (std::vector<int>{5, 9, 13, 1, 5}));
+    ASSERT_EQ(world->getBeltManager().getBelts().size(), 1u);
+    const Belt& belt = *world->getBeltManager().getBelts()[0];
+    EXPECT_TRUE(belt.operational);
+    EXPECT_EQ(belt.start, at);
+    EXPECT_EQ(belt.side, Side::East);
+    EXPECT_EQ(belt.tick, 5u);
+
+    world->put(bare, "main:beltMotor", 16 | 2);
+    block("main:beltMotor").onInteract(*world, *player, bare, Side::Top, rollers);
+    EXPECT_EQ(world->metaAt(bare), 18);
+    EXPECT_EQ(world->getBeltManager().getBelts().size(), 1u);
+}
+
+// Conveyor belt blocks join the belts as they are placed and leave them as
+// they go; their rollers turn the belt, their surface seen from above takes
+// one item of the selected stack, each with its achievement.
+TEST_F(MachineBlockRulesTest, ConveyorBeltBlocks) {
+    std::vector<std::string> withBelts = names;
+    withBelts.push_back("main:conveyorBelt");
+    world = std::make_unique<StructureWorld>(withBelts);
+    player = std::make_shared<Player>(*world, "main:player", 1, "tester");
+    BeltManager& belts = world->getBeltManager();
+    for (int x = 0; x < 3; ++x) ASSERT_TRUE(world->setBlockAt({x, 0, 0}, "main:conveyorBelt", 1, true));
+    ASSERT_EQ(belts.getBelts().size(), 1u);
+    EXPECT_EQ(belts.getBelts()[0]->length, 3u);
+    EXPECT_EQ(belts.getBelts()[0]->side, Side::East);
+
+    Block& conveyor = block("main:conveyorBelt");
+    const uint64_t rollerBit = 1 << 1, surfaceBit = 1 << 2;
+    conveyor.onInteract(*world, *player, {1, 0, 0}, Side::Top, RGBABytes{1, 0, 0, 0});
+    EXPECT_EQ(belts.getBelts()[0]->tick, 1u);
+    EXPECT_EQ(progress("main:IndustrialRevolution"), rollerBit);
+
+    const struct {
+        const char* what;
+        bool holding;
+        Side side;
+        int itemsOnBelt;
+        uint64_t progress;
+    } surfaces[] = {
+        {"empty hand", false, Side::Top, 0, rollerBit},
+        {"from the side", true, Side::West, 0, rollerBit},
+        {"from above", true, Side::Top, 1, rollerBit | surfaceBit},
+        {"the spot taken", true, Side::Top, 1, rollerBit | surfaceBit},
+    };
+    for (const auto& c : surfaces) {
+        if (c.holding) hold("main:stick");
+        else player->selectedStack() = ItemStack();
+        conveyor.onInteract(*world, *player, {1, 0, 0}, c.side, RGBABytes{0, 1, 0, 0});
+        EXPECT_EQ(belts.getBelts()[0]->items.size(), size_t(c.itemsOnBelt)) << c.what;
+        EXPECT_EQ(progress("main:IndustrialRevolution"), c.progress) << c.what;
+    }
+
+    // Removing the middle block splits the belt.
+    ASSERT_TRUE(world->setBlockAt({1, 0, 0}, "main:air", 0, true));
+    EXPECT_EQ(belts.getBelts().size(), 2u);
 }
 
 // Each machine block makes the machine of its kind at the position; other
