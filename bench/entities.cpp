@@ -48,6 +48,10 @@ public:
                 }
     }
     uint64_t getWorldTime() const override { return 0; }
+    // The chunks are the ones made above: the grid's chunks (players' views
+    // retain some) never load.
+    void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
     Block* getBlockAt(const Position& p) override {
         auto found = chunks.find(key(int(p.x), int(p.y), int(p.z)));
         if (found == chunks.end()) return nullptr;

@@ -12,6 +12,7 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "entities/Entity.h"
+#include "entities/Player.h"
 
 namespace {
 
@@ -210,6 +211,11 @@ uint64_t World::allocView() {
     }
     views.push_back(ViewSlot{true, Box(), false});
     return views.size() - 1;
+}
+
+void World::onPlayerUpdateBegins(Player& player) {
+    static const ChunkCallback nothing = [](Chunk&) {};
+    player.getView().setRetainBox(player.getViewBox(), nothing, nothing);
 }
 
 void World::deallocView(uint64_t id) {

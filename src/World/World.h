@@ -222,8 +222,9 @@ public:
     std::shared_ptr<Entity> getEntity(uint64_t id) const;
     size_t getNumEntities() const { return entities.size(); }
     virtual void forEachPlayer(const std::function<void(Player&)>&) {}
-    // The hosts' work around each player's own step.
-    virtual void onPlayerUpdateBegins(Player&) {}
+    // The hosts' work around each player's own step. Here: the player's view
+    // retains the chunks of its view box.
+    virtual void onPlayerUpdateBegins(Player& player);
     virtual void onPlayerUpdateOver(Player&) {}
     // The player message codes the player does not handle itself.
     virtual void onPlayerMessage(Player&, const void*, uint64_t) {}

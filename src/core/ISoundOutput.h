@@ -3,11 +3,13 @@
 // Sound::setOutput at start-up. Shared code names and plays sounds through
 // Sound alone, so a session without audio needs none of this.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
 class Sound;
+class ISoundVoice;
 
 class ISoundOutput {
 public:
@@ -19,6 +21,8 @@ public:
     virtual void play(Sound& sound) = 0;
     // Once, at a world position.
     virtual void play(Sound& sound, glm::vec3 position, glm::vec3 velocity, float pitch, float gain) = 0;
+    // A looping voice of its own for one holder; null when the output keeps none.
+    virtual std::unique_ptr<ISoundVoice> openVoice();
 
 protected:
     ~ISoundOutput() = default;

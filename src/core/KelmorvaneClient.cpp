@@ -56,6 +56,7 @@ void pushError(const std::string& text) { Display::navPush<MessageDisplay>(Mater
 
 KelmorvaneClient::KelmorvaneClient() {
     clientServices.initEncyclopedia = [] { encyclopedia.init(); };
+    clientServices.worldLighting = &WorldDisplay::currentLighting;
 }
 
 int KelmorvaneClient::run() {

@@ -7,6 +7,7 @@
 
 #include "core/AssetManager.h"
 #include "core/ISoundOutput.h"
+#include "core/ISoundVoice.h"
 #include "core/Log.h"
 
 #define KELMORVANE_DEFINE_SOUND(n) Sound Sound::n(#n);
@@ -60,6 +61,10 @@ uint64_t bytesLeft(std::istream& in) {
 } // namespace
 
 void Sound::setOutput(ISoundOutput* newOutput) { output.store(newOutput); }
+
+ISoundOutput* Sound::getOutput() { return output.load(); }
+
+std::unique_ptr<ISoundVoice> ISoundOutput::openVoice() { return nullptr; }
 
 std::unordered_map<std::string, Sound*> Sound::soundTable() {
     std::lock_guard lock(tableMutex());

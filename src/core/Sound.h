@@ -89,6 +89,8 @@ public:
 
     // The output loading and playing go through; null removes it.
     static void setOutput(ISoundOutput* output);
+    // The installed output, or null.
+    static ISoundOutput* getOutput();
 
     // Files the sound by name, then, with an output, reads the file and
     // uploads it; a missing, malformed or unsupported file ends the process.

@@ -1,7 +1,17 @@
 #include "entities/Entity.h"
 
 #include "World/LocalWorld.h"
+#include "core/ClientServices.h"
+#include "core/ILightingStage.h"
 #include "core/Log.h"
+
+namespace {
+
+ILightingStage* shownLighting() {
+    return clientServices.worldLighting ? clientServices.worldLighting() : nullptr;
+}
+
+} // namespace
 
 Entity::Entity(World& world, std::string typeName, uint64_t id)
     : world(world), typeName(std::move(typeName)), id(id) {}
@@ -26,4 +36,18 @@ void Entity::despawn() {
     alive = false;
     local->despawnEntity(id);
     local->sendDeleteEntityMessageToClients(id);
+    if (!light) return;
+    if (ILightingStage* stage = shownLighting()) {
+        stage->releaseLightSource(*light);
+        light.reset();
+    }
+}
+
+void Entity::setEntityLight(const LightSource& source) {
+    ILightingStage* stage = shownLighting();
+    if (!stage) return;
+    if (light)
+        stage->setLightSource(*light, source);
+    else
+        light = stage->addLightSource(source);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 #include <glm/vec3.hpp>
 
+#include "core/LightSource.h"
 #include "core/cint.h"
 #include "serial/SerialCodec.h"
 
@@ -63,7 +64,11 @@ protected:
         sendMessage(bytes.data(), bytes.size());
     }
     // Leaves the world; only on a local world (elsewhere it stops the process).
+    // A light it owns goes out when the in-game screen shows.
     void despawn();
+    // Client: the light this entity gives off, while the in-game screen
+    // shows; a later call moves or recolours the same light.
+    void setEntityLight(const LightSource& light);
 
     World& world;
 
@@ -71,4 +76,6 @@ private:
     std::string typeName;
     uint64_t id;
     bool alive = true;
+    // Slot in the shown world's lighting stage.
+    std::optional<uint32_t> light;
 };

@@ -14,6 +14,7 @@
 #include "entities/MovementPhysics.h"
 #include "items/IEquipment.h"
 #include "items/Item.h"
+#include "progression/MilestoneRegistry.h"
 
 static_assert(sizeof(Player::RightClickMessage) == 56);
 static_assert(sizeof(Player::SetSelectedSlotMessage) == 8);
@@ -94,7 +95,7 @@ void Player::HandTool::harvest(ItemStack&, LocalWorld& world, const glm::vec<3, 
 
 Player::Player(World& world, std::string typeName, uint64_t id, std::string name)
     : CameraEntity(world, std::move(typeName), id, glm::dvec3(0, 0, 60), glm::vec3(0)),
-      IChunkInterestedEntity(static_cast<Entity&>(*this)), name(std::move(name)),
+      IChunkInterestedEntity(static_cast<Entity&>(*this)), view(world), name(std::move(name)),
       stomach{"main:apple", "main:apple", "main:apple"}, interestPosition(position),
       inventoryStore(&declareStores(itemContainer).store("inventory")),
       equipmentStore(&itemContainer.store("equipment")), trashStore(&itemContainer.store("trash")),
@@ -343,11 +344,7 @@ void Player::onMessage(const void* data, uint64_t size) {
     case MessageType::DigState: {
         UpdateDigStateMessage message;
         if (!readPlain(data, size, message)) break;
-        digState.digging = message.digging != 0;
-        digState.block = {message.block[0], message.block[1], message.block[2]};
-        digState.progress = message.progress;
-        digState.power = message.power;
-        digState.hardness = message.hardness;
+        onDigState(message);
         return;
     }
     case MessageType::AchievementCompleted: {
@@ -355,12 +352,40 @@ void Player::onMessage(const void* data, uint64_t size) {
         std::string milestone;
         uint8_t index = 0;
         size_t used = deserialize(bytes + 4, size - 4, milestone, index);
-        if (used != 0 && used == size - 4) milestoneProgress[milestone] |= uint64_t{1} << (index % 64);
+        if (used != 0 && used == size - 4) onAchievementCompleted(milestone, index);
         return;
     }
     default: break;
     }
     world.onPlayerMessage(*this, data, size);
+}
+
+void Player::onDigState(const UpdateDigStateMessage& message) {
+    digState.digging = message.digging != 0;
+    digState.block = {message.block[0], message.block[1], message.block[2]};
+    digState.progress = message.progress;
+    digState.power = message.power;
+    digState.hardness = message.hardness;
+    if (!digState.digging) {
+        digSound.setSound(Sound::NONE);
+        return;
+    }
+    Block* block = world.getBlockAt(digState.block);
+    if (!block) return;
+    const Sound& sound =
+        block->canManuallyDig() ? block->getManualDiggingSound() : getTool()->getDigSoundFor(selectedStack(), *block);
+    digSound.setPosition(glm::vec3(static_cast<int>(digState.block.x), static_cast<int>(digState.block.y),
+                                   static_cast<int>(digState.block.z)) +
+                         glm::vec3(0.5f));
+    digSound.setSound(sound);
+}
+
+void Player::onAchievementCompleted(const std::string& milestoneId, uint8_t index) {
+    uint64_t& progress = milestoneProgress[milestoneId];
+    progress |= uint64_t{1} << (index % 64);
+    const Milestone* milestone = milestoneRegistry.findMilestone(milestoneId);
+    bool complete = milestone && (progress & milestone->achievementMask) == milestone->achievementMask;
+    (complete ? Sound::milestoneCompleted : Sound::achievement).play();
 }
 
 void Player::selectSlot(int slot) {

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "World/World.h"
+#include "World/WorldView.h"
 #include "core/BoundingBox.h"
 #include "core/Flags.h"
 #include "core/RGBABytes.h"
+#include "core/SoundVoice.h"
 #include "core/ValueCodecs.h"
 #include "core/VoxelSprite.h"
 #include "entities/CameraEntity.h"
@@ -229,6 +231,10 @@ public:
     ControlFlags getControlFlags() const { return controlFlags; }
     void setControlFlags(ControlFlags flags) { controlFlags = flags; }
     const DigState& getDigState() const { return digState; }
+    // The looping sound of this player's digging, at the dug block.
+    const SoundVoice& getDigSound() const { return digSound; }
+    // Keeps the chunks around the player loaded.
+    WorldView& getView() { return view; }
     const std::unordered_map<std::string, uint64_t>& getMilestoneProgress() const { return milestoneProgress; }
     std::vector<MapPin>& getMapPins() { return mapPins; }
     std::vector<std::string>& getStomach() { return stomach; }
@@ -255,7 +261,11 @@ private:
     void selectSlot(int slot);
     void stopDigging();
     void sendDigState();
+    void onDigState(const UpdateDigStateMessage& message);
+    void onAchievementCompleted(const std::string& milestoneId, uint8_t index);
 
+    WorldView view;
+    SoundVoice digSound;
     std::string name;
     DigState digState;
     VoxelSprite skin;

@@ -27,6 +27,8 @@ void AudioOutput::play(Sound& sound, glm::vec3 position, glm::vec3 velocity, flo
     source.setSound(sound);
 }
 
+std::unique_ptr<ISoundVoice> AudioOutput::openVoice() { return std::make_unique<AudioSource>(true); }
+
 int AudioOutput::bufferFormat(uint16_t channels, uint16_t bitsPerSample) {
     if (channels == 1 && bitsPerSample == 8) return AL_FORMAT_MONO8;
     if (channels == 1 && bitsPerSample == 16) return AL_FORMAT_MONO16;

@@ -53,7 +53,7 @@ AudioSource& AudioSource::borrowFromPool() {
     return pool.back();
 }
 
-void AudioSource::setSound(Sound& newSound) {
+void AudioSource::setSound(const Sound& newSound) {
     if (looping && &newSound == sound) return;
     sound = &newSound;
     alSourceStop(source);

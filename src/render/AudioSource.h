@@ -6,16 +6,18 @@
 
 #include <glm/vec3.hpp>
 
+#include "core/ISoundVoice.h"
+
 class Sound;
 
-class AudioSource {
+class AudioSource : public ISoundVoice {
 public:
     explicit AudioSource(bool looping);
     AudioSource(AudioSource&& other) noexcept;
     AudioSource& operator=(AudioSource&& other) noexcept;
     AudioSource(const AudioSource&) = delete;
     AudioSource& operator=(const AudioSource&) = delete;
-    ~AudioSource();
+    ~AudioSource() override;
 
     // The first pooled source that is not playing, reset; a new one when all
     // play. The reference is valid until the next borrow.
@@ -24,8 +26,8 @@ public:
 
     // Stops the source and starts the sound (NONE only stops it); a looping
     // source already playing this sound keeps playing.
-    void setSound(Sound& sound);
-    void setPosition(glm::vec3 position);
+    void setSound(const Sound& sound) override;
+    void setPosition(glm::vec3 position) override;
     void setVelocity(glm::vec3 velocity);
     void setPitch(float pitch);
     void setGain(float gain);
@@ -38,7 +40,7 @@ private:
     void reset();
 
     uint32_t source = 0;
-    Sound* sound;
+    const Sound* sound;
     bool looping;
     bool positioned = false;
 

@@ -20,3 +20,9 @@ void WorldDisplay::update() { world->update(); }
 void WorldDisplay::fastUpdate() { world->fastUpdate(); }
 
 void WorldDisplay::initStaticObjects() {}
+
+ILightingStage* WorldDisplay::currentLighting() {
+    if (navStack.empty()) return nullptr;
+    auto* shown = dynamic_cast<WorldDisplay*>(navStack.back().get());
+    return shown ? &shown->lighting : nullptr;
+}

@@ -2,6 +2,7 @@
 // The in-game screen; it owns its world from then on and steps it.
 #include <memory>
 
+#include "render/LightingStage.h"
 #include "screens/Display.h"
 
 class World;
@@ -22,8 +23,14 @@ public:
 
     const std::shared_ptr<World>& getWorld() const { return world; }
     const std::shared_ptr<Player>& getPlayer() const { return player; }
+    // The light sources the world's entities give off.
+    LightingStage& getLightingStage() { return lighting; }
+    // The lighting stage of the current screen when it is an in-game screen,
+    // else null; what entities reach through clientServices.worldLighting.
+    static ILightingStage* currentLighting();
 
 private:
+    LightingStage lighting;
     std::shared_ptr<World> world;
     std::shared_ptr<Player> player;
 };

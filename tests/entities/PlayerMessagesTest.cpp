@@ -9,7 +9,11 @@
 #include <cstring>
 #include <limits>
 
+#include "core/ISoundOutput.h"
+#include "core/ISoundVoice.h"
+#include "core/Sound.h"
 #include "entities/Player.h"
+#include "progression/MilestoneRegistry.h"
 #include "support/EntityFixtures.h"
 #include "support/PlayerFixtures.h"
 
@@ -278,6 +282,168 @@ TEST(PlayerMessagesTest, RecordsAreTakenWholeOrNotAtAll) {
         EXPECT_EQ(s.state(), before) << c.name;
         EXPECT_TRUE(s.player->getMilestoneProgress().empty()) << c.name;
     }
+}
+
+// The client's audio as the player reaches it: its own voices, and the
+// sounds heard at the listener.
+class FakeAudio : public ISoundOutput {
+public:
+    struct Voice : ISoundVoice {
+        void setSound(const Sound& sound) override { sounds.push_back(&sound); }
+        void setPosition(glm::vec3 at) override { position = at; }
+        std::vector<const Sound*> sounds;
+        glm::vec3 position{-1.0f};
+    };
+    FakeAudio() { Sound::setOutput(this); }
+    ~FakeAudio() { Sound::setOutput(nullptr); }
+    uint32_t upload(uint16_t, uint16_t, int32_t, const std::vector<char>&) override { return 1; }
+    void play(Sound& sound) override { heard.push_back(&sound); }
+    void play(Sound&, glm::vec3, glm::vec3, float, float) override {}
+    std::unique_ptr<ISoundVoice> openVoice() override {
+        auto voice = std::make_unique<Voice>();
+        voices.push_back(voice.get());
+        return voice;
+    }
+    std::vector<Voice*> voices;
+    std::vector<Sound*> heard;
+};
+
+// Dug by hand, with its own digging sound.
+class SoftBlock : public testutil::ShapeBlock {
+public:
+    SoftBlock() : ShapeBlock("test:soft", 0.5f) {}
+    Sound& getManualDiggingSound() override { return Sound::dirtDigging; }
+};
+
+class DigTool : public testitems::PlainItem, public ITool {
+public:
+    explicit DigTool(std::string name) : PlainItem(std::move(name), "Tool") {}
+    bool canDig(const ItemStack&, const Block&) const override { return true; }
+    float getPowerAgainst(const ItemStack&, const Block&) const override { return 1; }
+    const Sound& getDigSoundFor(const ItemStack&, const Block&) const override { return Sound::pickaxe; }
+    void harvest(ItemStack&, LocalWorld&, const glm::vec<3, cint<int>>&) const override {}
+};
+
+Bytes digState(bool digging, World::Position block) {
+    Player::UpdateDigStateMessage m;
+    m.digging = digging ? 1 : 0;
+    for (int a = 0; a < 3; ++a) m.block[a] = static_cast<int>(block[a]);
+    m.progress = 1;
+    m.power = 1;
+    m.hardness = 3;
+    return bytesOf(m);
+}
+
+TEST(PlayerMessagesTest, DigStateSetsTheDiggingSoundAtTheBlock) {
+    static SoftBlock soft;
+    static auto* tool = itemRegistry.registerItem<DigTool>("test:digTool");
+    auto& stone = testBlocks().stone; // not dug by hand: the tool's sound
+    const World::Position at{-3, 2, 5};
+    const glm::vec3 centre(-2.5f, 2.5f, 5.5f);
+    const struct {
+        const char* name;
+        Block* block; // null: the chunk is not known
+        bool holdingTool;
+        bool digging;
+        const Sound* expected;
+    } cases[] = {
+        {"hand on a soft block", &soft, false, true, &Sound::dirtDigging},
+        {"tool on a soft block", &soft, true, true, &Sound::dirtDigging},
+        {"tool on stone", &stone, true, true, &Sound::pickaxe},
+        {"hand on stone", &stone, false, true, &Sound::NONE},
+        {"stopped", &soft, true, false, &Sound::NONE},
+    };
+    stone.diggable = false;
+    for (const auto& c : cases) {
+        FakeAudio audio;
+        Scene s;
+        s.world.set(at, *c.block);
+        if (c.holdingTool) s.player->selectedStack() = ItemStack(tool, 1);
+        // Digging elsewhere first, so that the voice is open and each case
+        // changes its sound or moves it.
+        s.world.set({0, 1, 0}, soft);
+        Bytes before = digState(true, {0, 1, 0});
+        s.world.deliverEntityMessage(s.player->getId(), before.data(), before.size());
+        Bytes message = digState(c.digging, at);
+        s.world.deliverEntityMessage(s.player->getId(), message.data(), message.size());
+
+        EXPECT_EQ(&s.player->getDigSound().getSound(), c.expected) << c.name;
+        ASSERT_EQ(audio.voices.size(), 1u) << c.name;
+        EXPECT_EQ(audio.voices[0]->sounds.back(), c.expected) << c.name;
+        if (c.digging) { EXPECT_EQ(audio.voices[0]->position, centre) << c.name; }
+        EXPECT_TRUE(s.world.toWorld.empty()) << c.name;
+    }
+    stone.diggable = true;
+
+    // A dig in a chunk not known here leaves the sound as it was.
+    {
+        FakeAudio audio;
+        Scene s;
+        s.world.set({0, 1, 0}, soft);
+        Bytes first = digState(true, {0, 1, 0});
+        s.world.deliverEntityMessage(s.player->getId(), first.data(), first.size());
+        Bytes far = digState(true, {500, 0, 0});
+        s.world.deliverEntityMessage(s.player->getId(), far.data(), far.size());
+        EXPECT_EQ(&s.player->getDigSound().getSound(), &Sound::dirtDigging);
+        EXPECT_EQ(s.player->getDigSound().getPosition(), glm::vec3(0.5f, 1.5f, 0.5f));
+        EXPECT_TRUE(s.player->getDigState().digging);
+    }
+    // Without an audio output (a server) the state is kept and nothing opens.
+    {
+        Scene s;
+        s.world.set(at, soft);
+        Bytes message = digState(true, at);
+        s.world.deliverEntityMessage(s.player->getId(), message.data(), message.size());
+        EXPECT_EQ(&s.player->getDigSound().getSound(), &Sound::dirtDigging);
+        EXPECT_EQ(s.player->getDigSound().getPosition(), centre);
+    }
+}
+
+// Achievements 0, 1 and 2.
+class ThreeMilestone : public Milestone {
+public:
+    static constexpr const char* ID = "test:Three";
+    ThreeMilestone() {
+        for (int index : {0, 1, 2}) addAchievement(index);
+    }
+};
+
+TEST(PlayerMessagesTest, AchievementSoundsByMilestoneProgress) {
+    milestoneRegistry.registerMilestone<ThreeMilestone>();
+    auto achievement = [](const std::string& id, uint8_t index) {
+        Bytes rest(id.begin(), id.end());
+        rest.push_back(0);
+        rest.push_back(index);
+        return codeBytes(8, rest);
+    };
+    const struct {
+        const char* name;
+        std::string milestone;
+        uint64_t before;
+        uint8_t index;
+        uint64_t after;
+        const Sound* expected;
+    } cases[] = {
+        {"the first", "test:Three", 0, 0, 1, &Sound::achievement},
+        {"all but one", "test:Three", 0b001, 1, 0b011, &Sound::achievement},
+        {"the last one", "test:Three", 0b011, 2, 0b111, &Sound::milestoneCompleted},
+        {"the last one, index past 63", "test:Three", 0b011, 66, 0b111, &Sound::milestoneCompleted},
+        {"again once complete", "test:Three", 0b111, 1, 0b111, &Sound::milestoneCompleted},
+        {"a bit outside the mask", "test:Three", 0b101, 9, 0b1000000101, &Sound::achievement},
+        {"an unknown milestone", "test:Nowhere", 0, 0, 1, &Sound::achievement},
+    };
+    for (const auto& c : cases) {
+        FakeAudio audio;
+        Scene s;
+        for (int bit = 0; bit < 64; ++bit)
+            if (c.before >> bit & 1) s.player->achieve(c.milestone, bit);
+        Bytes message = achievement(c.milestone, c.index);
+        s.world.deliverEntityMessage(s.player->getId(), message.data(), message.size());
+        EXPECT_EQ(s.player->getMilestoneProgress().at(c.milestone), c.after) << c.name;
+        ASSERT_EQ(audio.heard.size(), 1u) << c.name;
+        EXPECT_EQ(audio.heard[0], c.expected) << c.name;
+    }
+    EXPECT_EQ(milestoneRegistry.findMilestone("test:Nowhere"), nullptr);
 }
 
 Bytes stateUpdate(fixed3 position, fixed3 velocity, uint32_t flags, float yaw = 0, float pitch = 0) {

@@ -183,6 +183,42 @@ TEST(PlayerStepTest, TheViewBox) {
     settings.verticalViewDistance = savedV;
 }
 
+TEST(PlayerStepTest, TheViewRetainsTheViewBoxEachStep) {
+    const int savedH = settings.horizontalViewDistance, savedV = settings.verticalViewDistance;
+    settings.horizontalViewDistance = 2;
+    settings.verticalViewDistance = 1;
+    // Steps of one player; each step's view box becomes the retained box,
+    // whether or not the player may move (the last one waits for chunks).
+    const struct {
+        fixed3 position;
+        uint8_t h, v;
+        BoundingBox<cint<int>> retained;
+    } steps[] = {
+        {at(0.5, 0.5, 1), 0, 0, {0, 0, 0, 16, 16, 16}},
+        {at(0.5, 0.5, 1), 1, 1, {-16, -16, -16, 32, 32, 32}},
+        {at(20.5, -3.5, 1), 1, 1, {0, -32, -16, 48, 16, 32}},
+        {at(20.5, -3.5, 1), 9, 9, {-16, -48, -16, 64, 32, 32}},
+        {at(300.5, 0.5, 1), 0, 0, {288, 0, 0, 304, 16, 16}},
+    };
+    EntityWorld world;
+    world.addChunks({-64, -64, -64}, {63, 63, 63});
+    auto player = world.addPlayer();
+    auto other = world.addPlayer();
+    EXPECT_FALSE(world.getRetainBox(player->getView().getId()).has_value());
+    for (const auto& step : steps) {
+        player->setNoclip(true);
+        player->setPosition(step.position);
+        player->setViewDistancePreferences(step.h, step.v);
+        player->update();
+        EXPECT_EQ(world.getRetainBox(player->getView().getId()), step.retained) << step.position.x;
+    }
+    // Each player has a view of its own.
+    EXPECT_NE(other->getView().getId(), player->getView().getId());
+    EXPECT_FALSE(world.getRetainBox(other->getView().getId()).has_value());
+    settings.horizontalViewDistance = savedH;
+    settings.verticalViewDistance = savedV;
+}
+
 TEST(PlayerStepTest, InterestFollowsMovesOfMoreThanSqrt32) {
     EntityWorld world;
     world.addChunks({-64, -64, -64}, {63, 63, 63});

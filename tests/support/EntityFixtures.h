@@ -81,6 +81,10 @@ public:
     };
 
     uint64_t getWorldTime() const override { return 0; }
+    // The grid's chunks (a player's view retains some) never load: the
+    // blocks are the hand-made ones below.
+    void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
 
     Block* getBlockAt(const Position& p) override {
         auto found = chunks.find(keyOf(p));

@@ -1,0 +1,69 @@
+// Entities reach the lighting stage of the in-game screen only while that
+// screen is the current one.
+#include <gtest/gtest.h>
+
+#include "core/ClientServices.h"
+#include "entities/Entity.h"
+#include "screens/WorldDisplay.h"
+#include "support/EntityFixtures.h"
+
+namespace {
+
+class OtherScreen : public Display {
+public:
+    void draw(GraphicsContext&) override {}
+    void update() override {}
+};
+
+class Lamp : public Entity {
+public:
+    Lamp(World& world, uint64_t id) : Entity(world, "test:lamp", id) {}
+    void update() override {}
+    void onMessage(const void*, uint64_t) override {}
+    void serializeState(std::vector<uint8_t>&) const override {}
+    uint64_t deserializeState(const uint8_t*, uint64_t) override { return 0; }
+    using Entity::despawn;
+    using Entity::setEntityLight;
+};
+
+class WorldDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Display::navStack.clear();
+        clientServices.worldLighting = &WorldDisplay::currentLighting;
+    }
+    void TearDown() override {
+        Display::navStack.clear();
+        clientServices.worldLighting = nullptr;
+    }
+};
+
+TEST_F(WorldDisplayTest, LightsGoToTheShownWorldScreen) {
+    auto world = std::make_shared<testutil::EntityWorld>();
+    auto player = world->addPlayer();
+    auto lamp = std::make_shared<Lamp>(*world, world->allocEntityId());
+    world->addEntity(lamp);
+    const LightSource light({4, 5, 6}, {1, 1, 0}, 2);
+
+    EXPECT_EQ(WorldDisplay::currentLighting(), nullptr); // no screen at all
+    Display::navPush<OtherScreen>();
+    lamp->setEntityLight(light);
+    EXPECT_EQ(WorldDisplay::currentLighting(), nullptr);
+
+    Display::navPush<WorldDisplay>(world, player);
+    auto& shown = static_cast<WorldDisplay&>(*Display::getCurrent());
+    EXPECT_EQ(WorldDisplay::currentLighting(), &shown.getLightingStage());
+    lamp->setEntityLight(light);
+    ASSERT_NE(shown.getLightingStage().getLightSource(0), nullptr);
+    EXPECT_EQ(*shown.getLightingStage().getLightSource(0), light);
+
+    // A screen over the world (a menu) hides it.
+    Display::navPush<OtherScreen>();
+    EXPECT_EQ(WorldDisplay::currentLighting(), nullptr);
+    Display::navPop();
+
+    lamp->despawn();
+    EXPECT_EQ(shown.getLightingStage().getNumLightSources(), 0u);
+}
+
+} // namespace
