@@ -97,13 +97,16 @@ TEST(ControllerChannelTest, AttachAndDetachTellTheClientOfAConnectedPlayer) {
         uint16_t stamp;
         bool attached;
     } steps[] = {
-        {"attach", [&] { c.attach("test:Probe", 7); }, {"made 2"}, {{Type::AttachController, attachPayload(2, 7, "test:Probe")}}, 7, true},
+        {"attach", [&] { c.attach("test:Probe", 7); }, {"made 2"},
+         {{Type::AttachController, attachPayload(2, 7, "test:Probe")}}, 7, true},
         // The old controller goes without onDetached.
-        {"attach over it", [&] { c.attach("test:Probe", 0x1234); }, {"made 2", "destroyed 2"}, {{Type::AttachController, attachPayload(2, 0x1234, "test:Probe")}}, 0x1234, true},
+        {"attach over it", [&] { c.attach("test:Probe", 0x1234); }, {"made 2", "destroyed 2"},
+         {{Type::AttachController, attachPayload(2, 0x1234, "test:Probe")}}, 0x1234, true},
         {"detach", [&] { c.detach(); }, {"detached 2", "destroyed 2"}, {{Type::DetachController, {2}}}, 0x1234, false},
         // The client is told also when nothing was attached.
         {"detach again", [&] { c.detach(); }, {}, {{Type::DetachController, {2}}}, 0x1234, false},
-        {"attach once more", [&] { c.attach("test:Probe", 9); }, {"made 2"}, {{Type::AttachController, attachPayload(2, 9, "test:Probe")}}, 9, true},
+        {"attach once more", [&] { c.attach("test:Probe", 9); }, {"made 2"},
+         {{Type::AttachController, attachPayload(2, 9, "test:Probe")}}, 9, true},
         // A close for an earlier controller does nothing.
         {"closed with an old stamp", [&] { c.onClosedByClient(0x1234); }, {}, {}, 9, true},
         // The client closed it itself: no message back.

@@ -147,6 +147,8 @@ TEST(RemoteWorldTest, MapPinsAndStomachReplaceWhatThePlayerHad) {
     Bytes pinsWhole = serialMessage(10, pins);
     Bytes foodsOnly = serialMessage(12, foods);
     Bytes foodsAndCounter = serialMessage(12, foods, uint32_t(77));
+    // What a new player's stomach holds.
+    const std::vector<std::string> apples{"main:apple", "main:apple", "main:apple"};
     const struct {
         const char* name;
         Bytes message;
@@ -154,13 +156,13 @@ TEST(RemoteWorldTest, MapPinsAndStomachReplaceWhatThePlayerHad) {
         std::vector<std::string> stomach;
         uint32_t counter;
     } cases[] = {
-        {"pins", pinsWhole, 2, {"main:apple", "main:apple", "main:apple"}, 0},
-        {"pins cut", Bytes(pinsWhole.begin(), pinsWhole.end() - 1), 1, {"main:apple", "main:apple", "main:apple"}, 0},
-        {"no pins", serialMessage(10, std::vector<Player::MapPin>{}), 0, {"main:apple", "main:apple", "main:apple"}, 0},
+        {"pins", pinsWhole, 2, apples, 0},
+        {"pins cut", Bytes(pinsWhole.begin(), pinsWhole.end() - 1), 1, apples, 0},
+        {"no pins", serialMessage(10, std::vector<Player::MapPin>{}), 0, apples, 0},
         {"foods without a counter", foodsOnly, 1, foods, 0},
         {"foods and counter", foodsAndCounter, 1, foods, 77},
-        {"foods and part of a counter", Bytes(foodsAndCounter.begin(), foodsAndCounter.end() - 1), 1, {"main:apple", "main:apple", "main:apple"}, 0},
-        {"counter and more", serialMessage(12, foods, uint32_t(77), uint8_t(1)), 1, {"main:apple", "main:apple", "main:apple"}, 0},
+        {"foods and part of a counter", Bytes(foodsAndCounter.begin(), foodsAndCounter.end() - 1), 1, apples, 0},
+        {"counter and more", serialMessage(12, foods, uint32_t(77), uint8_t(1)), 1, apples, 0},
         {"empty stomach", serialMessage(12, std::vector<std::string>{}, uint32_t(3)), 1, {}, 3},
     };
     for (const auto& k : cases) {
@@ -188,11 +190,14 @@ TEST(RemoteWorldTest, StateUpdatesForOurPlayer) {
         bool answered;
     } cases[] = {
         // Our own movement stands; only noclip is taken.
-        {"plain", at(0.5, 0.5, 1), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 1), at(0.5, 0.5, 1), 0, true, false},
+        {"plain", at(0.5, 0.5, 1), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 1), at(0.5, 0.5, 1), 0,
+         true, false},
         // The server moved us: taken and confirmed.
-        {"resync", at(0.5, 0.5, 1), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), resync, 2.0f), at(3.5, 0.5, 1), 2.0f, false, true},
+        {"resync", at(0.5, 0.5, 1), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), resync, 2.0f), at(3.5, 0.5, 1), 2.0f,
+         false, true},
         // Stuck inside the floor: position and noclip are the server's, nothing else.
-        {"stuck", at(0.5, 0.5, 0.5), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 1), at(3.5, 0.5, 1), 0, true, false},
+        {"stuck", at(0.5, 0.5, 0.5), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 1), at(3.5, 0.5, 1), 0,
+         true, false},
         {"cut", at(0.5, 0.5, 1), Bytes(71, 3), at(0.5, 0.5, 1), 0, false, false},
     };
     for (const auto& k : cases) {
@@ -227,7 +232,8 @@ TEST(RemoteWorldTest, StateUpdatesForAnotherPlayer) {
     } cases[] = {
         {"small change kept local", at(0.2, 0, 0), at(0.3, 0, 0), at(1.3, 0.5, 1), at(0.5, 0.5, 1), at(0.2, 0, 0)},
         {"far position taken", at(0.2, 0, 0), at(0.3, 0, 0), at(2.5, 0.5, 1), at(2.5, 0.5, 1), at(0.2, 0, 0)},
-        {"velocity jump taken, then judged", at(0, 0, 0), at(1.5, 0, 0), at(2.5, 0.5, 1), at(0.5, 0.5, 1), at(1.5, 0, 0)},
+        {"velocity jump taken, then judged", at(0, 0, 0), at(1.5, 0, 0), at(2.5, 0.5, 1), at(0.5, 0.5, 1),
+         at(1.5, 0, 0)},
     };
     for (const auto& k : cases) {
         Client c;
@@ -293,7 +299,8 @@ TEST(RemoteWorldTest, ServerMessagesAndTheirFaults) {
         {"attach of an unknown id", Type::AttachController, attach(0, "main:Nothing"), false,
          "Attempted to attach an invalid controller ID: main:Nothing"},
         {"attach cut", Type::AttachController, Bytes{0, 1}, false, "Received unsupported message type: 14"},
-        {"detach on channel 9", Type::DetachController, Bytes{9}, false, "DetachController: Invalid controller channel ID: 9"},
+        {"detach on channel 9", Type::DetachController, Bytes{9}, false,
+         "DetachController: Invalid controller channel ID: 9"},
         {"short entity message", Type::EntityMessage, Bytes(7, 1), false, ""},
         {"entity message for nobody", Type::EntityMessage, Bytes(12, 0x55), false, ""},
         {"chat too short", Type::Chat, Bytes{1, 2, 3}, false, "Received unsupported message type: 9"},

@@ -90,7 +90,8 @@ TEST(ServerWorldTest, ChatLinesGoToEveryoneAndCommandsToTheirRunner) {
     } cases[] = {
         {"plain line", codeBytes(6, "hello"), {chatPayload(white, "<alice> hello")}, {}},
         {"line feeds become spaces", codeBytes(6, "a\nb\n"), {chatPayload(white, "<alice> a b ")}, {}},
-        {"cut at the first zero byte", codeBytes(6, std::string("hi\0junk", 7)), {chatPayload(white, "<alice> hi")}, {}},
+        {"cut at the first zero byte", codeBytes(6, std::string("hi\0junk", 7)), {chatPayload(white, "<alice> hi")},
+         {}},
         {"no text", codeBytes(6), {}, {}},
         {"empty text", codeBytes(6, std::string("\0x", 2)), {}, {}},
         {"command", codeBytes(6, "/kick user1"), {},

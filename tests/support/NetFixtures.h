@@ -21,7 +21,9 @@ struct NetMessage {
 struct RecordingMessenger {
     std::vector<NetMessage> sent;
     std::shared_ptr<Messenger> messenger = std::make_shared<Messenger>(
-        [this](Protocol::MessageType type, std::vector<uint8_t> payload) { sent.push_back({type, std::move(payload)}); });
+        [this](Protocol::MessageType type, std::vector<uint8_t> payload) {
+            sent.push_back({type, std::move(payload)});
+        });
 
     std::vector<NetMessage> take() { return std::exchange(sent, {}); }
 };
