@@ -15,7 +15,9 @@
 #include "blocks/Block.h"
 #include "blocks/kinds/IMachineBlock.h"
 #include "core/Async.h"
+#include "core/ChatColor.h"
 #include "core/Log.h"
+#include "core/Parse.h"
 #include "core/Vec.h"
 #include "entities/Entity.h"
 #include "entities/ItemEntity.h"
@@ -584,6 +586,15 @@ void LocalWorld::onPlayerMessage(Player& player, const void* data, uint64_t size
         return;
     }
     if (Block* block = getBlockAt(hit.position)) block->onInteract(*this, player, hit.position, hit.side, hit.color);
+}
+
+void LocalWorld::processCommand(Player& player, const std::string& line) {
+    Log::info(formatString("[$+] /$+", player.getName(), line));
+    std::vector<std::string> words = Parse::tokenize(line);
+    if (words.empty()) return;
+    player.writeChat("/" + line, ChatColor::cmdEcho);
+    player.writeChat(formatString("Unknown command '$+'", words[0]), ChatColor::error);
+    Log::error(formatString("[$+] Unknown command `$+'", player.getName(), words[0]));
 }
 
 void LocalWorld::onPlayerUpdateBegins(Player& player) {

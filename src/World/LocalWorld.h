@@ -137,6 +137,10 @@ public:
     void despawnEntity(uint64_t id) { entities.erase(id); }
     // Throws one item of the player's selected stack ahead of its eye.
     void dropItem(Player& player);
+    // A chat command line (without its slash) typed by the player: logged,
+    // echoed to the player and run. No commands are registered yet, so a
+    // named one is answered as unknown.
+    void processCommand(Player& player, const std::string& line);
     // Interaction (code 0) and throwing (code 7); other codes are ignored.
     void onPlayerMessage(Player& player, const void* data, uint64_t size) override;
     // Digging, and the depth achievement.

@@ -1,6 +1,26 @@
 #include "controllers/ControllerRegistry.h"
 
+#include "controllers/InventoryController.h"
+#include "controllers/MapController.h"
+
 ControllerRegistry controllerRegistry;
 
-void ControllerRegistry::registerAllControllers() {}
-void ControllerRegistry::shutdown() {}
+void ControllerRegistry::registerAllControllers() {
+    registerClass<InventoryController>("main:PlayerInventoryController");
+    registerClass<MapController>("main:MapController");
+}
+
+void ControllerRegistry::shutdown() {
+    factories.clear();
+}
+
+std::unique_ptr<Controller> ControllerRegistry::createController(ControllerChannel& channel,
+                                                                 const std::string& id) const {
+    auto found = factories.find(id);
+    if (found == factories.end()) return nullptr;
+    return found->second(channel);
+}
+
+void ControllerRegistry::registerController(const std::string& id, Factory factory) {
+    factories[id] = std::move(factory);
+}

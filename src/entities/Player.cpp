@@ -7,6 +7,10 @@
 
 #include "World/LocalWorld.h"
 #include "blocks/Block.h"
+#include "core/ChatColor.h"
+#include "controllers/Controller.h"
+#include "controllers/InventoryController.h"
+#include "controllers/MapController.h"
 #include "core/Settings.h"
 #include "core/Sound.h"
 #include "entities/AirMovementPhysics.h"
@@ -15,6 +19,11 @@
 #include "items/IEquipment.h"
 #include "items/Item.h"
 #include "progression/MilestoneRegistry.h"
+#include "net/Messenger.h"
+#include "net/RemoteWorld.h"
+#include "net/ServerWorld.h"
+#include "net/UserDB.h"
+#include "platform/Clock.h"
 
 static_assert(sizeof(Player::RightClickMessage) == 56);
 static_assert(sizeof(Player::SetSelectedSlotMessage) == 8);
@@ -101,14 +110,29 @@ Player::Player(World& world, std::string typeName, uint64_t id, std::string name
       equipmentStore(&itemContainer.store("equipment")), trashStore(&itemContainer.store("trash")),
       selected(inventoryStore->at(0)), lastAcceptedPosition(position) {
     stomach.reserve(8);
+    for (int i = 0; i < numControllerChannels; ++i)
+        controllerChannels.push_back(std::make_unique<ControllerChannel>(*this, static_cast<uint8_t>(i)));
     if (world.isLocal()) {
-        equipment().withStackUpdatedCallback([this](int, const ItemStack& stack) {
-            if (!stack.isEmpty()) stack.getItem()->onEquippedBy(*this, stack);
+        // One callback for every store: a server tells the client of each
+        // change; a worn item learns that it was put on.
+        bool onServer = dynamic_cast<ServerWorld*>(&world) != nullptr;
+        itemContainer.withStackUpdatedCallback([this, onServer](const std::string& storeName, int slot,
+                                                                const ItemStack& stack) {
+            if (onServer)
+                sendSerialMessage(MessageType::SlotUpdate, storeName, static_cast<uint32_t>(slot), stack);
+            if (storeName == "equipment" && !stack.isEmpty())
+                stack.getItem()->onEquippedBy(*this, stack);
         });
     }
 }
 
-Player::~Player() = default;
+Player::~Player() {
+    // A player going away tells nobody of its stores (the selected slot's
+    // last changes are delivered as it goes, perhaps with its world half gone).
+    itemContainer.withStackUpdatedCallback([](const std::string&, int, const ItemStack&) {});
+    // The controllers go while the player they belong to is still whole.
+    controllerChannels.clear();
+}
 
 void Player::onLoaded(LocalWorld& local) {
     if (cursorStack.isEmpty()) return;
@@ -220,6 +244,7 @@ void Player::update() {
         interestPosition = position;
         moved = true;
     }
+    for (auto& channel : controllerChannels) channel->update();
     updateCrouching();
     world.onPlayerUpdateBegins(*this);
     if (wearsAnything(equipment())) {
@@ -341,6 +366,8 @@ void Player::onMessage(const void* data, uint64_t size) {
         if (message.slot < static_cast<uint32_t>(inventorySlots)) selectSlot(static_cast<int>(message.slot));
         return;
     }
+    case MessageType::OpenInventory: openInventory(); return;
+    case MessageType::OpenMap: openMap(); return;
     case MessageType::DigState: {
         UpdateDigStateMessage message;
         if (!readPlain(data, size, message)) break;
@@ -388,6 +415,23 @@ void Player::onAchievementCompleted(const std::string& milestoneId, uint8_t inde
     (complete ? Sound::milestoneCompleted : Sound::achievement).play();
 }
 
+void Player::openInventory() {
+    Controller& controller = controllerChannels[0]->attach("main:PlayerInventoryController", takeStamp());
+    static_cast<InventoryController&>(controller).onConnect();
+}
+
+void Player::openMap() {
+    IEquipment::MapLevel level = IEquipment::MapLevel::None;
+    for (const ItemStack& stack : equipment())
+        if (auto* worn = stack.getItemAs<IEquipment>()) level = std::max(level, worn->getMapLevel());
+    if (level == IEquipment::MapLevel::None) {
+        writeChat("You do not have a map equipped.", ChatColor::error);
+        return;
+    }
+    Controller& controller = controllerChannels[0]->attach("main:MapController", takeStamp());
+    static_cast<MapController&>(controller).onConnect(level);
+}
+
 void Player::selectSlot(int slot) {
     selected.flush();
     selected = inventory().at(slot);
@@ -428,6 +472,14 @@ void Player::onDrop() {
 
 void Player::onOpenMap() {
     sendPlainMessage(MessageType::OpenMap);
+}
+
+void Player::onRequestModPanel() {
+    if (auto* remote = dynamic_cast<RemoteWorld*>(&world)) {
+        remote->requestModPanel();
+        return;
+    }
+    writeChat("You can't open the moderation panel on singleplayer.", ChatColor::error);
 }
 
 void Player::sendChat(const std::string& text) {
@@ -670,4 +722,125 @@ uint64_t Player::deserializeState(const uint8_t* data, uint64_t size) {
     lastAcceptedPosition = position;
     stepsSinceAccepted = 0;
     return at;
+}
+
+// ---- Panels, permissions and chat ----
+
+ControllerChannel* Player::getControllerChannel(uint8_t id) {
+    if (id >= numControllerChannels) return nullptr;
+    return controllerChannels[id].get();
+}
+
+bool Player::isGuiBusy() {
+    Controller* panel = controllerChannels[0]->getController();
+    return panel && panel->isBusy();
+}
+
+void Player::closeGui() {
+    controllerChannels[0]->detach();
+    cursorStack = ItemStack();
+}
+
+void Player::detachAllControllers() {
+    for (auto& channel : controllerChannels) channel->detach();
+}
+
+bool Player::hasAnyAdminPerms() const {
+    return permissions.hasAnyOf(UserDB::getAdminPerms());
+}
+
+void Player::writeChat(const std::string& text, glm::vec3 color) {
+    if (messenger) messenger->sendChat(text, color);
+    chatLog.push_back({color, text, static_cast<uint32_t>(platform::steadyMillis())});
+    if (chatLog.size() > maxChatLines) chatLog.pop_front();
+}
+
+// ---- Host: typing ----
+
+void Player::onClientTyping(const void* data, uint64_t size) {
+    // Without its byte the message says nothing.
+    if (size < 5) return;
+    typing = static_cast<const uint8_t*>(data)[4] != 0;
+    sendSerialMessage(MessageType::Typing, static_cast<uint8_t>(typing ? 1 : 0));
+}
+
+// ---- Client: what the host sends ----
+
+bool Player::onHostStateUpdate(const void* data, uint64_t size, bool ours) {
+    StateUpdateMessage message;
+    if (!readPlain(data, size, message)) return false;
+    fixed3 newPosition = fromRaw(message.position);
+    fixed3 newVelocity = fromRaw(message.velocity);
+    ControlFlags flags = ControlFlags::fromRepr(message.flags);
+    // Stuck where the player cannot be: the host's word stands.
+    std::optional<bool> free = canGoTo(position);
+    if (!free || !*free) {
+        velocity = newVelocity;
+        position = newPosition;
+        noclip = message.noclip != 0;
+        return true;
+    }
+    noclip = message.noclip != 0;
+    if (ours) {
+        // Our own movement stands unless the host moved us; then we take its
+        // state and confirm it.
+        if (!flags.contains(ControlFlag::Resync)) return true;
+        position = newPosition;
+        velocity = newVelocity;
+        yaw = message.yaw;
+        pitch = message.pitch;
+        StateUpdateMessage answer;
+        toRaw(position, answer.position);
+        toRaw(velocity, answer.velocity);
+        answer.yaw = yaw;
+        answer.pitch = pitch;
+        ControlFlags confirmed = controlFlags;
+        confirmed += ControlFlag::Resync;
+        answer.flags = confirmed.unpack();
+        answer.noclip = noclip ? 1 : 0;
+        sendPlainMessage(answer);
+        return true;
+    }
+    controlFlags = flags;
+    if (lengthOf(newVelocity - velocity) > 1.0) velocity = newVelocity;
+    if (lengthOf(newPosition - position) > 5.0 * lengthOf(velocity)) position = newPosition;
+    yaw = message.yaw;
+    pitch = message.pitch;
+    return true;
+}
+
+bool Player::onHostSlotUpdate(const void* data, uint64_t size) {
+    if (size < 4) return false;
+    std::string storeName;
+    uint32_t slot = 0;
+    ItemStack stack;
+    size_t used = deserialize(static_cast<const uint8_t*>(data) + 4, size - 4, storeName, slot, stack);
+    if (used == 0 || used != size - 4) return false;
+    ItemStore* store = itemContainer.findStore(storeName);
+    if (!store || slot >= static_cast<uint32_t>(store->getNumSlots())) return false;
+    return store->setStackInSlot(static_cast<int>(slot), stack);
+}
+
+bool Player::onHostMapPins(const void* data, uint64_t size) {
+    if (size < 4) return false;
+    std::vector<MapPin> pins;
+    size_t used = deserialize(static_cast<const uint8_t*>(data) + 4, size - 4, pins);
+    if (used == 0 || used != size - 4) return false;
+    mapPins = std::move(pins);
+    return true;
+}
+
+bool Player::onHostStomach(const void* data, uint64_t size) {
+    if (size < 4) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data) + 4;
+    std::vector<std::string> foods;
+    size_t used = deserialize(bytes, size - 4, foods);
+    if (used == 0) return false;
+    uint32_t counter = digestionCounter;
+    size_t rest = size - 4 - used;
+    // The counter may be left out; anything else after the list is not ours.
+    if (rest != 0 && (rest != 4 || SerialCodec<uint32_t>::decode(bytes + used, 4, counter) != 4)) return false;
+    stomach = std::move(foods);
+    digestionCounter = counter;
+    return true;
 }

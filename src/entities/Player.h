@@ -8,12 +8,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "World/World.h"
 #include "World/WorldView.h"
+#include "controllers/ControllerChannel.h"
 #include "core/BoundingBox.h"
 #include "core/Flags.h"
 #include "core/RGBABytes.h"
@@ -24,10 +27,12 @@
 #include "entities/IChunkInterestedEntity.h"
 #include "items/ITool.h"
 #include "items/ItemContainer.h"
+#include "net/UserPermission.h"
 #include "serial/SerialContainers.h"
 #include "serial/SerialRecord.h"
 
 class LocalWorld;
+class Messenger;
 
 class Player : public CameraEntity, public IChunkInterestedEntity {
 public:
@@ -106,6 +111,14 @@ public:
         SERIAL_FIELDS(name, x, y, flag, color, extra)
     };
 
+    // A line of the chat box: its colour, text and when it was written
+    // (milliseconds of the project clock).
+    struct ChatEntry {
+        glm::vec3 color{1.0f};
+        std::string text;
+        uint32_t time = 0;
+    };
+
     struct DigState {
         bool digging = false;
         BlockPosition block{0, 0, 0};
@@ -127,6 +140,9 @@ public:
     static constexpr int inventorySlots = 50;
     static constexpr int equipmentSlots = 7;
     static constexpr int trashSlots = 1;
+    // Channel 0 holds the open panel, 1 to 7 the gadgets of equipment slots 0 to 6.
+    static constexpr int numControllerChannels = 8;
+    static constexpr size_t maxChatLines = 15;
     // Reach of interaction and digging, blocks.
     static constexpr double reach = 8.0;
     // Player box half width (just under 0.4) and heights.
@@ -187,6 +203,9 @@ public:
     void onOpenInventory();
     void onDrop();
     void onOpenMap();
+    // On a remote world asks the server for the moderation panel; a local
+    // world has none.
+    void onRequestModPanel();
     void sendChat(const std::string& text);
     void sendPlayerMessage(MessageType type, const uint8_t* data, uint64_t size);
 
@@ -199,6 +218,8 @@ public:
     // state, with finite angles and a reachable speed; otherwise the host
     // answers with its own state under Resync. True when taken.
     bool onClientStateUpdate(const void* data, uint64_t size);
+    // A client's typing flag (code 11): taken and passed on to every client.
+    void onClientTyping(const void* data, uint64_t size);
     // The farthest legal movement carries the player in that many steps.
     double getMaxLegalDistance(int steps) const;
     // Blocks per step: the fastest of walking (with this player's worn
@@ -211,6 +232,40 @@ public:
     // need not be a unit vector; a zero or non-finite one hits nothing.
     World::BlockHit castReach(glm::dvec3 direction);
     const ITool* getTool() const;
+
+    // ---- Client ----
+    // A state update from the host (code 3), for the client's own player
+    // (ours) or another one. False when it was not a whole record.
+    bool onHostStateUpdate(const void* data, uint64_t size, bool ours);
+    // Slot update (code 2), map pins (10) and stomach (12) from the host:
+    // taken only when they decode as the host writes them.
+    bool onHostSlotUpdate(const void* data, uint64_t size);
+    bool onHostMapPins(const void* data, uint64_t size);
+    bool onHostStomach(const void* data, uint64_t size);
+
+    // ---- Panels and permissions ----
+    // Null for an id of 8 or more.
+    ControllerChannel* getControllerChannel(uint8_t id);
+    // The stamp for the next attach on any channel; counts up, wrapping at 2^16.
+    uint16_t takeStamp() { return stampCounter++; }
+    // Channel 0 holds a controller that is busy.
+    bool isGuiBusy();
+    // Detaches channel 0 and empties the cursor stack.
+    void closeGui();
+    // Detaches channels 0 to 7 in order.
+    void detachAllControllers();
+    bool hasPermission(UserPermission permission) const { return permissions.contains(permission); }
+    // Holds any of the administrator permissions.
+    bool hasAnyAdminPerms() const;
+    UserPermissions getPermissions() const { return permissions; }
+    void setPermissions(UserPermissions set) { permissions = set; }
+    // A server's connection to this player's client; null elsewhere.
+    const std::shared_ptr<Messenger>& getMessenger() const { return messenger; }
+    void setMessenger(std::shared_ptr<Messenger> connection) { messenger = std::move(connection); }
+    // A line for the player's chat box; a server sends it to the client too.
+    // The box keeps the newest 15.
+    void writeChat(const std::string& text, glm::vec3 color);
+    const std::deque<ChatEntry>& getChatLog() const { return chatLog; }
 
     // ---- State ----
     ItemContainer& getItemContainer() { return itemContainer; }
@@ -241,6 +296,7 @@ public:
     uint32_t getDigestionCounter() const { return digestionCounter; }
     VoxelSprite& getSkin() { return skin; }
     bool isTyping() const { return typing; }
+    void setTyping(bool on) { typing = on; }
     float getFootstepDistance() const { return footstepDistance; }
     void setFootstepDistance(float value) { footstepDistance = value; }
     // Of the worn items, in slot order: the first sprint bonus (upward
@@ -266,6 +322,11 @@ private:
 
     WorldView view;
     SoundVoice digSound;
+    void openInventory();
+    void openMap();
+
+    UserPermissions permissions;
+    std::vector<std::unique_ptr<ControllerChannel>> controllerChannels;
     std::string name;
     DigState digState;
     VoxelSprite skin;
@@ -274,6 +335,7 @@ private:
     int footstepSide = -1;
     float footstepDistance = 4.0f;
     std::unordered_map<std::string, uint64_t> milestoneProgress;
+    uint16_t stampCounter = 0;
     std::vector<MapPin> mapPins;
     bool typing = false;
     uint8_t preferredHorizontal = 0;
@@ -282,12 +344,14 @@ private:
     uint32_t digestionCounter = 0;
     fixed3 interestPosition;
     bool moved = false;
+    std::deque<ChatEntry> chatLog;
     ItemContainer itemContainer;
     // The container's stores stay where they were made.
     ItemStore* inventoryStore;
     ItemStore* equipmentStore;
     ItemStore* trashStore;
     ItemStore::iterator selected;
+    std::shared_ptr<Messenger> messenger;
     ItemStack cursorStack;
     ControlFlags controlFlags;
     // The host's reference for client positions.

@@ -2,6 +2,7 @@
 // The server's user accounts.
 #include <cstdint>
 
+#include "net/UserPermission.h"
 #include "serial/SerialCodec.h"
 
 class UserDB {
@@ -10,6 +11,9 @@ public:
     struct SessionID {
         uint8_t bytes[32] = {};
     };
+
+    // Bits 0 to 31: every administrator permission and nothing else.
+    static constexpr UserPermissions getAdminPerms() { return UserPermissions::fromRepr(0xFFFFFFFFull); }
 };
 
 template<>

@@ -558,7 +558,8 @@ TEST(PlayerMessagesTest, ATeleportedPlayerWaitsForResync) {
 }
 
 TEST(PlayerMessagesTest, OtherCodesGoToTheWorld) {
-    for (uint32_t code : {0u, 3u, 4u, 6u, 7u, 9u, 11u, 13u}) {
+    // (Codes 4 and 9 open panels in the player itself.)
+    for (uint32_t code : {0u, 3u, 6u, 7u, 11u, 13u}) {
         Scene s;
         Bytes bytes = codeBytes(code, {1});
         s.world.deliverEntityMessage(s.player->getId(), bytes.data(), bytes.size());

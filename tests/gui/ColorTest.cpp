@@ -1,6 +1,8 @@
-// The palette's derived variants.
+// The palette's derived variants, and the chat colours that server code
+// keeps apart from the palette.
 #include <gtest/gtest.h>
 
+#include "core/ChatColor.h"
 #include "gui/Color.h"
 
 namespace {
@@ -23,6 +25,20 @@ TEST(ColorTest, Variants) {
         {"border does not clamp", Color::borderVariant({8, 0, 0, 2}), {2, 0, 0, 1.4f}},
     };
     for (const Case& c : cases) expectNear(c.actual, c.expected, c.what);
+}
+
+TEST(ColorTest, ChatColoursAreThePalettes) {
+    struct Case {
+        const char* what;
+        glm::vec3 chat;
+        glm::vec4 palette;
+    } cases[] = {
+        {"error", ChatColor::error, Color::error},
+        {"success", ChatColor::success, Color::success},
+        {"help", ChatColor::help, Color::help},
+        {"command echo", ChatColor::cmdEcho, Color::cmdEcho},
+    };
+    for (const Case& c : cases) EXPECT_EQ(glm::vec4(c.chat, 1.0f), c.palette) << c.what;
 }
 
 } // namespace

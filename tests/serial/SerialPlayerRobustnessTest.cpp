@@ -1,12 +1,15 @@
 // The player's decoders under random, mutated and truncated input: the
 // player record through the robustness harness, and every player message
 // code, whole and cut, from a client to a host (whose state the host-only
-// codes never change) and looped back in a world without a peer.
+// codes never change), looped back in a world without a peer, to a server
+// world from its client and to a client from its server.
 #include <cstring>
 
+#include "controllers/ControllerRegistry.h"
 #include "entities/Player.h"
 #include "serial/RobustnessHarness.h"
 #include "support/EntityFixtures.h"
+#include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
 
 namespace {
@@ -145,11 +148,21 @@ TEST(SerialPlayerRobustnessTest, PlayerMessages) {
     for (int n = 0; n < 1500; ++n) inputs.push_back(robustness::mutate(rng, samples[rng.below(samples.size())]));
     for (int n = 0; n < 300; ++n) inputs.push_back(robustness::randomBytes(rng));
 
+    controllerRegistry.registerAllControllers();
     testutil::EntityWorld host, single;
     host.hasPeer = true;
     for (auto* world : {&host, &single}) world->addChunks({-32, -32, -32}, {31, 31, 31});
     auto hosted = host.addPlayer();
     auto alone = single.addPlayer();
+    testutil::ServerBlockWorld server;
+    server.addChunks({-32, -32, -32}, {31, 31, 31});
+    auto connected = server.addPlayer("tester", {});
+    testutil::RecordingMessenger connection;
+    connected->setMessenger(connection.messenger);
+    testutil::RemoteBlockWorld client({1, "tester", {}}, nullptr);
+    client.addChunks({-32, -32, -32}, {31, 31, 31});
+    auto other = std::make_shared<Player>(client, "main:player", 2, "other");
+    client.addEntity(other);
     for (const Bytes& input : inputs) {
         // Each input in a heap block of its own size, so that a read past it is caught.
         std::unique_ptr<uint8_t[]> exact(new uint8_t[input.size() + (input.empty() ? 1 : 0)]);
@@ -161,6 +174,9 @@ TEST(SerialPlayerRobustnessTest, PlayerMessages) {
         }
         single.deliverEntityMessage(alone->getId(), exact.get(), input.size());
         hosted->onClientStateUpdate(exact.get(), input.size());
+        server.deliverPeerEntityMessage(connected->getId(), exact.get(), input.size());
+        connection.sent.clear();
+        for (uint64_t id : {1, 2}) client.deliverEntityMessage(id, exact.get(), input.size());
     }
 }
 

@@ -70,15 +70,13 @@ inline TestBlocks& testBlocks() {
     return blocks;
 }
 
-// A local world of hand-placed blocks. A chunk is known once `addChunk`
-// (or a block placed in it) made it; its cells start as air.
-class EntityWorld : public LocalWorld {
+// A world (of the kind Base) of hand-placed blocks. A chunk is known once
+// `addChunk` (or a block placed in it) made it; its cells start as air.
+template <typename Base>
+class BlockCellWorld : public Base {
 public:
-
-    struct SentMessage {
-        uint64_t id;
-        std::vector<uint8_t> bytes;
-    };
+    using Position = World::Position;
+    using Base::Base;
 
     uint64_t getWorldTime() const override { return 0; }
     // The grid's chunks (a player's view retains some) never load: the
@@ -117,14 +115,48 @@ public:
                 for (int z = min.z; z <= int(max.z); ++z) set({x, y, z}, block);
     }
 
+    // Files an entity made outside the world in its entity table.
+    template <typename T>
+    void addEntity(std::shared_ptr<T> entity) {
+        this->entities[entity->getId()] = entity;
+    }
+
+private:
+    static uint64_t keyOf(const Position& p) {
+        auto part = [](cint<int> v) { return uint64_t(uint32_t(int(v) >> 4) & 0x1FFFFF); };
+        return part(p.x) | part(p.y) << 21 | part(p.z) << 42;
+    }
+    std::unordered_map<uint64_t, std::unique_ptr<std::array<Block*, 4096>>> chunks;
+};
+
+// The same for a local world (of the kind Base), which also breaks blocks
+// and plays sounds: both are recorded.
+template <typename Base>
+class LocalBlockWorld : public BlockCellWorld<Base> {
+public:
+    using Position = World::Position;
+
     // No machine watches these chunks: a known block may go.
-    bool canBreak(const Position& p) override { return getBlockAt(p) != nullptr; }
+    bool canBreak(const Position& p) override { return this->getBlockAt(p) != nullptr; }
     void breakBlock(const Position& p, bool drop) override {
-        if (!getBlockAt(p)) return;
+        if (!this->getBlockAt(p)) return;
         broken.push_back({p, drop});
-        set(p, testBlocks().air);
+        this->set(p, testBlocks().air);
     }
     void playSound(Sound& sound, const Position& p, glm::vec3) override { sounds.push_back({&sound, p}); }
+
+    std::vector<std::pair<Position, bool>> broken;
+    std::vector<std::pair<Sound*, Position>> sounds;
+};
+
+// A local world of hand-placed blocks that records the messages its
+// entities send and the player messages it is handed.
+class EntityWorld : public LocalBlockWorld<LocalWorld> {
+public:
+    struct SentMessage {
+        uint64_t id;
+        std::vector<uint8_t> bytes;
+    };
 
     // With a peer the message is only recorded, as a host sends it to its
     // client; without one it comes back at once, as in single player.
@@ -145,23 +177,10 @@ public:
         entities[player->getId()] = player;
         return player;
     }
-    template <typename T>
-    void addEntity(std::shared_ptr<T> entity) {
-        entities[entity->getId()] = entity;
-    }
 
     bool hasPeer = false;
     std::vector<SentMessage> sent;
     std::vector<std::vector<uint8_t>> toWorld;
-    std::vector<std::pair<Position, bool>> broken;
-    std::vector<std::pair<Sound*, Position>> sounds;
-
-private:
-    static uint64_t keyOf(const Position& p) {
-        auto part = [](cint<int> v) { return uint64_t(uint32_t(int(v) >> 4) & 0x1FFFFF); };
-        return part(p.x) | part(p.y) << 21 | part(p.z) << 42;
-    }
-    std::unordered_map<uint64_t, std::unique_ptr<std::array<Block*, 4096>>> chunks;
 };
 
 } // namespace testutil

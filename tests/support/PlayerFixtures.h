@@ -20,6 +20,15 @@ public:
     float thrust = 0;
 };
 
+// A worn map of a given level.
+class MapItem : public testitems::PlainItem, public IEquipment {
+public:
+    MapItem(std::string name, MapLevel level) : PlainItem(std::move(name), "Map"), level(level) {}
+    MapLevel getMapLevel() const override { return level; }
+    std::string getEquipmentDesc() const override { return "map"; }
+    MapLevel level;
+};
+
 class UseRecorder : public testitems::PlainItem {
 public:
     explicit UseRecorder(std::string name) : PlainItem(std::move(name), "Recorder") {}
@@ -34,6 +43,8 @@ struct PlayerItems {
     Shoes* shoes = itemRegistry.registerItem<Shoes>("test:shoes");
     UseRecorder* recorder = itemRegistry.registerItem<UseRecorder>("test:recorder");
     testitems::PlainItem* apple = itemRegistry.registerItem<testitems::PlainItem>("main:apple", "Apple");
+    MapItem* carvedMap = itemRegistry.registerItem<MapItem>("test:carvedMap", IEquipment::MapLevel::Carved);
+    MapItem* paperMap = itemRegistry.registerItem<MapItem>("test:paperMap", IEquipment::MapLevel::Paper);
 };
 
 inline PlayerItems& playerItems() {

@@ -1,0 +1,5 @@
+#include "controllers/InventoryController.h"
+
+void InventoryController::onConnect() {
+    connected = true;
+}

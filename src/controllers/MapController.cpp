@@ -1,0 +1,5 @@
+#include "controllers/MapController.h"
+
+void MapController::onConnect(IEquipment::MapLevel level) {
+    mapLevel = level;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The dedicated server's world: a local world that serves every logged-in
+// player over that player's connection. Here it keeps the connected players
+// by name, carries entity messages and chat to them and handles the player
+// messages only a server treats specially (chat, movement, typing); the
+// login, records, chunk streaming and administration come with the server.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "World/LocalWorld.h"
+#include "net/UserPermission.h"
+
+class Player;
+
+class ServerWorld : public LocalWorld {
+public:
+    explicit ServerWorld(const std::string& path);
+    ~ServerWorld() override;
+
+    // A new player of that name holding the permissions; empty when the
+    // name is already connected. Its connection is set by the login.
+    std::shared_ptr<Player> addPlayer(const std::string& name, UserPermissions permissions);
+    std::shared_ptr<Player> getPlayer(const std::string& name) const;
+    // A chat line for every connected player.
+    void sendChatToAllPlayers(const std::string& text, glm::vec3 colour);
+
+    // To every connected player's client.
+    void sendMessageToEntity(uint64_t id, const void* data, uint64_t size) override;
+    void forEachPlayer(const std::function<void(Player&)>& function) override;
+    // Chat (6), state updates (3) and typing (11); the rest as every local world.
+    void onPlayerMessage(Player& player, const void* data, uint64_t size) override;
+
+protected:
+    // For worlds of the tests' own that set the store and generator themselves.
+    ServerWorld();
+
+private:
+    void onChat(Player& player, const uint8_t* text, uint64_t length);
+
+    std::map<std::string, std::shared_ptr<Player>> players;
+};

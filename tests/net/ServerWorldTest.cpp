@@ -1,0 +1,187 @@
+// The server world's handling of what a connected client's player sends:
+// chat lines and commands (code 6), state updates (3) and typing (11), and
+// the slot updates (2) it sends for every store change.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controllers/ControllerRegistry.h"
+#include "core/ChatColor.h"
+#include "entities/Player.h"
+#include "support/NetFixtures.h"
+#include "support/PlayerFixtures.h"
+
+namespace {
+
+using testutil::NetMessage;
+using testutil::RecordingMessenger;
+using testutil::testBlocks;
+using Bytes = std::vector<uint8_t>;
+using Type = Protocol::MessageType;
+
+Bytes codeBytes(uint32_t code, const std::string& rest = "") {
+    Bytes out(4);
+    std::memcpy(out.data(), &code, 4);
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+Bytes chatPayload(glm::vec3 color, const std::string& text) {
+    Bytes out;
+    for (int c = 0; c < 3; ++c) out.push_back(uint8_t(int(color[c] * 255.0f)));
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+}
+
+Bytes entityPayload(uint64_t id, const Bytes& message) {
+    Bytes out(8);
+    std::memcpy(out.data(), &id, 8);
+    out.insert(out.end(), message.begin(), message.end());
+    return out;
+}
+
+// Two connected players, alice and bob, standing on a floor.
+struct Server {
+    testutil::ServerBlockWorld world;
+    std::shared_ptr<Player> alice, bob;
+    RecordingMessenger aliceClient, bobClient;
+
+    Server() {
+        testutil::playerItems();
+        controllerRegistry.registerAllControllers();
+        world.addChunks({-32, -32, -32}, {31, 31, 31});
+        world.fill({-8, -8, 0}, {8, 8, 0}, testBlocks().stone);
+        alice = world.addPlayer("alice", {});
+        bob = world.addPlayer("bob", {});
+        // In step with their clients, before these listen.
+        for (auto& p : {alice, bob}) {
+            p->teleport({fixed(0.5), fixed(0.5), fixed(1)});
+            p->setControlFlags({});
+        }
+        alice->setMessenger(aliceClient.messenger);
+        bob->setMessenger(bobClient.messenger);
+    }
+    void fromAlice(const Bytes& bytes) { world.deliverPeerEntityMessage(alice->getId(), bytes.data(), bytes.size()); }
+};
+
+TEST(ServerWorldTest, PlayersAreKeptByName) {
+    Server s;
+    EXPECT_EQ(s.world.getPlayer("alice"), s.alice);
+    EXPECT_EQ(s.world.addPlayer("alice", {}), nullptr);
+    EXPECT_EQ(s.world.getPlayer("carol"), nullptr);
+    auto admin = s.world.addPlayer("carol", UserPermissions::fromRepr(1u << 3));
+    ASSERT_NE(admin, nullptr);
+    EXPECT_TRUE(admin->hasPermission(UserPermission::Kick));
+    EXPECT_EQ(s.world.getEntity(admin->getId()), admin);
+    int seen = 0;
+    s.world.forEachPlayer([&](Player&) { ++seen; });
+    EXPECT_EQ(seen, 3);
+}
+
+TEST(ServerWorldTest, ChatLinesGoToEveryoneAndCommandsToTheirRunner) {
+    const glm::vec3 white(1.0f);
+    const struct {
+        const char* name;
+        Bytes message;
+        std::vector<Bytes> toEveryone;
+        std::vector<Bytes> toAliceOnly;
+    } cases[] = {
+        {"plain line", codeBytes(6, "hello"), {chatPayload(white, "<alice> hello")}, {}},
+        {"line feeds become spaces", codeBytes(6, "a\nb\n"), {chatPayload(white, "<alice> a b ")}, {}},
+        {"cut at the first zero byte", codeBytes(6, std::string("hi\0junk", 7)), {chatPayload(white, "<alice> hi")},
+         {}},
+        {"no text", codeBytes(6), {}, {}},
+        {"empty text", codeBytes(6, std::string("\0x", 2)), {}, {}},
+        {"command", codeBytes(6, "/kick user1"), {},
+         {chatPayload(ChatColor::cmdEcho, "/kick user1"), chatPayload(ChatColor::error, "Unknown command 'kick'")}},
+        {"slash alone", codeBytes(6, "/"), {}, {}},
+    };
+    for (const auto& c : cases) {
+        Server s;
+        s.fromAlice(c.message);
+        std::vector<Bytes> wantAlice = c.toEveryone;
+        wantAlice.insert(wantAlice.end(), c.toAliceOnly.begin(), c.toAliceOnly.end());
+        auto texts = [](const std::vector<NetMessage>& sent) {
+            std::vector<Bytes> out;
+            for (const auto& m : sent) {
+                EXPECT_EQ(m.type, Type::Chat);
+                out.push_back(m.payload);
+            }
+            return out;
+        };
+        EXPECT_EQ(texts(s.aliceClient.sent), wantAlice) << c.name;
+        EXPECT_EQ(texts(s.bobClient.sent), c.toEveryone) << c.name;
+    }
+}
+
+TEST(ServerWorldTest, TypingIsTakenAndPassedOnToEveryClient) {
+    const struct {
+        const char* name;
+        Bytes message;
+        bool typing;
+        Bytes passedOn;  // empty: nothing sent
+    } cases[] = {
+        {"typing", codeBytes(11, "\x01"), true, codeBytes(11, "\x01")},
+        {"any non-zero byte", codeBytes(11, "\x02"), true, codeBytes(11, "\x01")},
+        {"stopped", codeBytes(11, std::string("\0", 1)), false, codeBytes(11, std::string("\0", 1))},
+        {"no byte", codeBytes(11), true, {}},
+    };
+    for (const auto& c : cases) {
+        Server s;
+        s.alice->setTyping(true);
+        s.fromAlice(c.message);
+        EXPECT_EQ(s.alice->isTyping(), c.typing) << c.name;
+        for (RecordingMessenger* client : {&s.aliceClient, &s.bobClient}) {
+            if (c.passedOn.empty()) {
+                EXPECT_TRUE(client->sent.empty()) << c.name;
+                continue;
+            }
+            ASSERT_EQ(client->sent.size(), 1u) << c.name;
+            EXPECT_EQ(client->sent[0].type, Type::EntityMessage) << c.name;
+            EXPECT_EQ(client->sent[0].payload, entityPayload(s.alice->getId(), c.passedOn)) << c.name;
+        }
+    }
+}
+
+TEST(ServerWorldTest, OnlyWholeStateUpdatesMove) {
+    for (size_t size : {72u, 71u, 73u}) {
+        Server s;
+        Player::StateUpdateMessage m;
+        m.position[0] = static_cast<long long>(fixed(1.0).getRaw());
+        m.position[1] = static_cast<long long>(fixed(0.5).getRaw());
+        m.position[2] = static_cast<long long>(fixed(1).getRaw());
+        m.flags = 1u << 2;
+        Bytes bytes(sizeof m);
+        std::memcpy(bytes.data(), &m, sizeof m);
+        bytes.resize(size);
+        s.fromAlice(bytes);
+        bool moved = size == 72;
+        EXPECT_EQ(s.alice->getPosition().x, moved ? fixed(1.0) : fixed(0.5)) << size;
+        EXPECT_EQ(s.alice->getControlFlags().contains(Player::ControlFlag::Forward), moved) << size;
+        EXPECT_TRUE(s.aliceClient.sent.empty()) << size;
+    }
+}
+
+TEST(ServerWorldTest, EveryStoreChangeIsSentAsASlotUpdate) {
+    Server s;
+    ItemStack apples(testutil::playerItems().apple, 2);
+    s.alice->inventory().setStackInSlot(3, apples);
+    s.alice->trash().setStackInSlot(0, ItemStack());
+    std::vector<Bytes> want;
+    for (auto [store, slot, stack] : {std::tuple<std::string, uint32_t, ItemStack>{"inventory", 3, apples},
+                                      std::tuple<std::string, uint32_t, ItemStack>{"trash", 0, ItemStack()}}) {
+        Bytes message = codeBytes(2);
+        serializeInto(message, store, slot, stack);
+        want.push_back(entityPayload(s.alice->getId(), message));
+    }
+    for (RecordingMessenger* client : {&s.aliceClient, &s.bobClient}) {
+        std::vector<Bytes> got;
+        for (const auto& m : client->sent)
+            if (m.type == Type::EntityMessage) got.push_back(m.payload);
+        EXPECT_EQ(got, want);
+    }
+}
+
+} // namespace
