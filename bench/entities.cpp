@@ -1,9 +1,11 @@
 // One world step of 1,000 physics entities on a flat world, on one core:
 // dropped items falling, landing and sliding to rest, and players walking
-// and jumping on the floor. The world keeps real chunks (stone below z = 0,
-// air above) in a table by chunk origin. Each figure is the median of 7
-// runs of 100 steps with the fastest and slowest run, wall and CPU time per
-// step. Goal: at most 1 ms per step for 1,000 entities (6% of the 16 ms step).
+// and jumping on the floor. The world keeps its chunks (stone below z = 0,
+// air above) in its own grid, held by a view as a player's would be, so
+// every block lookup takes the world's own path. Each figure is the median
+// of 7 runs of 100 steps with the fastest and slowest run, wall and CPU time
+// per step. Goal: at most 1 ms per step for 1,000 entities (6% of the 16 ms
+// step).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,13 +13,14 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <unordered_map>
 #include <vector>
 
 #include "World/Chunk.h"
 #include "World/LocalWorld.h"
-#include "blocks/AirBlock.h"
+#include "World/WorldGridNode.h"
+#include "World/WorldView.h"
 #include "blocks/Block.h"
+#include "blocks/BlockRegistry.h"
 #include "entities/ItemEntity.h"
 #include "entities/Player.h"
 
@@ -29,34 +32,26 @@ constexpr int entityCount = 1000;
 
 class Stone : public Block {
 public:
-    Stone() : Block("bench:stone", "Stone", 1.5f) {}
+    explicit Stone(std::string name) : Block(std::move(name), "Stone", 1.5f) {}
     void loadBlockSprites(BlockAtlas&, Bitmap&, VoxelSprite&) override {}
     uint32_t getBlockSprite(Position, uint8_t, World&) override { return 0; }
     bool isFullyOpaque() override { return true; }
 };
 
-// Chunks of stone below z = 0 and air above, 256 blocks across.
+// Stone below z = 0 and air above, 256 blocks across: its chunks fill as
+// they are asked for, on the world thread, and a view holds all of them.
 class FlatWorld : public LocalWorld {
 public:
-    FlatWorld() {
-        for (int x = -128; x < 128; x += 16)
-            for (int y = -128; y < 128; y += 16)
-                for (int z = -32; z < 32; z += 16) {
-                    auto chunk = std::make_shared<Chunk>(nullptr, Chunk::Position(x, y, z));
-                    if (z < 0) chunk->prefill(1, 0);
-                    chunks[key(x, y, z)] = chunk;
-                }
+    FlatWorld() : view(*this) {
+        onBlockTableLoaded({"main:air", "bench:stone"});
+        view.setRetainBox(Box(-128, -128, -32, 128, 128, 32), [](Chunk&) {}, [](Chunk&) {});
     }
-    uint64_t getWorldTime() const override { return 0; }
-    // The chunks are the ones made above: the grid's chunks (players' views
-    // retain some) never load.
-    void onChunkRequested(std::shared_ptr<Chunk>) override {}
-    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
-    Block* getBlockAt(const Position& p) override {
-        auto found = chunks.find(key(int(p.x), int(p.y), int(p.z)));
-        if (found == chunks.end()) return nullptr;
-        return blocks[found->second->getBlockAndMeta(glm::ivec3(int(p.x), int(p.y), int(p.z))).first & 1];
+    void onChunkRequested(std::shared_ptr<Chunk> chunk) override {
+        if (chunk->getPosition().z < 0) chunk->prefill(1, 0);
+        chunk->markLoadingComplete();
     }
+    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) override { node->markLoaded(); }
+
     template <typename T>
     void add(std::shared_ptr<T> entity) {
         entities[entity->getId()] = entity;
@@ -69,14 +64,7 @@ public:
     std::vector<std::shared_ptr<Entity>> order;
 
 private:
-    static uint64_t key(int x, int y, int z) {
-        auto part = [](int v) { return uint64_t(uint32_t(v >> 4) & 0x1FFFFF); };
-        return part(x) | part(y) << 21 | part(z) << 42;
-    }
-    AirBlock air{"bench:air"};
-    Stone stone;
-    Block* blocks[2] = {&air, &stone};
-    std::unordered_map<uint64_t, std::shared_ptr<Chunk>> chunks;
+    WorldView view;
 };
 
 double cpuSeconds() {
@@ -146,6 +134,8 @@ std::unique_ptr<FlatWorld> walkingPlayers() {
 } // namespace
 
 int main() {
+    blockRegistry.registerAllBlocks();
+    blockRegistry.registerBlock<Stone>("bench:stone");
     std::printf("One world step of %d entities on a flat world, %d runs of %d steps:\n", entityCount, runs,
                 stepsPerRun);
     Figure items = measure(droppedItems);

@@ -60,14 +60,65 @@ void World::onBlockTableLoaded(const std::vector<std::string>& names) {
     }
 }
 
+inline Chunk* World::findHeldChunk(const Position& corner) {
+    RecentChunk& recent = recentChunks[recentSlotOf(corner)];
+    Chunk* chunk = recent.chunk;
+    if (!chunk || recent.corner != corner) {
+        chunk = grid.peekChunk(corner);
+        if (!chunk) return nullptr;
+        recent = {corner, chunk};
+    }
+    if (chunk->handleCount <= 0) return nullptr;
+    return chunk->ready.load(std::memory_order_acquire) || chunk->isReady() ? chunk : nullptr;
+}
+
+inline Block* World::blockOfCell(const Chunk& chunk, const Position& position) const {
+    auto id = static_cast<size_t>(chunk.getBlockAndMeta(localOf(position)).first);
+    return id < blocksById.size() ? blocksById[id] : &blockRegistry.getAirBlock();
+}
+
 Block* World::getBlockAt(const Position& position) {
+    if (Chunk* chunk = findHeldChunk(chunkCorner(position))) return blockOfCell(*chunk, position);
     ChunkHandle handle = grid.requestChunk(chunkCorner(position));
     std::shared_ptr<Chunk> chunk = handle;
     if (!chunk->isReady()) return nullptr;
     return &getBlockById(chunk->getBlockAndMeta(localOf(position)).first);
 }
 
+uint64_t World::readHeldBlocks(const Position& low, const int size[3], Block** out) {
+    uint64_t known = 0;
+    Position corner = chunkCorner(low);
+    Chunk* chunk = findHeldChunk(corner);
+    int i = 0;
+    for (int k = 0; k < size[2]; ++k)
+        for (int j = 0; j < size[1]; ++j)
+            for (int h = 0; h < size[0] && i < 64; ++h, ++i) {
+                Position cell(low.x + h, low.y + j, low.z + k);
+                Position at = chunkCorner(cell);
+                if (at != corner) {
+                    corner = at;
+                    chunk = findHeldChunk(corner);
+                }
+                if (!chunk) continue;
+                out[i] = blockOfCell(*chunk, cell);
+                known |= uint64_t{1} << i;
+            }
+    return known;
+}
+
+bool World::areChunksHeldAround(const Position& corner) {
+    HeldNeighbourhood& known = heldNeighbourhoods[recentSlotOf(corner) & 63];
+    if (known.releaseCount == releaseCount && known.corner == corner) return true;
+    for (int dz = -16; dz <= 16; dz += 16)
+        for (int dy = -16; dy <= 16; dy += 16)
+            for (int dx = -16; dx <= 16; dx += 16)
+                if (!findHeldChunk({corner.x + dx, corner.y + dy, corner.z + dz})) return false;
+    known = {corner, releaseCount};
+    return true;
+}
+
 std::optional<uint8_t> World::getBlockMeta(const Position& position) {
+    if (Chunk* chunk = findHeldChunk(chunkCorner(position))) return chunk->getBlockAndMeta(localOf(position)).second;
     ChunkHandle handle = grid.requestChunk(chunkCorner(position));
     std::shared_ptr<Chunk> chunk = handle;
     if (!chunk->isReady()) return std::nullopt;
@@ -141,6 +192,7 @@ void World::beginChunkLoad(std::shared_ptr<Chunk> chunk) {
 }
 
 void World::enqueueForPurge(std::shared_ptr<Chunk> chunk) {
+    ++releaseCount;
     chunk->purgePass = housekeepingPass;
     if (chunk->inPurgeQueue) return;
     chunk->inPurgeQueue = true;
@@ -167,6 +219,8 @@ void World::housekeep() {
         } else if (isChunkReadyToDestroy(*chunk, pass)) {
             chunk->inPurgeQueue = false;
             chunk->markPurged();
+            RecentChunk& recent = recentChunks[recentSlotOf(chunk->getPosition())];
+            if (recent.chunk == chunk.get()) recent = RecentChunk();
             if (std::shared_ptr<WorldGridNode> node = chunk->getNode()) node->purge();
             numLoadedChunks.fetch_sub(1);
             ++purged;

@@ -3,6 +3,7 @@
 // world needs to show and query blocks: the block table, the grid of chunks
 // with its views and retain boxes, the purge queue, the entity table, the
 // time of day with its sky and light, a random stream and the weather.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -94,6 +95,18 @@ public:
     // starts the chunk's load; the chunk is held only for the call. Worlds of
     // hand-placed blocks (tests, benchmarks) answer from their own cells.
     virtual Block* getBlockAt(const Position& position);
+    // The blocks of size[0] x size[1] x size[2] cells from `low` on (x
+    // fastest, then y, then z; at most 64) that lie in ready chunks somebody
+    // holds: out[i] is set for cell i, and bit i of the answer. Reading them
+    // starts nothing and queues nothing, so each answers as getBlockAt would;
+    // the other cells are left to getBlockAt. A world that answers getBlockAt
+    // from its own cells answers here from them too.
+    virtual uint64_t readHeldBlocks(const Position& low, const int size[3], Block** out);
+    // Whether the 27 chunks from corner - 16 to corner + 16 on each axis
+    // (corner a chunk's) are all ready and held, so that getBlockAt answers
+    // in each without loading or queueing anything. A world that answers
+    // getBlockAt from its own cells answers false.
+    virtual bool areChunksHeldAround(const Position& corner);
     // The meta at a position; empty while its chunk is not ready.
     std::optional<uint8_t> getBlockMeta(const Position& position);
     // The chunk holding the position, ready or not, or empty; loads nothing.
@@ -254,6 +267,30 @@ private:
     };
 
     bool isChunkReadyToDestroy(Chunk& chunk, int pass);
+    // The ready chunk at a chunk corner while somebody holds it, else null.
+    // Reading such a chunk needs no handle of its own: taking one and giving
+    // it back would change nothing. Every block lookup asks here first, so
+    // chunks found are remembered by corner (one slot each, 8 x 8 x 4
+    // chunks before slots are shared) until they are purged.
+    Chunk* findHeldChunk(const Position& corner);
+    Block* blockOfCell(const Chunk& chunk, const Position& position) const;
+    static size_t recentSlotOf(const Position& corner) {
+        auto digits = [](cint<int> v, unsigned mask) { return (static_cast<uint32_t>(static_cast<int>(v)) >> 4) & mask; };
+        return digits(corner.x, 7) | digits(corner.y, 7) << 3 | digits(corner.z, 3) << 6;
+    }
+    struct RecentChunk {
+        Position corner{0, 0, 0};
+        Chunk* chunk = nullptr;
+    };
+    std::array<RecentChunk, 256> recentChunks{};
+    // Chunks that lost their last handle: the only way a held, ready chunk
+    // stops being one. Neighbourhoods found held stay so while it stands.
+    uint64_t releaseCount = 0;
+    struct HeldNeighbourhood {
+        Position corner{0, 0, 0};
+        uint64_t releaseCount = ~uint64_t{0};
+    };
+    std::array<HeldNeighbourhood, 64> heldNeighbourhoods{};
 
     std::vector<Block*> blocksById;
     std::unordered_map<std::string, int> blockIdsByName;

@@ -36,6 +36,12 @@ std::shared_ptr<Chunk> WorldGrid::getChunk(const Position& position, std::shared
     return node->getChunk();
 }
 
+Chunk* WorldGrid::peekChunk(const Position& position) const {
+    WorldGridNode* node = root.get();
+    while (node && node->getLevel() != 0) node = node->peekChild(position);
+    return node ? node->peekChunk() : nullptr;
+}
+
 ChunkHandle WorldGrid::requestChunk(const Position& position, std::shared_ptr<WorldGridNode> hint) {
     std::shared_ptr<WorldGridNode> node = findStart(position, std::move(hint));
     while (node->getLevel() != 0) node = node->walkDown(world, position, true);

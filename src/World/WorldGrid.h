@@ -29,6 +29,9 @@ public:
     // The chunk holding the position, ready or not, or empty; creates nothing.
     // A hint (a node used recently) starts the search low in the tree.
     std::shared_ptr<Chunk> getChunk(const Position& position, std::shared_ptr<WorldGridNode> hint = nullptr);
+    // The same without counting references: the chunk, or null. It stays
+    // valid until the world next purges a chunk.
+    Chunk* peekChunk(const Position& position) const;
     // A handle on the chunk holding the position, creating the nodes on the
     // way and the chunk, whose load then begins.
     ChunkHandle requestChunk(const Position& position, std::shared_ptr<WorldGridNode> hint = nullptr);

@@ -65,11 +65,15 @@ public:
     std::shared_ptr<WorldGridNode> walkDown(World& world, const Position& position, bool create);
     // The child in a slot, or empty.
     std::shared_ptr<WorldGridNode> getChild(unsigned index) const;
+    // The same for lookups that keep nothing: the child holding the position,
+    // or null; never asked of a level-0 node.
+    WorldGridNode* peekChild(const Position& position) const { return children[getChildIndex(position)].get(); }
 
     // Level 0: the chunk, made and its load begun on the first retain.
     void retainChunk(World& world);
     void unretainChunk(World& world);
     std::shared_ptr<Chunk> getChunk() const { return chunk; }
+    Chunk* peekChunk() const { return chunk.get(); }
 
     // Retains (delta +1) or releases (-1) every chunk in the box (maximum
     // exclusive), creating the nodes on the way, and passes each existing

@@ -56,6 +56,8 @@ public:
     Block& getBlockByName(const std::string& name) const;
     bool isValidBlock(const std::string& name) const;
     Block& getAirBlock() const;
+    // The same, or null while there is none; for hot paths that skip air.
+    Block* findAirBlock() const { return airBlock; }
     // In registration order.
     void forEachBlock(const std::function<void(Block&)>& f) const;
     // Appends one block item stack of every block.

@@ -5,6 +5,7 @@
 
 #include "World/World.h"
 #include "blocks/Block.h"
+#include "blocks/BlockRegistry.h"
 #include "core/Sound.h"
 #include "entities/MovementPhysics.h"
 
@@ -32,7 +33,7 @@ Entity::BlockPosition PhysicsEntity::cellOf(const fixed3& point) {
     return {floorToInt(point.x), floorToInt(point.y), floorToInt(point.z)};
 }
 
-void PhysicsEntity::CellCache::cover(const BlockPosition& low, const BlockPosition& high) {
+void PhysicsEntity::CellCache::cover(World& world, const BlockPosition& low, const BlockPosition& high) {
     origin = low;
     long long volume = 1;
     for (int a = 0; a < 3; ++a) {
@@ -40,16 +41,25 @@ void PhysicsEntity::CellCache::cover(const BlockPosition& low, const BlockPositi
         volume *= size[a] > 0 ? size[a] : capacity + 1;
     }
     active = volume <= capacity;
-    known = 0;
+    refresh(world);
 }
 
-Block* PhysicsEntity::blockAt(const BlockPosition& cell) {
+void PhysicsEntity::CellCache::refresh(World& world) {
+    known = active ? world.readHeldBlocks(origin, size, blocks) : 0;
+}
+
+namespace {
+
+// The block at a cell, from the cache while it is active and covers the
+// cell, else from the world. Inlined where every cell of a box is tested.
+template <typename Cache>
+inline Block* cachedBlock(Cache& cells, World& world, const Entity::BlockPosition& cell) {
     if (cells.active) {
-        int i = static_cast<int>(cell.x - cells.origin.x), j = static_cast<int>(cell.y - cells.origin.y),
-            k = static_cast<int>(cell.z - cells.origin.z);
-        if (unsigned(i) < unsigned(cells.size[0]) && unsigned(j) < unsigned(cells.size[1]) &&
-            unsigned(k) < unsigned(cells.size[2])) {
-            int index = (k * cells.size[1] + j) * cells.size[0] + i;
+        auto i = static_cast<unsigned>(static_cast<int>(cell.x - cells.origin.x)),
+             j = static_cast<unsigned>(static_cast<int>(cell.y - cells.origin.y)),
+             k = static_cast<unsigned>(static_cast<int>(cell.z - cells.origin.z));
+        if (i < unsigned(cells.size[0]) && j < unsigned(cells.size[1]) && k < unsigned(cells.size[2])) {
+            unsigned index = (k * unsigned(cells.size[1]) + j) * unsigned(cells.size[0]) + i;
             uint64_t bit = uint64_t{1} << index;
             if (!(cells.known & bit)) {
                 cells.blocks[index] = world.getBlockAt(cell);
@@ -61,17 +71,48 @@ Block* PhysicsEntity::blockAt(const BlockPosition& cell) {
     return world.getBlockAt(cell);
 }
 
+} // namespace
+
+Block* PhysicsEntity::blockAt(const BlockPosition& cell) {
+    return cachedBlock(cells, world, cell);
+}
+
 std::optional<bool> PhysicsEntity::canGoTo(const fixed3& p) {
     BoundingBox<fixed> box = getBoundingBox(p);
     cint<int> x0 = floorToInt(box.minX), y0 = floorToInt(box.minY), z0 = floorToInt(box.minZ);
     int nx = truncToInt(box.maxX) - x0, ny = truncToInt(box.maxY) - y0, nz = truncToInt(box.maxZ) - z0;
+    // The catalogue's air meets nothing: most cells tested are air.
+    Block* air = blockRegistry.findAirBlock();
+    int ox = static_cast<int>(x0 - cells.origin.x), oy = static_cast<int>(y0 - cells.origin.y),
+        oz = static_cast<int>(z0 - cells.origin.z);
+    if (cells.active && ox >= 0 && oy >= 0 && oz >= 0 && static_cast<long long>(ox) + nx < cells.size[0] &&
+        static_cast<long long>(oy) + ny < cells.size[1] && static_cast<long long>(oz) + nz < cells.size[2]) {
+        // Within the step's cells: walk their indices, in the same order.
+        int rowStep = cells.size[0], layerStep = cells.size[0] * cells.size[1];
+        for (int i = 0; i <= nx; ++i)
+            for (int j = 0; j <= ny; ++j) {
+                int index = oz * layerStep + (oy + j) * rowStep + ox + i;
+                for (int k = 0; k <= nz; ++k, index += layerStep) {
+                    Block* block;
+                    if (cells.known >> index & 1) {
+                        block = cells.blocks[index];
+                    } else {
+                        block = cells.blocks[index] = world.getBlockAt({x0 + i, y0 + j, z0 + k});
+                        cells.known |= uint64_t{1} << index;
+                    }
+                    if (!block) return std::nullopt;
+                    if (block != air && block->isIntersectedBy(world, {x0 + i, y0 + j, z0 + k}, box)) return false;
+                }
+            }
+        return true;
+    }
     for (int i = 0; i <= nx; ++i)
         for (int j = 0; j <= ny; ++j)
             for (int k = 0; k <= nz; ++k) {
                 BlockPosition cell(x0 + i, y0 + j, z0 + k);
-                Block* block = blockAt(cell);
+                Block* block = cachedBlock(cells, world, cell);
                 if (!block) return std::nullopt;
-                if (block->isIntersectedBy(world, cell, box)) return false;
+                if (block != air && block->isIntersectedBy(world, cell, box)) return false;
             }
     return true;
 }
@@ -102,7 +143,8 @@ void PhysicsEntity::getIntersectedBlocks(BlockKindSet& out) {
     for (fixed z = box.minZ; z < box.maxZ; z += fixed(1))
         for (fixed y = box.minY; y < box.maxY; y += fixed(1))
             for (fixed x = box.minX; x < box.maxX; x += fixed(1))
-                if (Block* block = blockAt(cellOf({x, y, z}))) out.insert(block);
+                if (Block* block = cachedBlock(cells, world, {floorToInt(x), floorToInt(y), floorToInt(z)}))
+                    out.insert(block);
 }
 
 void PhysicsEntity::checkWalkingOver(const fixed3& point, const BoundingBox<fixed>& box) {
@@ -140,16 +182,18 @@ void PhysicsEntity::update() {
     handleWalkingOver();
 
     // Every box this update tests: here, one ground probe below, the whole
-    // move ahead, and up to one block above it for a step up.
+    // move ahead, and up to one block above it for a step up. canGoTo ends
+    // its cells at the truncated maximum, one cell further than the floor
+    // below zero.
     fixed3 d(velocity.x + oldCarrier.x, velocity.y + oldCarrier.y, velocity.z + oldCarrier.z);
     {
         BoundingBox<fixed> here = getBoundingBox(position);
         BoundingBox<fixed> ahead = getBoundingBox(fixed3(position.x + d.x, position.y + d.y, position.z + d.z));
         BlockPosition low(floorToInt(std::min(here.minX, ahead.minX)), floorToInt(std::min(here.minY, ahead.minY)),
                           floorToInt(std::min(here.minZ, ahead.minZ) - fixed::fromRaw(groundProbeRaw)));
-        BlockPosition high(floorToInt(std::max(here.maxX, ahead.maxX)), floorToInt(std::max(here.maxY, ahead.maxY)),
-                           floorToInt(std::max(here.maxZ, ahead.maxZ) + fixed(1)));
-        cells.cover(low, high);
+        BlockPosition high(truncToInt(std::max(here.maxX, ahead.maxX)), truncToInt(std::max(here.maxY, ahead.maxY)),
+                           truncToInt(std::max(here.maxZ, ahead.maxZ) + fixed(1)));
+        cells.cover(world, low, high);
     }
     struct Deactivate {
         CellCache& cells;
@@ -174,7 +218,7 @@ void PhysicsEntity::update() {
         for (int a = 0; a < 3; ++a) position[a] += d[a];
     } else if (!onCollision()) {
         // A collision handler may have changed blocks.
-        cells.forget();
+        cells.refresh(world);
         glm::vec3 df(toFloat(d.x), toFloat(d.y), toFloat(d.z));
         float length = std::sqrt(df.x * df.x + df.y * df.y + df.z * df.z);
         if (length > slideStep) {

@@ -96,8 +96,9 @@ protected:
 private:
     // The blocks of the cells one update's moves can reach, each looked up
     // once: a sliding move tests the same few cells many times, and nothing
-    // changes blocks while the entity moves. Cells outside the region, or a
-    // region too large to keep, go to the world.
+    // changes blocks while the entity moves. The world reads those of held
+    // chunks all at once; the rest are asked for as they are needed. Cells
+    // outside the region, or a region too large to keep, go to the world.
     struct CellCache {
         static constexpr int capacity = 64;
         BlockPosition origin{0, 0, 0};
@@ -106,8 +107,9 @@ private:
         uint64_t known = 0;
         Block* blocks[capacity];
 
-        void cover(const BlockPosition& low, const BlockPosition& high);
-        void forget() { known = 0; }
+        void cover(World& world, const BlockPosition& low, const BlockPosition& high);
+        // Reads the region again.
+        void refresh(World& world);
     };
     CellCache cells;
 };

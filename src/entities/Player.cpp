@@ -200,6 +200,7 @@ bool Player::areChunksLoaded() {
         int truncated = static_cast<int>(static_cast<long long>(static_cast<cint<long long>>(position[a])));
         c[a] = truncated & ~15;
     }
+    if (world.areChunksHeldAround({c[0], c[1], c[2]})) return true;
     for (int dx = -16; dx <= 16; dx += 16)
         for (int dy = -16; dy <= 16; dy += 16)
             for (int dz = -16; dz <= 16; dz += 16)

@@ -316,6 +316,135 @@ TEST_F(WorldBlockTableTest, BlocksAtPositions) {
     EXPECT_EQ(world.getPurgeQueue().size(), 2u);
 }
 
+// A world of stone at local (1, 2, 3) of every chunk (dirt once `dirtNow`
+// is set); chunks at x < 0 never finish loading.
+struct HeldWorld : PurgeWorld {
+    using World::onBlockTableLoaded;
+    void onChunkRequested(std::shared_ptr<Chunk> chunk) override {
+        ++requests;
+        chunk->setBlockAndMeta({1, 2, 3}, dirtNow ? 2 : 1, 9);
+        if (chunk->getPosition().x >= 0) chunk->markLoadingComplete();
+    }
+    int requests = 0;
+    bool dirtNow = false;
+};
+
+// Chunks somebody holds are read without a handle of the reader's own; the
+// others as before: the read holds the chunk for the call, so it is queued
+// again and its purge put off, and a chunk purged and made again is read
+// afresh.
+TEST_F(WorldBlockTableTest, ReadsOfHeldAndUnheldChunks) {
+    HeldWorld world;
+    world.onBlockTableLoaded({"main:air", "test:stone", "test:dirt"});
+    const World::Box box(-16, 0, 0, 32, 16, 16);
+    auto view = std::make_unique<WorldView>(world);
+    view->setRetainBox(box, [](Chunk&) {}, [](Chunk&) {});
+    std::shared_ptr<Chunk> chunk = world.getChunk({0, 0, 0});
+
+    const struct {
+        Position at;
+        Block* block;
+        int meta;
+    } held[] = {
+        {{1, 2, 3}, stone, 9}, {{17, 2, 3}, stone, 9}, {{0, 2, 3}, air, 0}, {{-15, 2, 3}, nullptr, -1},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : held) {
+            EXPECT_EQ(world.getBlockAt(c.at), c.block) << c.at.x;
+            std::optional<uint8_t> meta = world.getBlockMeta(c.at);
+            EXPECT_EQ(meta ? int(*meta) : -1, c.meta) << c.at.x;
+        }
+    EXPECT_EQ(chunk->getHandleCount(), 1);
+    EXPECT_TRUE(world.getPurgeQueue().empty());
+
+    // Released: every read puts the purge off by a pass.
+    view.reset();
+    for (int pass = 0; pass < 4; ++pass) {
+        world.housekeep();
+        ASSERT_EQ(world.getBlockAt({1, 2, 3}), stone) << pass;
+        EXPECT_FALSE(chunk->isPurged()) << pass;
+    }
+    world.housekeep();
+    world.housekeep();
+    EXPECT_TRUE(chunk->isPurged());
+    ASSERT_EQ(world.getChunk({0, 0, 0}), nullptr);
+    chunk.reset();
+
+    world.dirtNow = true;
+    view = std::make_unique<WorldView>(world);
+    view->setRetainBox(box, [](Chunk&) {}, [](Chunk&) {});
+    EXPECT_EQ(world.getBlockAt({1, 2, 3}), dirt);
+    EXPECT_EQ(world.getBlockMeta({1, 2, 3}), 9);
+}
+
+// Cells of ready held chunks are read in one go, x fastest; cells of
+// chunks still loading, not held or not there are left out, and reading
+// them asks for nothing.
+TEST_F(WorldBlockTableTest, ReadingHeldCellsInOneGo) {
+    HeldWorld world;
+    world.onBlockTableLoaded({"main:air", "test:stone", "test:dirt"});
+    WorldView view(world);
+    view.setRetainBox(World::Box(-16, 0, 0, 16, 16, 16), [](Chunk&) {}, [](Chunk&) {});
+    world.getBlockAt({40, 2, 3});  // ready, held by nobody
+    world.housekeep();
+    int requests = world.requests;
+    size_t queued = world.getPurgeQueue().size();
+
+    const struct {
+        Position low;
+        int size[3];
+        uint64_t known;
+        std::vector<int> stoneAt;
+    } cases[] = {
+        // Stone at (1, 2, 3) is cell 1 + 2 * 2 + 3 * 6 of a 2 x 3 x 4 box.
+        {{0, 0, 0}, {2, 3, 4}, (uint64_t{1} << 24) - 1, {23}},
+        // From the loading chunk at x < 0 into the ready one.
+        {{-1, 2, 3}, {3, 1, 1}, 0b110, {2}},
+        // Into chunks not there, and into one held by nobody.
+        {{15, 2, 3}, {3, 1, 1}, 0b1, {}},
+        {{1, 2, 15}, {1, 1, 2}, 0b1, {}},
+        {{39, 2, 3}, {3, 1, 1}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        Block* out[64] = {};
+        uint64_t known = world.readHeldBlocks(c.low, c.size, out);
+        EXPECT_EQ(known, c.known) << c.low.x << " " << c.low.z;
+        for (int i = 0; i < c.size[0] * c.size[1] * c.size[2]; ++i) {
+            if (!(known >> i & 1)) continue;
+            bool isStone = std::find(c.stoneAt.begin(), c.stoneAt.end(), i) != c.stoneAt.end();
+            EXPECT_EQ(out[i], isStone ? stone : air) << c.low.x << " cell " << i;
+        }
+    }
+    EXPECT_EQ(world.requests, requests);
+    EXPECT_EQ(world.getPurgeQueue().size(), queued);
+}
+
+// The 27 chunks around a corner count as held while each is ready and held;
+// a chunk that lost its last handle ends that until they are looked at again.
+TEST_F(WorldBlockTableTest, HeldNeighbourhoods) {
+    HeldWorld world;
+    world.onBlockTableLoaded({"main:air", "test:stone", "test:dirt"});
+    WorldView view(world);
+    view.setRetainBox(World::Box(0, 0, 0, 64, 48, 48), [](Chunk&) {}, [](Chunk&) {});
+    const struct {
+        Position corner;
+        bool held;
+    } cases[] = {
+        {{16, 16, 16}, true}, {{32, 16, 16}, true}, {{48, 16, 16}, false}, {{16, 0, 16}, false}, {{0, 16, 16}, false},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) EXPECT_EQ(world.areChunksHeldAround(c.corner), c.held) << c.corner.x;
+
+    // One of them released, then purged: no longer held, whatever was known.
+    view.setRetainBox(World::Box(0, 0, 0, 48, 48, 48), [](Chunk&) {}, [](Chunk&) {});
+    EXPECT_TRUE(world.areChunksHeldAround({16, 16, 16}));
+    EXPECT_FALSE(world.areChunksHeldAround({32, 16, 16}));
+    world.housekeep();
+    world.housekeep();
+    EXPECT_EQ(world.getChunk({48, 16, 16}), nullptr);
+    EXPECT_FALSE(world.areChunksHeldAround({32, 16, 16}));
+}
+
 // The stream starts from the seed source; every call advances it, and
 // probably(0) and probably(100) hold whatever the value.
 TEST(WorldRandomTest, SeededStreamAndPercentages) {

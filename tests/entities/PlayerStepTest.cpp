@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include "World/Chunk.h"
+#include "World/WorldGridNode.h"
+#include "World/WorldView.h"
+#include "blocks/BlockRegistry.h"
 #include "core/Settings.h"
 #include "entities/Player.h"
 #include "support/EntityFixtures.h"
@@ -156,6 +160,75 @@ TEST(PlayerStepTest, ThePlayerWaitsForTheChunksAroundIt) {
         player->update();
         if (!c.loaded) { EXPECT_EQ(player->getPosition(), c.position); }
     }
+}
+
+// A world of air whose chunks come from its own grid; the chunk at `stuck`
+// never finishes loading while `stuckLoads` is set.
+struct GridWorld : World {
+    uint64_t getWorldTime() const override { return 0; }
+    void onChunkRequested(std::shared_ptr<Chunk> chunk) override {
+        if (!stuckLoads || chunk->getPosition() != stuck) chunk->markLoadingComplete();
+    }
+    bool canPurgeChunk(Chunk&) override { return true; }
+    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) override { node->markLoaded(); }
+    P stuck{0, 0, 0};
+    bool stuckLoads = true;
+};
+
+// The same wait in a world whose chunks are held by a view: a chunk that
+// is held but still loading, or that went and comes back, is waited for.
+TEST(PlayerStepTest, ThePlayerWaitsForHeldChunksToLoad) {
+    struct Catalogue {
+        Catalogue() { blockRegistry.registerAllBlocks(); }
+        ~Catalogue() { blockRegistry.shutdown(); }
+    } catalogue;
+    const struct {
+        fixed3 position;
+        P stuck;
+        bool loaded;
+    } cases[] = {
+        {at(0.5, 0.5, 1), {100, 100, 100}, true},
+        {at(0.5, 0.5, 1), {-16, -16, -16}, false},
+        {at(0.5, 0.5, 1), {16, 16, 16}, false},
+        {at(17, 0.5, 1), {32, 0, 0}, false},
+        {at(17, 0.5, 1), {-16, 0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        GridWorld world;
+        world.stuck = c.stuck;
+        WorldView view(world);
+        view.setRetainBox(World::Box(-32, -32, -32, 48, 32, 32), [](Chunk&) {}, [](Chunk&) {});
+        Player player(world, "main:player", 1);
+        player.setPosition(c.position);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(player.areChunksLoaded(), c.loaded) << c.position.x << " stuck " << c.stuck.x;
+            player.update();
+            // A waiting player does not fall.
+            EXPECT_EQ(player.getPosition() == c.position, !c.loaded) << c.position.x << " stuck " << c.stuck.x;
+            player.setPosition(c.position);
+        }
+        if (c.loaded) continue;
+        world.getChunk(c.stuck)->markLoadingComplete();
+        EXPECT_TRUE(player.areChunksLoaded()) << c.position.x << " stuck " << c.stuck.x;
+    }
+
+    // All held and ready, then one let go and purged: asked again, it loads
+    // anew and is waited for.
+    GridWorld world;
+    world.stuck = {16, 0, 0};
+    world.stuckLoads = false;
+    WorldView view(world);
+    view.setRetainBox(World::Box(-16, -16, -16, 32, 32, 32), [](Chunk&) {}, [](Chunk&) {});
+    Player player(world, "main:player", 1);
+    player.setPosition(at(0.5, 0.5, 1));
+    EXPECT_TRUE(player.areChunksLoaded());
+    EXPECT_TRUE(player.areChunksLoaded());
+    view.setRetainBox(World::Box(-16, -16, -16, 16, 32, 32), [](Chunk&) {}, [](Chunk&) {});
+    world.housekeep();
+    world.housekeep();
+    ASSERT_EQ(world.getChunk({16, 0, 0}), nullptr);
+    world.stuckLoads = true;
+    EXPECT_FALSE(player.areChunksLoaded());
 }
 
 TEST(PlayerStepTest, TheViewBox) {

@@ -90,6 +90,21 @@ public:
         return (*found->second)[(int(p.x) & 15) | (int(p.y) & 15) << 4 | (int(p.z) & 15) << 8];
     }
 
+    bool areChunksHeldAround(const Position&) override { return false; }
+    // Every cell of a known chunk, as getBlockAt answers it.
+    uint64_t readHeldBlocks(const Position& low, const int size[3], Block** out) override {
+        uint64_t known = 0;
+        int i = 0;
+        for (int k = 0; k < size[2]; ++k)
+            for (int j = 0; j < size[1]; ++j)
+                for (int h = 0; h < size[0] && i < 64; ++h, ++i)
+                    if (Block* block = EntityWorld::getBlockAt({low.x + h, low.y + j, low.z + k})) {
+                        out[i] = block;
+                        known |= uint64_t{1} << i;
+                    }
+        return known;
+    }
+
     void addChunk(const Position& p) {
         auto& cells = chunks[keyOf(p)];
         if (!cells) {
