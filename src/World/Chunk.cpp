@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <thread>
 
 #include "World/IChunkEncoder.h"
@@ -14,12 +15,20 @@
 #include "storage/DataUpdatePlanner.h"
 
 const char* const Chunk::gridFileBaseName = "blocks.dat";
+const uint8_t Chunk::allZeroIndices[Chunk::cellCount] = {};
 
 Chunk::Chunk(std::shared_ptr<WorldGridNode> node, Position position) : position(position), node(node) {}
 
 Chunk::Chunk(const Chunk& other)
     : std::enable_shared_from_this<Chunk>(), position(other.position), palette(other.palette),
-      paletteValues(other.paletteValues), cells(other.cells), loading(other.loading.load()), node(other.node) {}
+      paletteValues(other.paletteValues), cells(other.cells), loading(other.loading.load()), node(other.node) {
+    cellIndices = other.cellIndices;
+    if (other.ownIndices && cellIndices == other.ownIndices.get()) {
+        ownIndices = std::make_unique<uint8_t[]>(cellCount);
+        std::memcpy(ownIndices.get(), other.ownIndices.get(), cellCount);
+        cellIndices = ownIndices.get();
+    }
+}
 
 Chunk::~Chunk() = default;
 
@@ -34,7 +43,8 @@ unsigned Chunk::rawCellWidth() const {
     unsigned width = 8 + (total <= 1 ? 0 : static_cast<unsigned>(std::bit_width(total - 1)));
     // A world's block table may hold names this build does not register, with
     // ids above the registry's count: their cells must keep every bit.
-    for (uint32_t value : paletteValues) width = std::max(width, static_cast<unsigned>(std::bit_width(value)));
+    for (uint32_t k = 0; k < palette.getNumEntries(); ++k)
+        width = std::max(width, static_cast<unsigned>(std::bit_width(paletteValues[k])));
     return std::min(width, DenseArray::maxBitsPerEntry);
 }
 
@@ -42,20 +52,24 @@ void Chunk::setBlockAndMeta(const glm::ivec3& local, int id, uint8_t meta) {
     keepForSave();
     uint32_t value = static_cast<uint32_t>(id) << 8 | meta;
     uint32_t index = cellIndexOf(local);
-    uint32_t entries = static_cast<uint32_t>(paletteValues.size());
+    uint32_t entries = palette.getNumEntries();
     if (entries != 0) {
-        auto found = std::find(paletteValues.begin(), paletteValues.end(), value);
-        if (found != paletteValues.end()) {
-            cells.set(index, static_cast<uint32_t>(found - paletteValues.begin()));
+        auto end = paletteValues.begin() + entries;
+        auto found = std::find(paletteValues.begin(), end, value);
+        if (found != end) {
+            uint32_t entry = static_cast<uint32_t>(found - paletteValues.begin());
+            cells.set(index, entry);
+            setCellIndex(index, entry);
         } else if (entries < maxPaletteEntries) {
             appendToPalette(value);
             cells.set(index, entries);
+            setCellIndex(index, entries);
         } else {
             // For good: from now on a cell holds its value.
-            const std::vector<uint32_t>& values = paletteValues;
+            const auto& values = paletteValues;
             cells.transform(static_cast<uint8_t>(rawCellWidth()), [&values](uint32_t e) { return values[e]; });
             palette.clear(0, 0);
-            paletteValues.clear();
+            refreshReadForm();
             cells.set(index, value);
         }
     } else if (cells.getBitsPerEntry() != 0) {
@@ -64,19 +78,42 @@ void Chunk::setBlockAndMeta(const glm::ivec3& local, int id, uint8_t meta) {
         appendToPalette(0);
         appendToPalette(value);
         cells.set(index, 1);
+        setCellIndex(index, 1);
+    }
+}
+
+void Chunk::useOwnZeroIndices() {
+    if (!ownIndices) ownIndices = std::make_unique_for_overwrite<uint8_t[]>(cellCount);
+    std::memset(ownIndices.get(), 0, cellCount);
+    cellIndices = ownIndices.get();
+}
+
+void Chunk::refreshReadForm() {
+    uint32_t entries = palette.getNumEntries();
+    paletteValues.fill(0);
+    for (uint32_t k = 0; k < entries; ++k) paletteValues[k] = palette.get(k);
+    if (entries == 0 && cells.getBitsPerEntry() != 0) {
+        // Raw cells: read packed.
+        cellIndices = nullptr;
+        ownIndices.reset();
+    } else if (cells.getBitsPerEntry() == 0) {
+        cellIndices = allZeroIndices;
+    } else {
+        if (!ownIndices) ownIndices = std::make_unique_for_overwrite<uint8_t[]>(cellCount);
+        cells.unpackBytes(ownIndices.get());
+        cellIndices = ownIndices.get();
     }
 }
 
 void Chunk::appendToPalette(uint32_t value) {
+    paletteValues[palette.getNumEntries()] = value;
     palette.push(value);
-    paletteValues.push_back(value);
 }
 
 void Chunk::takeContent(DenseArray&& newPalette, DenseArray&& newCells) {
     palette = std::move(newPalette);
     cells = std::move(newCells);
-    paletteValues.resize(palette.getNumEntries());
-    for (uint32_t k = 0; k < palette.getNumEntries(); ++k) paletteValues[k] = palette.get(k);
+    refreshReadForm();
 }
 
 void Chunk::prefill(int id, uint8_t meta) {

@@ -14,6 +14,7 @@
 // count (u32) and monitors (x, y, z as i32), the anchor count (u32) and
 // anchors (cell index u16, machine x, y, z as i32). The network payload is
 // palette and cells only.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -73,8 +74,8 @@ public:
 
     // Cells, by local position; each coordinate's low 4 bits count.
     std::pair<int, uint8_t> getBlockAndMeta(const glm::ivec3& local) const {
-        uint32_t entry = cells.get(cellIndexOf(local));
-        uint32_t value = paletteValues.empty() ? entry : paletteValues[entry];
+        uint32_t index = cellIndexOf(local);
+        uint32_t value = cellIndices ? paletteValues[cellIndices[index]] : cells.get(index);
         return {static_cast<int>(value >> 8), static_cast<uint8_t>(value)};
     }
     // Notifies nobody; callers call onBlockUpdated.
@@ -177,7 +178,7 @@ public:
     static bool isValidContent(const DenseArray& palette, const DenseArray& cells);
 
     static uint32_t cellIndexOf(const glm::ivec3& local) {
-        return static_cast<uint32_t>((local.x & 15) | (local.y & 15) << 4 | (local.z & 15) << 8);
+        return static_cast<uint32_t>((local.x & 15) + ((local.y & 15) << 4) + ((local.z & 15) << 8));
     }
 
 private:
@@ -200,6 +201,18 @@ private:
     void regenerateGrid();
     void refreshAllBlocks();
     void appendToPalette(uint32_t value);
+    // Records a palette index beside the packed cells. Inline: it runs on
+    // every cell write.
+    void setCellIndex(uint32_t index, uint32_t entry) {
+        if (cellIndices == allZeroIndices) {
+            if (entry == 0) return;
+            useOwnZeroIndices();
+        }
+        ownIndices[index] = static_cast<uint8_t>(entry);
+    }
+    void useOwnZeroIndices();
+    // Rebuilds the palette values and cell indices from palette and cells.
+    void refreshReadForm();
     // Takes a palette and cells known to be valid.
     void takeContent(DenseArray&& newPalette, DenseArray&& newCells);
     // The bits a raw cell needs: 8 for the meta plus enough for every
@@ -216,9 +229,17 @@ private:
     std::vector<glm::ivec3> monitors;
     std::atomic<bool> purged{false};
     DenseArray palette;
-    // The palette's values unpacked, for cell reads and look-ups.
-    std::vector<uint32_t> paletteValues;
+    // The palette's values unpacked, for cell reads and look-ups; 0 past its
+    // entries, so that an empty chunk reads value 0 through entry 0.
+    std::array<uint32_t, maxPaletteEntries> paletteValues{};
     DenseArray cells{0, cellCount};
+    // The cells' palette indices, one byte each, kept beside the packed cells
+    // so that a read is two plain loads. Points at allZeroIndices while every
+    // index is 0, at ownIndices once one is not, and is null with raw cells,
+    // which are read packed.
+    const uint8_t* cellIndices = allZeroIndices;
+    std::unique_ptr<uint8_t[]> ownIndices;
+    static const uint8_t allZeroIndices[cellCount];
     std::vector<MachineAnchorEntry> anchors;
     std::atomic<bool> loading{true};
     std::atomic<bool> ready{false};

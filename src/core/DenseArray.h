@@ -55,6 +55,9 @@ public:
         writeEntry(data, bitsPerEntry, index, value);
     }
     void push(uint32_t value);
+    // Writes entry i to out[i] for every entry; each entry must be below 256.
+    // Width 8 and below go eight entries at a time.
+    void unpackBytes(uint8_t* out) const;
     // The lowest index holding the value.
     std::optional<uint32_t> find(uint32_t value) const;
 

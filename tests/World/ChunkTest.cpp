@@ -364,6 +364,69 @@ TEST(ChunkTest, CopyTakesCellsAndLoadingOnly) {
     EXPECT_TRUE(copy.isGridOutdated());
 }
 
+// What the packed cells say a cell holds, which reads must agree with.
+uint32_t packedValueAt(const Chunk& chunk, int index) {
+    uint32_t entry = chunk.getCells().get(static_cast<uint32_t>(index));
+    return chunk.getPalette().getNumEntries() != 0 ? chunk.getPalette().get(entry) : entry;
+}
+
+void expectReadsMatchPacked(const Chunk& chunk, const std::string& what) {
+    for (int i = 0; i < 4096; ++i) ASSERT_EQ(valueAt(chunk, i), packedValueAt(chunk, i)) << what << ", cell " << i;
+}
+
+// Reads go through indices kept beside the packed cells: whichever way the
+// cells arrive, over whatever the chunk held before, they read what the
+// packed cells hold.
+TEST(ChunkTest, ReadsFollowThePackedCellsWhicheverWayTheyArrive) {
+    DenseArray palette(0, 0);
+    for (uint32_t k = 0; k < 100; ++k) palette.push((k + 1) << 8 | k);
+    std::mt19937 random(7);
+    auto log = std::make_shared<WindowLog>();
+    RecordingWindow window(log);
+    // Every index width, wider cells than the indices need, and raw cells.
+    for (unsigned width : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 16u, 20u}) {
+        bool raw = width == 20;
+        DenseArray cells(static_cast<uint8_t>(width), 4096);
+        uint32_t limit = raw ? 1u << 20 : width >= 7 ? 100u : 1u << width;
+        for (uint32_t i = 0; width != 0 && i < 4096; ++i) cells.set(i, static_cast<uint32_t>(random() % limit));
+        const Bytes payload = raw ? serialize(DenseArray(0, 0), cells) : serialize(palette, cells);
+        const Bytes stored = cat({payload, le32(0), le32(0)});
+        for (int before : {0, 3, 4096}) { // nothing, palette cells, raw cells
+            std::string what = "width " + std::to_string(width) + " over " + std::to_string(before);
+            auto loaded = before == 0 ? makeChunk() : filledChunk(before);
+            ASSERT_EQ(loaded->deserializeSaved(stored.data(), stored.size()), stored.size()) << what;
+            expectReadsMatchPacked(*loaded, "stored " + what);
+            auto received = before == 0 ? makeChunk() : filledChunk(before);
+            ASSERT_EQ(received->fromNetworkPayload(payload.data(), payload.size(), window), payload.size()) << what;
+            expectReadsMatchPacked(*received, "received " + what);
+            // A copy keeps its own indices.
+            Chunk copy(*loaded);
+            loaded->setBlockAndMeta({1, 2, 3}, 0x7777, 7);
+            EXPECT_EQ(loaded->getBlockAndMeta({1, 2, 3}), (std::pair<int, uint8_t>{0x7777, 7})) << what;
+            expectReadsMatchPacked(copy, "copy " + what);
+            EXPECT_EQ(valueAt(copy, 0x321), packedValueAt(*received, 0x321)) << what;
+        }
+    }
+}
+
+// Loading a uniform chunk over one with varied cells, then writing one cell:
+// every other cell still reads the uniform value, nothing left of before.
+TEST(ChunkTest, OneWriteAfterLoadingAUniformChunkChangesOneCell) {
+    auto uniform = makeChunk();
+    uniform->prefill(4, 1);
+    Bytes stored;
+    uniform->saveInto(stored);
+    for (int before : {3, 100, 4096}) {
+        auto chunk = filledChunk(before);
+        ASSERT_TRUE(chunk->deserializeSaved(stored)) << before;
+        chunk->setBlockAndMeta({15, 15, 15}, 5, 0);
+        std::array<uint32_t, 4096> expected;
+        expected.fill(0x401);
+        expected[4095] = 0x500;
+        expectCells(*chunk, expected);
+    }
+}
+
 TEST(ChunkTest, ReadyOnlyOnceLoadedUnderReadyNodes) {
     testutil::GridWorld world;
     world.holdNodes = true;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <random>
 #include <vector>
@@ -94,6 +96,24 @@ TEST(DenseArrayTest, RandomEntriesAtEveryWidth) {
         ASSERT_EQ(bytes.size(), (uint64_t(width) * count + 7) / 8);
         unsigned spare = static_cast<unsigned>(bytes.size() * 8 - uint64_t(width) * count);
         EXPECT_EQ(bytes.back() & ((1u << spare) - 1), 0) << width;
+    }
+}
+
+// Byte unpacking against entry reads: every width (entries below 256), and
+// counts that leave whole groups of 8, a partial group, and fewer than 8,
+// into a block of exactly the entry count.
+TEST(DenseArrayTest, UnpackedBytesAreTheEntries) {
+    std::mt19937 random(3);
+    for (unsigned width = 0; width <= 32; ++width) {
+        for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 31u, 64u, 77u, 333u, 4095u, 4096u}) {
+            DenseArray array(static_cast<uint8_t>(width), count);
+            uint32_t limit = width >= 8 ? 256u : 1u << width;
+            for (uint32_t i = 0; width != 0 && i < count; ++i) array.set(i, static_cast<uint32_t>(random() % limit));
+            std::unique_ptr<uint8_t[]> out(new uint8_t[count]);
+            std::fill(out.get(), out.get() + count, uint8_t(0xEE));
+            array.unpackBytes(out.get());
+            for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(out[i], array.get(i)) << width << " " << count << " " << i;
+        }
     }
 }
 
