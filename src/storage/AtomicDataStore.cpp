@@ -341,20 +341,22 @@ void AtomicDataStore::scanHashTable(std::vector<std::string>& names, uint64_t po
 
 AtomicDataStore::HashTable& AtomicDataStore::getMutableHashTable(uint64_t position, uint32_t size) {
     auto found = modifiableTables.find(position);
-    if (found != modifiableTables.end()) return found->second;
-    flushWrites();
+    if (found != modifiableTables.end()) return *found->second;
+    // Only a damaged file points a table at bytes this commit has written:
+    // those are read as written.
+    if (overlapsBatch(position, size)) flushWrites();
     auto table = cachedTable(position, size, "Failed to read a hash table, pos=0x$+$+", true);
     // A child position from the file must be a file position: one with the
     // top bit set would be taken for a table of this commit.
     for (const HashTableEntry& slot : table->entries)
         if (slot.type == SlotChildTable && (slot.position & tempIDBit))
             crash(formatString("Failed to read a hash table, pos=0x$+$+", std::hex, slot.position));
-    return modifiableTables.emplace(position, *table).first->second;
+    return *modifiableTables.emplace(position, std::make_unique<HashTable>(*table)).first->second;
 }
 
 AtomicDataStore::HashTable& AtomicDataStore::createMutableHashTable(uint64_t& id) {
     id = nextTempTableID++;
-    return modifiableTables.emplace(id, HashTable{}).first->second;
+    return *modifiableTables.emplace(id, std::make_unique<HashTable>()).first->second;
 }
 
 bool AtomicDataStore::encodeFileRecur(MurmurHash3& hasher, const std::string& name,
@@ -375,8 +377,11 @@ bool AtomicDataStore::encodeFileRecur(MurmurHash3& hasher, const std::string& na
             continue;
         case SlotDescriptor: {
             std::string existing;
-            flushWrites(); // the name may have been written by this commit
-            readStoredName(slot, existing, "Failed to read the world file.");
+            // The name may have been written by this commit.
+            if (!inFile(slot.position, slot.nameLength, fileSize)) crash("Failed to read the world file.");
+            existing.resize(slot.nameLength);
+            if (!readWritten(slot.position, existing.data(), slot.nameLength))
+                crash("Failed to read the world file.");
             if (existing == name) {
                 regionsToRelease.push_back({slot.position, uint64_t(slot.nameLength) + slot.storedSize});
                 encodeFileDescriptor(slot, name, contents);
@@ -407,7 +412,7 @@ bool AtomicDataStore::encodeFileRecur(MurmurHash3& hasher, const std::string& na
             uint64_t id;
             HashTable& child = createMutableHashTable(id);
             child.entries[slotOf(existingHasher)] = moved;
-            // `slot` stays valid: tables live in map nodes that never move.
+            // `slot` stays valid: tables never move while they are modified.
             slot = HashTableEntry{SlotChildTable, 0, 0, 0, id};
             tablePos = id;
             tableSize = 0;
@@ -419,12 +424,21 @@ bool AtomicDataStore::encodeFileRecur(MurmurHash3& hasher, const std::string& na
     }
 }
 
-void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length, const char* message) {
-    writeAt(offset, data, length, [message] { return std::string(message); });
+std::string AtomicDataStore::WriteFailure::message() const {
+    switch (kind) {
+    case DescriptorHeader:
+        return formatString("Failed to write a file descriptor header: descPos=0x$+$+, filename=$+", std::hex,
+                            position, *name);
+    case DescriptorPayload:
+        return formatString("Failed to write a file descriptor payload: descPos=0x$+$+, filename=$+, size=$+",
+                            std::hex, position, *name, size);
+    case Fixed:
+        break;
+    }
+    return text;
 }
 
-void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length,
-                              const std::function<std::string()>& message) {
+void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length, const WriteFailure& failure) {
     tableCache->dropOverlapping(offset, length);
     fileSize = std::max(fileSize, offset + length);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -437,18 +451,35 @@ void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length
     }
     flushWrites();
     if (length > maxWriteBatch / 2) {
-        if (!file->write(offset, data, length)) crash(message());
+        if (!file->write(offset, data, length)) crash(failure.message());
         return;
     }
     writeBatchOffset = offset;
     writeBatch.assign(bytes, bytes + length);
-    writeBatchMessage = message();
+    writeBatchFailure = failure;
 }
 
 void AtomicDataStore::flushWrites() {
     if (writeBatch.empty()) return;
-    if (!file->write(writeBatchOffset, writeBatch.data(), writeBatch.size())) crash(writeBatchMessage);
+    if (!file->write(writeBatchOffset, writeBatch.data(), writeBatch.size())) crash(writeBatchFailure.message());
     writeBatch.clear();
+}
+
+bool AtomicDataStore::overlapsBatch(uint64_t offset, uint64_t length) const {
+    return !writeBatch.empty() && length != 0 && offset < writeBatchOffset + writeBatch.size() &&
+           writeBatchOffset < offset + length;
+}
+
+bool AtomicDataStore::readWritten(uint64_t offset, void* buffer, uint64_t length) {
+    if (length == 0) return true;
+    if (overlapsBatch(offset, length)) {
+        if (offset >= writeBatchOffset && offset + length <= writeBatchOffset + writeBatch.size()) {
+            std::memcpy(buffer, writeBatch.data() + (offset - writeBatchOffset), length);
+            return true;
+        }
+        flushWrites();
+    }
+    return file->read(offset, buffer, length);
 }
 
 void AtomicDataStore::syncFile(const char* message) {
@@ -464,14 +495,9 @@ void AtomicDataStore::encodeFileDescriptor(HashTableEntry& slot, const std::stri
     }
     uint64_t position = allocStorageRegion(name.size() + contents.size());
     if (!name.empty())
-        writeAt(position, name.data(), name.size(), [&] {
-            return formatString("Failed to write a file descriptor header: descPos=0x$+$+, filename=$+", std::hex,
-                                position, name);
-        });
-    writeAt(position + name.size(), contents.data(), contents.size(), [&] {
-        return formatString("Failed to write a file descriptor payload: descPos=0x$+$+, filename=$+, size=$+",
-                            std::hex, position, name, contents.size());
-    });
+        writeAt(position, name.data(), name.size(), {WriteFailure::DescriptorHeader, position, name});
+    writeAt(position + name.size(), contents.data(), contents.size(),
+            {WriteFailure::DescriptorPayload, position, name, contents.size()});
     slot = HashTableEntry{SlotDescriptor, 0, static_cast<uint16_t>(name.size()),
                           static_cast<uint32_t>(contents.size()), position};
 }
@@ -501,7 +527,7 @@ void AtomicDataStore::writeHashTable(uint64_t& position, uint32_t& size) {
     }
     // Taken out before its children are written, so a damaged tree whose
     // child points back at a table of this commit cannot recurse forever.
-    auto table = std::make_unique<HashTable>(found->second);
+    std::unique_ptr<HashTable> table = std::move(found->second);
     modifiableTables.erase(found);
     if (!(position & tempIDBit)) rewrittenTables.insert(position);
     for (HashTableEntry& slot : table->entries)
@@ -531,18 +557,18 @@ void AtomicDataStore::compressLeafTables() {
     std::vector<std::pair<uint64_t, const HashTable*>> leaves;
     for (const auto& [key, table] : modifiableTables) {
         bool leaf = true;
-        for (const HashTableEntry& slot : table.entries)
+        for (const HashTableEntry& slot : table->entries)
             if (slot.type == SlotChildTable && modifiableTables.count(slot.position)) {
                 leaf = false;
                 break;
             }
-        if (leaf) leaves.push_back({key, &table});
+        if (leaf) leaves.push_back({key, table.get()});
     }
     std::vector<std::vector<uint8_t>> compressed(leaves.size());
-    // A table takes little time: a helper is worth waking for many only.
+    // A table takes little time: a helper is worth waking for a few only.
     uint64_t threads = std::min<uint64_t>(compressionThreadsFor(leaves.size(), leaves.size() * TableBytes,
                                                                 compressionThreads.load()),
-                                          leaves.size() / 32);
+                                          leaves.size() / 4);
     if (threads < 2) return;
     onThreads(leaves.size(), threads, [&](size_t i) {
         compressBytes({reinterpret_cast<const uint8_t*>(leaves[i].second), TableBytes}, compressed[i],

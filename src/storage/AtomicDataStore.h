@@ -143,11 +143,29 @@ private:
     void compressLeafTables();
     void flushHashTables();
     void writeFreeRegionTable(uint64_t& position, uint64_t& count);
+
+    // What a failed write stops with: a fixed text, or one of the descriptor
+    // texts naming the entry. Formatted only when the write fails.
+    struct WriteFailure {
+        const char* text = nullptr;
+        enum Kind : uint8_t { Fixed, DescriptorHeader, DescriptorPayload } kind = Fixed;
+        uint64_t position = 0;
+        const std::string* name = nullptr;
+        uint64_t size = 0;
+
+        WriteFailure(const char* text) : text(text) {}
+        WriteFailure(Kind kind, uint64_t position, const std::string& name, uint64_t size = 0)
+            : kind(kind), position(position), name(&name), size(size) {}
+        std::string message() const;
+    };
     // Writes into the file, gathering writes that continue one another; a
-    // failure is a fatal stop with `message`.
-    void writeAt(uint64_t offset, const void* data, uint64_t length, const char* message);
-    void writeAt(uint64_t offset, const void* data, uint64_t length, const std::function<std::string()>& message);
+    // failure is a fatal stop with the failure's message.
+    void writeAt(uint64_t offset, const void* data, uint64_t length, const WriteFailure& failure);
     void flushWrites();
+    // Reads bytes of the file as this commit has written them so far: from
+    // the gathered writes where they lie there.
+    bool readWritten(uint64_t offset, void* buffer, uint64_t length);
+    bool overlapsBatch(uint64_t offset, uint64_t length) const;
     void syncFile(const char* message);
 
     std::unique_ptr<StoreFile> file;
@@ -160,7 +178,7 @@ private:
     uint32_t rootTableSize = 0;
     uint64_t nextTempTableID;
     bool writeMagic = false;
-    std::unordered_map<uint64_t, HashTable> modifiableTables;
+    std::unordered_map<uint64_t, std::unique_ptr<HashTable>> modifiableTables;
     // File positions of the tables the commit being built has rewritten.
     std::unordered_set<uint64_t> rewrittenTables;
     // Tables of the commit being built compressed ahead, by key.
@@ -170,7 +188,7 @@ private:
     // Writes of the commit being built not yet handed to the file.
     uint64_t writeBatchOffset = 0;
     std::vector<uint8_t> writeBatch;
-    std::string writeBatchMessage;
+    WriteFailure writeBatchFailure{""};
     // Writer first: a commit waits only for the reads already running.
     WriterFirstMutex lock;
     std::atomic<uint64_t> lastFinishedGeneration{0};

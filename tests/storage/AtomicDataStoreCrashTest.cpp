@@ -268,7 +268,9 @@ TEST(AtomicDataStoreCrash, SecondCrashDuringTheFirstCommitAfterRecovery) {
             finishSequence(disk, std::move(store), steps, isAfter ? next + 1 : next, states.back());
         }
     }
-    EXPECT_GT(secondCrashes, 300);
+    // Hundreds of second crashes: as many as the recovered commits have
+    // writes and flushes (gathered writes make those few per commit).
+    EXPECT_GT(secondCrashes, 200);
     EXPECT_GT(previousFound, 0);
     EXPECT_GT(newFound, 0);
 }

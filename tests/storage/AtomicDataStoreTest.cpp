@@ -355,6 +355,48 @@ TEST_F(AtomicDataStoreTest, ManyEntriesRoundTrip) {
     EXPECT_EQ(big, files["big"]);
 }
 
+// Names that share a slot with a name written earlier in the same commit
+// are compared with it where the commit gathered it, so a first commit still
+// reaches the disk in one write per contiguous run.
+TEST_F(AtomicDataStoreTest, ACommitGathersItsWritesAcrossNamesThatShareSlots) {
+    Files files;
+    for (int i = 0; i < 700; ++i) files["chunks/" + std::to_string(i) + ".dat"] = bytesOf(std::to_string(i * i));
+    testutil::SimulatedDisk disk;
+    AtomicDataStore store(disk.file());
+    ASSERT_TRUE(store.create("w"));
+    store.update(files, 1);
+    auto image = checkStoreImage(disk.current);
+    ASSERT_EQ(image.problem, "");
+    EXPECT_EQ(image.entries, files);
+    ASSERT_GT(image.tables, 100u); // many names went one level deeper
+    // Entries, tables and free-region table; the index; the wipe; the magic.
+    EXPECT_EQ(disk.operations - disk.syncs, 4u);
+    EXPECT_EQ(disk.syncs, 3u);
+}
+
+// A failed write stops with the text of the first thing the write carried,
+// however many were gathered into it.
+TEST_F(AtomicDataStoreTest, AFailedWriteNamesWhatItCarried) {
+    struct Case {
+        Files files;
+        std::string crash;
+    } cases[] = {
+        {{{"a", bytesOf("hello")}, {"b", bytesOf("world")}},
+         "Failed to write a file descriptor header: descPos=0x94, filename=a"},
+        {{{"", bytesOf("hello")}},
+         formatString("Failed to write a file descriptor payload: descPos=0x94, filename=, size=$+$+", std::hex,
+                      compressed("hello").size())},
+        {{{"missing", {}}}, "Failed to write a hash table to the world file."},
+    };
+    for (const Case& c : cases) {
+        testutil::SimulatedDisk disk;
+        disk.failWrites = true;
+        AtomicDataStore store(disk.file());
+        ASSERT_TRUE(store.create("w"));
+        EXPECT_CRASH(store.update(c.files, 1), c.crash) << c.crash;
+    }
+}
+
 TEST(AtomicDataStoreGenerations, HasGenerationPassed) {
     struct Case {
         uint64_t finished, asked;

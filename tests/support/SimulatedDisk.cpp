@@ -38,7 +38,7 @@ public:
         return true;
     }
     bool write(uint64_t offset, const void* buffer, uint64_t length) override {
-        if (!open_ || offset > (uint64_t(1) << 40)) return false;
+        if (!open_ || disk.failWrites || offset > (uint64_t(1) << 40)) return false;
         const char* bytes = static_cast<const char*>(buffer);
         apply(disk.current, offset, bytes, length);
         disk.pending.push_back({offset, std::string(bytes, length)});

@@ -34,6 +34,7 @@ public:
     bool exists = false;
     bool held = false;
     bool failLock = false;
+    bool failWrites = false; // every write fails, as on a full or failing disk
     std::string durable;
     std::string current;
     struct Write {
