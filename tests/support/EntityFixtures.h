@@ -98,7 +98,7 @@ public:
         for (int k = 0; k < size[2]; ++k)
             for (int j = 0; j < size[1]; ++j)
                 for (int h = 0; h < size[0] && i < 64; ++h, ++i)
-                    if (Block* block = EntityWorld::getBlockAt({low.x + h, low.y + j, low.z + k})) {
+                    if (Block* block = BlockCellWorld::getBlockAt({low.x + h, low.y + j, low.z + k})) {
                         out[i] = block;
                         known |= uint64_t{1} << i;
                     }
