@@ -95,7 +95,7 @@ void Player::HandTool::harvest(ItemStack&, LocalWorld& world, const glm::vec<3, 
 
 Player::Player(World& world, std::string typeName, uint64_t id, std::string name)
     : CameraEntity(world, std::move(typeName), id, glm::dvec3(0, 0, 60), glm::vec3(0)),
-      IChunkInterestedEntity(static_cast<Entity&>(*this)), view(world), name(std::move(name)),
+      IChunkInterestedEntity(static_cast<Entity&>(*this)), name(std::move(name)),
       stomach{"main:apple", "main:apple", "main:apple"}, interestPosition(position),
       inventoryStore(&declareStores(itemContainer).store("inventory")),
       equipmentStore(&itemContainer.store("equipment")), trashStore(&itemContainer.store("trash")),
@@ -109,6 +109,11 @@ Player::Player(World& world, std::string typeName, uint64_t id, std::string name
 }
 
 Player::~Player() = default;
+
+WorldView& Player::getView() {
+    if (!view) view = std::make_unique<WorldView>(world);
+    return *view;
+}
 
 void Player::onLoaded(LocalWorld& local) {
     if (cursorStack.isEmpty()) return;

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -233,8 +234,9 @@ public:
     const DigState& getDigState() const { return digState; }
     // The looping sound of this player's digging, at the dug block.
     const SoundVoice& getDigSound() const { return digSound; }
-    // Keeps the chunks around the player loaded.
-    WorldView& getView() { return view; }
+    // Keeps the chunks around the player loaded; made at the first use, so
+    // that a player never stepped holds no view of its world.
+    WorldView& getView();
     const std::unordered_map<std::string, uint64_t>& getMilestoneProgress() const { return milestoneProgress; }
     std::vector<MapPin>& getMapPins() { return mapPins; }
     std::vector<std::string>& getStomach() { return stomach; }
@@ -264,7 +266,7 @@ private:
     void onDigState(const UpdateDigStateMessage& message);
     void onAchievementCompleted(const std::string& milestoneId, uint8_t index);
 
-    WorldView view;
+    std::unique_ptr<WorldView> view;
     SoundVoice digSound;
     std::string name;
     DigState digState;
