@@ -104,7 +104,7 @@ void Player::HandTool::harvest(ItemStack&, LocalWorld& world, const glm::vec<3, 
 
 Player::Player(World& world, std::string typeName, uint64_t id, std::string name)
     : CameraEntity(world, std::move(typeName), id, glm::dvec3(0, 0, 60), glm::vec3(0)),
-      IChunkInterestedEntity(static_cast<Entity&>(*this)), view(world), name(std::move(name)),
+      IChunkInterestedEntity(static_cast<Entity&>(*this)), name(std::move(name)),
       stomach{"main:apple", "main:apple", "main:apple"}, interestPosition(position),
       inventoryStore(&declareStores(itemContainer).store("inventory")),
       equipmentStore(&itemContainer.store("equipment")), trashStore(&itemContainer.store("trash")),
@@ -132,6 +132,11 @@ Player::~Player() {
     itemContainer.withStackUpdatedCallback([](const std::string&, int, const ItemStack&) {});
     // The controllers go while the player they belong to is still whole.
     controllerChannels.clear();
+}
+
+WorldView& Player::getView() {
+    if (!view) view = std::make_unique<WorldView>(world);
+    return *view;
 }
 
 void Player::onLoaded(LocalWorld& local) {

@@ -288,8 +288,9 @@ public:
     const DigState& getDigState() const { return digState; }
     // The looping sound of this player's digging, at the dug block.
     const SoundVoice& getDigSound() const { return digSound; }
-    // Keeps the chunks around the player loaded.
-    WorldView& getView() { return view; }
+    // Keeps the chunks around the player loaded; made at the first use, so
+    // that a player never stepped holds no view of its world.
+    WorldView& getView();
     const std::unordered_map<std::string, uint64_t>& getMilestoneProgress() const { return milestoneProgress; }
     std::vector<MapPin>& getMapPins() { return mapPins; }
     std::vector<std::string>& getStomach() { return stomach; }
@@ -320,7 +321,7 @@ private:
     void onDigState(const UpdateDigStateMessage& message);
     void onAchievementCompleted(const std::string& milestoneId, uint8_t index);
 
-    WorldView view;
+    std::unique_ptr<WorldView> view;
     SoundVoice digSound;
     void openInventory();
     void openMap();
