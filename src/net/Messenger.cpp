@@ -24,8 +24,8 @@ void Messenger::sendEntityMessage(uint64_t id, const void* bytes, uint64_t lengt
 }
 
 void Messenger::sendChat(const std::string& text, glm::vec3 colour) {
-    std::vector<uint8_t> payload;
-    for (int c = 0; c < 3; ++c) payload.push_back(static_cast<uint8_t>(static_cast<int>(colour[c] * 255.0f)));
-    payload.insert(payload.end(), text.begin(), text.end());
+    std::vector<uint8_t> payload(3 + text.size());
+    for (int c = 0; c < 3; ++c) payload[c] = static_cast<uint8_t>(static_cast<int>(colour[c] * 255.0f));
+    if (!text.empty()) std::memcpy(payload.data() + 3, text.data(), text.size());
     sendRaw(Protocol::MessageType::Chat, payload.data(), payload.size());
 }
