@@ -22,6 +22,7 @@
 #include "support/TestItems.h"
 #include "support/TestUtil.h"
 #include "support/WorldgenFixtures.h"
+#include "support/WorldClosing.h"
 #include "worldgen/WorldTypeRegistry.h"
 
 namespace {
@@ -146,14 +147,7 @@ protected:
         chunk.reset();
         view.reset();
         if (world) {
-            world->beginClosing();
-            world->close();
-            awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
-            auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-            while (world->getNumLoadedChunks() != 0 && std::chrono::steady_clock::now() < until) {
-                world->housekeep();
-                std::this_thread::yield();
-            }
+            testutil::closeAndPurge(*world);
             world.reset();
         }
         awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
@@ -488,14 +482,7 @@ TEST(LocalWorldEffectsTest, TheWindowHearsOfAChunksFirstBlockEffects) {
             }
             EXPECT_EQ(shown.told.back(), Position(0, 0, 0));
         }
-        world.beginClosing();
-        world.close();
-        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
-        auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (world.getNumLoadedChunks() != 0 && std::chrono::steady_clock::now() < until) {
-            world.housekeep();
-            std::this_thread::yield();
-        }
+        testutil::closeAndPurge(world);
     }
     awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
 }

@@ -23,6 +23,7 @@
 #include "support/SimulatedDisk.h"
 #include "support/TestUtil.h"
 #include "support/WorldgenFixtures.h"
+#include "support/WorldClosing.h"
 #include "worldgen/WorldTypeRegistry.h"
 
 namespace {
@@ -125,15 +126,8 @@ WorldState session(SimulatedDisk& disk, const std::function<void(LocalWorld&)>& 
             for (const auto& belt : world.getBeltManager().getBelts())
                 state.belts.push_back({belt->start, belt->side.asNumber(), belt->length, belt->tick, belt->operational});
         }
-        world.beginClosing();
         // Closing also lets the machines and their hold on the chunks go.
-        world.close();
-        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
-        auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (world.getNumLoadedChunks() != 0 && std::chrono::steady_clock::now() < until) {
-            world.housekeep();
-            std::this_thread::yield();
-        }
+        testutil::closeAndPurge(world);
         EXPECT_EQ(world.getNumLoadedChunks(), 0);
         if (crashed) *crashed = world.crashed;
     }

@@ -19,6 +19,7 @@
 #include "support/TestUtil.h"
 #include "support/WorldFixtures.h"
 #include "support/WorldgenFixtures.h"
+#include "support/WorldClosing.h"
 #include "worldgen/WorldTypeRegistry.h"
 
 namespace {
@@ -85,14 +86,7 @@ protected:
 
     // Closes the world and waits until its final commit is on disk.
     static void closeAndPurge(LocalWorld& world) {
-        world.beginClosing();
-        world.close();
-        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
-        auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (world.getNumLoadedChunks() != 0 && std::chrono::steady_clock::now() < until) {
-            world.housekeep();
-            std::this_thread::yield();
-        }
+        testutil::closeAndPurge(world);
         world.doShutdownSanityChecks();
     }
 

@@ -19,6 +19,7 @@
 #include "items/Dye.h"
 #include "support/BlockWorld.h"
 #include "support/TestUtil.h"
+#include "support/WorldClosing.h"
 #include "worldgen/SurvivalWorldGenerator.h"
 #include "worldgen/WorldTypeRegistry.h"
 
@@ -245,14 +246,7 @@ protected:
         return handles;
     }
     static void closeAndPurge(LocalWorld& world) {
-        world.beginClosing();
-        world.close();
-        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
-        auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (world.getNumLoadedChunks() != 0 && std::chrono::steady_clock::now() < until) {
-            world.housekeep();
-            std::this_thread::yield();
-        }
+        testutil::closeAndPurge(world);
         world.doShutdownSanityChecks();
     }
 

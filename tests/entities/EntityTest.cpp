@@ -11,6 +11,8 @@
 
 namespace {
 
+using testutil::Lamp;
+
 class FakeStage : public ILightingStage {
 public:
     uint32_t addLightSource(const LightSource& light) override {
@@ -40,17 +42,6 @@ struct ShownStage {
         clientServices.worldLighting = nullptr;
         shown = nullptr;
     }
-};
-
-class Lamp : public Entity {
-public:
-    Lamp(World& world, uint64_t id) : Entity(world, "test:lamp", id) {}
-    void update() override {}
-    void onMessage(const void*, uint64_t) override {}
-    void serializeState(std::vector<uint8_t>&) const override {}
-    uint64_t deserializeState(const uint8_t*, uint64_t) override { return 0; }
-    using Entity::despawn;
-    using Entity::setEntityLight;
 };
 
 const LightSource red({1, 2, 3}, {1, 0, 0}, 4);

@@ -9,21 +9,12 @@
 
 namespace {
 
+using testutil::Lamp;
+
 class OtherScreen : public Display {
 public:
     void draw(GraphicsContext&) override {}
     void update() override {}
-};
-
-class Lamp : public Entity {
-public:
-    Lamp(World& world, uint64_t id) : Entity(world, "test:lamp", id) {}
-    void update() override {}
-    void onMessage(const void*, uint64_t) override {}
-    void serializeState(std::vector<uint8_t>&) const override {}
-    uint64_t deserializeState(const uint8_t*, uint64_t) override { return 0; }
-    using Entity::despawn;
-    using Entity::setEntityLight;
 };
 
 class WorldDisplayTest : public ::testing::Test {

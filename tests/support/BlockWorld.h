@@ -16,6 +16,7 @@
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "core/Async.h"
+#include "support/WorldClosing.h"
 #include "worldgen/WorldGenerator.h"
 
 namespace testutil {
@@ -34,14 +35,7 @@ public:
     }
     ~BlockWorld() override {
         handles.clear();
-        beginClosing();
-        close();
-        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
-        auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (getNumLoadedChunks() != 0 && std::chrono::steady_clock::now() < until) {
-            housekeep();
-            std::this_thread::yield();
-        }
+        testutil::closeAndPurge(*this);
     }
 
     // Loads every chunk that meets the cells [min, max] and keeps it loaded;

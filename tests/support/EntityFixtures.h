@@ -198,4 +198,16 @@ public:
     std::vector<std::vector<uint8_t>> toWorld;
 };
 
+// An entity that does nothing but give off light and leave the world.
+class Lamp : public Entity {
+public:
+    Lamp(World& world, uint64_t id) : Entity(world, "test:lamp", id) {}
+    void update() override {}
+    void onMessage(const void*, uint64_t) override {}
+    void serializeState(std::vector<uint8_t>&) const override {}
+    uint64_t deserializeState(const uint8_t*, uint64_t) override { return 0; }
+    using Entity::despawn;
+    using Entity::setEntityLight;
+};
+
 } // namespace testutil
