@@ -4,9 +4,11 @@
 // that starts it hands the chunks to the pool, which encodes them), beside
 // the longest of 50 idle steps and the step that starts the save. Figures
 // are medians of 7 runs with the fastest and slowest run, wall time, and
-// CPU time of the whole process (the pool's threads included). The last line holds the
-// ratio that has a goal, the longest step during the save over the median
-// idle step: save_stall at most 2.
+// CPU time of the whole process (the pool's threads included). The last line
+// holds save_stall, the longest step during the save over the median idle
+// step; the step must never wait for the save's encoding, compression or
+// disk writes, so what remains is the save's start (staging the small files
+// and handing the chunks to the pool).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
