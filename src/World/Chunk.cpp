@@ -176,21 +176,21 @@ void Chunk::save(DataUpdatePlanner& planner) {
     saveInto(planner.newFile(getGridFilePath()));
 }
 
+void Chunk::leaveHandedRound() {
+    if (!saveRound || !saveRound->handedOver) return;
+    // The worker may still be after the bytes of the round handed over.
+    keepForSave();
+    if (!damaged) savedGeneration = saveRound->generation;
+    saveRound.reset();
+}
+
 void Chunk::setNeedsSaving(bool value) {
-    if (value && saveRound && saveRound->handedOver) {
-        keepForSave();
-        if (!damaged) savedGeneration = saveRound->generation;
-        saveRound.reset();
-    }
+    if (value) leaveHandedRound();
     needsSaving = value;
 }
 
 void Chunk::queueForSave(std::shared_ptr<SaveRound> round) {
-    if (saveRound && saveRound->handedOver) {
-        // The worker may still be after the bytes of the round handed over.
-        keepForSave();
-        if (!damaged) savedGeneration = saveRound->generation;
-    }
+    leaveHandedRound();
     saveRound = std::move(round);
     needsSaving = true;
 }

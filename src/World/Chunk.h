@@ -193,6 +193,9 @@ private:
         if (saveRound && saveRound->handedOver) [[unlikely]]
             snapshotForRound(saveRound->generation);
     }
+    // Leaves a round already handed to the worker, its bytes kept for it
+    // and its generation recorded as the chunk's saved one.
+    void leaveHandedRound();
     // The world thread's side: encodes the chunk for the round unless the
     // worker has (waiting while it does) and keeps the bytes for it.
     void snapshotForRound(uint64_t generation);

@@ -447,7 +447,6 @@ void LocalWorld::updateClocks() {
 void LocalWorld::saveDynamicState() {
     saveMachineTable();
     saveMachines();
-    saveChunks();
     encodeDynamicState(planner.newFile("dynamic.dat"), worldTime, getTimeOfDay(), pendingSignals);
     beltManager.save();
 }
@@ -455,10 +454,7 @@ void LocalWorld::saveDynamicState() {
 void LocalWorld::commitPlan() {
     if (saveInProgress.load()) return;
     if (platform::steadyMillis() - lastSaveTicks.load() <= saveIntervalMs) return;
-    saveMachineTable();
-    saveMachines();
-    encodeDynamicState(planner.newFile("dynamic.dat"), worldTime, getTimeOfDay(), pendingSignals);
-    beltManager.save();
+    saveDynamicState();
     // The chunks are encoded on the worker: the step only hands them over.
     // One that is edited before the worker reaches it is encoded first by
     // its edit, so the save holds every chunk as it is now.
@@ -524,6 +520,7 @@ void LocalWorld::absorbCommits() {
 
 void LocalWorld::close() {
     saveDynamicState();
+    saveChunks();
     machines.clear();
     machineIndex.clear();
     entities.clear();

@@ -285,6 +285,7 @@ private:
     void updateEntities();
     void updateNodes();
     void updateClocks();
+    // Stages the machine table, machine states, "dynamic.dat" and "belts.dat".
     void saveDynamicState();
     void commitPlan();
     // Whether a signal is pending at the tick, without walking the tick's list.

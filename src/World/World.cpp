@@ -41,9 +41,14 @@ World::~World() = default;
 
 // Block access ----------------------------------------------------------------
 
+inline Block* World::blockWithId(int id) const {
+    // A negative id turns into a huge index: one comparison covers both.
+    auto index = static_cast<size_t>(id);
+    return index < blocksById.size() ? blocksById[index] : &blockRegistry.getAirBlock();
+}
+
 Block& World::getBlockById(int id) const {
-    if (id < 0 || static_cast<size_t>(id) >= blocksById.size()) return blockRegistry.getAirBlock();
-    return *blocksById[id];
+    return *blockWithId(id);
 }
 
 int World::getBlockId(const std::string& name) const {
@@ -73,8 +78,7 @@ inline Chunk* World::findHeldChunk(const Position& corner) {
 }
 
 inline Block* World::blockOfCell(const Chunk& chunk, const Position& position) const {
-    auto id = static_cast<size_t>(chunk.getBlockAndMeta(localOf(position)).first);
-    return id < blocksById.size() ? blocksById[id] : &blockRegistry.getAirBlock();
+    return blockWithId(chunk.getBlockAndMeta(localOf(position)).first);
 }
 
 Block* World::getBlockAt(const Position& position) {
@@ -82,7 +86,7 @@ Block* World::getBlockAt(const Position& position) {
     ChunkHandle handle = grid.requestChunk(chunkCorner(position));
     std::shared_ptr<Chunk> chunk = handle;
     if (!chunk->isReady()) return nullptr;
-    return &getBlockById(chunk->getBlockAndMeta(localOf(position)).first);
+    return blockOfCell(*chunk, position);
 }
 
 uint64_t World::readHeldBlocks(const Position& low, const int size[3], Block** out) {

@@ -274,6 +274,9 @@ private:
     // chunks before slots are shared) until they are purged.
     Chunk* findHeldChunk(const Position& corner);
     Block* blockOfCell(const Chunk& chunk, const Position& position) const;
+    // getBlockById for the lookups of this file, inlined: a public member of
+    // the shared library is called through its PLT.
+    Block* blockWithId(int id) const;
     static size_t recentSlotOf(const Position& corner) {
         auto digits = [](cint<int> v, unsigned mask) { return (static_cast<uint32_t>(static_cast<int>(v)) >> 4) & mask; };
         return digits(corner.x, 7) | digits(corner.y, 7) << 3 | digits(corner.z, 3) << 6;

@@ -494,15 +494,19 @@ void Player::sendChat(const std::string& text) {
 
 // ---- Host ----
 
-void Player::sendStateUpdate() {
+Player::StateUpdateMessage Player::stateMessage(ControlFlags flags) const {
     StateUpdateMessage message;
     toRaw(position, message.position);
     toRaw(velocity, message.velocity);
     message.yaw = yaw;
     message.pitch = pitch;
-    message.flags = controlFlags.unpack();
+    message.flags = flags.unpack();
     message.noclip = noclip ? 1 : 0;
-    sendPlainMessage(message);
+    return message;
+}
+
+void Player::sendStateUpdate() {
+    sendPlainMessage(stateMessage(controlFlags));
 }
 
 void Player::teleport(const fixed3& target) {
@@ -795,16 +799,9 @@ bool Player::onHostStateUpdate(const void* data, uint64_t size, bool ours) {
         velocity = newVelocity;
         yaw = message.yaw;
         pitch = message.pitch;
-        StateUpdateMessage answer;
-        toRaw(position, answer.position);
-        toRaw(velocity, answer.velocity);
-        answer.yaw = yaw;
-        answer.pitch = pitch;
         ControlFlags confirmed = controlFlags;
         confirmed += ControlFlag::Resync;
-        answer.flags = confirmed.unpack();
-        answer.noclip = noclip ? 1 : 0;
-        sendPlainMessage(answer);
+        sendPlainMessage(stateMessage(confirmed));
         return true;
     }
     controlFlags = flags;

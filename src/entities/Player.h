@@ -319,6 +319,8 @@ private:
     void stopDigging();
     void sendDigState();
     void onDigState(const UpdateDigStateMessage& message);
+    // Our position, velocity, angles and noclip, under the given flags.
+    StateUpdateMessage stateMessage(ControlFlags flags) const;
     void onAchievementCompleted(const std::string& milestoneId, uint8_t index);
 
     std::unique_ptr<WorldView> view;

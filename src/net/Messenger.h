@@ -27,7 +27,7 @@ public:
     void sendSerial(Protocol::MessageType type, const Args&... args) {
         std::vector<uint8_t> bytes;
         (SerialCodec<Args>::encode(bytes, args), ...);
-        sendRaw(type, bytes.data(), bytes.size());
+        send(type, std::move(bytes));
     }
     void sendEmpty(Protocol::MessageType type) { sendRaw(type, nullptr, 0); }
 
@@ -38,5 +38,8 @@ public:
     void sendChat(const std::string& text, glm::vec3 colour);
 
 private:
+    // Hands a finished payload on; over 65535 bytes stops the process.
+    void send(Protocol::MessageType type, std::vector<uint8_t>&& payload);
+
     Output output;
 };

@@ -270,7 +270,7 @@ std::shared_ptr<const AtomicDataStore::HashTable> AtomicDataStore::cachedTable(u
 void AtomicDataStore::readStoredName(const HashTableEntry& slot, std::string& name, const char* message) {
     if (!inFile(slot.position, slot.nameLength, fileSize)) crash(message);
     name.resize(slot.nameLength);
-    if (slot.nameLength != 0 && !file->read(slot.position, name.data(), slot.nameLength)) crash(message);
+    if (!readWritten(slot.position, name.data(), slot.nameLength)) crash(message);
 }
 
 bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes) {
@@ -378,10 +378,7 @@ bool AtomicDataStore::encodeFileRecur(MurmurHash3& hasher, const std::string& na
         case SlotDescriptor: {
             std::string existing;
             // The name may have been written by this commit.
-            if (!inFile(slot.position, slot.nameLength, fileSize)) crash("Failed to read the world file.");
-            existing.resize(slot.nameLength);
-            if (!readWritten(slot.position, existing.data(), slot.nameLength))
-                crash("Failed to read the world file.");
+            readStoredName(slot, existing, "Failed to read the world file.");
             if (existing == name) {
                 regionsToRelease.push_back({slot.position, uint64_t(slot.nameLength) + slot.storedSize});
                 encodeFileDescriptor(slot, name, contents);

@@ -130,6 +130,8 @@ private:
     // The table at `position`, from the cache or read (and kept when `keep`).
     std::shared_ptr<const HashTable> cachedTable(uint64_t position, uint32_t size, const char* readMessage,
                                                  bool keep);
+    // The name of a descriptor, as this commit has written it so far; a
+    // failure is a fatal stop with `message`.
     void readStoredName(const HashTableEntry& slot, std::string& name, const char* message);
     void scanHashTable(std::vector<std::string>& names, uint64_t position, uint32_t size, uint32_t depth,
                        std::unordered_set<uint64_t>& visited);

@@ -21,9 +21,7 @@ namespace {
 
 using testutil::EntityWorld;
 
-fixed3 at(double x, double y, double z) {
-    return {fixed(x), fixed(y), fixed(z)};
-}
+using testutil::at;
 
 fixed3 still() {
     return {fixed(), fixed(), fixed()};

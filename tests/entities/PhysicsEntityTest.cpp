@@ -22,9 +22,7 @@ fixed raw(long long r) {
     return fixed::fromRaw(r);
 }
 
-fixed3 at(double x, double y, double z) {
-    return {fixed(x), fixed(y), fixed(z)};
-}
+using testutil::at;
 
 fixed3 still() {
     return {fixed(), fixed(), fixed()};

@@ -39,9 +39,7 @@ R recordOf(const Bytes& bytes) {
     return record;
 }
 
-fixed3 at(double x, double y, double z) {
-    return {fixed(x), fixed(y), fixed(z)};
-}
+using testutil::at;
 
 // A floor at z = 0 with the player standing on it at (0.5, 0.5, 1) looking
 // north, and a marked block 3 cells north of it at eye height.
@@ -446,17 +444,7 @@ TEST(PlayerMessagesTest, AchievementSoundsByMilestoneProgress) {
     EXPECT_EQ(milestoneRegistry.findMilestone("test:Nowhere"), nullptr);
 }
 
-Bytes stateUpdate(fixed3 position, fixed3 velocity, uint32_t flags, float yaw = 0, float pitch = 0) {
-    Player::StateUpdateMessage m;
-    for (int a = 0; a < 3; ++a) {
-        m.position[a] = static_cast<long long>(position[a].getRaw());
-        m.velocity[a] = static_cast<long long>(velocity[a].getRaw());
-    }
-    m.flags = flags;
-    m.yaw = yaw;
-    m.pitch = pitch;
-    return bytesOf(m);
-}
+using testutil::stateUpdate;
 
 constexpr uint32_t resync = 1u << 7;
 constexpr uint32_t forward = 1u << 2;

@@ -21,9 +21,7 @@ using testutil::EntityWorld;
 using testutil::testBlocks;
 using P = World::Position;
 
-fixed3 at(double x, double y, double z) {
-    return {fixed(x), fixed(y), fixed(z)};
-}
+using testutil::at;
 
 constexpr uint32_t digFlag = 1u << 5;
 

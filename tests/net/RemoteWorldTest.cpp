@@ -13,6 +13,7 @@
 #include "controllers/InventoryController.h"
 #include "entities/EntityRegistry.h"
 #include "entities/Player.h"
+#include "support/EntityFixtures.h"
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
 
@@ -38,24 +39,9 @@ Bytes serialMessage(uint32_t code, const Args&... args) {
     return out;
 }
 
-fixed3 at(double x, double y, double z) {
-    return {fixed(x), fixed(y), fixed(z)};
-}
+using testutil::at;
 
-Bytes stateUpdate(fixed3 position, fixed3 velocity, uint32_t flags, float yaw, uint8_t noclip = 0) {
-    Player::StateUpdateMessage m;
-    for (int a = 0; a < 3; ++a) {
-        m.position[a] = static_cast<long long>(position[a].getRaw());
-        m.velocity[a] = static_cast<long long>(velocity[a].getRaw());
-    }
-    m.flags = flags;
-    m.yaw = yaw;
-    m.pitch = 0.25f;
-    m.noclip = noclip;
-    Bytes out(sizeof m);
-    std::memcpy(out.data(), &m, sizeof m);
-    return out;
-}
+using testutil::stateUpdate;
 
 Bytes playerRecord(const std::string& name) {
     testutil::EntityWorld scratch;
@@ -190,14 +176,14 @@ TEST(RemoteWorldTest, StateUpdatesForOurPlayer) {
         bool answered;
     } cases[] = {
         // Our own movement stands; only noclip is taken.
-        {"plain", at(0.5, 0.5, 1), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 1), at(0.5, 0.5, 1), 0,
-         true, false},
+        {"plain", at(0.5, 0.5, 1), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 0.25f, 1),
+         at(0.5, 0.5, 1), 0, true, false},
         // The server moved us: taken and confirmed.
-        {"resync", at(0.5, 0.5, 1), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), resync, 2.0f), at(3.5, 0.5, 1), 2.0f,
-         false, true},
+        {"resync", at(0.5, 0.5, 1), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), resync, 2.0f, 0.25f),
+         at(3.5, 0.5, 1), 2.0f, false, true},
         // Stuck inside the floor: position and noclip are the server's, nothing else.
-        {"stuck", at(0.5, 0.5, 0.5), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 1), at(3.5, 0.5, 1), 0,
-         true, false},
+        {"stuck", at(0.5, 0.5, 0.5), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 0.25f, 1),
+         at(3.5, 0.5, 1), 0, true, false},
         {"cut", at(0.5, 0.5, 1), Bytes(71, 3), at(0.5, 0.5, 1), 0, false, false},
     };
     for (const auto& k : cases) {
@@ -217,7 +203,7 @@ TEST(RemoteWorldTest, StateUpdatesForOurPlayer) {
         }
         ASSERT_EQ(c.toServer.size(), 1u) << k.name;
         Bytes answer(c.toServer[0].payload.begin() + 8, c.toServer[0].payload.end());
-        EXPECT_EQ(answer, stateUpdate(k.position, at(0, 0, 0), (1u << 3) | resync, k.yaw)) << k.name;
+        EXPECT_EQ(answer, stateUpdate(k.position, at(0, 0, 0), (1u << 3) | resync, k.yaw, 0.25f)) << k.name;
     }
 }
 
@@ -240,7 +226,7 @@ TEST(RemoteWorldTest, StateUpdatesForAnotherPlayer) {
         Player& bob = c.addOther(2, "bob");
         bob.setPosition(at(0.5, 0.5, 1));
         bob.setVelocity(k.velocity);
-        c.toPlayer(2, stateUpdate(k.sentPosition, k.sentVelocity, 1u << 2, 1.5f, 1));
+        c.toPlayer(2, stateUpdate(k.sentPosition, k.sentVelocity, 1u << 2, 1.5f, 0.25f, 1));
         EXPECT_EQ(bob.getPosition(), k.position) << k.name;
         EXPECT_EQ(bob.getVelocity(), k.velocityAfter) << k.name;
         EXPECT_EQ(bob.getYaw(), 1.5f) << k.name;

@@ -18,6 +18,27 @@
 
 namespace testutil {
 
+inline fixed3 at(double x, double y, double z) {
+    return {fixed(x), fixed(y), fixed(z)};
+}
+
+// A player's state update (code 3) as a client or host writes it.
+inline std::vector<uint8_t> stateUpdate(fixed3 position, fixed3 velocity, uint32_t flags, float yaw = 0,
+                                        float pitch = 0, uint8_t noclip = 0) {
+    Player::StateUpdateMessage m;
+    for (int a = 0; a < 3; ++a) {
+        m.position[a] = static_cast<long long>(position[a].getRaw());
+        m.velocity[a] = static_cast<long long>(velocity[a].getRaw());
+    }
+    m.flags = flags;
+    m.yaw = yaw;
+    m.pitch = pitch;
+    m.noclip = noclip;
+    std::vector<uint8_t> out(sizeof m);
+    std::memcpy(out.data(), &m, sizeof m);
+    return out;
+}
+
 // A block with the collision boxes given in cell units (a full cube by default).
 class ShapeBlock : public Block {
 public:
