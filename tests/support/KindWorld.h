@@ -4,6 +4,7 @@
 // does it, a player, the dropped stacks, and a block that records what it
 // is told. The catalogue's blocks are registered with plain stand-ins for
 // the names it does not hold yet.
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -95,14 +96,21 @@ struct KindCatalogue {
     }
 };
 
-// Stone below z = 0.
+// Stone below z = 0. While `holding` is set, chunks outside the eight
+// around the origin do not finish loading, so a test can count on a chunk
+// not being ready however fast the workers are.
 class FlatStoneGenerator : public WorldGenerator {
 public:
     explicit FlatStoneGenerator(int stoneId) : stoneId(stoneId) {}
     void generateChunk(Chunk& chunk) override {
-        if (chunk.getPosition().z < 0) chunk.prefill(stoneId, 0);
+        const auto& at = chunk.getPosition();
+        auto near = [](int v) { return v >= -16 && v < 16; };
+        while (holding.load() && !(near(at.x) && near(at.y) && near(at.z))) std::this_thread::yield();
+        if (at.z < 0) chunk.prefill(stoneId, 0);
     }
     GeneratorNode getWeatherGenNode() const override { return GeneratorNode(0); }
+
+    std::atomic<bool> holding{false};
 
 private:
     int stoneId;
@@ -120,7 +128,9 @@ public:
         std::vector<std::string> table = {"main:air"};
         blockRegistry.assignBlockIds(table);
         onBlockTableLoaded(table);
-        generator = std::make_unique<FlatStoneGenerator>(getBlockId("main:stone"));
+        auto flat = std::make_unique<FlatStoneGenerator>(getBlockId("main:stone"));
+        flatGenerator = flat.get();
+        generator = std::move(flat);
         for (int x = -16; x < 16; x += 16)
             for (int y = -16; y < 16; y += 16)
                 for (int z = -16; z < 16; z += 16) handles.push_back(requestChunk(Position(x, y, z)));
@@ -134,6 +144,7 @@ public:
         }
     }
     ~KindWorld() override {
+        flatGenerator->holding = false;
         handles.clear();
         beginClosing();
         awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
@@ -141,6 +152,10 @@ public:
 
     // Whether every chunk around the origin came ready.
     bool isReady() const { return ready; }
+
+    // From now on, chunks other than the eight around the origin stay not
+    // ready until the world closes.
+    void holdOtherChunks() { flatGenerator->holding = true; }
 
     // "<not loaded>" where the chunk is not ready.
     std::string nameAt(const Position& position) {
@@ -197,6 +212,7 @@ public:
 
 private:
     std::vector<ChunkHandle> handles;
+    FlatStoneGenerator* flatGenerator = nullptr;
     bool ready = false;
 };
 

@@ -159,13 +159,12 @@ TEST_F(DoorWorldTest, PlacementNeedsThreeFreeCells) {
         {{"main:stone", nullptr, nullptr}, 0, false},
         {{nullptr, nullptr, nullptr}, 14, false}, // the top cell's chunk is not loaded
     };
+    world->holdOtherChunks();
     int x = -14;
     for (const Case& c : cases) {
         SCOPED_TRACE(formatString("x $+", x));
         Position bottom(x, 8, c.z);
         std::vector<std::string> before;
-        // Asking for a cell starts its chunk's load: the unloaded one is left
-        // to the placement.
         int known = c.z == 14 ? 2 : 3;
         for (int i = 0; i < known; ++i) {
             if (c.cells[i]) world->set(bottom + Position(0, 0, i), c.cells[i]);

@@ -50,6 +50,7 @@ TEST_F(SmallPlantsTest, SupportBelow) {
         {"main:tallGrass", "main:stone", true},       {"main:tallGrass", "main:sand", true},
         {"main:tallGrass", "main:farmland", true},
     };
+    world->holdOtherChunks();
     int x = -15;
     for (const Case& c : cases) {
         SCOPED_TRACE(formatString("$+ on $+", c.plant, c.below ? c.below : "an unloaded cell"));
