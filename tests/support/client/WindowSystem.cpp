@@ -30,7 +30,9 @@ const std::string& lavapipeManifest() {
 }
 
 bool waitFor(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Generous: on a loaded machine the client starts under the sanitizers,
+    // a software renderer and the validation layer.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
