@@ -1,14 +1,17 @@
 // The local world's step: an idle step with 8,192 loaded chunks; a step that
 // dispatches 100,000 scheduled signals; and the longest step while a
-// background save of 2,000 changed chunks commits on the pool (the step
-// that starts it hands the chunks to the pool, which encodes them), beside
-// the longest of 50 idle steps and the step that starts the save. Figures
-// are medians of 7 runs with the fastest and slowest run, wall time, and
-// CPU time of the whole process (the pool's threads included). The last line
-// holds save_stall, the longest step during the save over the median idle
-// step; the step must never wait for the save's encoding, compression or
-// disk writes, so what remains is the save's start (staging the small files
-// and handing the chunks to the pool).
+// background save of 2,000 changed chunks runs on the pool, beside an idle
+// step. Figures are medians of 7 runs with the fastest and slowest run, wall
+// time, and CPU time of the whole process (the pool's threads included).
+//
+// For the save, steps are taken a millisecond apart as the game takes them
+// (at a sixteenth of its period, so that a save spans several), and the idle
+// step it is set beside is taken the same way: back to back, tens of
+// thousands of 0.1 us steps would fit in one save and its longest would be
+// whatever interrupt hit one of them. The step that starts the save stages
+// the small files and hands the chunks to the pool; it is printed on its own
+// line (most of it is waking a sleeping pool thread). The last line holds
+// save_stall: the longest step while the save runs over the paced idle step.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -103,7 +106,7 @@ int main() {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
 
-    double idleMedian = 0;
+    double saveStall = 0;
     {
         BenchWorld world((dir / "world.kelmorvane").string());
         // 32 × 16 × 16 chunks.
@@ -126,8 +129,7 @@ int main() {
             cpus.push_back(cpu / 200);
         }
         Figure idle = summarize(walls, cpus);
-        idleMedian = idle.wall;
-        print("idle step, 8192 loaded chunks", idle);
+        print("idle step, 8192 loaded chunks, back to back", idle);
 
         // 100,000 signals due in one step, at distinct cells of loaded chunks.
         walls.clear();
@@ -142,18 +144,28 @@ int main() {
         }
         print("step dispatching 100,000 signals", summarize(walls, cpus));
 
-        // The longest step while a save of 2,000 changed chunks commits,
-        // beside the longest of as many idle steps.
-        std::vector<double> stalls, stallCpus, idles, idleCpus, starts, startCpus;
+        // Paced idle steps, then a save of 2,000 changed chunks with steps
+        // at the same pace until it has finished.
+        std::vector<double> paced, pacedCpus, idles, idleCpus, starts, startCpus, stalls, stallCpus, typical, typicalCpus, counts;
+        auto next = std::chrono::steady_clock::now();
+        auto pacedStep = [&] {
+            // A step that falls behind the pace is not followed by a burst.
+            next = std::max(next, std::chrono::steady_clock::now()) + std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+            return timeStep(world);
+        };
         for (int r = 0; r < runs; ++r) {
-            double longestIdle = 0, longestIdleCpu = 0;
+            std::vector<double> w50, c50;
             for (int k = 0; k < 50; ++k) {
-                auto [w, c] = timeStep(world);
-                longestIdle = std::max(longestIdle, w);
-                longestIdleCpu = std::max(longestIdleCpu, c);
+                auto [w, c] = pacedStep();
+                w50.push_back(w);
+                c50.push_back(c);
             }
-            idles.push_back(longestIdle);
-            idleCpus.push_back(longestIdleCpu);
+            Figure idle = summarize(w50, c50);
+            paced.push_back(idle.wall);
+            pacedCpus.push_back(idle.cpu);
+            idles.push_back(idle.wallMax);
+            idleCpus.push_back(*std::max_element(c50.begin(), c50.end()));
 
             for (int k = 0; k < 2000; ++k) {
                 World::Position at(-256 + 16 * (k & 31), -128 + 16 * (k >> 5 & 15), -128 + 16 * (k >> 9));
@@ -162,31 +174,46 @@ int main() {
                 world.markNeedsSaving(chunk);
             }
             clockMs += 2001;
-            double longest = 0, longestCpu = 0;
-            int steps = 0;
-            do {
-                auto [w, c] = timeStep(world);
-                if (steps == 0) {
-                    starts.push_back(w);
-                    startCpus.push_back(c);
-                }
-                longest = std::max(longest, w);
-                longestCpu = std::max(longestCpu, c);
-                ++steps;
-            } while (world.isSaveInProgress() || steps < 50);
-            stalls.push_back(longest);
-            stallCpus.push_back(longestCpu);
+            uint64_t saves = world.getSavesStarted();
+            auto [w, c] = pacedStep();
+            if (world.getSavesStarted() != saves + 1) {
+                std::fprintf(stderr, "the save did not start\n");
+                return 1;
+            }
+            starts.push_back(w);
+            startCpus.push_back(c);
+            std::vector<double> ws, cs;
+            while (world.isSaveInProgress()) {
+                auto [sw, sc] = pacedStep();
+                ws.push_back(sw);
+                cs.push_back(sc);
+            }
+            if (ws.empty()) {
+                ws.push_back(0);
+                cs.push_back(0);
+            }
+            Figure during = summarize(ws, cs);
+            stalls.push_back(during.wallMax);
+            stallCpus.push_back(*std::max_element(cs.begin(), cs.end()));
+            typical.push_back(during.wall);
+            typicalCpus.push_back(during.cpu);
+            counts.push_back(static_cast<double>(ws.size()));
         }
-        Figure idleLongest = summarize(idles, idleCpus);
+        Figure pacedIdle = summarize(paced, pacedCpus);
         Figure stall = summarize(stalls, stallCpus);
-        print("longest idle step (of 50)", idleLongest);
+        std::sort(counts.begin(), counts.end());
+        print("idle step, a millisecond apart", pacedIdle);
+        print("longest idle step (of 50, a millisecond apart)", summarize(idles, idleCpus));
         print("step that starts the save", summarize(starts, startCpus));
-        print("longest step during a save of 2,000 chunks", stall);
-        std::printf("longest step during the save / longest idle step: %.2f\n", stall.wall / idleLongest.wall);
+        print("step while the save runs", summarize(typical, typicalCpus));
+        print("longest step while the save of 2,000 chunks runs", stall);
+        std::printf("steps while the save runs: %.0f (%.0f .. %.0f)\n", counts[counts.size() / 2], counts.front(),
+                    counts.back());
+        saveStall = stall.wall / pacedIdle.wall;
         world.beginClosing();
         world.close();
         awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
-        std::printf("ratios: save_stall=%.2f\n", stall.wall / idleMedian);
+        std::printf("ratios: save_stall=%.2f\n", saveStall);
     }
     std::filesystem::remove_all(dir);
     return 0;
