@@ -5,6 +5,7 @@
 // coordinates are cint<int>; fixed-point numbers keep their raw value in a
 // cint<long long>.
 #include <concepts>
+#include <cstdint>
 #include <iosfwd>
 #include <type_traits>
 
@@ -99,3 +100,11 @@ private:
 // The integer value, like the underlying integer.
 std::ostream& operator<<(std::ostream& stream, cint<int> value);
 std::ostream& operator<<(std::ostream& stream, cint<long long> value);
+
+// a + b and a - b with 32-bit wrap-around, for offsets between plain world positions.
+constexpr int32_t wrappedSum(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int32_t wrappedDifference(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const usage = "Syntax: wclone <filename> <newfilename> [--enable-cheats] [--set-avatar=<number>] "
+const char* const wcloneUsage = "Syntax: wclone <filename> <newfilename> [--enable-cheats] [--set-avatar=<number>] "
                           "[--singleplayer=<player-name>]";
 const std::string avatarOption = "--set-avatar=";
 const std::string playerOption = "--singleplayer=";
@@ -31,7 +31,7 @@ std::optional<WorldAvatar> parseAvatar(const std::string& text) {
 } // namespace
 
 int WCloneCommand::execute(const std::vector<std::string>& args) {
-    if (!devtool::hasAtLeastArguments(args, 4, usage)) return 1;
+    if (!devtool::hasAtLeastArguments(args, 4, wcloneUsage)) return 1;
 
     // A later option overrides an earlier one.
     bool cheats = false;

@@ -15,7 +15,7 @@
 #include "storage/WorldIndex.h"
 
 namespace {
-const char* const usage =
+const char* const wreadUsage =
     "Syntax: wread <filename> [--windex] [--blocktab] [--machtab [--machstats]] [--dynamic]";
 } // namespace
 
@@ -37,7 +37,7 @@ std::optional<uint32_t> WReadCommand::parseFlags(const std::vector<std::string>&
 }
 
 int WReadCommand::execute(const std::vector<std::string>& args) {
-    if (!devtool::hasAtLeastArguments(args, 3, usage)) return 1;
+    if (!devtool::hasAtLeastArguments(args, 3, wreadUsage)) return 1;
     std::optional<uint32_t> sections = parseFlags(args);
     if (!sections) return 1;
     AtomicDataStore store;

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr VkMemoryPropertyFlags hostMemory = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
 constexpr int iconSize = 8;
 
 // The palette's GPU objects. Made on the loading worker, completed and read
@@ -152,8 +151,8 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
     const auto& samples = atlas.getNodeSamples();
     const VkDeviceSize paletteBytes = palette.size() * sizeof(BlockAtlas::Voxel);
     const VkDeviceSize sampleBytes = samples.size() * sizeof(BlockAtlas::NodeSample);
-    gpu.paletteStaging = std::make_shared<Vk::Buffer>(device, paletteBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, hostMemory);
-    gpu.sampleStaging = std::make_shared<Vk::Buffer>(device, sampleBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, hostMemory);
+    gpu.paletteStaging = std::make_shared<Vk::Buffer>(device, paletteBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, Vk::Buffer::hostMemory);
+    gpu.sampleStaging = std::make_shared<Vk::Buffer>(device, sampleBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, Vk::Buffer::hostMemory);
     // Both records are plain little-endian u32 words, as the shaders read them.
     std::memcpy(gpu.paletteStaging->hostdata(), palette.data(), paletteBytes);
     std::memcpy(gpu.sampleStaging->hostdata(), samples.data(), sampleBytes);

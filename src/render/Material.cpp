@@ -31,7 +31,6 @@ GpuMaterials& gpuMaterials() {
     return *materials;
 }
 
-constexpr VkMemoryPropertyFlags hostMemory = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
 // The bindings after the image, in order: blue, the grey colour, black, clear.
 constexpr int companionCount = 4;
 constexpr uint32_t metadataBinding = 5;
@@ -138,7 +137,7 @@ void Material::addComponent(const std::shared_ptr<Vk::Device>& device, Vk::Comma
     const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
     Component component;
     component.staging = std::make_shared<Vk::Buffer>(device, static_cast<VkDeviceSize>(w) * h * 4,
-                                                     VK_BUFFER_USAGE_TRANSFER_SRC_BIT, hostMemory);
+                                                     VK_BUFFER_USAGE_TRANSFER_SRC_BIT, Vk::Buffer::hostMemory);
     std::memcpy(component.staging->hostdata(), rgba, static_cast<size_t>(w) * h * 4);
     component.image = std::make_shared<Vk::Image>(device, VK_IMAGE_TYPE_2D, w, h, VK_FORMAT_R8G8B8A8_SRGB,
                                                   VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
@@ -153,7 +152,7 @@ void Material::addComponent(const std::shared_ptr<Vk::Device>& device, Vk::Comma
 }
 
 void Material::buildMetadata(const std::shared_ptr<Vk::Device>& device, Vk::CommandBuffer& commands) {
-    metadataStaging = std::make_shared<Vk::Buffer>(device, 12, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, hostMemory);
+    metadataStaging = std::make_shared<Vk::Buffer>(device, 12, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, Vk::Buffer::hostMemory);
     metadataBuffer = std::make_shared<Vk::Buffer>(
         device, 12, VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
         VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);

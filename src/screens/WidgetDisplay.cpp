@@ -4,18 +4,13 @@
 #include <vector>
 
 #include "gui/Widget.h"
+#include "platform/SdlKeycodes.h"
 #include "render/ContextGuiBackend.h"
 #include "render/GraphicsContext.h"
 #include "render/GuiPainter.h"
 #include "render/Material.h"
 
 bool WidgetDisplay::m_isTextInputActive = false;
-
-namespace {
-constexpr uint32_t KeyTab = 9;
-constexpr uint32_t KeyEscape = 27;
-constexpr uint32_t KeyF11 = 0x40000044;
-} // namespace
 
 WidgetDisplay::WidgetDisplay() = default;
 

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "World/Chunk.h"
+#include "core/cint.h"
 #include "worldgen/SurvivalWorldGenerator.h"
 #include "worldgen/TerrainGenerator.h"
 
@@ -18,15 +19,6 @@ constexpr int32_t regionMask = ~(TunnelGenerator::CaveGrid::size - 1);
 // The steering vector of each segment code.
 constexpr double steering[8][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0}, {0, -1, 0},
                                    {0, 0, 1},  {0, 0, -1}, {1, 1, 0}, {-1, -1, 0}};
-
-// a - b with 32-bit wrap-around, for offsets between world positions.
-int32_t wrappedDifference(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-int32_t wrappedSum(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 // The largest squared distance whose square root is still at most r, so
 // that comparing squares decides exactly as comparing distances would.

@@ -8,6 +8,7 @@
 #include "World/Chunk.h"
 #include "World/World.h"
 #include "core/JHash.h"
+#include "core/cint.h"
 #include "worldgen/SurvivalWorldGenerator.h"
 
 namespace {
@@ -18,10 +19,6 @@ constexpr int32_t marbleTop = -17, marbleBottom = -128;
 constexpr int32_t anyRockBelow = -64;
 
 std::atomic<uint64_t> nextInstanceId{1};
-
-int32_t wrappedSum(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 uint32_t claimIndex(const glm::ivec3& origin, const glm::ivec3& p) {
     constexpr int extent = UndergroundGenerator::ClusterBuildState::extent;

@@ -6,14 +6,12 @@
 #include "gui/Color.h"
 #include "gui/ToolTip.h"
 #include "platform/Sdl.h"
+#include "platform/SdlKeycodes.h"
 #include "render/Font.h"
 #include "render/GuiPainter.h"
 #include "render/TextLayout.h"
 
 namespace {
-constexpr uint32_t KeyReturn = 13;
-constexpr uint32_t KeySpace = 32;
-constexpr uint32_t KeyKeypadEnter = 0x40000058;
 constexpr int IconSize = 8;
 } // namespace
 

@@ -4,11 +4,7 @@
 
 #include "entities/Player.h"
 #include "platform/Sdl.h"
-
-namespace {
-constexpr uint32_t KeyDown = 0x40000051;
-constexpr uint32_t KeyUp = 0x40000052;
-} // namespace
+#include "platform/SdlKeycodes.h"
 
 ChatTextField::ChatTextField(std::string& text, Player& player, uint32_t& activityTime, std::function<void()> onEnter)
     : TextField(text, std::move(onEnter), false), history(player.chatHistory),

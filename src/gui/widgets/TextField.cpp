@@ -7,6 +7,7 @@
 #include "core/Utf8.h"
 #include "gui/Color.h"
 #include "platform/Sdl.h"
+#include "platform/SdlKeycodes.h"
 #include "render/Font.h"
 #include "render/GuiPainter.h"
 #include "render/Material.h"
@@ -14,16 +15,6 @@
 
 namespace {
 
-constexpr uint32_t KeyBackspace = 8;
-constexpr uint32_t KeyReturn = 13;
-constexpr uint32_t KeyA = 97;
-constexpr uint32_t KeyC = 99;
-constexpr uint32_t KeyV = 118;
-constexpr uint32_t KeyX = 120;
-constexpr uint32_t KeyRight = 0x4000004F;
-constexpr uint32_t KeyLeft = 0x40000050;
-constexpr uint32_t KeyLeftShift = 0x400000E1;
-constexpr uint32_t KeyRightShift = 0x400000E5;
 constexpr uint64_t MaskGlyph = 0x25CF;
 
 bool ctrlHeld() { return sdl::isKeyHeld(SDL_SCANCODE_LCTRL) || sdl::isKeyHeld(SDL_SCANCODE_RCTRL); }

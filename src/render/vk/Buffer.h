@@ -12,6 +12,10 @@ class Device;
 
 class Buffer {
 public:
+    // Memory the host writes directly (staging), with no flushes needed.
+    static constexpr VkMemoryPropertyFlags hostMemory =
+        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+
     // The memory has every flag of memoryFlags; a failure ends the process.
     Buffer(std::shared_ptr<Device> device, VkDeviceSize size, VkBufferUsageFlags usage,
            VkMemoryPropertyFlags memoryFlags, VkSharingMode sharingMode = VK_SHARING_MODE_EXCLUSIVE);
