@@ -14,6 +14,7 @@
 #include "core/AssetManager.h"
 #include "core/Bitmap.h"
 #include "core/Log.h"
+#include "core/RandomDraw.h"
 #include "core/VoxelSprite.h"
 
 namespace {
@@ -25,10 +26,6 @@ constexpr RGBABytes white{255, 255, 255, 255};
 std::mt19937& iconNoise() {
     static std::mt19937 generator{std::random_device{}()};
     return generator;
-}
-
-float drawSigned(std::mt19937& generator) {
-    return static_cast<float>(generator() >> 8) * 0x1.0p-24f * 2.0f - 1.0f;
 }
 
 const std::vector<BoundingBox<double>> noBoxes;

@@ -11,6 +11,7 @@
 #include <stb_image_write.h>
 
 #include "core/Log.h"
+#include "core/RandomDraw.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ float linearToSrgb(float c) {
 std::mt19937& noiseGenerator() {
     static std::mt19937 generator{std::random_device{}()};
     return generator;
-}
-
-// Uniform in [-1, 1).
-float drawSigned(std::mt19937& generator) {
-    return -1.0f + 2.0f * (static_cast<float>(generator() >> 8) * 0x1.0p-24f);
 }
 
 } // namespace

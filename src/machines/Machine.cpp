@@ -4,19 +4,12 @@
 #include "World/LocalWorld.h"
 #include "World/WorldGridNode.h"
 #include "blocks/Block.h"
+#include "core/ChunkOrigin.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Vec.h"
 #include "machines/MachineConfig.h"
 #include "serial/SerialContainers.h"
-
-namespace {
-
-Machine::Position chunkOriginOf(const Machine::Position& position) {
-    return {position.x & ~15, position.y & ~15, position.z & ~15};
-}
-
-} // namespace
 
 Machine::Machine(LocalWorld& world, const Position& position)
     : world(world), chunkHandle(world.requestChunk(chunkOriginOf(position))),

@@ -25,15 +25,15 @@ struct ContextGuiBackend::GpuMaterial {
 
 namespace {
 
-struct Frame {
+struct PaintFrame {
     GraphicsContext* context;
     ContextGuiBackend backend;
     GuiPainter painter{backend};
-    explicit Frame(GraphicsContext& c) : context(&c), backend(c) {}
+    explicit PaintFrame(GraphicsContext& c) : context(&c), backend(c) {}
 };
 
-std::unique_ptr<Frame>& frame() {
-    static std::unique_ptr<Frame> current;
+std::unique_ptr<PaintFrame>& frame() {
+    static std::unique_ptr<PaintFrame> current;
     return current;
 }
 
@@ -83,8 +83,8 @@ std::shared_ptr<ContextGuiBackend::GpuMaterial> ContextGuiBackend::upload(const 
 }
 
 GuiPainter& ContextGuiBackend::beginPainter(GraphicsContext& context) {
-    std::unique_ptr<Frame>& current = frame();
-    if (!current || current->context != &context) current = std::make_unique<Frame>(context);
+    std::unique_ptr<PaintFrame>& current = frame();
+    if (!current || current->context != &context) current = std::make_unique<PaintFrame>(context);
     current->painter.begin(context.getWindowWidth() / GuiPainter::PixelScale,
                            context.getWindowHeight() / GuiPainter::PixelScale);
     return current->painter;

@@ -1,5 +1,6 @@
 #include "storage/MultiBlockAnchorMigrator.h"
 
+#include "core/ChunkOrigin.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Vec.h"
@@ -35,12 +36,6 @@ Offsets miningRigFrame() {
                 if (inFrame && glm::ivec3(r, i, u) != glm::ivec3(0)) offsets.emplace_back(r, i, u);
             }
     return offsets;
-}
-
-cint<int> chunkFloor(cint<int> v) { return cint<int>(static_cast<int>(v) & ~15); }
-
-MultiBlockAnchorMigrator::Position chunkOrigin(const MultiBlockAnchorMigrator::Position& p) {
-    return {chunkFloor(p.x), chunkFloor(p.y), chunkFloor(p.z)};
 }
 
 glm::ivec3 localOffset(const MultiBlockAnchorMigrator::Position& p) {
@@ -113,7 +108,7 @@ void MultiBlockAnchorMigrator::saveChunk(const MigrationChunk& chunk) {
 bool MultiBlockAnchorMigrator::migrateMachine(MachineMigrator& machines, MachineMigrator::State& state,
                                               const Position& p, const std::vector<glm::ivec3>& offsets) {
     std::optional<MigrationChunk> own;
-    if (!getChunk(chunkOrigin(p), own) || !own) return false;
+    if (!getChunk(chunkOriginOf(p), own) || !own) return false;
     int facing = own->getBlockAndMeta(localOffset(p)).second & 3;
     glm::ivec3 into = intoVector(facing), right = rightVector(facing);
 
@@ -132,8 +127,8 @@ bool MultiBlockAnchorMigrator::migrateMachine(MachineMigrator& machines, Machine
             if (c[axis] < low[axis]) low[axis] = c[axis];
             if (c[axis] > high[axis]) high[axis] = c[axis];
         }
-    low = chunkOrigin(low);
-    high = chunkOrigin(high);
+    low = chunkOriginOf(low);
+    high = chunkOriginOf(high);
     int steps[3];
     for (int axis = 0; axis < 3; ++axis) steps[axis] = static_cast<int>(high[axis] - low[axis]) / 16 + 1;
     for (int z = 0; z < steps[2]; ++z)
@@ -160,7 +155,7 @@ bool MultiBlockAnchorMigrator::addAnchorsToChunk(const Position& origin, const s
     std::optional<MigrationChunk> chunk;
     if (!getChunk(origin, chunk)) return false;
     for (const Position& cell : cells) {
-        if (chunkOrigin(cell) != origin) continue;
+        if (chunkOriginOf(cell) != origin) continue;
         if (!chunk) {
             Log::error(formatString("Chunk at $+ was needed for the structure, aborting.", origin));
             return false;

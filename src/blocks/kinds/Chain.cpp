@@ -2,7 +2,7 @@
 
 namespace {
 
-std::vector<SpriteBlock::Sprite> defaultState() {
+std::vector<SpriteBlock::Sprite> chainState() {
     SpriteBlock::Sprite state;
     state.faceTextures.fill("chain");
     state.boxes.push_back(BoundingBox<int>(2, 2, 0, 6, 6, 8));
@@ -12,7 +12,7 @@ std::vector<SpriteBlock::Sprite> defaultState() {
 
 } // namespace
 
-Chain::Chain(std::string name) : SpriteBlock(std::move(name), "Chain", 0.5f, "chain", defaultState()) {
+Chain::Chain(std::string name) : SpriteBlock(std::move(name), "Chain", 0.5f, "chain", chainState()) {
     withMetalSounds();
 }
 

@@ -7,6 +7,7 @@
 #include "World/ChunkHandle.h"
 #include "World/LocalWorld.h"
 #include "blocks/BasicBlock.h"
+#include "core/ChunkOrigin.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Vec.h"
@@ -17,10 +18,6 @@
 namespace {
 
 [[noreturn]] void invalidOrientation(int o) { crash(formatString("Invalid multi-block structure orientation $+", o)); }
-
-Block::Position chunkOrigin(const Block::Position& p) {
-    return {(p.x >> 4) << 4u, (p.y >> 4) << 4u, (p.z >> 4) << 4u};
-}
 
 glm::ivec3 localCell(const Block::Position& p) {
     return {static_cast<int>(p.x) & 15, static_cast<int>(p.y) & 15, static_cast<int>(p.z) & 15};
@@ -80,7 +77,7 @@ MultiBlock::Structure::State MultiBlock::Structure::getStateAt(LocalWorld& world
     for (const Element& element : elements) {
         glm::ivec3 offset = element.x * right + element.y * into + glm::ivec3(0, 0, element.z);
         Position at{position.x + offset.x, position.y + offset.y, position.z + offset.z};
-        Position origin = chunkOrigin(at);
+        Position origin = chunkOriginOf(at);
         if (!chunk || origin != heldOrigin) {
             held.emplace(world.requestChunk(at));
             chunk = *held;

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::vector<SpriteBlock::Sprite> defaultState() {
+std::vector<SpriteBlock::Sprite> tallGrassState() {
     SpriteBlock::Sprite state;
     state.faceTextures.fill("<invalid>");
     state.name = "default";
@@ -15,7 +15,7 @@ std::vector<SpriteBlock::Sprite> defaultState() {
 
 } // namespace
 
-TallGrass::TallGrass(std::string name) : SpriteBlock(std::move(name), "Tall grass", 1, "<invalid>", defaultState()) {}
+TallGrass::TallGrass(std::string name) : SpriteBlock(std::move(name), "Tall grass", 1, "<invalid>", tallGrassState()) {}
 
 bool TallGrass::isIntersectedBy(World&, Position, const BoundingBox<fixed>&) {
     return false;

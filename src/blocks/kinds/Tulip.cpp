@@ -4,7 +4,7 @@
 
 namespace {
 
-std::vector<SpriteBlock::Sprite> defaultState() {
+std::vector<SpriteBlock::Sprite> tulipState() {
     SpriteBlock::Sprite state;
     state.faceTextures.fill("<invalid>");
     state.name = "default";
@@ -13,7 +13,7 @@ std::vector<SpriteBlock::Sprite> defaultState() {
 
 } // namespace
 
-Tulip::Tulip(std::string name) : SpriteBlock(std::move(name), "Tulip", 1, "<invalid>", defaultState()) {}
+Tulip::Tulip(std::string name) : SpriteBlock(std::move(name), "Tulip", 1, "<invalid>", tulipState()) {}
 
 bool Tulip::isIntersectedBy(World&, Position, const BoundingBox<fixed>&) {
     return false;
