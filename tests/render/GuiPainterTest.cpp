@@ -6,7 +6,7 @@
 
 #include "render/GuiPainter.h"
 #include "render/Material.h"
-#include "support/FontFixture.h"
+#include "support/client/FontFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "render/TextLayout.h"
 #include "render/TextSprite.h"
-#include "support/FontFixture.h"
+#include "support/client/FontFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/FontFixture.h"
+#include "support/client/FontFixture.h"
 
 #include <atomic>
 
