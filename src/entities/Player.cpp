@@ -839,10 +839,9 @@ bool Player::onHostStomach(const void* data, uint64_t size) {
     std::vector<std::string> foods;
     size_t used = deserialize(bytes, size - 4, foods);
     if (used == 0) return false;
-    uint32_t counter = digestionCounter;
-    size_t rest = size - 4 - used;
-    // The counter may be left out; anything else after the list is not ours.
-    if (rest != 0 && (rest != 4 || SerialCodec<uint32_t>::decode(bytes + used, 4, counter) != 4)) return false;
+    // The list and its counter, nothing more and nothing less.
+    uint32_t counter = 0;
+    if (size - 4 - used != 4 || SerialCodec<uint32_t>::decode(bytes + used, 4, counter) != 4) return false;
     stomach = std::move(foods);
     digestionCounter = counter;
     return true;
