@@ -480,10 +480,14 @@ TEST(PlayerMessagesTest, ClientStatesTheHostTakesOrAnswersWithResync) {
         {"just within one step", 1, at(0.5 + speed + 0.99, 0.5, 1), at(0, 0, 0), 0, true},
         {"beyond one step", 1, at(0.5 + speed + 1.01, 0.5, 1), at(0, 0, 0), 0, false},
         {"within ten steps", 10, at(0.5, 0.5 + 10 * speed + 0.9, 1), at(0, 0, 0), 0, true},
+        {"just beyond ten steps", 10, at(0.5, 0.5 + 1.01 * (10 * speed + 1), 1), at(0, 0, 0), 0, false},
         {"far away", 10, at(500.5, 0.5, 1), at(0, 0, 0), 0, false},
         {"inside the floor", 1, at(0.5, 0.5, 0.5), at(0, 0, 0), 0, false},
         {"in an unknown chunk", 1, at(0.5, 0.5, 40), at(0, 0, 0), 0, false},
         {"impossible speed", 1, at(0.5, 0.5, 1), at(50, 0, 0), 0, false},
+        {"just under the legal speed", 1, at(0.5, 0.5, 1), at(0.99 * speed, 0, 0), 0, true},
+        {"just over the legal speed", 1, at(0.5, 0.5, 1), at(1.01 * speed, 0, 0), 0, false},
+        {"just over it, rising", 1, at(0.5, 0.5, 1), at(0, 0, 1.01 * speed), 0, false},
         {"yaw not a number", 1, at(0.5, 0.5, 1), at(0, 0, 0), nan, false},
     };
     for (const auto& c : cases) {
