@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "World/LocalWorld.h"
@@ -243,7 +244,8 @@ void Player::wrapCamera() {
 }
 
 void Player::update() {
-    ++stepsSinceAccepted;
+    // Held at its top: over a year of steps, two billion blocks of legal movement.
+    if (stepsSinceAccepted < std::numeric_limits<int>::max()) ++stepsSinceAccepted;
     fixed3 fromInterest = position - interestPosition;
     double dx = double(fromInterest.x), dy = double(fromInterest.y), dz = double(fromInterest.z);
     if (dx * dx + dy * dy + dz * dz > 32.0) {

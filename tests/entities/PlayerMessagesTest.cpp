@@ -526,6 +526,26 @@ TEST(PlayerMessagesTest, ClientStatesTheHostTakesOrAnswersWithResync) {
     }
 }
 
+// However long a client stays silent, the steps since its last accepted
+// state only widen the distance it may have gone.
+TEST(PlayerMessagesTest, StepsSinceTheLastAcceptedStateStopAtTheTop) {
+    constexpr int top = std::numeric_limits<int>::max();
+    Scene s(true);
+    s.world.fill({-8, -8, 1}, {8, 8, 1}, testBlocks().air);
+    ASSERT_TRUE(s.player->onClientStateUpdate(stateUpdate(at(0.5, 0.5, 1), at(0, 0, 0), resync).data(), 72));
+    int& steps = PlayerTestAccess::stepsSinceAccepted(*s.player);
+    steps = top - 2;
+    for (int i = 0; i < 4; ++i) {
+        s.player->setPosition(at(0.5, 0.5, 1));
+        s.player->update();
+    }
+    EXPECT_EQ(steps, top);
+    s.player->setPosition(at(0.5, 0.5, 1));
+    EXPECT_TRUE(s.player->onClientStateUpdate(stateUpdate(at(0.5, 25.5, 1), at(0, 0, 0), forward).data(), 72));
+    EXPECT_EQ(s.player->getPosition(), at(0.5, 25.5, 1));
+    EXPECT_EQ(steps, 0);
+}
+
 TEST(PlayerMessagesTest, ATeleportedPlayerWaitsForResync) {
     Scene s(true);
     s.player->teleport(at(3.5, 2.5, 1));
