@@ -13,7 +13,7 @@ fixed3 zero() {
 } // namespace
 
 ItemEntity::ItemEntity(World& world, std::string name, uint64_t id)
-    : PhysicsEntity(world, std::move(name), id, zero(), zero()) {}
+    : PhysicsEntity(world, std::move(name), id, {fixed(), fixed(), fixed(5.5)}, zero()) {}
 
 ItemEntity::ItemEntity(World& world, uint64_t id, fixed3 position, fixed3 velocity, const ItemStack& stack)
     : PhysicsEntity(world, itemEntityName, id, position, velocity), stack(stack) {}

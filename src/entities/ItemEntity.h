@@ -8,7 +8,8 @@ class ItemEntity : public PhysicsEntity {
 public:
     static constexpr long long halfSizeRaw = 1717986918;
 
-    // As the registry makes it: at the origin, still, empty.
+    // As the registry makes it: at (0, 0, 5.5), still, empty; the state
+    // record it is given then sets all three.
     ItemEntity(World& world, std::string typeName, uint64_t id);
     ItemEntity(World& world, uint64_t id, fixed3 position, fixed3 velocity, const ItemStack& stack);
 

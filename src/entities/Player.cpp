@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "World/LocalWorld.h"
@@ -243,7 +244,8 @@ void Player::wrapCamera() {
 }
 
 void Player::update() {
-    ++stepsSinceAccepted;
+    // Held at its top: over a year of steps, two billion blocks of legal movement.
+    if (stepsSinceAccepted < std::numeric_limits<int>::max()) ++stepsSinceAccepted;
     fixed3 fromInterest = position - interestPosition;
     double dx = double(fromInterest.x), dy = double(fromInterest.y), dz = double(fromInterest.z);
     if (dx * dx + dy * dy + dz * dz > 32.0) {
@@ -839,10 +841,9 @@ bool Player::onHostStomach(const void* data, uint64_t size) {
     std::vector<std::string> foods;
     size_t used = deserialize(bytes, size - 4, foods);
     if (used == 0) return false;
-    uint32_t counter = digestionCounter;
-    size_t rest = size - 4 - used;
-    // The counter may be left out; anything else after the list is not ours.
-    if (rest != 0 && (rest != 4 || SerialCodec<uint32_t>::decode(bytes + used, 4, counter) != 4)) return false;
+    // The list and its counter, nothing more and nothing less.
+    uint32_t counter = 0;
+    if (size - 4 - used != 4 || SerialCodec<uint32_t>::decode(bytes + used, 4, counter) != 4) return false;
     stomach = std::move(foods);
     digestionCounter = counter;
     return true;

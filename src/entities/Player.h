@@ -357,9 +357,12 @@ private:
     std::shared_ptr<Messenger> messenger;
     ItemStack cursorStack;
     ControlFlags controlFlags;
-    // The host's reference for client positions.
+    // The host's reference for client positions: where and how many steps
+    // ago (counting stops at the largest int) a client state was taken.
     fixed3 lastAcceptedPosition;
     int stepsSinceAccepted = 0;
+
+    friend struct PlayerTestAccess;
 };
 
 template <>

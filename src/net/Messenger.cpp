@@ -16,7 +16,8 @@ void Messenger::sendRaw(Protocol::MessageType type, const void* data, uint64_t l
 }
 
 void Messenger::send(Protocol::MessageType type, std::vector<uint8_t>&& payload) {
-    if (payload.size() > 65535) crash(formatString("sendRaw: message too big ($+ bytes)", payload.size()));
+    if (payload.size() > Protocol::maxPayloadLength)
+        crash(formatString("sendRaw: message too big ($+ bytes)", payload.size()));
     if (output) output(type, std::move(payload));
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 // The one-byte codes of the messages a connection carries after the login.
+#include <cstddef>
 #include <cstdint>
 
 #include "serial/SerialCodec.h"
 
 namespace Protocol {
+
+// The most payload bytes one frame carries (its length field is a u16).
+constexpr size_t maxPayloadLength = 65535;
+// The longest user name: the login carries its length in one byte.
+constexpr size_t maxUserNameLength = 255;
 
 enum class MessageType : uint8_t {
     KeepAlive = 0,

@@ -65,8 +65,8 @@ void initServerSessionTable() {
         return;
     }
     std::vector<ServerSession> loaded;
-    size_t used = deserialize(data.data(), data.size(), loaded);
-    if (used == 0 || used != data.size()) {
+    // Bytes after the last entry are ignored.
+    if (deserialize(data.data(), data.size(), loaded) == 0) {
         // Kept for the player to recover: the next change of the list would
         // otherwise overwrite it.
         std::error_code moveError;

@@ -1,7 +1,7 @@
 #pragma once
 // The client's remembered servers: one entry per server address and user
 // name, the most recently used first, kept in "servers.dat" (the list's codec
-// form: a u32 count, then the entries, nothing after them).
+// form: a u32 count, then the entries; bytes after them are ignored).
 #include <string>
 #include <vector>
 

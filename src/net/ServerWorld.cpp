@@ -1,5 +1,6 @@
 #include "net/ServerWorld.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/ChatColor.h"
@@ -7,6 +8,7 @@
 #include "core/Log.h"
 #include "entities/Player.h"
 #include "net/Messenger.h"
+#include "net/Protocol.h"
 
 ServerWorld::ServerWorld(const std::string& path) : LocalWorld(path) {}
 
@@ -63,10 +65,13 @@ void ServerWorld::onPlayerMessage(Player& player, const void* data, uint64_t siz
     LocalWorld::onPlayerMessage(player, data, size);
 }
 
+// The broadcast "<name> line" with its three colour bytes fits one frame.
+static_assert(ServerWorld::maxChatLineLength + Protocol::maxUserNameLength + 3 + 3 <= Protocol::maxPayloadLength);
+
 void ServerWorld::onChat(Player& player, const uint8_t* text, uint64_t length) {
     const void* end = std::memchr(text, 0, length);
-    std::string line(reinterpret_cast<const char*>(text),
-                     end ? static_cast<const uint8_t*>(end) - text : static_cast<ptrdiff_t>(length));
+    uint64_t size = end ? static_cast<uint64_t>(static_cast<const uint8_t*>(end) - text) : length;
+    std::string line(reinterpret_cast<const char*>(text), std::min<uint64_t>(size, maxChatLineLength));
     for (char& c : line)
         if (c == '\n') c = ' ';
     if (line.empty()) return;

@@ -15,6 +15,11 @@ class Player;
 
 class ServerWorld : public LocalWorld {
 public:
+    // The longest chat line a client's message yields; longer ones are cut.
+    // It leaves room in one frame for the broadcast's colour bytes, the
+    // longest name and "<> ", and for the answers that repeat a command.
+    static constexpr size_t maxChatLineLength = 65000;
+
     explicit ServerWorld(const std::string& path);
     ~ServerWorld() override;
 

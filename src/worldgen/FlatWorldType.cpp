@@ -3,6 +3,7 @@
 #include <cctype>
 #include <limits>
 
+#include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "core/Log.h"
 #include "devtool/TreeWriter.h"
@@ -55,11 +56,11 @@ std::shared_ptr<FlatWorldType::Settings> FlatWorldType::Settings::deserialize(co
 void FlatWorldType::Settings::serialize(std::vector<uint8_t>& bytes) const { serializeInto(bytes, layers, bottomBlock); }
 
 std::unique_ptr<WorldGenerator> FlatWorldType::Settings::makeWorldGenerator(World& world) const {
-    // The log names each block by its registered name; display names come
-    // with the block model.
+    // The log names each block by its display name.
+    auto shown = [](const std::string& name) { return blockRegistry.getBlockByName(name).getDisplayName(); };
     Log::info("Initializing flat world generator with the following layers:");
-    for (const auto& layer : layers) Log::info(formatString("  $+x $+", layer.thickness, layer.blockName));
-    Log::info(formatString("  Rest: $+", bottomBlock));
+    for (const auto& layer : layers) Log::info(formatString("  $+x $+", layer.thickness, shown(layer.blockName)));
+    Log::info(formatString("  Rest: $+", shown(bottomBlock)));
     return std::make_unique<FlatWorldGenerator>(world, layers, bottomBlock);
 }
 

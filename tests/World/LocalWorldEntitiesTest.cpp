@@ -107,6 +107,8 @@ TEST(LocalWorldEntitiesTest, TheEntityRegistry) {
     ASSERT_TRUE(item);
     EXPECT_EQ(item->getId(), 5u);
     EXPECT_TRUE(item->getStack().isEmpty());
+    EXPECT_EQ(item->getPosition(), at(0, 0, 5.5));
+    EXPECT_EQ(item->getVelocity(), still());
     EXPECT_EQ(item->getTypeName(), "main:itemEntity");
     EXPECT_EQ(entityRegistry.createEntity(world, "main:nothing", 6, nullptr, 0), nullptr);
 

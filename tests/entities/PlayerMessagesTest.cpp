@@ -480,10 +480,14 @@ TEST(PlayerMessagesTest, ClientStatesTheHostTakesOrAnswersWithResync) {
         {"just within one step", 1, at(0.5 + speed + 0.99, 0.5, 1), at(0, 0, 0), 0, true},
         {"beyond one step", 1, at(0.5 + speed + 1.01, 0.5, 1), at(0, 0, 0), 0, false},
         {"within ten steps", 10, at(0.5, 0.5 + 10 * speed + 0.9, 1), at(0, 0, 0), 0, true},
+        {"just beyond ten steps", 10, at(0.5, 0.5 + 1.01 * (10 * speed + 1), 1), at(0, 0, 0), 0, false},
         {"far away", 10, at(500.5, 0.5, 1), at(0, 0, 0), 0, false},
         {"inside the floor", 1, at(0.5, 0.5, 0.5), at(0, 0, 0), 0, false},
         {"in an unknown chunk", 1, at(0.5, 0.5, 40), at(0, 0, 0), 0, false},
         {"impossible speed", 1, at(0.5, 0.5, 1), at(50, 0, 0), 0, false},
+        {"just under the legal speed", 1, at(0.5, 0.5, 1), at(0.99 * speed, 0, 0), 0, true},
+        {"just over the legal speed", 1, at(0.5, 0.5, 1), at(1.01 * speed, 0, 0), 0, false},
+        {"just over it, rising", 1, at(0.5, 0.5, 1), at(0, 0, 1.01 * speed), 0, false},
         {"yaw not a number", 1, at(0.5, 0.5, 1), at(0, 0, 0), nan, false},
     };
     for (const auto& c : cases) {
@@ -520,6 +524,26 @@ TEST(PlayerMessagesTest, ClientStatesTheHostTakesOrAnswersWithResync) {
             EXPECT_EQ(answer.position[0], static_cast<long long>(fixed(0.5).getRaw())) << c.name;
         }
     }
+}
+
+// However long a client stays silent, the steps since its last accepted
+// state only widen the distance it may have gone.
+TEST(PlayerMessagesTest, StepsSinceTheLastAcceptedStateStopAtTheTop) {
+    constexpr int top = std::numeric_limits<int>::max();
+    Scene s(true);
+    s.world.fill({-8, -8, 1}, {8, 8, 1}, testBlocks().air);
+    ASSERT_TRUE(s.player->onClientStateUpdate(stateUpdate(at(0.5, 0.5, 1), at(0, 0, 0), resync).data(), 72));
+    int& steps = PlayerTestAccess::stepsSinceAccepted(*s.player);
+    steps = top - 2;
+    for (int i = 0; i < 4; ++i) {
+        s.player->setPosition(at(0.5, 0.5, 1));
+        s.player->update();
+    }
+    EXPECT_EQ(steps, top);
+    s.player->setPosition(at(0.5, 0.5, 1));
+    EXPECT_TRUE(s.player->onClientStateUpdate(stateUpdate(at(0.5, 25.5, 1), at(0, 0, 0), forward).data(), 72));
+    EXPECT_EQ(s.player->getPosition(), at(0.5, 25.5, 1));
+    EXPECT_EQ(steps, 0);
 }
 
 TEST(PlayerMessagesTest, ATeleportedPlayerWaitsForResync) {

@@ -145,7 +145,7 @@ TEST(RemoteWorldTest, MapPinsAndStomachReplaceWhatThePlayerHad) {
         {"pins", pinsWhole, 2, apples, 0},
         {"pins cut", Bytes(pinsWhole.begin(), pinsWhole.end() - 1), 1, apples, 0},
         {"no pins", serialMessage(10, std::vector<Player::MapPin>{}), 0, apples, 0},
-        {"foods without a counter", foodsOnly, 1, foods, 0},
+        {"foods without a counter", foodsOnly, 1, apples, 0},
         {"foods and counter", foodsAndCounter, 1, foods, 77},
         {"foods and part of a counter", Bytes(foodsAndCounter.begin(), foodsAndCounter.end() - 1), 1, apples, 0},
         {"counter and more", serialMessage(12, foods, uint32_t(77), uint8_t(1)), 1, apples, 0},

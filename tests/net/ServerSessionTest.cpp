@@ -53,7 +53,6 @@ TEST_F(ServerSessionTest, DamagedFileIsReportedAndKept) {
     const std::string whole = count(1) + entry("a.example", "alice", '\x01');
     const std::string cases[] = {
         whole.substr(0, whole.size() - 1),        // cut short
-        whole + "trailing bytes",                 // more than the list
         count(0xFFFFFFFFu) + entry("a", "b", 'x'), // a count the file cannot hold
         count(1) + std::string(40, 'x'),           // a name without its end
         std::string("\x01\x00", 2),
@@ -75,6 +74,30 @@ TEST_F(ServerSessionTest, DamagedFileIsReportedAndKept) {
             << log();
         EXPECT_FALSE(std::filesystem::exists("servers.dat"));
         EXPECT_EQ(testutil::readFile("servers.dat.damaged"), data);
+    }
+}
+
+// What follows the last entry is no part of the list and no damage.
+TEST_F(ServerSessionTest, BytesAfterTheLastEntryAreIgnored) {
+    const std::string whole = count(1) + entry("a.example", "alice", '\x01');
+    const std::string cases[] = {
+        whole + "trailing bytes",
+        whole + std::string(1, '\0'),
+        whole + entry("b.example", "bob", '\x02'), // an entry beyond the count
+    };
+    for (const std::string& data : cases) {
+        SCOPED_TRACE(testing::PrintToString(data));
+        Log::init("client.log");
+        testutil::writeFile("servers.dat", data);
+        initServerSessionTable();
+        std::vector<ServerSession> sessions = getServerSessions();
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(sessions[0].address, "a.example");
+        EXPECT_EQ(sessions[0].userName, "alice");
+        EXPECT_EQ(sessions[0].sessionId.bytes[0], 1);
+        EXPECT_EQ(log().find("servers.dat"), std::string::npos) << log();
+        EXPECT_EQ(testutil::readFile("servers.dat"), data);
+        EXPECT_FALSE(std::filesystem::exists("servers.dat.damaged"));
     }
 }
 

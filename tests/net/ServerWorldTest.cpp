@@ -116,6 +116,50 @@ TEST(ServerWorldTest, ChatLinesGoToEveryoneAndCommandsToTheirRunner) {
     }
 }
 
+// The longest lines a client's frame can carry are cut where they enter, so
+// that what the server sends back fits one frame even for the longest name.
+TEST(ServerWorldTest, OverlongChatLinesAreCutToFitOneFrame) {
+    const size_t cap = ServerWorld::maxChatLineLength;
+    // A frame's payload is the entity id (8 bytes) and the message: its code
+    // and at most this much text.
+    const size_t largestText = Protocol::maxPayloadLength - 8 - 4;
+    const std::string longestName(Protocol::maxUserNameLength, 'm');
+    const struct {
+        const char* label;
+        std::string name;
+        std::string text;
+        std::string shown;  // what everyone reads after "<name> "; empty for a command
+    } cases[] = {
+        {"largest line", "mallory1", std::string(largestText, 'x'), std::string(cap, 'x')},
+        {"largest line, longest name", longestName, std::string(largestText, 'x'), std::string(cap, 'x')},
+        {"at the cap", longestName, std::string(cap, 'y'), std::string(cap, 'y')},
+        {"one past the cap", longestName, std::string(cap, 'y') + "z", std::string(cap, 'y')},
+        {"largest command", longestName, "/" + std::string(largestText - 1, 'k'), ""},
+    };
+    for (const auto& c : cases) {
+        Server s;
+        auto sender = s.world.addPlayer(c.name, {});
+        ASSERT_NE(sender, nullptr) << c.label;
+        RecordingMessenger senderClient;
+        sender->setMessenger(senderClient.messenger);
+        Bytes message = codeBytes(6, c.text);
+        ASSERT_LE(8 + message.size(), Protocol::maxPayloadLength) << c.label;
+        s.world.deliverPeerEntityMessage(sender->getId(), message.data(), message.size());
+
+        for (RecordingMessenger* client : {&senderClient, &s.aliceClient, &s.bobClient})
+            for (const NetMessage& m : client->sent) EXPECT_LE(m.payload.size(), Protocol::maxPayloadLength) << c.label;
+        if (c.shown.empty()) {
+            // The echo and the answer reach only the sender.
+            EXPECT_EQ(senderClient.sent.size(), 2u) << c.label;
+            EXPECT_TRUE(s.bobClient.sent.empty()) << c.label;
+            continue;
+        }
+        ASSERT_EQ(s.bobClient.sent.size(), 1u) << c.label;
+        EXPECT_TRUE(s.bobClient.sent[0].payload == chatPayload(glm::vec3(1.0f), "<" + c.name + "> " + c.shown))
+            << c.label;
+    }
+}
+
 TEST(ServerWorldTest, TypingIsTakenAndPassedOnToEveryClient) {
     const struct {
         const char* name;

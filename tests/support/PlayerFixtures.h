@@ -1,8 +1,10 @@
 #pragma once
 // Items a player test needs: a worn item with sprint and thrust bonuses, a
-// digging tool, and an item that records its uses.
+// digging tool, and an item that records its uses; and a way into the
+// player's host-side counters.
 #include <vector>
 
+#include "entities/Player.h"
 #include "items/IEquipment.h"
 #include "items/ITool.h"
 #include "items/ItemRegistry.h"
@@ -53,3 +55,8 @@ inline PlayerItems& playerItems() {
 }
 
 } // namespace testutil
+
+struct PlayerTestAccess {
+    // Steps since the host last took a client state.
+    static int& stepsSinceAccepted(Player& player) { return player.stepsSinceAccepted; }
+};

@@ -201,8 +201,9 @@ TEST_F(FlatWorldTypeTest, PrintsItsThemeCodeAndMakesItsGenerator) {
     EXPECT_EQ(flat->getBlockIdAt(-4), 2);
     EXPECT_EQ(flat->getBlockIdAt(-5), 1);
     std::vector<std::string> logged = testutil::logMessagesWith(logPath, "");
+    // Blocks by their display names.
     std::vector<std::string> expected = {"Initializing flat world generator with the following layers:",
-                                         "  1x main:grass", "  3x main:dirt", "  Rest: main:stone"};
+                                         "  1x Grass", "  3x Dirt", "  Rest: Stone"};
     ASSERT_GE(logged.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(logged.end() - 4, logged.end()), expected);
 }
