@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "World/Chunk.h"
 #include "World/LocalWorld.h"
 #include "World/WorldGridNode.h"
 #include "blocks/Block.h"
@@ -57,8 +58,8 @@ public:
     }
 };
 
-// A local world without a store: its chunks never load (the machines need
-// none to step) and its grid nodes count as loaded at once.
+// A local world without a store: its chunks and grid nodes count as loaded
+// (empty) at once, so that every machine is ready at the first step.
 class BenchWorld : public LocalWorld {
 public:
     BenchWorld() {
@@ -68,7 +69,7 @@ public:
             for (int x = 0; x < 1000; ++x) createMachine(Position(x, y, 0), 1);
     }
     ~BenchWorld() override { beginClosing(); }
-    void onChunkRequested(std::shared_ptr<Chunk>) override {}
+    void onChunkRequested(std::shared_ptr<Chunk> chunk) override { chunk->markLoadingComplete(); }
     void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) override { node->markLoaded(); }
 };
 

@@ -771,8 +771,16 @@ size_t LocalWorld::dropDanglingMonitors(Chunk& chunk) {
     std::vector<glm::ivec3>& monitors = chunk.getMonitors();
     size_t before = monitors.size();
     std::erase_if(monitors, [&](const glm::ivec3& watcher) {
-        if (machineIndex.count(watcher)) return false;
-        Log::error(formatString("The chunk at $+ was watched by $+, where no machine stands; the watch is dropped.",
+        auto found = machineIndex.find(watcher);
+        if (found == machineIndex.end()) {
+            Log::error(formatString("The chunk at $+ was watched by $+, where no machine stands; the watch is dropped.",
+                                    chunk.getPosition(), Position(watcher.x, watcher.y, watcher.z)));
+            return true;
+        }
+        // Changes and breaks in the chunk are put to the watcher's chunk monitor.
+        if (machines[found->second]->hasComponent<ChunkMonitorComponent>()) return false;
+        Log::error(formatString("The chunk at $+ was watched by the machine at $+, which watches no chunks; the watch "
+                                "is dropped.",
                                 chunk.getPosition(), Position(watcher.x, watcher.y, watcher.z)));
         return true;
     });

@@ -195,8 +195,9 @@ public:
     bool areMachinesReady() const { return machinesReady; }
     // Stages every machine's state entry.
     void saveMachines();
-    // Takes every listed watcher that is not a machine of this world off the
-    // chunk's list, logging each; the number taken off.
+    // Takes every listed watcher that is not a machine of this world, or a
+    // machine without a chunk monitor, off the chunk's list, logging each;
+    // the number taken off.
     size_t dropDanglingMonitors(Chunk& chunk);
     // The same for every chunk that finished loading since the last call.
     void dropDanglingMonitorsOfLoadedChunks();

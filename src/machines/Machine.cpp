@@ -51,7 +51,8 @@ void Machine::addToPhases(MachineComponent& component) {
 bool Machine::isReady() {
     for (MachineComponent* component : getComponents())
         if (!component->isReady()) return false;
-    return true;
+    std::shared_ptr<Chunk> chunk = chunkHandle;
+    return chunk->isReady();
 }
 
 void Machine::updateAll() {

@@ -95,7 +95,7 @@ public:
     static std::string makeStateFilePath(const Position& position);
     bool isDetached() const { return detached; }
 
-    // Every component agrees.
+    // Every component agrees and the machine's own chunk is ready.
     bool isReady();
     // One step: each component's pre-update, the kind's update, each
     // component's post-update.

@@ -28,6 +28,7 @@
 #include "machines/MSteamGenerator.h"
 #include "machines/MSubstation.h"
 #include "machines/MUraniumRefinery.h"
+#include "machines/components/ChunkMonitorComponent.h"
 #include "machines/components/ElectricComponent.h"
 #include "machines/components/ItemStorageComponent.h"
 #include "machines/components/MultiBlockComponent.h"
@@ -69,6 +70,14 @@ protected:
             machine->attach<ItemStorageComponent>().container.withStore("input", 2).withStore("output", 1);
             return machine;
         };
+        // Machines that watch chunks and count the changes they are told of.
+        watcherBlock = &blockRegistry.registerBlock<TestMachineBlock>("test:watcher");
+        watcherBlock->factory = [this](LocalWorld& world, const Position& at) {
+            auto machine = std::make_shared<TestMachine>(world, at);
+            machine->attach<ChunkMonitorComponent>().addBlockChangedCallback(
+                [this](const Position&, Block&, uint8_t, Block&, uint8_t) { ++watcherTold; });
+            return machine;
+        };
     }
 
     std::unique_ptr<MachineWorld> open(bool reopen) {
@@ -80,8 +89,10 @@ protected:
     testutil::TempDir dir;
     testutil::ScopedBlockNames blocks{{}};
     std::string path = dir.file("w.kelmorvane");
-    std::vector<std::string> names = {"main:air", "main:stone", "test:machine"};
+    std::vector<std::string> names = {"main:air", "main:stone", "test:machine", "test:watcher"};
     TestMachineBlock* machineBlock = nullptr;
+    TestMachineBlock* watcherBlock = nullptr;
+    int watcherTold = 0;
     std::vector<JournalComponent*> journals;
 };
 
@@ -202,36 +213,41 @@ TEST_F(LocalWorldMachinesTest, RemovalDropsItemsAndReplaces) {
 
 // A table that does not match the world is reported when the world opens and
 // repaired: entries of blocks that make no machine and repeated positions
-// are dropped, and chunk watchers that are no machine leave their chunk's
-// list, so no later block change meets a missing machine.
+// are dropped, and chunk watchers that are no machine, or a machine that
+// watches no chunks, leave their chunk's list, so no later block change or
+// break meets a missing machine or a missing watch.
 TEST_F(LocalWorldMachinesTest, DamagedTableIsReportedAndRepaired) {
     {
         auto world = open(false);
         std::vector<LocalWorld::MachineTableEntry> table = {
-            {1, 1, 1, 1}, {2, 2, 2, 2}, {2, 2, 2, 2}, {2, 3, 2, 2}};
+            {1, 1, 1, 1}, {2, 2, 2, 2}, {2, 2, 2, 2}, {2, 3, 2, 2}, {3, 4, 4, 4}};
         LocalWorld::encodeMachineTable(world->getPlanner().newFile("machtab.dat"), table);
         ChunkHandle handle = world->readyChunk({0, 0, 0});
         std::shared_ptr<Chunk> chunk = handle;
-        chunk->getMonitors() = {{9, 9, 9}, {2, 2, 2}, {1, 1, 1}};
+        chunk->getMonitors() = {{9, 9, 9}, {2, 2, 2}, {4, 4, 4}, {1, 1, 1}};
         world->markNeedsSaving(chunk);
         world->saveAndClose();
     }
     auto world = open(true);
     EXPECT_EQ(log.with("makes no machine").size(), 1u);
     EXPECT_EQ(log.with("twice").size(), 1u);
-    ASSERT_EQ(world->getMachines().size(), 2u);
+    ASSERT_EQ(world->getMachines().size(), 3u);
     {
         ChunkHandle handle = world->readyChunk({0, 0, 0});
         world->update();
-        EXPECT_EQ(std::shared_ptr<Chunk>(handle)->getMonitors(), (std::vector<glm::ivec3>{{2, 2, 2}}));
+        EXPECT_EQ(std::shared_ptr<Chunk>(handle)->getMonitors(), (std::vector<glm::ivec3>{{4, 4, 4}}));
+        ASSERT_TRUE(world->setBlockAt({5, 5, 5}, "main:stone", 0, false));
+        EXPECT_EQ(watcherTold, 1);
+        EXPECT_TRUE(world->canBreak({5, 5, 5}));
     }
     EXPECT_EQ(log.with("where no machine stands").size(), 2u);
+    EXPECT_EQ(log.with("which watches no chunk").size(), 1u);
     world->saveAndClose();
     EXPECT_TRUE(contains(world->committed().back(), "machtab.dat")) << "the repaired table is saved";
     world.reset();
 
     auto repaired = open(true);
-    EXPECT_EQ(repaired->getMachines().size(), 2u);
+    EXPECT_EQ(repaired->getMachines().size(), 3u);
     EXPECT_EQ(log.with("makes no machine").size(), 1u);
 }
 

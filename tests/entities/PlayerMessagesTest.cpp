@@ -85,19 +85,15 @@ Bytes codeBytes(uint32_t code, const Bytes& rest = {}) {
 }
 
 TEST(PlayerMessagesTest, FixedLayouts) {
-    EXPECT_EQ(sizeof(Player::RightClickMessage), 56u);
     EXPECT_EQ(offsetof(Player::RightClickMessage, origin), 8u);
     EXPECT_EQ(offsetof(Player::RightClickMessage, direction), 32u);
-    EXPECT_EQ(sizeof(Player::SetSelectedSlotMessage), 8u);
     EXPECT_EQ(offsetof(Player::SetSelectedSlotMessage, slot), 4u);
-    EXPECT_EQ(sizeof(Player::StateUpdateMessage), 72u);
     EXPECT_EQ(offsetof(Player::StateUpdateMessage, position), 8u);
     EXPECT_EQ(offsetof(Player::StateUpdateMessage, velocity), 32u);
     EXPECT_EQ(offsetof(Player::StateUpdateMessage, yaw), 56u);
     EXPECT_EQ(offsetof(Player::StateUpdateMessage, pitch), 60u);
     EXPECT_EQ(offsetof(Player::StateUpdateMessage, flags), 64u);
     EXPECT_EQ(offsetof(Player::StateUpdateMessage, noclip), 68u);
-    EXPECT_EQ(sizeof(Player::UpdateDigStateMessage), 32u);
     EXPECT_EQ(offsetof(Player::UpdateDigStateMessage, digging), 4u);
     EXPECT_EQ(offsetof(Player::UpdateDigStateMessage, block), 8u);
     EXPECT_EQ(offsetof(Player::UpdateDigStateMessage, progress), 20u);

@@ -163,15 +163,29 @@ TEST_F(MachineTest, ComponentIdsSharedPerKind) {
     EXPECT_FALSE(barrel->hasComponent<NeverAttached>());
 }
 
-// A step runs every pre-update, then the kind, then every post-update; the
-// machine is ready only when every component is; removal runs each hook once.
+// A second journaling class, so that a step shows the order of its phases
+// across components.
+struct MachineTestSecondJournal : JournalComponent {
+    static inline const char* const tagName = "test:secondJournal";
+    static inline uint64_t compId = 0;
+    using JournalComponent::JournalComponent;
+};
+
+// A step runs every component's pre-update, then the kind's update, then
+// every component's post-update; the machine is ready only when every
+// component is; removal runs each hook once.
 TEST_F(MachineTest, StepReadinessAndRemoval) {
+    world->readyChunk({0, 0, 0});
     auto machine = make({0, 0, 0});
     auto& journal = machine->attach<JournalComponent>();
+    machine->attach<MachineTestSecondJournal>();
+    machine->onUpdate = [] { JournalComponent::journal.push_back("update"); };
     JournalComponent::journal.clear();
     machine->updateAll();
-    EXPECT_EQ(JournalComponent::journal, (std::vector<std::string>{"pre", "post"}));
-    EXPECT_EQ(machine->updates, 1);
+    machine->updateAll();
+    EXPECT_EQ(JournalComponent::journal, (std::vector<std::string>{"pre", "pre", "update", "post", "post", "pre", "pre",
+                                                                   "update", "post", "post"}));
+    EXPECT_EQ(machine->updates, 2);
     EXPECT_TRUE(machine->isReady());
     journal.ready = false;
     EXPECT_FALSE(machine->isReady());
@@ -179,7 +193,20 @@ TEST_F(MachineTest, StepReadinessAndRemoval) {
     JournalComponent::journal.clear();
     machine->onRemoving();
     EXPECT_TRUE(machine->isDetached());
-    EXPECT_EQ(JournalComponent::journal, (std::vector<std::string>{"removing"}));
+    EXPECT_EQ(JournalComponent::journal, (std::vector<std::string>{"removing", "removing"}));
+}
+
+// A machine whose components are all ready still waits for its own chunk.
+TEST_F(MachineTest, ReadinessWaitsForTheMachinesOwnChunk) {
+    world->holdOtherChunks();
+    auto machine = make({40, 1, 1});
+    machine->attach<JournalComponent>();
+    ASSERT_FALSE(machine->getChunk().isReady());
+    EXPECT_FALSE(machine->isReady());
+    world->releaseChunks();
+    world->readyChunk({40, 1, 1});
+    ASSERT_TRUE(machine->getChunk().isReady());
+    EXPECT_TRUE(machine->isReady());
 }
 
 // A configuration round-trips through its form; a cut form reads nothing.

@@ -3,6 +3,7 @@
 // connections, data sides, channels and readiness the test sets, a block
 // type that makes it, and a local world over a store the test creates, with
 // empty (air) chunks and a block table the test names.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -109,10 +110,19 @@ public:
     Factory factory;
 };
 
+// Air everywhere. While `holding` is set, chunks outside the eight around
+// the origin do not finish loading, so a test can count on a chunk not being
+// ready however fast the workers are.
 class AirGenerator : public WorldGenerator {
 public:
-    void generateChunk(Chunk&) override {}
+    void generateChunk(Chunk& chunk) override {
+        const auto& at = chunk.getPosition();
+        auto near = [](int v) { return v >= -16 && v < 16; };
+        while (holding.load() && !(near(at.x) && near(at.y) && near(at.z))) std::this_thread::yield();
+    }
     GeneratorNode getWeatherGenNode() const override { return GeneratorNode(0); }
+
+    std::atomic<bool> holding{false};
 };
 
 // A local world over a store at the path (made new, or opened to read the
@@ -121,7 +131,9 @@ class MachineWorld : public LocalWorld {
 public:
     MachineWorld(const std::string& path, const std::vector<std::string>& blockNames, bool reopen = false) {
         opened = reopen ? store.open(path) : store.create(path);
-        generator = std::make_unique<AirGenerator>();
+        auto air = std::make_unique<AirGenerator>();
+        airGenerator = air.get();
+        generator = std::move(air);
         onBlockTableLoaded(blockNames);
         if (reopen) loadMachines();
     }
@@ -134,6 +146,10 @@ public:
         while (!chunk->isReady() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
         return handle;
     }
+    // From now on, chunks other than the eight around the origin stay not
+    // ready until `releaseChunks` or the world closes.
+    void holdOtherChunks() { airGenerator->holding = true; }
+    void releaseChunks() { airGenerator->holding = false; }
     // Puts the block into a ready chunk and makes its machine.
     std::shared_ptr<Machine> place(const Position& position, const std::string& blockName, uint8_t meta = 0) {
         ChunkHandle handle = readyChunk(position);
@@ -145,11 +161,13 @@ public:
     }
 
     ~MachineWorld() override {
+        releaseChunks();
         beginClosing();
         awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
     }
     // Saves everything and waits for the final commit.
     void saveAndClose() {
+        releaseChunks();
         beginClosing();
         close();
         awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
@@ -170,6 +188,7 @@ public:
     bool opened = false;
 
 private:
+    AirGenerator* airGenerator = nullptr;
     std::mutex commitsLock;
     std::vector<std::vector<std::string>> commits;
 };

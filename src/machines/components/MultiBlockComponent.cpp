@@ -1,7 +1,8 @@
 #include "machines/components/MultiBlockComponent.h"
 
 #include <algorithm>
-#include <glm/common.hpp>
+#include <optional>
+#include <utility>
 
 #include "World/Chunk.h"
 #include "World/DataLink.h"
@@ -15,6 +16,7 @@
 #include "blocks/kinds/MultiBlock.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "core/cint.h"
 #include "core/Vec.h"
 #include "machines/components/ChunkMonitorComponent.h"
 #include "serial/SerialContainers.h"
@@ -84,16 +86,25 @@ std::shared_ptr<Link> linkAt(Machine& machine, const glm::ivec3& pos, Side side)
     return wiring->getLink(machine.getWorld(), Machine::Position(pos.x, pos.y, pos.z), side);
 }
 
-// Whether the elements fit a box a structure can have, so that holding its
-// chunks stays a handful of handles.
-bool isCompact(const std::vector<glm::ivec3>& elements) {
+// The box of the elements on the wrap-around coordinate ring, its low and
+// high corners; none when they spread farther on an axis than a structure
+// can, so that holding its chunks stays a handful of handles.
+std::optional<std::pair<glm::ivec3, glm::ivec3>> structureBoxOf(const std::vector<glm::ivec3>& elements) {
+    using Coord = cint<int>;
     const glm::ivec3& first = elements.front();
+    glm::ivec3 low = first, high = first;
     for (const glm::ivec3& element : elements)
         for (int a = 0; a < 3; ++a) {
-            int64_t d = int64_t(element[a]) - int64_t(first[a]);
-            if (d < -MultiBlockComponent::maxSpan || d > MultiBlockComponent::maxSpan) return false;
+            // Every element near the first on the ring, so that the
+            // wrap-around comparisons order them all alike.
+            int d = Coord(element[a]) - Coord(first[a]);
+            if (d < -MultiBlockComponent::maxSpan || d > MultiBlockComponent::maxSpan) return std::nullopt;
+            low[a] = Coord::leftmost(low[a], element[a]);
+            high[a] = Coord::rightmost(high[a], element[a]);
         }
-    return true;
+    for (int a = 0; a < 3; ++a)
+        if (int(Coord(high[a]) - Coord(low[a])) > MultiBlockComponent::maxSpan) return std::nullopt;
+    return std::pair(low, high);
 }
 
 } // namespace
@@ -128,17 +139,18 @@ glm::ivec3 MultiBlockComponent::getCasingRelativePos(const glm::ivec3& relative)
 void MultiBlockComponent::persistStructChunks() {
     if (!structChunkHandles.empty()) crash("persistStructChunks() called while structChunkHandles is not empty");
     if (structElements.empty()) crash("persistStructChunks() called on a machine without any multi-block elements!");
-    glm::ivec3 low = structElements.front(), high = low;
-    for (const glm::ivec3& element : structElements) {
-        low = glm::min(low, element);
-        high = glm::max(high, element);
-    }
-    low &= ~15;
-    high &= ~15;
-    for (int z = low.z; z <= high.z; z += 16)
-        for (int y = low.y; y <= high.y; y += 16)
-            for (int x = low.x; x <= high.x; x += 16)
-                structChunkHandles.push_back(machine.getWorld().requestChunk(Machine::Position(x, y, z)));
+    std::optional<std::pair<glm::ivec3, glm::ivec3>> box = structureBoxOf(structElements);
+    if (!box) crash("persistStructChunks() called on multi-block elements spread wider than one structure");
+    // Chunk origins from the low corner up, wrapping around the edge of the
+    // coordinates; at most a few chunks per axis.
+    Machine::Position low(box->first.x & ~15, box->first.y & ~15, box->first.z & ~15);
+    Machine::Position high(box->second.x & ~15, box->second.y & ~15, box->second.z & ~15);
+    glm::ivec3 chunks(int(high.x - low.x) / 16 + 1, int(high.y - low.y) / 16 + 1, int(high.z - low.z) / 16 + 1);
+    for (int z = 0; z < chunks.z; ++z)
+        for (int y = 0; y < chunks.y; ++y)
+            for (int x = 0; x < chunks.x; ++x)
+                structChunkHandles.push_back(
+                    machine.getWorld().requestChunk(Machine::Position(low.x + 16 * x, low.y + 16 * y, low.z + 16 * z)));
 }
 
 bool MultiBlockComponent::isReady() {
@@ -167,7 +179,7 @@ void MultiBlockComponent::serializeState(std::vector<uint8_t>& out) {
 void MultiBlockComponent::deserializeState(const uint8_t* data, size_t length) {
     size_t used = deserialize(data, length, casingConnectors);
     if (used != 0) deserialize(data + used, length - used, structElements);
-    if (!structElements.empty() && !isCompact(structElements)) {
+    if (!structElements.empty() && !structureBoxOf(structElements)) {
         Log::warn(formatString("Machine at $+: its multi-block elements spread too far to be one structure; it keeps "
                                "none.",
                                machine.getPosition()));

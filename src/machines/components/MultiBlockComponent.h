@@ -42,8 +42,9 @@ public:
         friend bool operator==(const CasingConnector&, const CasingConnector&) = default;
     };
 
-    // The farthest an element lies from another on one axis in a stored
-    // structure; farther ones are damaged state.
+    // The farthest an element lies from another on one axis, measured around
+    // the wrap-around edge of the coordinates; farther ones in a stored
+    // structure are damaged state.
     static constexpr int maxSpan = 64;
 
     explicit MultiBlockComponent(Machine& machine);
@@ -74,7 +75,8 @@ public:
     // A structure offset (x right, y into, z up) turned into a world offset
     // by the controller's orientation (meta bits 0-1).
     glm::ivec3 getCasingRelativePos(const glm::ivec3& relative);
-    // Holds every chunk of the elements' bounding box.
+    // Holds every chunk of the elements' bounding box, which may reach
+    // across the wrap-around edge; the elements lie within maxSpan.
     void persistStructChunks();
 
     bool isReady() override;

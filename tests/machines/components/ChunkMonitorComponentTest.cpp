@@ -91,16 +91,21 @@ TEST_F(ChunkMonitorComponentTest, RulesAndCallbacks) {
 // Readiness waits for every watched chunk; a watch whose chunk lost the
 // machine's entry, or a state that does not read, ends nothing.
 TEST_F(ChunkMonitorComponentTest, ReadinessAndStateOutOfStep) {
+    world->readyChunk({0, 0, 0});
     auto machine = std::make_shared<TestMachine>(*world, Position(0, 0, 0));
     ChunkMonitorComponent& monitor = machine->attach<ChunkMonitorComponent>();
+    world->holdOtherChunks();
     const std::vector<uint8_t> far = {1, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0};
     monitor.deserializeState(far.data(), far.size());
     ASSERT_EQ(monitor.getMonitoredChunks().size(), 1u);
     std::shared_ptr<Chunk> chunk = monitor.getMonitoredChunks()[0];
-    if (!chunk->isReady()) {
-        EXPECT_FALSE(machine->isReady());
-    }
+    ASSERT_FALSE(chunk->isReady());
+    EXPECT_FALSE(monitor.isReady());
+    EXPECT_FALSE(machine->isReady());
+    world->releaseChunks();
     world->readyChunk(chunk->getPosition());
+    ASSERT_TRUE(chunk->isReady());
+    EXPECT_TRUE(monitor.isReady());
     EXPECT_TRUE(machine->isReady());
     machine->onRemoving();
     EXPECT_EQ(log.with("did not list it").size(), 1u);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "World/LocalWorld.h"
 #include "core/Async.h"
 #include "core/Log.h"
+#include "core/Vec.h"
 #include "machines/components/ChunkMonitorComponent.h"
 #include "serial/SerialContainers.h"
 #include "serial/SerialGlm.h"
@@ -62,6 +65,41 @@ TEST_F(MultiBlockComponentTest, HoldsEveryChunkOfTheStructure) {
         EXPECT_EQ(multiBlock.getNumStructChunkHandles(), c.handles) << c.what;
         EXPECT_TRUE(machine->hasComponent<ChunkMonitorComponent>()) << c.what;
     }
+}
+
+// Near the wrap-around edge of the coordinates a structure is one small box
+// like any other: at the edge and across it, placing and loading hold the
+// chunks of its elements, and loading keeps the structure.
+TEST_F(MultiBlockComponentTest, StructuresAtTheWrapEdge) {
+    constexpr int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    struct Case {
+        const char* what;
+        std::vector<Position> elements;
+        size_t handles;
+    };
+    const Case cases[] = {
+        {"at the edge", {{top - 15, 3, 3}, {top, 3, 3}}, 1},
+        {"across the edge in x", {{top - 1, 3, 3}, {bottom + 1, 3, 3}, {top, 4, 3}}, 2},
+        {"across the edge in y and z", {{3, top, bottom}, {3, bottom, top}, {3, top, top}}, 4},
+        {"x from the edge's far side back across it", {{bottom + 20, 3, 3}, {top - 20, 3, 3}}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto placed = make(c.elements.front(), c.elements);
+        MultiBlockComponent& multiBlock = placed->getComponent<MultiBlockComponent>();
+        multiBlock.persistStructChunks();
+        EXPECT_EQ(multiBlock.getNumStructChunkHandles(), c.handles);
+        for (const Position& element : c.elements) EXPECT_NE(world->getChunk(element), nullptr) << element;
+
+        std::vector<uint8_t> state;
+        multiBlock.serializeState(state);
+        auto loaded = make(c.elements.front(), {});
+        MultiBlockComponent& back = loaded->getComponent<MultiBlockComponent>();
+        back.deserializeState(state.data(), state.size());
+        EXPECT_EQ(back.getStructElements(), multiBlock.getStructElements());
+        EXPECT_EQ(back.getNumStructChunkHandles(), c.handles);
+    }
+    EXPECT_TRUE(log.with("multi-block").empty());
 }
 
 // The first connector of a kind serves; removing a connector takes the
@@ -161,12 +199,21 @@ TEST_F(MultiBlockComponentTest, StateAndRemoval) {
 // elements too far apart to be one structure, leave the machine without a
 // structure (reset), logged.
 TEST_F(MultiBlockComponentTest, DamagedEntriesReset) {
+    world->readyChunk({0, 0, 0});
     const std::vector<uint8_t> noElements = {0, 0, 0, 0, 0, 0, 0, 0};
     std::vector<uint8_t> farApart;  // two elements 2^30 apart
     serializeInto(farApart, std::vector<MultiBlockComponent::CasingConnector>{},
                   std::vector<glm::ivec3>{{0, 0, 0}, {0, 1 << 30, 0}});
+    std::vector<uint8_t> farAcrossTheEdge;  // 116 apart across the wrap-around edge
+    serializeInto(farAcrossTheEdge, std::vector<MultiBlockComponent::CasingConnector>{},
+                  std::vector<glm::ivec3>{{0, 0, std::numeric_limits<int>::max() - 15},
+                                          {0, 0, std::numeric_limits<int>::min() + 100}});
+    std::vector<uint8_t> halfTheRing;  // 2^31 apart: neither end is below the other
+    serializeInto(halfTheRing, std::vector<MultiBlockComponent::CasingConnector>{},
+                  std::vector<glm::ivec3>{{0, 0, 0}, {std::numeric_limits<int>::min(), 0, 0}});
     const std::vector<uint8_t> cutConnectors = {3, 0, 0, 0, 1};
-    for (const std::vector<uint8_t>* bytes : std::vector<const std::vector<uint8_t>*>{&noElements, &farApart, &cutConnectors}) {
+    for (const std::vector<uint8_t>* bytes : std::vector<const std::vector<uint8_t>*>{
+             &noElements, &farApart, &farAcrossTheEdge, &halfTheRing, &cutConnectors}) {
         auto machine = make({0, 0, 0}, {});
         MultiBlockComponent& multiBlock = machine->getComponent<MultiBlockComponent>();
         multiBlock.deserializeState(bytes->data(), bytes->size());
@@ -174,7 +221,7 @@ TEST_F(MultiBlockComponentTest, DamagedEntriesReset) {
         EXPECT_EQ(multiBlock.getNumStructChunkHandles(), 0u);
         EXPECT_TRUE(machine->isReady());
     }
-    EXPECT_EQ(log.with("multi-block").size(), 3u);
+    EXPECT_EQ(log.with("multi-block").size(), 5u);
 }
 
 } // namespace
