@@ -1,5 +1,7 @@
 #include "items/ItemContainer.h"
 
+#include <algorithm>
+
 #include "serial/SerialContainers.h"
 
 ItemContainer::ItemContainer() : onStackUpdated([](const std::string&, int, const ItemStack&) {}) {}
@@ -49,22 +51,26 @@ const ItemStore* ItemContainer::findStore(const std::string& name) const {
 }
 
 void SerialCodec<ItemContainer>::encode(std::vector<uint8_t>& out, const ItemContainer& container) {
-    IntSerialCodec<uint32_t>::encode(out, static_cast<uint32_t>(container.stores.size()));
+    IntSerialCodec<uint32_t>::encode(out, static_cast<uint32_t>(container.stores.size() + container.undeclared.size()));
     for (const auto& [name, store] : container.stores)
         serializeInto(out, name, store);
+    for (const auto& [name, form] : container.undeclared) {
+        SerialCodec<std::string>::encode(out, name);
+        out.insert(out.end(), form.begin(), form.end());
+    }
 }
 
 namespace {
 
-// Reads a store's encoding and keeps nothing of it.
-size_t skipStore(const uint8_t* data, size_t length) {
+// The length of a store's encoding, which is read whole; 0 when it does not read.
+size_t containerStoreFormLength(const uint8_t* data, size_t length) {
     uint32_t count;
     if (!IntSerialCodec<uint32_t>::decode(data, length, count) || count >= serial_detail::vectorCountLimit)
         return 0;
-    ItemStack dropped;
+    ItemStack read;
     size_t used = 4;
     for (uint32_t k = 0; k < count; ++k)
-        if (!serial_detail::decodeNext(data, length, used, dropped))
+        if (!serial_detail::decodeNext(data, length, used, read))
             return 0;
     return used;
 }
@@ -82,9 +88,19 @@ size_t SerialCodec<ItemContainer>::decode(const uint8_t* data, size_t length, It
             return 0;
         size_t left = length - used;
         ItemStore* store = container.findStore(name);
-        size_t n = store ? SerialCodec<ItemStore>::decode(data + used, left, *store) : skipStore(data + used, left);
+        size_t n = store ? SerialCodec<ItemStore>::decode(data + used, left, *store)
+                         : containerStoreFormLength(data + used, left);
         if (n == 0 || n > left)
             return 0;
+        if (!store) {
+            std::vector<uint8_t> form(data + used, data + used + n);
+            auto kept = std::find_if(container.undeclared.begin(), container.undeclared.end(),
+                                     [&name](const ItemContainer::KeptStore& entry) { return entry.first == name; });
+            if (kept != container.undeclared.end())
+                kept->second = std::move(form);
+            else
+                container.undeclared.emplace_back(name, std::move(form));
+        }
         used += n;
     }
     return used;

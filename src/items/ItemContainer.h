@@ -6,13 +6,16 @@
 // stores (it cannot be copied or moved).
 //
 // Encoding: u32 store count, then each store's name and 00 and the store's
-// encoding. Decoding finds stores by name: entries for stores no longer
-// declared are read and dropped, stores not mentioned keep their contents.
+// encoding. Decoding finds stores by name; stores not mentioned keep their
+// contents. An entry for a store the owner does not declare (one an older
+// build had, or an upgrade wrote) is kept as read and written again after
+// the declared stores, so that saving never loses its items.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "items/ItemStore.h"
@@ -43,6 +46,10 @@ public:
     const ItemStore* findStore(const std::string& name) const;
     // The names in the order they were declared.
     const std::vector<std::string>& getOrderedStores() const { return storeOrder; }
+    // Stores read from an encoding that the owner does not declare: the name
+    // and the store's encoding, in the order they were first read.
+    using KeptStore = std::pair<std::string, std::vector<uint8_t>>;
+    const std::vector<KeptStore>& getUndeclaredStores() const { return undeclared; }
 
     StoreMap::iterator begin() { return stores.begin(); }
     StoreMap::iterator end() { return stores.end(); }
@@ -56,6 +63,7 @@ private:
 
     StoreMap stores;
     std::vector<std::string> storeOrder;
+    std::vector<KeptStore> undeclared;
     Callback onStackUpdated;
 };
 
@@ -64,6 +72,7 @@ struct SerialCodec<ItemContainer> {
     static constexpr size_t minSize = 4;
     static void encode(std::vector<uint8_t>& out, const ItemContainer& container);
     // 0 at the first entry that does not read (the stores before it keep
-    // what they read). Fires no callback.
+    // what they read). Fires no callback. An undeclared store read again
+    // replaces the one kept under its name.
     static size_t decode(const uint8_t* data, size_t length, ItemContainer& container);
 };

@@ -1,5 +1,6 @@
 #include "machines/MAccumulator.h"
 
+#include "items/IEnergyContainingItem.h"
 #include "machines/components/AttributionComponent.h"
 #include "machines/components/ElectricComponent.h"
 #include "machines/components/ItemStorageComponent.h"
@@ -7,7 +8,8 @@
 MAccumulator::MAccumulator(LocalWorld& world, const Position& position) : Machine(world, position) {
     attach<AttributionComponent>();
     attach<ElectricComponent>();
-    attach<ItemStorageComponent>();
+    const ItemStore::Rules battery = ItemStore::Rules::empty || ItemStore::Rules::itemExtends<IEnergyContainingItem>();
+    attach<ItemStorageComponent>().container.withStore("supply", 1, battery).withStore("drain", 1, battery);
 }
 
 MAccumulator::~MAccumulator() = default;

@@ -1,11 +1,16 @@
 #include "machines/MBarrel.h"
 
+#include "items/IFluidContainingItem.h"
 #include "machines/components/FluidComponent.h"
 #include "machines/components/ItemStorageComponent.h"
 
 MBarrel::MBarrel(LocalWorld& world, const Position& position) : Machine(world, position) {
     attach<FluidComponent>();
-    attach<ItemStorageComponent>();
+    const ItemStore::Rules fluidContainer =
+        ItemStore::Rules::empty || ItemStore::Rules::itemExtends<IFluidContainingItem>();
+    attach<ItemStorageComponent>()
+        .container.withStore("supply", 1, fluidContainer)
+        .withStore("drain", 1, fluidContainer);
 }
 
 MBarrel::~MBarrel() = default;

@@ -2,6 +2,7 @@
 
 #include "machines/components/BeltComponent.h"
 #include "machines/components/DataCableComponent.h"
+#include "serial/SerialContainers.h"
 
 MBeltJunction::MBeltJunction(LocalWorld& world, const Position& position) : Machine(world, position) {
     attach<BeltComponent>();
@@ -10,9 +11,13 @@ MBeltJunction::MBeltJunction(LocalWorld& world, const Position& position) : Mach
 
 MBeltJunction::~MBeltJunction() = default;
 
-void MBeltJunction::serializeState(std::vector<uint8_t>&) {}
+void MBeltJunction::serializeState(std::vector<uint8_t>& out) {
+    serializeInto(out, rules, stats);
+}
 
-void MBeltJunction::deserializeState(const uint8_t*, size_t) {}
+void MBeltJunction::deserializeState(const uint8_t* data, size_t length) {
+    deserialize(data, length, rules, stats);
+}
 
 Side MBeltJunction::getDataInputSide() {
     return Side::West;

@@ -1,11 +1,41 @@
 #pragma once
 // Passes items from belts on to other belts by the player's routing.
+#include <optional>
+
+#include "World/DataLink.h"
+#include "items/ItemStack.h"
 #include "machines/IBeltMachine.h"
 #include "machines/IDataMachine.h"
 #include "machines/Machine.h"
+#include "serial/SerialRecord.h"
 
 class MBeltJunction : public Machine, public IBeltMachine, public IDataMachine {
 public:
+    // The side belts (negative and positive along the other axis) and straight on.
+    enum class OutputBelt : uint8_t { Negative = 0, Positive = 1, Default = 2 };
+    // Sends every interval-th stack of its kind that `refStack` merges (an
+    // empty one merges all) to `outputBelt`, while its channel, if any, is on.
+    struct Rule {
+        std::optional<DataLink::Channel> controlChannel;
+        uint32_t interval = 1;
+        ItemStack refStack;
+        OutputBelt outputBelt = OutputBelt::Default;
+        SERIAL_FIELDS(controlChannel, interval, refStack, outputBelt)
+    };
+    // Stacks of one kind sent to each output.
+    struct ItemStats {
+        ItemStack stack;
+        uint64_t countNeg = 0;
+        uint64_t countPos = 0;
+        uint64_t countDefault = 0;
+        SERIAL_FIELDS(stack, countNeg, countPos, countDefault)
+    };
+    struct Stats {
+        std::vector<ItemStats> itemStats;
+        uint64_t total = 0;
+        SERIAL_FIELDS(itemStats, total)
+    };
+
     MBeltJunction(LocalWorld& world, const Position& position);
     ~MBeltJunction() override;
 
@@ -13,4 +43,22 @@ public:
     void deserializeState(const uint8_t* data, size_t length) override;
 
     Side getDataInputSide() override;
+
+private:
+    std::vector<Rule> rules;
+    Stats stats;
+};
+
+// One byte; a value that names no output fails to decode.
+template<>
+struct SerialCodec<MBeltJunction::OutputBelt> {
+    static constexpr size_t minSize = 1;
+    static void encode(std::vector<uint8_t>& out, MBeltJunction::OutputBelt belt) {
+        out.push_back(static_cast<uint8_t>(belt));
+    }
+    static size_t decode(const uint8_t* data, size_t length, MBeltJunction::OutputBelt& belt) {
+        if (length == 0 || data[0] > 2) return 0;
+        belt = static_cast<MBeltJunction::OutputBelt>(data[0]);
+        return 1;
+    }
 };

@@ -3,6 +3,7 @@
 #include "machines/components/BeltComponent.h"
 #include "machines/components/BeltMotorComponent.h"
 #include "machines/components/ElectricComponent.h"
+#include "serial/SerialContainers.h"
 
 MBlockBreaker::MBlockBreaker(LocalWorld& world, const Position& position) : Machine(world, position) {
     attach<ElectricComponent>();
@@ -12,9 +13,13 @@ MBlockBreaker::MBlockBreaker(LocalWorld& world, const Position& position) : Mach
 
 MBlockBreaker::~MBlockBreaker() = default;
 
-void MBlockBreaker::serializeState(std::vector<uint8_t>&) {}
+void MBlockBreaker::serializeState(std::vector<uint8_t>& out) {
+    serializeInto(out, pendingStacks);
+}
 
-void MBlockBreaker::deserializeState(const uint8_t*, size_t) {}
+void MBlockBreaker::deserializeState(const uint8_t* data, size_t length) {
+    deserialize(data, length, pendingStacks);
+}
 
 bool MBlockBreaker::canConnectElectricWire(Side) {
     return false;

@@ -14,4 +14,7 @@ public:
 
     bool canConnectElectricWire(Side side) override;
     bool canConnectFluidPipe(Side side) override;
+
+private:
+    bool switchedOn = false;
 };

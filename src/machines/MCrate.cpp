@@ -4,8 +4,8 @@
 #include "machines/components/ItemStorageComponent.h"
 
 MCrate::MCrate(LocalWorld& world, const Position& position) : Machine(world, position) {
-    attach<ItemStorageComponent>();
-    attach<BeltComponent>();
+    attach<ItemStorageComponent>().container.withStore("items", 60);
+    attach<BeltComponent>().withExtractionStore("items", "Crate Storage");
 }
 
 MCrate::~MCrate() = default;

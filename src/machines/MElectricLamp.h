@@ -12,4 +12,8 @@ public:
     void deserializeState(const uint8_t* data, size_t length) override;
 
     bool canConnectElectricWire(Side side) override;
+
+private:
+    // Steps of light left.
+    int32_t litSteps = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "machines/components/AttributionComponent.h"
 #include "machines/components/FluidComponent.h"
+#include "serial/SerialContainers.h"
 
 MFluidDispenser::MFluidDispenser(LocalWorld& world, const Position& position) : Machine(world, position) {
     attach<AttributionComponent>();
@@ -10,9 +11,13 @@ MFluidDispenser::MFluidDispenser(LocalWorld& world, const Position& position) : 
 
 MFluidDispenser::~MFluidDispenser() = default;
 
-void MFluidDispenser::serializeState(std::vector<uint8_t>&) {}
+void MFluidDispenser::serializeState(std::vector<uint8_t>& out) {
+    serializeInto(out, currentFluid);
+}
 
-void MFluidDispenser::deserializeState(const uint8_t*, size_t) {}
+void MFluidDispenser::deserializeState(const uint8_t* data, size_t length) {
+    deserialize(data, length, currentFluid);
+}
 
 bool MFluidDispenser::canConnectFluidPipe(Side) {
     return false;

@@ -1,5 +1,8 @@
 #pragma once
 // Pours fluid from its pipe into the world.
+#include <optional>
+#include <string>
+
 #include "machines/IFluidMachine.h"
 #include "machines/Machine.h"
 
@@ -12,4 +15,8 @@ public:
     void deserializeState(const uint8_t* data, size_t length) override;
 
     bool canConnectFluidPipe(Side side) override;
+
+private:
+    // The fluid being poured, until the tank runs dry.
+    std::optional<std::string> currentFluid;
 };

@@ -5,6 +5,7 @@
 #include "machines/components/BeltMotorComponent.h"
 #include "machines/components/DataCableComponent.h"
 #include "machines/components/ElectricComponent.h"
+#include "serial/SerialCodec.h"
 
 MItemExtractor::MItemExtractor(LocalWorld& world, const Position& position) : Machine(world, position) {
     attach<ElectricComponent>();
@@ -16,9 +17,13 @@ MItemExtractor::MItemExtractor(LocalWorld& world, const Position& position) : Ma
 
 MItemExtractor::~MItemExtractor() = default;
 
-void MItemExtractor::serializeState(std::vector<uint8_t>&) {}
+void MItemExtractor::serializeState(std::vector<uint8_t>& out) {
+    serializeInto(out, switchedOn, filterState, extractionContext);
+}
 
-void MItemExtractor::deserializeState(const uint8_t*, size_t) {}
+void MItemExtractor::deserializeState(const uint8_t* data, size_t length) {
+    deserialize(data, length, switchedOn, filterState, extractionContext);
+}
 
 bool MItemExtractor::canConnectElectricWire(Side) {
     return false;

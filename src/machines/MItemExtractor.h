@@ -1,9 +1,11 @@
 #pragma once
 // Takes items out of the machine behind it onto a belt.
+#include "items/ItemFilterState.h"
 #include "machines/IBeltMachine.h"
 #include "machines/IDataMachine.h"
 #include "machines/IElectricMachine.h"
 #include "machines/Machine.h"
+#include "panels/ExtractionContext.h"
 
 class MItemExtractor : public Machine, public IElectricMachine, public IBeltMachine, public IDataMachine {
 public:
@@ -15,4 +17,12 @@ public:
 
     bool canConnectElectricWire(Side side) override;
     Side getDataInputSide() override;
+
+    // Read and edited by the extractor panel: which items may be taken, and
+    // how the slot is picked, and from which of the source's stores.
+    ItemFilterState filterState;
+    ExtractionContext extractionContext;
+
+private:
+    bool switchedOn = false;
 };

@@ -1,6 +1,7 @@
 #include "machines/MLogicBox.h"
 
 #include "machines/components/DataCableComponent.h"
+#include "serial/SerialContainers.h"
 
 MLogicBox::MLogicBox(LocalWorld& world, const Position& position) : Machine(world, position) {
     attach<DataCableComponent>();
@@ -8,9 +9,13 @@ MLogicBox::MLogicBox(LocalWorld& world, const Position& position) : Machine(worl
 
 MLogicBox::~MLogicBox() = default;
 
-void MLogicBox::serializeState(std::vector<uint8_t>&) {}
+void MLogicBox::serializeState(std::vector<uint8_t>& out) {
+    serializeInto(out, operations);
+}
 
-void MLogicBox::deserializeState(const uint8_t*, size_t) {}
+void MLogicBox::deserializeState(const uint8_t* data, size_t length) {
+    deserialize(data, length, operations);
+}
 
 Side MLogicBox::getDataInputSide() {
     return Side::West;

@@ -1,5 +1,6 @@
 #include "machines/MNuclearReactor.h"
 
+#include "items/IEnergyContainingItem.h"
 #include "machines/components/AttributionComponent.h"
 #include "machines/components/BeltComponent.h"
 #include "machines/components/DataCableComponent.h"
@@ -7,6 +8,7 @@
 #include "machines/components/FluidComponent.h"
 #include "machines/components/ItemStorageComponent.h"
 #include "machines/components/MultiBlockComponent.h"
+#include "serial/SerialContainers.h"
 
 MNuclearReactor::MNuclearReactor(LocalWorld& world, const Position& position) : Machine(world, position) {
     attach<AttributionComponent>();
@@ -14,15 +16,23 @@ MNuclearReactor::MNuclearReactor(LocalWorld& world, const Position& position) : 
     attach<ElectricComponent>();
     attach<FluidComponent>();
     attach<DataCableComponent>();
-    attach<ItemStorageComponent>();
-    attach<BeltComponent>();
+    const ItemStore::Rules battery = ItemStore::Rules::empty || ItemStore::Rules::itemExtends<IEnergyContainingItem>();
+    attach<ItemStorageComponent>().container.withStore("chamber", cellCount).withStore("drain", 1, battery);
+    attach<BeltComponent>().withExtractionStore("chamber", "Nuclear Reactor Chamber");
 }
 
 MNuclearReactor::~MNuclearReactor() = default;
 
-void MNuclearReactor::serializeState(std::vector<uint8_t>&) {}
+void MNuclearReactor::serializeState(std::vector<uint8_t>& out) {
+    serializeInto(out, switchedOn, slotTemperatures, exploding);
+}
 
-void MNuclearReactor::deserializeState(const uint8_t*, size_t) {}
+void MNuclearReactor::deserializeState(const uint8_t* data, size_t length) {
+    deserialize(data, length, switchedOn, slotTemperatures, exploding);
+    // A list of another length still gives every cell one temperature: cells
+    // it lacks are at room temperature, entries beyond the grid are dropped.
+    slotTemperatures.resize(cellCount, roomTemperature);
+}
 
 bool MNuclearReactor::canConnectElectricWire(Side) {
     return false;

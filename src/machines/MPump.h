@@ -1,5 +1,8 @@
 #pragma once
 // Pumps fluid from the world into its pipe.
+#include <optional>
+#include <string>
+
 #include "machines/IElectricMachine.h"
 #include "machines/IFluidMachine.h"
 #include "machines/Machine.h"
@@ -14,4 +17,15 @@ public:
 
     bool canConnectElectricWire(Side side) override;
     bool canConnectFluidPipe(Side side) override;
+
+    // Edited by the pump panel: the most the buffer holds, and the chosen
+    // fluid (none: the input network's default fluid).
+    uint32_t pumpingRate = 1000;
+    std::optional<std::string> fluidToPump;
+
+private:
+    // The buffer: which fluid and how much.
+    std::string bufferedFluid;
+    uint32_t bufferedAmount = 0;
+    bool switchedOn = false;
 };

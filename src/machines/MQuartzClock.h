@@ -1,5 +1,7 @@
 #pragma once
 // Sends a data pulse at a set period.
+#include <array>
+
 #include "machines/IDataMachine.h"
 #include "machines/IElectricMachine.h"
 #include "machines/Machine.h"
@@ -14,4 +16,8 @@ public:
 
     bool canConnectElectricWire(Side side) override;
     Side getDataInputSide() override;
+
+    // Channel k is lit for the first half of every 2 * periods[k] steps; 0 keeps it dark.
+    // The clock panel edits them.
+    std::array<uint64_t, 4> periods{};
 };

@@ -14,4 +14,10 @@ public:
 
     bool canConnectElectricWire(Side side) override;
     bool canConnectFluidPipe(Side side) override;
+
+private:
+    uint32_t temperature = 0;
+    // Burning steps left of the current fuel item, and what it gave.
+    uint32_t fuelCurrent = 0;
+    uint32_t fuelTotal = 0;
 };

@@ -15,4 +15,8 @@ public:
 
     bool canConnectElectricWire(Side side) override;
     bool canConnectFluidPipe(Side side) override;
+
+private:
+    // Steps spent on the current dust item.
+    int32_t progress = 0;
 };

@@ -44,7 +44,7 @@
 #include "support/TestUtil.h"
 #include "support/WorldgenFixtures.h"
 
-namespace {
+namespace localworldmachinestest {
 
 using testutil::JournalComponent;
 using testutil::MachineWorld;
@@ -289,52 +289,56 @@ TestMachineBlock::Factory makes() {
     return [](LocalWorld& world, const Position& at) { return std::make_shared<M>(world, at); };
 }
 
-// A world of an older version, upgraded by the migrator, opens in a local
-// world: its machines come back from the upgraded table and state entries,
-// the multi-block ones with their structures, and the world steps once their
-// chunks are loaded. The old table's lamp names no machine block and is
-// dropped, as a table entry of a block that makes no machine is.
-TEST_F(LocalWorldMachinesTest, UpgradedWorldOpensWithItsMachines) {
-    WorldMigratorTestAccess::ScopedChain chain;
-    WorldMigratorTestAccess::initMigrations();
-    worldTypeRegistry.registerAllWorldTypes();
-    // The machine kinds of the old table, where the catalogue has no block of that name yet.
-    const std::vector<std::pair<std::string, TestMachineBlock::Factory>> kinds = {
-        {"main:crate", makes<MCrate>()},
-        {"main:chemicalReactor", makes<MChemicalReactor>()},
-        {"main:miningRig", makes<MMiningRig>()},
-        {"main:stonePot", makes<MPot>()},
-        {"main:ironPot", makes<MPot>()},
-        {"main:macerator", makes<MMacerator>()},
-        {"main:electricFurnace", makes<MElectricFurnace>()},
-        {"main:grindingBowl", makes<MGrindingBowl>()},
-        {"main:woodenBarrel", makes<MBarrel>()},
-        {"main:steelBarrel", makes<MBarrel>()},
-        {"main:leadBarrel", makes<MBarrel>()},
-        {"main:accumulator", makes<MAccumulator>()},
-        {"main:substation", makes<MSubstation>()},
-        {"main:oilRefinery", makes<MOilRefinery>()},
-        {"main:combustinGenerator", makes<MCombustionGenerator>()},
-        {"main:steamGenerator", makes<MSteamGenerator>()},
-        {"main:uraniumRefinery", makes<MUraniumRefinery>()},
-        {"main:nuclearReactor", makes<MNuclearReactor>()},
-        {"main:engineeringTable", makes<MEngineeringTable>()},
-        {"main:quartzClock", makes<MQuartzClock>()},
-    };
-    for (const auto& [name, factory] : kinds)
-        if (!blockRegistry.isValidBlock(name)) blockRegistry.registerBlock<TestMachineBlock>(name).factory = factory;
+// Worlds of an older version, upgraded by the migrator before a local world
+// opens them.
+class UpgradedWorldTest : public LocalWorldMachinesTest {
+protected:
+    void TearDown() override { worldTypeRegistry.shutdown(); }
 
-    const std::string args[] = {"main:air*2", "main:air"};
-    std::shared_ptr<WorldTypeSettings> settings = worldTypeRegistry.getByID("main:flat")->parseSettingsFromCmdArgs(args, 2);
-    ASSERT_TRUE(settings);
-    testutil::HeaderFields fields;
-    fields.version = Version{0, 0, 15};
-    fields.id = testutil::idOfBytes(7);
-    fields.typeID = "main:flat";
-    fields.settings.clear();
-    settings->serialize(fields.settings);
-    fields.blockTable = oldworld::oldBlockTable();
-    {
+    // The old world of the upgrade tests, as its oldest version stored it,
+    // upgraded into the store at `path`; the blocks of its old table make
+    // the machine kinds.
+    void storeUpgradedWorld() {
+        WorldMigratorTestAccess::ScopedChain chain;
+        WorldMigratorTestAccess::initMigrations();
+        worldTypeRegistry.registerAllWorldTypes();
+        // The machine kinds of the old table, where the catalogue has no block of that name yet.
+        const std::vector<std::pair<std::string, TestMachineBlock::Factory>> kinds = {
+            {"main:crate", makes<MCrate>()},
+            {"main:chemicalReactor", makes<MChemicalReactor>()},
+            {"main:miningRig", makes<MMiningRig>()},
+            {"main:stonePot", makes<MPot>()},
+            {"main:ironPot", makes<MPot>()},
+            {"main:macerator", makes<MMacerator>()},
+            {"main:electricFurnace", makes<MElectricFurnace>()},
+            {"main:grindingBowl", makes<MGrindingBowl>()},
+            {"main:woodenBarrel", makes<MBarrel>()},
+            {"main:steelBarrel", makes<MBarrel>()},
+            {"main:leadBarrel", makes<MBarrel>()},
+            {"main:accumulator", makes<MAccumulator>()},
+            {"main:substation", makes<MSubstation>()},
+            {"main:oilRefinery", makes<MOilRefinery>()},
+            {"main:combustinGenerator", makes<MCombustionGenerator>()},
+            {"main:steamGenerator", makes<MSteamGenerator>()},
+            {"main:uraniumRefinery", makes<MUraniumRefinery>()},
+            {"main:nuclearReactor", makes<MNuclearReactor>()},
+            {"main:engineeringTable", makes<MEngineeringTable>()},
+            {"main:quartzClock", makes<MQuartzClock>()},
+        };
+        for (const auto& [name, factory] : kinds)
+            if (!blockRegistry.isValidBlock(name)) blockRegistry.registerBlock<TestMachineBlock>(name).factory = factory;
+
+        const std::string args[] = {"main:air*2", "main:air"};
+        std::shared_ptr<WorldTypeSettings> settings =
+            worldTypeRegistry.getByID("main:flat")->parseSettingsFromCmdArgs(args, 2);
+        ASSERT_TRUE(settings);
+        testutil::HeaderFields fields;
+        fields.version = Version{0, 0, 15};
+        fields.id = testutil::idOfBytes(7);
+        fields.typeID = "main:flat";
+        fields.settings.clear();
+        settings->serialize(fields.settings);
+        fields.blockTable = oldworld::oldBlockTable();
         std::map<std::string, std::vector<uint8_t>> entries = oldworld::worldOfVersion(15);
         entries["windex.dat"] = testutil::makeHeader(fields);
         AtomicDataStore store;
@@ -347,31 +351,155 @@ TEST_F(LocalWorldMachinesTest, UpgradedWorldOpensWithItsMachines) {
         store.update(DataUpdatePlanner::Files(files.begin(), files.end()), 2);
     }
 
-    {
-        LocalWorld world(path);
-        ASSERT_EQ(world.getFatalError(), "");
-        std::vector<oldworld::MachineSpec> specs = oldworld::machineSpecs();
-        EXPECT_EQ(world.getMachines().size(), specs.size());
-        EXPECT_EQ(log.with("makes no machine").size(), 1u);
-        for (const oldworld::MachineSpec& m : specs) {
-            Position at(m.position.x, m.position.y, m.position.z);
-            std::shared_ptr<Machine> machine = world.getMachine(at);
-            ASSERT_TRUE(machine) << at;
-            EXPECT_EQ(world.getBlockById(machine->getBlockId()).getName(), oldworld::oldBlockTable()[m.kind]) << at;
-            size_t cells = oldworld::structureOffsets(m.kind).size();
-            MultiBlockComponent* multiBlock =
-                machine->hasComponent<MultiBlockComponent>() ? &machine->getComponent<MultiBlockComponent>() : nullptr;
-            EXPECT_EQ(multiBlock ? multiBlock->getStructElements().size() : 0u, cells) << at;
+    // The sections of every machine's state entry of the old world, as the
+    // store at `path` holds them now.
+    std::map<std::string, std::map<std::string, oldworld::Bytes>> machineSections() {
+        AtomicDataStore store;
+        EXPECT_TRUE(store.open(path)) << store.getError();
+        std::map<std::string, std::map<std::string, oldworld::Bytes>> sections;
+        for (const oldworld::MachineSpec& m : oldworld::machineSpecs()) {
+            std::string name = oldworld::machineEntry(m.position);
+            oldworld::Bytes entry;
+            EXPECT_TRUE(store.read(name, entry)) << name;
+            sections[name] = oldworld::sectionsOf(entry);
         }
-        auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (world.getWorldTime() == 0 && std::chrono::steady_clock::now() < until) world.update();
-        EXPECT_TRUE(world.areMachinesReady());
-        EXPECT_EQ(world.getWorldTime(), 1u);
-        world.beginClosing();
-        world.close();
-        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        return sections;
     }
-    worldTypeRegistry.shutdown();
+};
+
+// A world of an older version, upgraded by the migrator, opens in a local
+// world: its machines come back from the upgraded table and state entries,
+// the multi-block ones with their structures, and the world steps once their
+// chunks are loaded. The old table's lamp names no machine block and is
+// dropped, as a table entry of a block that makes no machine is.
+TEST_F(UpgradedWorldTest, OpensWithItsMachines) {
+    ASSERT_NO_FATAL_FAILURE(storeUpgradedWorld());
+    LocalWorld world(path);
+    ASSERT_EQ(world.getFatalError(), "");
+    std::vector<oldworld::MachineSpec> specs = oldworld::machineSpecs();
+    EXPECT_EQ(world.getMachines().size(), specs.size());
+    EXPECT_EQ(log.with("makes no machine").size(), 1u);
+    for (const oldworld::MachineSpec& m : specs) {
+        Position at(m.position.x, m.position.y, m.position.z);
+        std::shared_ptr<Machine> machine = world.getMachine(at);
+        ASSERT_TRUE(machine) << at;
+        EXPECT_EQ(world.getBlockById(machine->getBlockId()).getName(), oldworld::oldBlockTable()[m.kind]) << at;
+        size_t cells = oldworld::structureOffsets(m.kind).size();
+        MultiBlockComponent* multiBlock =
+            machine->hasComponent<MultiBlockComponent>() ? &machine->getComponent<MultiBlockComponent>() : nullptr;
+        EXPECT_EQ(multiBlock ? multiBlock->getStructElements().size() : 0u, cells) << at;
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (world.getWorldTime() == 0 && std::chrono::steady_clock::now() < until) world.update();
+    EXPECT_TRUE(world.areMachinesReady());
+    EXPECT_EQ(world.getWorldTime(), 1u);
+    world.beginClosing();
+    world.close();
+    awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
 }
 
-} // namespace
+// The stores of an item container's form, each read as the game reads a
+// store's slots.
+std::map<std::string, std::vector<ItemStack>> upgradedWorldStoresOf(const oldworld::Bytes& form) {
+    std::map<std::string, std::vector<ItemStack>> stores;
+    uint32_t count = 0;
+    size_t at = SerialCodec<uint32_t>::decode(form.data(), form.size(), count);
+    EXPECT_EQ(at, 4u);
+    for (; count > 0 && at != 0; --count) {
+        std::string name;
+        std::vector<ItemStack> slots;
+        size_t used = deserialize(form.data() + at, form.size() - at, name, slots);
+        EXPECT_NE(used, 0u) << "the store after byte " << at;
+        stores[name] = std::move(slots);
+        at = used ? at + used : 0;
+    }
+    EXPECT_EQ(at, form.size()) << "bytes after the stores";
+    return stores;
+}
+
+// Opening an upgraded world and saving it keeps every machine's item stores
+// and own state. Two rounds of open and save give back, slot for slot, the
+// stores the upgrade wrote (stores a kind declares beyond them stay empty,
+// and a store it does not declare is kept as it was, with a warning); each
+// kind's own state reads the upgraded entry, and the second round writes
+// what the first did.
+TEST_F(UpgradedWorldTest, MachineStoresAndStateSurviveSaves) {
+    using oldworld::ByteWriter;
+    using oldworld::Bytes;
+    ASSERT_NO_FATAL_FAILURE(storeUpgradedWorld());
+    auto upgraded = machineSections();
+    std::vector<std::map<std::string, std::map<std::string, Bytes>>> rounds;
+    for (int round = 0; round < 2; ++round) {
+        {
+            LocalWorld world(path);
+            ASSERT_EQ(world.getFatalError(), "");
+            world.beginClosing();
+            world.close();
+            awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        }
+        rounds.push_back(machineSections());
+    }
+
+    // Own states whose upgraded form is not the kind's whole layout (or that
+    // hold a stack, which the game writes with its state): what the kind read
+    // of it, written whole. Every other kind writes back the bytes the
+    // upgrade wrote.
+    const Bytes noChannel = {0};
+    ByteWriter roomTemperatures;
+    for (int k = 0; k < 64; ++k) roomTemperatures.i32(300);
+    const std::map<oldworld::BlockId, Bytes> rewritten = {
+        // Nothing of their own: what followed the old item list goes.
+        {oldworld::woodenBarrel, {}},
+        {oldworld::leadBarrel, {}},
+        {oldworld::accumulator, {}},
+        // The trigger's channel 7 is no channel: the table reads empty.
+        {oldworld::macerator, ByteWriter().i32(12).u32(0)},
+        // The statistics held one byte: too short for the depth.
+        {oldworld::miningRig, ByteWriter()
+                                  .i32(5)
+                                  .i32(6)
+                                  .i32(7)
+                                  .list({serialize(ItemStack("main:ironIngot", 2))})
+                                  .i32(10)
+                                  .i32(3)
+                                  .i32(55)
+                                  .u32(8)
+                                  .u64(0)
+                                  .u8(2)
+                                  .u32(0)
+                                  .u8(0)
+                                  .raw(noChannel)
+                                  .raw(noChannel)
+                                  .raw(noChannel)},
+        // Two bytes are no condition count.
+        {oldworld::substation, ByteWriter().u32(0).u32(8).u64(0)},
+        {oldworld::oilRefinery, {0}},
+        {oldworld::combustinGenerator, {1}},
+        {oldworld::steamGenerator, ByteWriter().u32(0).u32(0).u32(0)},
+        {oldworld::uraniumRefinery, ByteWriter().i32(0)},
+        // The switch is on; one more byte is no temperature list.
+        {oldworld::nuclearReactor, ByteWriter().u8(1).u32(64).raw(roomTemperatures).u8(0)},
+        // Fewer than four bytes: the table as built.
+        {oldworld::engineeringTable, ByteWriter().i32(0).u8(0).u32(0).u8(0).u32(0).u32(0)},
+    };
+    for (const oldworld::MachineSpec& m : oldworld::machineSpecs()) {
+        std::string name = oldworld::machineEntry(m.position);
+        SCOPED_TRACE(name);
+        auto before = upgradedWorldStoresOf(upgraded[name]["main:itemStorageComponent"]);
+        auto after = upgradedWorldStoresOf(rounds[0][name]["main:itemStorageComponent"]);
+        for (const auto& [store, slots] : before) EXPECT_EQ(after[store], slots) << store;
+        for (const auto& [store, slots] : after)
+            if (!before.count(store)) {
+                EXPECT_EQ(slots, std::vector<ItemStack>(slots.size())) << store << " is new and empty";
+            }
+        auto own = rewritten.find(m.kind);
+        EXPECT_EQ(rounds[0][name][""], own == rewritten.end() ? upgraded[name][""] : own->second);
+        EXPECT_EQ(rounds[1][name], rounds[0][name]);
+    }
+    // The old recharge slots of the steel barrel and the accumulator, which
+    // today's kinds do not have, stay in the state as they were; each opening
+    // of the world says so.
+    EXPECT_EQ(log.with("'recharge'").size(), 4u);
+}
+
+} // namespace localworldmachinestest

@@ -8,7 +8,7 @@
 #include "serial/SerialContainers.h"
 #include "support/TestItems.h"
 
-namespace {
+namespace itemcontainertest {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -118,6 +118,34 @@ TEST_F(ItemContainerTest, EncodingAndDecoding) {
         EXPECT_EQ(back.store(name), player.store(name)) << name;
 }
 
+// A store the container does not declare is kept as read and written again
+// after the declared ones, so that a save loses none of its items; read
+// again, it replaces what was kept under its name.
+TEST_F(ItemContainerTest, UndeclaredStoresAreKept) {
+    std::vector<ItemStack> old{ItemStack("main:ironIngot", 4), ItemStack(), ItemStack("main:stick", 9)};
+    Bytes oldForm = serialize(old);
+    Bytes trashForm = serialize(std::vector<ItemStack>{ItemStack("main:stick", 1)});
+    Bytes entries = cat({{0x02, 0, 0, 0}, {'o', 'l', 'd', 0x00}, oldForm, {'t', 'r', 'a', 's', 'h', 0x00}, trashForm});
+    ItemContainer container;
+    container.withStore("trash", 1);
+    ASSERT_EQ(SerialCodec<ItemContainer>::decode(entries.data(), entries.size(), container), entries.size());
+    EXPECT_EQ(container.findStore("old"), nullptr);
+    EXPECT_EQ(container.getOrderedStores(), std::vector<std::string>{"trash"});
+    EXPECT_EQ(container.getUndeclaredStores(), (std::vector<ItemContainer::KeptStore>{{"old", oldForm}}));
+
+    Bytes saved = serialize(container);
+    EXPECT_EQ(saved, cat({{0x02, 0, 0, 0}, {'t', 'r', 'a', 's', 'h', 0x00}, trashForm, {'o', 'l', 'd', 0x00}, oldForm}));
+    ItemContainer later;
+    later.withStore("trash", 1).withStore("old", 3);
+    ASSERT_EQ(SerialCodec<ItemContainer>::decode(saved.data(), saved.size(), later), saved.size());
+    EXPECT_EQ(contents(later.store("old")), "main:ironIngot*4, <empty>, main:stick*9");
+    EXPECT_TRUE(later.getUndeclaredStores().empty());
+
+    Bytes emptied = cat({{0x01, 0, 0, 0}, {'o', 'l', 'd', 0x00}, {0, 0, 0, 0}});
+    ASSERT_EQ(SerialCodec<ItemContainer>::decode(emptied.data(), emptied.size(), container), emptied.size());
+    EXPECT_EQ(container.getUndeclaredStores(), (std::vector<ItemContainer::KeptStore>{{"old", {0, 0, 0, 0}}}));
+}
+
 TEST_F(ItemContainerTest, ABrokenEntryStopsTheDecode) {
     ItemContainer container;
     container.withStore("inventory", 2);
@@ -139,4 +167,4 @@ TEST_F(ItemContainerTest, ABrokenEntryStopsTheDecode) {
     }
 }
 
-} // namespace
+} // namespace itemcontainertest

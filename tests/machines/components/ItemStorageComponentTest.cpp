@@ -5,12 +5,13 @@
 #include "core/Async.h"
 #include "core/Log.h"
 #include "entities/ItemEntity.h"
+#include "support/LogCapture.h"
 #include "support/MachineFixtures.h"
 #include "support/TestItems.h"
 #include "support/TestUtil.h"
 #include "support/WorldgenFixtures.h"
 
-namespace {
+namespace itemstoragecomponenttest {
 
 using testutil::MachineWorld;
 using testutil::TestMachine;
@@ -20,7 +21,6 @@ class ItemStorageComponentTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { initAsync(); }
     void SetUp() override {
-        Log::init(dir.file("test.log"));
         testitems::registerTestItems();
         world = std::make_unique<MachineWorld>(dir.file("w.kelmorvane"), std::vector<std::string>{"main:air"});
     }
@@ -40,6 +40,7 @@ protected:
     }
 
     testutil::TempDir dir;
+    testutil::LogCapture log;
     testutil::ScopedBlockNames blocks{{}};
     std::unique_ptr<MachineWorld> world;
 };
@@ -82,7 +83,9 @@ TEST_F(ItemStorageComponentTest, EmptyStoresDropNothing) {
 }
 
 // The state fills the declared stores by name: a store declared since the
-// save starts empty, one no longer declared is skipped.
+// save starts empty. One the machine does not declare is kept as it was,
+// with a warning: it is saved again and its stacks are dropped with the
+// machine.
 TEST_F(ItemStorageComponentTest, StateFillsDeclaredStores) {
     auto old = std::make_shared<TestMachine>(*world, Position(0, 0, 0));
     ItemContainer& before = old->attach<ItemStorageComponent>().container;
@@ -98,6 +101,22 @@ TEST_F(ItemStorageComponentTest, StateFillsDeclaredStores) {
     EXPECT_EQ(storage.container.store("input").getStackInSlot(0).getStackSize(), 5);
     EXPECT_TRUE(storage.container.store("output").getStackInSlot(0).isEmpty());
     EXPECT_EQ(storage.container.findStore("gone"), nullptr);
+    EXPECT_EQ(log.with("store 'gone' that this machine does not have (1 of its slots hold items)").size(), 1u);
+
+    std::vector<uint8_t> saved;
+    storage.serializeState(saved);
+    auto again = std::make_shared<TestMachine>(*world, Position(0, 0, 0));
+    ItemContainer& declaring = again->attach<ItemStorageComponent>().container;
+    declaring.withStore("gone", 1);
+    again->getComponent<ItemStorageComponent>().deserializeState(saved.data(), saved.size());
+    EXPECT_EQ(declaring.store("gone").getStackInSlot(0).getStackSize(), 9);
+
+    machine->onRemoving();
+    std::vector<std::shared_ptr<ItemEntity>> dropped = items();
+    ASSERT_EQ(dropped.size(), 2u);
+    int sticks = 0;
+    for (const auto& item : dropped) sticks += item->getStack().getStackSize();
+    EXPECT_EQ(sticks, 14);
 }
 
-} // namespace
+} // namespace itemstoragecomponenttest
