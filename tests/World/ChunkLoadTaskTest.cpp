@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "storage/DataUpdatePlanner.h"
 #include "support/ChunkFixtures.h"
+#include "support/ChunkWait.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -35,18 +36,6 @@ std::string pathOf(const Position& at) {
     return formatString("wgrid/lvl0/x$+/y$+/z$+/blocks.dat", at.x, at.y, at.z);
 }
 
-// Spins until every chunk is ready, at most a minute.
-bool awaitReady(const std::vector<std::shared_ptr<Chunk>>& chunks) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    for (const auto& chunk : chunks) {
-        while (!chunk->isReady()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::yield();
-        }
-    }
-    return true;
-}
-
 class ChunkLoadTaskTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { initAsync(); }
@@ -68,7 +57,7 @@ TEST_F(ChunkLoadTaskTest, ReadsStoredChunksAndGeneratesTheRest) {
     std::vector<ChunkHandle> handles{grid.requestChunk({0, 0, 0}), grid.requestChunk({16, 0, 0}),
                                      grid.requestChunk({0, 0, -16})};
     std::vector<std::shared_ptr<Chunk>> chunks(handles.begin(), handles.end());
-    ASSERT_TRUE(awaitReady(chunks));
+    ASSERT_TRUE(testutil::awaitReady(chunks));
 
     EXPECT_EQ(chunks[0]->getBlockAndMeta({0, 0, 0}), (std::pair<int, uint8_t>{9, 4}));
     EXPECT_EQ(chunks[0]->getBlockAndMeta({1, 2, 3}), (std::pair<int, uint8_t>{1, 0}));
@@ -102,7 +91,7 @@ TEST_F(ChunkLoadTaskTest, DamagedStoredChunkIsReportedAndNeverSavedOver) {
         world.getStore().update({{pathOf(at), damaged}}, 1);
         ChunkHandle handle = grid.requestChunk(at);
         std::shared_ptr<Chunk> chunk = handle;
-        ASSERT_TRUE(awaitReady({chunk}));
+        ASSERT_TRUE(testutil::awaitReady({chunk}));
 
         EXPECT_TRUE(chunk->isDamaged()) << c.what;
         EXPECT_EQ(world.markers().calls.load(), 0) << c.what;
@@ -175,7 +164,7 @@ TEST_F(ChunkLoadTaskTest, WindowGetsTheEncoderAndTheGeneratedChunk) {
     ChunkHandle handle = grid.requestChunk({-16, 16, 0});
     std::shared_ptr<Chunk> chunk = handle;
     EXPECT_TRUE(chunk->hasEncoder());
-    ASSERT_TRUE(awaitReady({chunk}));
+    ASSERT_TRUE(testutil::awaitReady({chunk}));
     awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
 
     std::lock_guard<std::mutex> lock(log->mutex);
@@ -206,7 +195,7 @@ TEST(ChunkLoadConcurrency, ChunksLoadWhileTheWorldThreadWaits) {
         std::vector<ChunkHandle> handles;
         for (const auto& chunk : chunks) handles.push_back(grid.requestChunk(chunk->getPosition()));
         std::vector<ChunkHandle> copies(handles);
-        ASSERT_TRUE(awaitReady(chunks));
+        ASSERT_TRUE(testutil::awaitReady(chunks));
 
         for (const auto& chunk : chunks) {
             EXPECT_EQ(chunk->getHandleCount(), 3);

@@ -16,6 +16,7 @@
 #include "blocks/BlockRegistry.h"
 #include "storage/DataUpdatePlanner.h"
 #include "support/ChunkFixtures.h"
+#include "support/CrashCheck.h"
 #include "support/TestUtil.h"
 #include "support/WorldgenFixtures.h"
 
@@ -70,11 +71,6 @@ Bytes dense(uint8_t width, uint32_t count, const Bytes& packed) { return cat({{w
 void startPool() {
     static bool started = (initAsync(), true);
     (void)started;
-}
-
-void expectCrash(const std::function<void()>& body, const std::string& message) {
-    std::string log = testutil::crashLogOf(body);
-    EXPECT_NE(log.find("[CRASH] " + message), std::string::npos) << log;
 }
 
 TEST(ChunkTest, NeverWrittenChunkReadsZeroAndSavesEighteenBytes) {
@@ -162,7 +158,7 @@ TEST(ChunkTest, PrefillMakesOneEntryAndNoCellBytes) {
     chunk->setBlockAndMeta({0, 0, 0}, 1, 0);
     EXPECT_EQ(valueAt(*chunk, 1), 0xC03u);
 
-    expectCrash([] {
+    testutil::expectCrash([] {
         auto filled = makeChunk();
         filled->setBlockAndMeta({0, 0, 0}, 1, 0);
         filled->prefill(2, 0);
@@ -526,7 +522,7 @@ TEST(ChunkTest, EncoderCycle) {
     EXPECT_EQ(log->detaches, 1);
     EXPECT_FALSE(chunk->hasEncoder());
 
-    expectCrash([&] {
+    testutil::expectCrash([&] {
         initAsync(); // the pool's threads stay behind in the parent
         auto twice = makeChunk();
         twice->beginGridGeneration(window);

@@ -19,6 +19,7 @@
 #include "machines/Machine.h"
 #include "machines/components/ChunkMonitorComponent.h"
 #include "support/ChunkFixtures.h"
+#include "support/ChunkWait.h"
 #include "support/TestItems.h"
 #include "support/TestUtil.h"
 #include "support/WorldgenFixtures.h"
@@ -109,14 +110,6 @@ public:
     std::vector<std::string> reports;
 };
 
-bool awaitReady(const std::shared_ptr<Chunk>& chunk) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!chunk->isReady())
-        if (std::chrono::steady_clock::now() > until) return false;
-        else std::this_thread::yield();
-    return true;
-}
-
 class LocalWorldBlocksTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { initAsync(); }
@@ -141,7 +134,7 @@ protected:
         view->setRetainBox({0, 0, 0, 16, 16, 16}, [](Chunk&) {}, [](Chunk&) {});
         ChunkHandle handle = world->requestChunk({0, 0, 0});
         chunk = handle;
-        ASSERT_TRUE(awaitReady(chunk));
+        ASSERT_TRUE(testutil::awaitReady(chunk));
     }
     void TearDown() override {
         chunk.reset();
@@ -312,7 +305,7 @@ TEST_F(LocalWorldBlocksTest, NeighboursAcrossAnUnloadedChunkAndSignalsOfTheCurre
     world->update(); // step 0
     {
         ChunkHandle handle = world->requestChunk({-16, 0, 0});
-        ASSERT_TRUE(awaitReady(handle));
+        ASSERT_TRUE(testutil::awaitReady(handle));
     }
     // At tick 1 the change spares the signal due now.
     ASSERT_TRUE(world->setBlockAt(outside, "test:n", 0, false));
@@ -462,7 +455,7 @@ TEST(LocalWorldEffectsTest, TheWindowHearsOfAChunksFirstBlockEffects) {
         world.setWindow(std::move(window));
         {
             ChunkHandle handle = world.requestChunk({0, 0, 0});
-            ASSERT_TRUE(awaitReady(handle));
+            ASSERT_TRUE(testutil::awaitReady(handle));
             const Position p(1, 1, 1), q(2, 2, 2);
             const struct {
                 const char* what;

@@ -20,6 +20,7 @@
 #include "machines/Machine.h"
 #include "serial/SerialCodec.h"
 #include "platform/Clock.h"
+#include "support/ChunkWait.h"
 #include "support/SimulatedDisk.h"
 #include "support/TestUtil.h"
 #include "support/WorldgenFixtures.h"
@@ -94,14 +95,6 @@ struct WorldState {
 
 const Position watched[] = {{1, 1, 1}, {17, 2, 3}, {20, 5, 5}, {0, 0, 0}};
 
-bool awaitReady(const std::shared_ptr<Chunk>& chunk) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!chunk->isReady())
-        if (std::chrono::steady_clock::now() > until) return false;
-        else std::this_thread::yield();
-    return true;
-}
-
 // Opens the world on the disk, makes the changes, reads its state, closes
 // it with the final commit, purges and destroys it.
 WorldState session(SimulatedDisk& disk, const std::function<void(LocalWorld&)>& changes, bool* crashed = nullptr) {
@@ -112,8 +105,8 @@ WorldState session(SimulatedDisk& disk, const std::function<void(LocalWorld&)>& 
         if (!state.fatalError.empty()) return state;
         {
             ChunkHandle first = world.requestChunk({0, 0, 0}), second = world.requestChunk({16, 0, 0});
-            EXPECT_TRUE(awaitReady(first));
-            EXPECT_TRUE(awaitReady(second));
+            EXPECT_TRUE(testutil::awaitReady(first));
+            EXPECT_TRUE(testutil::awaitReady(second));
             changes(world);
             state.worldTime = world.getWorldTime();
             state.timeOfDay = world.getTimeOfDay();

@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "platform/Clock.h"
 #include "devtool/StoreFixture.h"
+#include "support/ChunkWait.h"
 #include "support/OldWorld.h"
 #include "support/TestUtil.h"
 #include "support/WorldFixtures.h"
@@ -43,14 +44,6 @@ public:
     }
     std::vector<std::pair<uint64_t, Signal>> delivered;
 };
-
-bool awaitReady(const std::shared_ptr<Chunk>& chunk) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!chunk->isReady())
-        if (std::chrono::steady_clock::now() > until) return false;
-        else std::this_thread::yield();
-    return true;
-}
 
 bool awaitSaved(LocalWorld& world) {
     auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -112,7 +105,7 @@ TEST_F(LocalWorldTest, FlatAndSurvivalWorldsOpenGenerateSaveAndReopen) {
             {
                 ChunkHandle handle = world.requestChunk(edited);
                 std::shared_ptr<Chunk> chunk = handle;
-                ASSERT_TRUE(awaitReady(chunk)) << args[0];
+                ASSERT_TRUE(testutil::awaitReady(chunk)) << args[0];
                 chunk->setBlockAndMeta({3, -5 & 15, 20 & 15}, world.getBlockId("test:listener"), 6);
                 world.markNeedsSaving(chunk);
             }
@@ -127,7 +120,7 @@ TEST_F(LocalWorldTest, FlatAndSurvivalWorldsOpenGenerateSaveAndReopen) {
         EXPECT_EQ(again.getPendingSignals(), (LocalWorld::PendingSignals{{10, {Signal{3, -5, 20, 77}}}}));
         {
             ChunkHandle handle = again.requestChunk(edited);
-            ASSERT_TRUE(awaitReady(handle));
+            ASSERT_TRUE(testutil::awaitReady(handle));
             EXPECT_EQ(again.getBlockAt(edited), listener) << args[0];
             EXPECT_EQ(again.getBlockMeta(edited), 6);
             // The signal comes at its tick.
@@ -200,8 +193,8 @@ TEST_F(LocalWorldTest, RefusedChunksStayDirtyUntilSaved) {
             ChunkHandle handleA = world.requestChunk(a), handleB = world.requestChunk(b);
             chunkA = handleA;
             chunkB = handleB;
-            ASSERT_TRUE(awaitReady(chunkA));
-            ASSERT_TRUE(awaitReady(chunkB));
+            ASSERT_TRUE(testutil::awaitReady(chunkA));
+            ASSERT_TRUE(testutil::awaitReady(chunkB));
             chunkA->setBlockAndMeta({1, 1, 1}, id, 1);
             chunkB->setBlockAndMeta({1, 1, 1}, id, 2);
             world.markNeedsSaving(chunkA);
@@ -230,8 +223,8 @@ TEST_F(LocalWorldTest, RefusedChunksStayDirtyUntilSaved) {
         LocalWorld again(path);
         ASSERT_EQ(again.getFatalError(), "");
         ChunkHandle handleA = again.requestChunk(a), handleB = again.requestChunk(b);
-        ASSERT_TRUE(awaitReady(handleA));
-        ASSERT_TRUE(awaitReady(handleB));
+        ASSERT_TRUE(testutil::awaitReady(handleA));
+        ASSERT_TRUE(testutil::awaitReady(handleB));
         EXPECT_EQ(again.getBlockMeta({1, 1, 1}), 1);
         EXPECT_EQ(again.getBlockMeta({17, 1, 1}), 2);
     }
@@ -243,7 +236,7 @@ TEST_F(LocalWorldTest, RefusedChunksStayDirtyUntilSaved) {
     {
         ChunkHandle handle = last.requestChunk(a);
         std::shared_ptr<Chunk> chunk = handle;
-        ASSERT_TRUE(awaitReady(chunk));
+        ASSERT_TRUE(testutil::awaitReady(chunk));
         chunk->setBlockAndMeta({1, 1, 1}, last.getBlockId("test:listener"), 9);
         last.markNeedsSaving(chunk);
     }
@@ -265,7 +258,7 @@ TEST_F(LocalWorldTest, ChunksEditedWhileASaveRunsAreSavedAsTheyWereWhenItStarted
     for (const Position& corner : corners) {
         handles.push_back(world.requestChunk(corner));
         chunks.push_back(handles.back());
-        ASSERT_TRUE(awaitReady(chunks.back()));
+        ASSERT_TRUE(testutil::awaitReady(chunks.back()));
     }
     auto storedMeta = [&](const std::shared_ptr<Chunk>& chunk) {
         std::vector<uint8_t> bytes;
@@ -347,7 +340,7 @@ TEST_F(LocalWorldTest, AnOlderWorldOpensOnlyOnceUpgraded) {
         ++chunks;
         ChunkHandle handle = world.requestChunk({x, y, z});
         std::shared_ptr<Chunk> chunk = handle;
-        ASSERT_TRUE(awaitReady(chunk)) << name;
+        ASSERT_TRUE(testutil::awaitReady(chunk)) << name;
         EXPECT_FALSE(chunk->isDamaged()) << name;
         std::vector<uint8_t> again;
         chunk->saveInto(again);
@@ -394,7 +387,7 @@ TEST_F(LocalWorldTest, SignalEdges) {
     {
         ChunkHandle handle = world.requestChunk({0, 0, 0});
         std::shared_ptr<Chunk> chunk = handle;
-        ASSERT_TRUE(awaitReady(chunk));
+        ASSERT_TRUE(testutil::awaitReady(chunk));
         chunk->setBlockAndMeta({1, 1, 1}, listenerId, 0);
         chunk->setBlockAndMeta({2, 1, 1}, listenerId, 0);
     }

@@ -5,6 +5,7 @@
 #include "World/Chunk.h"
 #include "World/WorldGridNode.h"
 #include "support/ChunkFixtures.h"
+#include "support/CrashCheck.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -12,11 +13,6 @@ namespace {
 using Position = WorldGridNode::Position;
 using Box = BoundingBox<cint<int>>;
 using testutil::GridWorld;
-
-void expectCrash(const std::function<void()>& body, const std::string& message) {
-    std::string log = testutil::crashLogOf(body);
-    EXPECT_NE(log.find("[CRASH] " + message), std::string::npos) << log;
-}
 
 struct GridTest : ::testing::Test {
     GridWorld world;
@@ -107,7 +103,7 @@ TEST_F(GridTest, LookupsCreateNothingAndHintsClimb) {
 }
 
 TEST(GridDeathTest, BrokenCalls) {
-    expectCrash([] {
+    testutil::expectCrash([] {
         GridWorld world;
         std::shared_ptr<WorldGridNode> stray;
         {
@@ -118,19 +114,19 @@ TEST(GridDeathTest, BrokenCalls) {
         WorldGrid grid(world);
         grid.getChunk({100, 0, 0}, stray);
     }, "Unexpected condition: a node without a parent being used as a hint!");
-    expectCrash([] {
+    testutil::expectCrash([] {
         GridWorld world;
         WorldGrid grid(world);
         auto leaf = std::shared_ptr<Chunk>(grid.requestChunk({0, 0, 0}))->getNode();
         leaf->walkDown(world, {0, 0, 0}, true);
     }, "walkDown() called on a level 0 node!");
-    expectCrash([] {
+    testutil::expectCrash([] {
         GridWorld world;
         WorldGrid grid(world);
         auto leaf = std::shared_ptr<Chunk>(grid.requestChunk({0, 0, 0}))->getNode();
         WorldGridNode child(leaf, {0, 0, 0}, 0);
     }, "Attempted to create a child for a level 0 WorldGridNode.");
-    expectCrash([] {
+    testutil::expectCrash([] {
         GridWorld world;
         WorldGrid grid(world);
         grid.updateChunkCountsWithinBox(world, Box(0, 0, 0, 16, 16, 16), 2, [](Chunk&) {});

@@ -492,13 +492,14 @@ public:
     std::vector<std::string> received;
 };
 
-struct EntityWorld : PurgeWorld {
+// A world whose entities and typing players the test sets.
+struct MessagingWorld : PurgeWorld {
     void add(std::shared_ptr<Entity> entity) { entities[entity->getId()] = std::move(entity); }
     void setTyping(std::vector<std::string> names) { typingPlayers = {names.begin(), names.end()}; }
 };
 
 TEST(WorldEntityTest, MessagesReachOnlyTheirEntity) {
-    EntityWorld world;
+    MessagingWorld world;
     auto seven = std::make_shared<RecordingEntity>(world, 7);
     auto big = std::make_shared<RecordingEntity>(world, UINT64_MAX);
     world.add(seven);
@@ -514,7 +515,7 @@ TEST(WorldEntityTest, MessagesReachOnlyTheirEntity) {
 }
 
 TEST(WorldTypingTest, IndicatorByCount) {
-    EntityWorld world;
+    MessagingWorld world;
     EXPECT_EQ(world.getTypingIndicatorString(), "");
     world.setTyping({"Ann"});
     EXPECT_EQ(world.getTypingIndicatorString(), "Ann is typing...");

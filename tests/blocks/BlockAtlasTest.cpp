@@ -4,6 +4,7 @@
 
 #include "blocks/BlockAtlas.h"
 #include "blocks/BlockSprite.h"
+#include "support/CrashCheck.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -22,12 +23,6 @@ bool isVoxel(uint32_t reference) {
 
 int exponentOf(uint32_t reference) {
     return static_cast<int>((reference >> 28) & 7);
-}
-
-std::string crashMessageOf(const std::function<void()>& body) {
-    std::string log = testutil::crashLogOf(body);
-    size_t at = log.find("[CRASH] ");
-    return at == std::string::npos ? log : log.substr(at + 8, log.find('\n', at) - at - 8);
 }
 
 struct Sizes {
@@ -192,7 +187,7 @@ TEST(BlockAtlasTest, UploadHandOver) {
 
 TEST(BlockAtlasDeathTest, OnlyPowersOfTwoUpToSixteenFrames) {
     for (int frames : {0, 3, 6, 12, 17, 32}) {
-        EXPECT_EQ(crashMessageOf([frames] {
+        EXPECT_EQ(testutil::crashMessageOf([frames] {
                       BlockAtlas atlas;
                       atlas.addSprite(uniformSprite(red, frames));
                   }),

@@ -7,6 +7,7 @@
 #include "blocks/BlockSpriteDesigner.h"
 #include "core/VoxelSprite.h"
 #include "support/AssetFixture.h"
+#include "support/CrashCheck.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -19,12 +20,6 @@ std::string run(BlockSpriteDesigner& designer, const std::string& script) {
     ScriptEngine& engine = designer.getEngine();
     if (!engine.execFromString(script)) return "error: " + engine.pop<std::string>();
     return engine.pop<std::string>();
-}
-
-std::string crashMessageOf(const std::function<void()>& body) {
-    std::string log = testutil::crashLogOf(body);
-    size_t at = log.find("[CRASH] ");
-    return at == std::string::npos ? log : log.substr(at + 8, log.find('\n', at) - at - 8);
 }
 
 std::string vspBytes(const VoxelSprite& sprite) {
@@ -289,11 +284,12 @@ TEST(BlockSpriteDesignerDeathTest, FailingScriptsAndBadBoxSidesEndTheProcess) {
     testutil::AssetFixture tree;
     tree.text("blocksprites/broken/brokenDesign.lua", "vsp_new(1000, 1, 1)");
     tree.text("blocksprites/escaping/escapingDesign.lua", "dofile('/etc/passwd')");
-    EXPECT_EQ(crashMessageOf([] { BlockSpriteDesigner("broken").execute(); }).rfind("Failed to execute design script: ", 0),
+    EXPECT_EQ(testutil::crashMessageOf([] { BlockSpriteDesigner("broken").execute(); })
+                  .rfind("Failed to execute design script: ", 0),
               0u);
-    std::string escaping = crashMessageOf([] { BlockSpriteDesigner("escaping").execute(); });
+    std::string escaping = testutil::crashMessageOf([] { BlockSpriteDesigner("escaping").execute(); });
     EXPECT_NE(escaping.find("global 'dofile'"), std::string::npos) << escaping;
-    EXPECT_EQ(crashMessageOf([] {
+    EXPECT_EQ(testutil::crashMessageOf([] {
                   BlockSpriteDesigner designer("tester");
                   designer.getEngine().execFromString("vsp_fill_box(vsp_new(2, 2, 2), {[6] = 1}, WHITE)");
               }),

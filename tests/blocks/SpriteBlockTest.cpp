@@ -13,6 +13,7 @@
 #include "support/AssetFixture.h"
 #include "support/LogCapture.h"
 #include "support/EmptyWorld.h"
+#include "support/SpriteFixtures.h"
 
 namespace {
 
@@ -41,24 +42,12 @@ SpriteBlock::Sprite textured(const std::string& name, std::vector<BoundingBox<in
     return state;
 }
 
-void writeVsp(const testutil::AssetFixture& tree, const std::string& name, const VoxelSprite& sprite) {
-    std::vector<uint8_t> bytes;
-    sprite.encodeVSP(bytes);
-    tree.text(name, std::string(bytes.begin(), bytes.end()));
-}
-
 void writePng(const testutil::AssetFixture& tree, const std::string& name, RGBABytes color, glm::uvec2 size = {8, 8}) {
     fs::create_directories(fs::path(tree.path(name)).parent_path());
     Bitmap image(size);
     for (uint32_t y = 0; y < size.y; ++y)
         for (uint32_t x = 0; x < size.x; ++x) image.setColor({x, y}, color);
     ASSERT_TRUE(image.writeToPNG(tree.path(name)));
-}
-
-VoxelSprite uniformMap(RGBABytes color) {
-    VoxelSprite map(glm::ivec3(8));
-    map.fill(color);
-    return map;
 }
 
 // Loads a block as the registry does: a fresh icon image and sprite.
@@ -83,8 +72,8 @@ protected:
             vsp_fill_box(mask, {[0] = 0, [1] = 8, [2] = 0, [3] = 8, [4] = 0, [5] = 2}, WHITE)
             set_collision_mask('designed', mask)
         )");
-        writeVsp(tree, "blocksprites/tester/designed/frame0/0-colormap.vsp", uniformMap(blue));
-        writeVsp(tree, "blocksprites/tester/handmade/frame0/0-colormap.vsp", uniformMap(blue));
+        testutil::writeVsp(tree, "blocksprites/tester/designed/frame0/0-colormap.vsp", testutil::uniformMap(blue));
+        testutil::writeVsp(tree, "blocksprites/tester/handmade/frame0/0-colormap.vsp", testutil::uniformMap(blue));
         writePng(tree, "blocktex/stone.png", grey);
     }
 

@@ -6,6 +6,7 @@
 #include "blocks/BlockSprite.h"
 #include "blocks/TextureVoxelizer.h"
 #include "support/AssetFixture.h"
+#include "support/CrashCheck.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -137,13 +138,6 @@ TEST(TextureVoxelizerTest, AMissingColourTextureIsTheCheckerboard) {
     EXPECT_EQ(log.with("the default bitmap will be used").size(), 6u);
 }
 
-// The text of the "[CRASH]" line of a body that must end the process.
-std::string crashMessageOf(const std::function<void()>& body) {
-    std::string log = testutil::crashLogOf(body);
-    size_t at = log.find("[CRASH] ");
-    return at == std::string::npos ? log : log.substr(at + 8, log.find('\n', at) - at - 8);
-}
-
 TEST(TextureVoxelizerTest, RowsWrapAroundImagesOfOtherHeights) {
     testutil::AssetFixture tree;
     writeFaces(tree);
@@ -167,13 +161,13 @@ TEST(TextureVoxelizerDeathTest, NarrowColourTexturesAndBoxesOutsideTheBlockAreFa
     std::filesystem::create_directories(tree.path("blocktex"));
     Bitmap(glm::uvec2(4, 8)).writeToPNG(tree.path("blocktex/narrow.png"));
     // The child process makes its own asset tree: the message's path is its own.
-    std::string narrow = crashMessageOf([] { TextureVoxelizer::Texture("narrow"); });
+    std::string narrow = testutil::crashMessageOf([] { TextureVoxelizer::Texture("narrow"); });
     EXPECT_EQ(narrow.rfind("The block texture '", 0), 0u) << narrow;
     EXPECT_NE(narrow.find("/blocktex/narrow.png' is 4 × 8 pixels; block textures are 8 pixels wide."),
               std::string::npos)
         << narrow;
     writeFaces(tree);
-    EXPECT_EQ(crashMessageOf([] {
+    EXPECT_EQ(testutil::crashMessageOf([] {
                   BlockSprite sprite;
                   TextureVoxelizer(faces()).makeBox(sprite, BoundingBox<int>(0, 0, 0, 9, 8, 8));
               }),

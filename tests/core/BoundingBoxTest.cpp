@@ -212,14 +212,14 @@ TEST(RGBABytesTest, NormalizedVector) {
 
 namespace {
 
-volatile int sink;
+volatile int boxSink;
 
 } // namespace
 
 TEST(BoundingBoxDeathTest, InvalidSideStops) {
     std::string log = testutil::crashLogOf([] {
         CBox box;
-        sink = box.getSideValue(Side(6));
+        boxSink = box.getSideValue(Side(6));
     });
     EXPECT_NE(log.find("[CRASH] BoundingBox::getSideValue() given invalid side number\n"), std::string::npos);
 }

@@ -182,21 +182,21 @@ TEST(FixedTest, TextForm) {
 
 namespace {
 
-volatile long long sink;
+volatile long long fixedSink;
 
 } // namespace
 
 TEST(FixedDeathTest, DivisionByZeroStops) {
-    EXPECT_NE(testutil::crashLogOf([] { sink = (fixed(1) / fixed(0)).getRaw(); })
+    EXPECT_NE(testutil::crashLogOf([] { fixedSink = (fixed(1) / fixed(0)).getRaw(); })
                   .find("[CRASH] Math error: division of 1.000000 by zero\n"),
               std::string::npos);
 }
 
 TEST(FixedDeathTest, QuotientOutOfRangeStops) {
-    EXPECT_NE(testutil::crashLogOf([] { sink = (fixed(INT_MAX) / fixed(0.5)).getRaw(); })
+    EXPECT_NE(testutil::crashLogOf([] { fixedSink = (fixed(INT_MAX) / fixed(0.5)).getRaw(); })
                   .find("[CRASH] Math error: 2147483647.000000 / 0.500000 is too big to represent\n"),
               std::string::npos);
-    EXPECT_NE(testutil::crashLogOf([] { sink = (fixed(-2) / raw(1)).getRaw(); })
+    EXPECT_NE(testutil::crashLogOf([] { fixedSink = (fixed(-2) / raw(1)).getRaw(); })
                   .find("[CRASH] Math error: -2.000000 / 0.000000 is too big to represent\n"),
               std::string::npos);
 }

@@ -6,10 +6,13 @@
 
 #include "core/Bitmap.h"
 #include "support/client/ScreenLayout.h"
-// After gtest and the engine's headers, whose names X11's macros (None) would clash with.
+// After gtest and the engine's headers, whose names X11's macros (None) would clash with. X11 names its
+// connection type Display, as the engine names its screens' base class: here it is XlibDisplay.
+#define Display XlibDisplay
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
+#undef Display
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
@@ -140,7 +143,7 @@ private:
         return found;
     }
 
-    Display* connection;
+    XlibDisplay* connection;
 };
 
 // The path of a library this process has loaded whose file name begins with
@@ -437,3 +440,14 @@ TEST(KelmorvaneClientNoDisplayTest, RunReturnsOne) {
 }
 
 } // namespace
+
+// X11's macros named like plain words, undefined so that they do not reach the
+// sources compiled after this one in the same unit.
+#undef Always
+#undef Below
+#undef Bool
+#undef False
+#undef None
+#undef Status
+#undef Success
+#undef True

@@ -11,6 +11,7 @@
 #include "core/AssetManager.h"
 #include "core/Bitmap.h"
 #include "core/VoxelSprite.h"
+#include "support/CrashCheck.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -286,13 +287,6 @@ TEST(VoxelSpriteTest, BoundingBoxes) {
     }
 }
 
-// The log text of a body that must end the process through crash.
-std::string crashMessageOf(const std::function<void()>& body) {
-    std::string log = testutil::crashLogOf(body);
-    size_t at = log.find("[CRASH] ");
-    return at == std::string::npos ? log : log.substr(at + 8, log.find('\n', at) - at - 8);
-}
-
 TEST(VoxelSpriteTest, SideProfileShowsTheFirstSolidVoxelDarkerWithDepth) {
     VoxelSprite sprite({8, 8, 8});
     sprite.at(3, 4, 0) = RGBABytes{255, 255, 255, 255};
@@ -316,11 +310,11 @@ TEST(VoxelSpriteTest, SideProfileShowsTheFirstSolidVoxelDarkerWithDepth) {
 }
 
 TEST(VoxelSpriteDeathTest, ProgrammingErrorsStopWithTheirMessages) {
-    EXPECT_EQ(crashMessageOf([] { VoxelSprite({2, 2, 2}).merge(VoxelSprite({2, 2, 3})); }),
+    EXPECT_EQ(testutil::crashMessageOf([] { VoxelSprite({2, 2, 2}).merge(VoxelSprite({2, 2, 3})); }),
               "Trying to merge voxel sprites with mismatched sizes: (2, 2, 2) and (2, 2, 3)");
-    EXPECT_EQ(crashMessageOf([] { VoxelSprite({2, -1, 2}); }),
+    EXPECT_EQ(testutil::crashMessageOf([] { VoxelSprite({2, -1, 2}); }),
               "Sanity check failed: a voxel sprite cannot have the size (2, -1, 2)");
-    EXPECT_EQ(crashMessageOf([] { VoxelSprite({4, 4, 4}).fillBox(BoundingBox<int>(0, 0, 0, 5, 1, 1), red); }),
+    EXPECT_EQ(testutil::crashMessageOf([] { VoxelSprite({4, 4, 4}).fillBox(BoundingBox<int>(0, 0, 0, 5, 1, 1), red); }),
               "VoxelSprite::fillBox: the box (0, 0, 0)-(5, 1, 1) lies outside the sprite of size (4, 4, 4)");
 }
 

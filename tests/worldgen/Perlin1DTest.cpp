@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float tolerance = 2e-6f;
+constexpr float perlin1DTolerance = 2e-6f;
 
 TEST(Perlin1DTest, ControlPointsAndSamplesMatchTheGoldenValues) {
     Perlin1D perlin(GeneratorNode(7));
@@ -38,7 +38,7 @@ TEST(Perlin1DTest, ControlPointsAndSamplesMatchTheGoldenValues) {
         {18446744073709551614ULL, 0.899999976f, -0.0525448918f},
     };
     for (const auto& sample : samples)
-        EXPECT_NEAR(perlin.sample(sample.i, sample.x), sample.value, tolerance) << sample.i << " " << sample.x;
+        EXPECT_NEAR(perlin.sample(sample.i, sample.x), sample.value, perlin1DTolerance) << sample.i << " " << sample.x;
 }
 
 TEST(Perlin1DTest, NoiseVanishesAtEveryLatticePoint) {
@@ -76,7 +76,7 @@ TEST(FractalNoise1DTest, SumsItsLayersOverTheirPeriods) {
         {50000ULL, 1.27398336f},
         {1000000000000ULL, 1.35957468f},
     };
-    for (const auto& c : cases) EXPECT_NEAR(noise.sample(c.t), c.value, 4 * tolerance) << c.t;
+    for (const auto& c : cases) EXPECT_NEAR(noise.sample(c.t), c.value, 4 * perlin1DTolerance) << c.t;
     // A common multiple of both periods is a lattice point of both.
     EXPECT_EQ(noise.sample(43200 * 5), 0.0f);
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float tolerance = 2e-6f;
+constexpr float perlin2DTolerance = 2e-6f;
 
 TEST(Perlin2DTest, SamplesMatchTheGoldenValues) {
     Perlin2D perlin(GeneratorNode(11));
@@ -31,7 +31,8 @@ TEST(Perlin2DTest, SamplesMatchTheGoldenValues) {
         {-5000, 12345, 2, -0.373430163f},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(perlin.sample(c.x, c.y, c.octave), c.value, tolerance) << c.x << " " << c.y << " " << c.octave;
+        EXPECT_NEAR(perlin.sample(c.x, c.y, c.octave), c.value, perlin2DTolerance)
+            << c.x << " " << c.y << " " << c.octave;
 }
 
 TEST(Perlin2DTest, FractalSumsMatchTheGoldenValues) {
@@ -45,7 +46,7 @@ TEST(Perlin2DTest, FractalSumsMatchTheGoldenValues) {
         {123456, -654321, 0.0788731501f},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(perlin.sampleFractal(c.x, c.y, 6, 1.0f, 0.5f), c.value, 4 * tolerance) << c.x << " " << c.y;
+        EXPECT_NEAR(perlin.sampleFractal(c.x, c.y, 6, 1.0f, 0.5f), c.value, 4 * perlin2DTolerance) << c.x << " " << c.y;
     EXPECT_EQ(perlin.sampleFractal(5, 7, 0, 1.0f, 0.5f), 0.0f);
 }
 

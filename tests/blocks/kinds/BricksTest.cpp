@@ -17,17 +17,12 @@
 #include "support/AssetFixture.h"
 #include "support/KindWorld.h"
 #include "support/LogCapture.h"
+#include "support/SpriteFixtures.h"
 
 namespace {
 
-constexpr RGBABytes green{0, 200, 0, 255};
-
-void loadSprites(SpriteBlock& block) {
-    BlockAtlas atlas;
-    Bitmap icon(glm::uvec2(8, 8));
-    VoxelSprite iconSprite(glm::ivec3(8));
-    block.loadBlockSprites(atlas, icon, iconSprite);
-}
+// The colour the test scripts paint.
+constexpr RGBABytes scriptGreen{0, 200, 0, 255};
 
 // Each kind draws through its shared script and hands it its parameter: the
 // script paints the first state green only when the global holds the value
@@ -61,8 +56,8 @@ TEST(DecorativeBlocksTest, ScriptsAndTheirGlobals) {
         std::string condition = std::string(c.global).empty() ? "true" : formatString("$+ == '$+'", c.global, c.value);
         tree.text(std::string("spritegen/") + c.script, formatString("if $+ then $+ end\n", condition, paint));
         std::unique_ptr<SpriteBlock> block = c.make();
-        loadSprites(*block);
-        EXPECT_EQ(block->getCollisionSprites().at(0)->frames.at(0).colorMap.at(4, 4, 4), green);
+        testutil::loadSprites(*block);
+        EXPECT_EQ(block->getCollisionSprites().at(0)->frames.at(0).colorMap.at(4, 4, 4), scriptGreen);
     }
 
     // The chain draws from its texture and box, whatever scripts there are.
@@ -70,7 +65,7 @@ TEST(DecorativeBlocksTest, ScriptsAndTheirGlobals) {
     testutil::LogCapture log;
     tree.text("spritegen/chain.lua", "error('no script is chosen for the chain')");
     Chain chain("main:chain");
-    loadSprites(chain);
+    testutil::loadSprites(chain);
     EXPECT_EQ(chain.getStateBoxes(0), (std::vector<BoundingBox<double>>{{0.25, 0.25, 0, 0.75, 0.75, 1}}));
     EXPECT_TRUE(chain.canManuallyDig());
 }
@@ -86,7 +81,7 @@ TEST(DecorativeBlocksTest, OpacityAndDigging) {
     UniformBlock clearStone("main:clearStone", "Clear Stone", 40, "clear");
     for (SpriteBlock* block : {static_cast<SpriteBlock*>(&clearBricks), static_cast<SpriteBlock*>(&solidGlass),
                                static_cast<SpriteBlock*>(&clearStone)})
-        loadSprites(*block);
+        testutil::loadSprites(*block);
     EXPECT_TRUE(clearBricks.isFullyOpaque());
     EXPECT_FALSE(solidGlass.isFullyOpaque());
     EXPECT_FALSE(clearStone.isFullyOpaque()) << "the others take their sprites' answer";
@@ -106,7 +101,7 @@ TEST(DecorativeBlocksTest, JoinStates) {
     for (int meta = 0; meta < 16; ++meta) EXPECT_EQ(bricks.getStateNames()[meta], std::to_string(meta));
 
     Pillar pillar("main:stonePillar", "Stone Pillar", 150, "stone");
-    loadSprites(pillar);
+    testutil::loadSprites(pillar);
     struct Case {
         const char* state;
         bool topEnd, bottomEnd;

@@ -15,8 +15,8 @@ using Position = Block::Position;
 
 const std::string dirt = "main:dirt";
 const std::string grass = "main:grass";
-const std::string air = "main:air";
-const std::string rock = "test:rock";
+const std::string dirtAir = "main:air";
+const std::string dirtRock = "test:rock";
 const std::string pane = "test:pane";
 
 class DirtTest : public ::testing::Test {
@@ -36,7 +36,7 @@ protected:
     void open() {
         world.reset();
         world = std::make_unique<testutil::BlockWorld>(dir.file("world" + std::to_string(worlds++)),
-                                                       testutil::groundOf(rock, held, -16));
+                                                       testutil::groundOf(dirtRock, held, -16));
         ASSERT_TRUE(world->load({0, 0, -16}, {15, 15, 15}));
     }
     // The pending signals of the position: (steps from now, key).
@@ -75,7 +75,7 @@ TEST_F(DirtTest, TheCheckTurnsDirtBesideGrassIntoGrass) {
         {"grass only above", {{{4, 4, 1}, grass}}, dirt},
         {"grass only below", {{{4, 4, -1}, grass}}, dirt},
         {"glass-like cover lets it grow", {{{4, 4, 1}, pane}, {{5, 4, 0}, grass}}, grass},
-        {"an opaque cover keeps it dirt", {{{4, 4, 1}, rock}, {{5, 4, 0}, grass}}, dirt},
+        {"an opaque cover keeps it dirt", {{{4, 4, 1}, dirtRock}, {{5, 4, 0}, grass}}, dirt},
     };
     for (const Case& c : cases) {
         open();
@@ -126,7 +126,7 @@ TEST_F(DirtTest, PlacingAndNeighbourChangesScheduleOneCheck) {
         EXPECT_GE(pending[0].first, 21600u);
         EXPECT_LT(pending[0].first, 86400u);
         delays.insert(pending[0].first);
-        ASSERT_TRUE(world->setBlockAt({x, 9, 0}, rock, 0, true));
+        ASSERT_TRUE(world->setBlockAt({x, 9, 0}, dirtRock, 0, true));
         pending = pendingAt(p);
         ASSERT_EQ(pending.size(), 1u) << x;
         EXPECT_GE(pending[0].first, 21600u);
@@ -147,9 +147,9 @@ TEST_F(DirtTest, CoveredGrassTurnsIntoDirt) {
         std::string after;
     };
     const std::vector<Case> cases = {
-        {"rock above", above, rock, dirt},
+        {"rock above", above, dirtRock, dirt},
         {"glass-like block above", above, pane, grass},
-        {"rock beside", {5, 4, 0}, rock, grass},
+        {"rock beside", {5, 4, 0}, dirtRock, grass},
         {"dirt above", above, dirt, dirt},
     };
     for (const Case& c : cases) {
@@ -158,7 +158,7 @@ TEST_F(DirtTest, CoveredGrassTurnsIntoDirt) {
         ASSERT_TRUE(world->setBlockAt(c.at, c.placed, 0, true)) << c.what;
         EXPECT_EQ(world->nameAt(p), c.after) << c.what;
         if (c.after == dirt) {
-            ASSERT_TRUE(world->setBlockAt(c.at, air, 0, true)) << c.what;
+            ASSERT_TRUE(world->setBlockAt(c.at, dirtAir, 0, true)) << c.what;
             EXPECT_EQ(world->nameAt(p), dirt) << c.what;
             auto pending = pendingAt(p);
             ASSERT_EQ(pending.size(), 1u) << c.what;

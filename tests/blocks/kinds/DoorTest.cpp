@@ -9,17 +9,11 @@
 #include "core/Log.h"
 #include "support/KindWorld.h"
 #include "support/LogCapture.h"
+#include "support/SpriteFixtures.h"
 
 namespace {
 
 using Boxes = std::vector<BoundingBox<double>>;
-
-void loadSprites(SpriteBlock& block) {
-    BlockAtlas atlas;
-    Bitmap icon(glm::uvec2(8, 8));
-    VoxelSprite iconSprite(glm::ivec3(8));
-    block.loadBlockSprites(atlas, icon, iconSprite);
-}
 
 // Every meta's state: its name, and one panel three eighths thick along the
 // closing side while closed and a quarter turn on while open; segment 3 is
@@ -28,7 +22,7 @@ TEST(DoorTest, StatesFollowTheMeta) {
     testutil::AssetFixture tree;
     testutil::LogCapture log;
     Door door("main:oakDoor");
-    loadSprites(door);
+    testutil::loadSprites(door);
 
     const Boxes panel[4] = {
         {{0, 0, 0, 0.375, 1, 1}}, // West

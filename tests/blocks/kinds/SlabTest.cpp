@@ -12,29 +12,11 @@
 #include "support/AssetFixture.h"
 #include "support/KindWorld.h"
 #include "support/LogCapture.h"
+#include "support/SpriteFixtures.h"
 
 namespace {
 
 using Boxes = std::vector<BoundingBox<double>>;
-
-void loadSprites(SpriteBlock& block) {
-    BlockAtlas atlas;
-    Bitmap icon(glm::uvec2(8, 8));
-    VoxelSprite iconSprite(glm::ivec3(8));
-    block.loadBlockSprites(atlas, icon, iconSprite);
-}
-
-VoxelSprite uniformMap(RGBABytes color) {
-    VoxelSprite map(glm::ivec3(8));
-    map.fill(color);
-    return map;
-}
-
-void writeVsp(const testutil::AssetFixture& tree, const std::string& name, const VoxelSprite& sprite) {
-    std::vector<uint8_t> bytes;
-    sprite.encodeVSP(bytes);
-    tree.text(name, std::string(bytes.begin(), bytes.end()));
-}
 
 // A slab of a full block lies against the face of its meta, cut to the half
 // touching it; "full" keeps the whole box.
@@ -43,8 +25,8 @@ TEST(SlabTest, StatesCutTheBaseToTheHalfOfTheirFace) {
     testutil::LogCapture log;
     BasicBlock base("main:marble", "Marble", 40, "marble");
     Slab slab("main:marbleSlab", base);
-    loadSprites(base);
-    loadSprites(slab);
+    testutil::loadSprites(base);
+    testutil::loadSprites(slab);
 
     struct Case {
         const char* state;
@@ -88,14 +70,14 @@ TEST(SlabTest, VariantScriptsGetTheBaseMapsAndSounds) {
     testutil::AssetFixture tree;
     testutil::LogCapture log;
     const std::string dir = "blocksprites/planks/default/";
-    writeVsp(tree, dir + "frame0/0-colormap.vsp", uniformMap({0, 0, 200, 255}));
-    writeVsp(tree, dir + "frame0/0-biasmap.vsp", uniformMap({1, 2, 3, 4}));
-    writeVsp(tree, dir + "frame0/0-refractmap.vsp", uniformMap({9, 8, 7, 6}));
-    writeVsp(tree, dir + "frame0/0-lightmap.vsp", uniformMap({10, 20, 30, 255}));
+    testutil::writeVsp(tree, dir + "frame0/0-colormap.vsp", testutil::uniformMap({0, 0, 200, 255}));
+    testutil::writeVsp(tree, dir + "frame0/0-biasmap.vsp", testutil::uniformMap({1, 2, 3, 4}));
+    testutil::writeVsp(tree, dir + "frame0/0-refractmap.vsp", testutil::uniformMap({9, 8, 7, 6}));
+    testutil::writeVsp(tree, dir + "frame0/0-lightmap.vsp", testutil::uniformMap({10, 20, 30, 255}));
     VoxelSprite mask(glm::ivec3(8));
     for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 8; ++y) mask.at(x, y, 0) = RGBABytes{255, 255, 255, 255};
-    writeVsp(tree, dir + "collisionMask.vsp", mask);
+    testutil::writeVsp(tree, dir + "collisionMask.vsp", mask);
     for (const auto& [script, prefix, state] : {std::tuple{"slab.lua", "SLAB_BASE_", "filled0"},
                                                 std::tuple{"stairs.lua", "STAIRS_BASE_", "entryWest"}}) {
         std::string p = prefix;
@@ -110,9 +92,9 @@ TEST(SlabTest, VariantScriptsGetTheBaseMapsAndSounds) {
     Slab slab("main:planksSlab", base);
     Stairs stairs("main:planksStairs", base);
     base.withMetalSounds();
-    loadSprites(base);
-    loadSprites(slab);
-    loadSprites(stairs);
+    testutil::loadSprites(base);
+    testutil::loadSprites(slab);
+    testutil::loadSprites(stairs);
 
     const BlockSprite& expected = *base.getCollisionSprites().at(0);
     for (SpriteBlock* variant : {static_cast<SpriteBlock*>(&slab), static_cast<SpriteBlock*>(&stairs)}) {

@@ -9,15 +9,9 @@
 #include "core/Log.h"
 #include "support/KindWorld.h"
 #include "support/LogCapture.h"
+#include "support/SpriteFixtures.h"
 
 namespace {
-
-void loadSprites(SpriteBlock& block) {
-    BlockAtlas atlas;
-    Bitmap icon(glm::uvec2(8, 8));
-    VoxelSprite iconSprite(glm::ivec3(8));
-    block.loadBlockSprites(atlas, icon, iconSprite);
-}
 
 // Voxel-sized probes of each state's mask: the stick leans from the wall it
 // is fixed to up to the head at the centre; the upright one stands on the
@@ -26,7 +20,7 @@ TEST(TorchTest, StatesLeanFromTheirSupport) {
     testutil::AssetFixture tree;
     testutil::LogCapture log;
     Torch torch("main:torch");
-    loadSprites(torch);
+    testutil::loadSprites(torch);
 
     ASSERT_EQ(torch.getStateNames(),
               (std::vector<std::string>{"attachedWest", "attachedEast", "attachedSouth", "attachedNorth", "upright"}));
