@@ -215,6 +215,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     void terminate() { kill(pid, SIGTERM); }
+    void sendSignal(int signal) { kill(pid, signal); }
 
 private:
     pid_t pid = -1;
@@ -425,6 +426,60 @@ TEST_F(KelmorvaneClientScreensTest, MainMenuOpensCreditsAndReturns) {
     EXPECT_TRUE(logHas("Selected 'quit' from main menu!"));
     expectCleanValidatedLog();
 }
+
+// The client stopped at a moment of its start-up or loading, by the signals a
+// user sends or by closing the window, ends as after the main menu: exit
+// code 0, nothing reported, the sanitizers silent.
+struct StopWhileLoading {
+    const char* name;
+    // The log line after which the client is stopped; empty: once the window shows.
+    const char* after;
+    int signal; // 0: the window is closed
+};
+
+void PrintTo(const StopWhileLoading& stop, std::ostream* out) { *out << stop.name; }
+
+class KelmorvaneClientStopWhileLoadingTest : public KelmorvaneClientWindowTest,
+                                             public ::testing::WithParamInterface<StopWhileLoading> {};
+
+TEST_P(KelmorvaneClientStopWhileLoadingTest, EndsWithZero) {
+    const StopWhileLoading& stop = GetParam();
+    ClientProcess client(xvfb.display(), dir.path().string());
+    XClient x(xvfb.display());
+    ASSERT_TRUE(x.isOpen());
+    Window window = 0;
+    if (*stop.after) {
+        ASSERT_TRUE(waitFor([&] { return logHas(stop.after); })) << output();
+    }
+    if (!*stop.after || stop.signal == 0) {
+        ASSERT_TRUE(waitFor([&] { return (window = x.findViewableWindow(windowTitle)) != 0; })) << output();
+    }
+    if (stop.signal) client.sendSignal(stop.signal);
+    else x.requestClose(window);
+    EXPECT_EQ(client.waitForExit(), 0) << output();
+    std::string text = output();
+    for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error"})
+        EXPECT_EQ(text.find(report), std::string::npos) << text;
+    std::istringstream lines(log());
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(line.find("] [WARN] [Vulkan]"), std::string::npos) << line;
+        EXPECT_EQ(line.find("] [ERROR] "), std::string::npos) << line;
+        EXPECT_EQ(line.find("] [CRASH] "), std::string::npos) << line;
+    }
+}
+
+const StopWhileLoading stopsWhileLoading[] = {
+    {"SigtermAtStartUp", "Build version: ", SIGTERM},
+    {"SigtermWhenTheWindowShows", "", SIGTERM},
+    {"CtrlCDuringTheImages", "Loading material 'ironIngot' ...", SIGINT},
+    {"SigtermDuringTheSounds", "Loading sound 'fire' ...", SIGTERM},
+    {"WindowClosedDuringTheSounds", "Loading sound 'rockBreak' ...", 0},
+    {"SigtermDuringTheBlocks", "Loading font 'counter'...", SIGTERM},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moments, KelmorvaneClientStopWhileLoadingTest, ::testing::ValuesIn(stopsWhileLoading),
+                         [](const ::testing::TestParamInfo<StopWhileLoading>& info) { return info.param.name; });
 
 TEST(KelmorvaneClientNoDisplayTest, RunReturnsOne) {
     testutil::TempDir dir;
