@@ -180,14 +180,19 @@ void keepDriversLoaded() {
     setenv("LD_PRELOAD", preload.c_str(), 1);
 }
 
+// Where the client finds its assets.
+enum class ClientAssets { FromEnvironment, Unnamed };
+
 // The client program, started in a folder of the test.
 class ClientProcess {
 public:
-    ClientProcess(const std::string& display, const std::string& cwd) {
+    ClientProcess(const std::string& display, const std::string& cwd,
+                  ClientAssets assets = ClientAssets::FromEnvironment) {
         pid = fork();
         if (pid == 0) {
             if (chdir(cwd.c_str()) != 0) _exit(127);
             testutil::setWindowEnvironment(display);
+            if (assets == ClientAssets::Unnamed) unsetenv("KELMORVANE_ASSETS_DIR");
             setenv("ALSOFT_DRIVERS", "null", 1);
             keepDriversLoaded();
             int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -424,6 +429,28 @@ TEST_F(KelmorvaneClientScreensTest, MainMenuOpensCreditsAndReturns) {
     x.requestClose(window);
     EXPECT_EQ(client.waitForExit(), 0) << output();
     EXPECT_TRUE(logHas("Selected 'quit' from main menu!"));
+    expectCleanValidatedLog();
+}
+
+// Started from a folder without assets and without KELMORVANE_ASSETS_DIR, as
+// a user starts an installed program: the tree beside the program's folder.
+TEST_F(KelmorvaneClientWindowTest, StartedElsewhereFindsTheAssetsBesideTheProgram) {
+    ASSERT_FALSE(std::filesystem::exists(dir.path() / "assets"));
+    ClientProcess client(xvfb.display(), dir.path().string(), ClientAssets::Unnamed);
+    XClient x(xvfb.display());
+    Window window = 0;
+    WAIT_FOR_MAIN_MENU(x, window);
+    const std::string text = log(), marker = "Assets directory: ";
+    const size_t at = text.find(marker);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string used = text.substr(at + marker.size(), text.find('\n', at) - at - marker.size());
+    const std::filesystem::path beside =
+        std::filesystem::path(testutil::binPath("kelmorvane")).parent_path() / ".." / "assets";
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::path(used).is_absolute()) << used;
+    EXPECT_TRUE(std::filesystem::equivalent(used, beside, error)) << used;
+    x.requestClose(window);
+    EXPECT_EQ(client.waitForExit(), 0) << output();
     expectCleanValidatedLog();
 }
 
