@@ -365,13 +365,16 @@ protected:
         if (!image) return std::nullopt;
         return Shot{std::move(*image)};
     }
-    // Clicks the middle of a text the layout shows.
-    void clickOn(XClient& x, Window window, const testutil::ScreenLayout::Text& text) {
-        glm::ivec2 at = (text.position + text.size / 2) * 4 + 2;
+    // Clicks the middle of a text the layout shows; the mouse stays there.
+    // Returns its GUI position.
+    glm::ivec2 clickOn(XClient& x, Window window, const testutil::ScreenLayout::Text& text) {
+        glm::ivec2 gui = text.position + text.size / 2;
+        glm::ivec2 at = gui * 4 + 2;
         x.moveMouse(window, at.x, at.y);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         x.click(window, at.x, at.y);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return gui;
     }
     // The main menu as the screenshot shows it: the logo, the version and a button.
     void expectMainMenu(const Shot& shot) {
@@ -410,9 +413,11 @@ TEST_F(KelmorvaneClientScreensTest, MainMenuOpensCreditsAndReturns) {
     expectMainMenu(*menuShot);
 
     testutil::ScreenLayout menu = testutil::layoutOf(testutil::ShownScreen::MainMenu, menuShot->guiSize());
-    clickOn(x, window, *menu.find("Credits"));
+    glm::ivec2 mouse = clickOn(x, window, *menu.find("Credits"));
     std::optional<Shot> creditsShot = screenshot(x, window);
     ASSERT_TRUE(creditsShot) << output();
+    // The screen opened under the still mouse draws the cursor where the mouse is.
+    EXPECT_GT(creditsShot->match(testutil::cursorAt(mouse)), 0.9);
     testutil::ScreenLayout credits = testutil::layoutOf(testutil::ShownScreen::Credits, creditsShot->guiSize());
     auto title = credits.find("Credits & Acknowledgements");
     ASSERT_TRUE(title);
@@ -421,10 +426,11 @@ TEST_F(KelmorvaneClientScreensTest, MainMenuOpensCreditsAndReturns) {
     ASSERT_TRUE(back);
     EXPECT_GT(creditsShot->count(back->position, back->size, {1, 1, 1, 1}), 16);
 
-    clickOn(x, window, *back);
+    mouse = clickOn(x, window, *back);
     std::optional<Shot> again = screenshot(x, window);
     ASSERT_TRUE(again) << output();
     expectMainMenu(*again);
+    EXPECT_GT(again->match(testutil::cursorAt(mouse)), 0.9);
 
     x.requestClose(window);
     EXPECT_EQ(client.waitForExit(), 0) << output();
