@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/Log.h"
+#include "platform/Process.h"
 
 AssetManager assets;
 
@@ -17,6 +18,7 @@ constexpr size_t hashLength = 64;
 
 void AssetManager::init() {
     if (const char* dir = std::getenv("KELMORVANE_ASSETS_DIR")) assetsDir = dir;
+    else assetsDir = defaultAssetsDir(platform::executablePath());
     Log::info(formatString("Assets directory: $+", assetsDir));
     mappings.clear();
     const char* store = std::getenv("KELMORVANE_ASSETS_CAS");
@@ -44,6 +46,16 @@ void AssetManager::loadFromIndex(const std::string& storeDirectory, const std::s
     }
     Log::info(formatString("Loaded $+ asset mappings\n  CAS Directory: $+\n  Index file: $+", mappings.size(),
                            storeDirectory, indexFile));
+}
+
+std::string AssetManager::defaultAssetsDir(const std::string& programPath) {
+    namespace fs = std::filesystem;
+    const std::string local = "assets";
+    std::error_code error;
+    if (fs::is_directory(local, error) || programPath.empty()) return local;
+    fs::path installed = (fs::path(programPath).parent_path() / ".." / "assets").lexically_normal();
+    if (fs::is_directory(installed, error)) return installed.string();
+    return local;
 }
 
 std::string AssetManager::resolve(const std::string& name) const {

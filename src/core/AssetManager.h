@@ -9,10 +9,16 @@
 
 class AssetManager {
 public:
-    // Sets the assets folder from KELMORVANE_ASSETS_DIR (default "assets")
-    // and, when both KELMORVANE_ASSETS_CAS (the store folder) and
-    // KELMORVANE_ASSETS_INDEX (the index file) are set, loads the index.
+    // Sets the assets folder from KELMORVANE_ASSETS_DIR (else the default
+    // folder below, for the running program) and, when both
+    // KELMORVANE_ASSETS_CAS (the store folder) and KELMORVANE_ASSETS_INDEX
+    // (the index file) are set, loads the index.
     void init();
+    // "assets" when the working folder holds an "assets" folder; otherwise
+    // the "assets" folder beside the program's "bin" folder
+    // (<program folder>/../assets), as an installed program keeps it, when
+    // there is one; otherwise "assets" all the same.
+    static std::string defaultAssetsDir(const std::string& programPath);
     const std::string& getAssetsDir() const { return assetsDir; }
 
     // The file path of an asset name: the stored file when the index lists

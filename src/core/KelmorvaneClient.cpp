@@ -79,6 +79,9 @@ void KelmorvaneClient::mainLoop() {
         WindowHost host(context);
         platform::EndGameOnInterrupt interrupts;
         while (running) runPass(host);
+        // The screens go while the context they draw with is still there; the
+        // loading screen stops its worker with it when the game ends early.
+        Display::navStack.clear();
     }
     ContextGuiBackend::release();
     GraphicsContext::releaseStatics();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 
 #include "core/Log.h"
 
@@ -25,6 +26,12 @@ void randomBytes(void* buffer, unsigned long size) {
         out += got;
         size -= static_cast<unsigned long>(got);
     }
+}
+
+std::string executablePath() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 // Process-level set-up that the session start-up needs on POSIX systems.
+#include <string>
 
 namespace platform {
 // SIGPIPE is ignored so that a write to a reset peer gives an error instead of
@@ -11,4 +12,6 @@ void installSignalHandlers();
 int startSocketLibrary();
 // Fills the buffer from the kernel's random source; never fails silently.
 void randomBytes(void* buffer, unsigned long size);
+// The absolute path of the running program's file; empty when it cannot be told.
+std::string executablePath();
 } // namespace platform

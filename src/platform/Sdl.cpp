@@ -169,6 +169,20 @@ void getMouseMotionPosition(const SDL_Event& event, int& x, int& y) {
     y = event.motion.y;
 }
 
+namespace {
+void (*mousePositionSource)(int&, int&) = nullptr;
+}
+
+void getMousePosition(int& x, int& y) {
+    if (mousePositionSource) {
+        mousePositionSource(x, y);
+        return;
+    }
+    SDL_GetMouseState(&x, &y);
+}
+
+void setMousePositionSource(void (*source)(int&, int&)) { mousePositionSource = source; }
+
 uint8_t getMouseButton(const SDL_Event& event) { return event.button.button; }
 
 int getWheelAmount(const SDL_Event& event) { return event.wheel.y; }

@@ -81,6 +81,11 @@ SDL_Event makeMouseWheelEvent(int amount);
 // Text longer than one event holds is cut at a character boundary.
 SDL_Event makeTextInputEvent(const std::string& text);
 SDL_Event makeWindowFocusLostEvent();
+// Where the mouse is now, in window coordinates, as the events handled so far
+// left it.
+void getMousePosition(int& x, int& y);
+// Replaces the position getMousePosition reads (tests); nullptr restores SDL's.
+void setMousePositionSource(void (*source)(int& x, int& y));
 // Typed text arrives as text input events only between start and stop.
 void startTextInput(SDL_Window* window);
 void stopTextInput(SDL_Window* window);

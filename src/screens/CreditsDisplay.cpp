@@ -17,17 +17,13 @@
 
 namespace {
 
-struct CreditsPage {
-    const char* title;
-    const char* asset;
-};
-
-const CreditsPage creditsPages[] = {
+// The client is built on SDL2 (platform/Sdl.h), so its page is SDL2's.
+const CreditsDisplay::PageSource creditsPageSources[] = {
     {"Credits", "credits/credits.txt"},
     {"GLSL-FXAA License", "credits/glsl-fxaa-license.txt"},
     {"Crypto++ License", "credits/cryptopp-license.txt"},
     {"Lua License", "credits/lua-license.txt"},
-    {"SDL3 License", "credits/sdl3-license.txt"},
+    {"SDL2 License", "credits/sdl2-license.txt"},
     {"OpenAL Soft License", "credits/openal-license.txt"},
     {"zlib License", "credits/zlib-license.txt"},
     {"fmt License", "credits/fmt-license.txt"},
@@ -35,9 +31,11 @@ const CreditsPage creditsPages[] = {
 
 } // namespace
 
+std::span<const CreditsDisplay::PageSource> CreditsDisplay::pageSources() { return creditsPageSources; }
+
 CreditsDisplay::CreditsDisplay() {
     std::vector<Page*> pages;
-    for (const CreditsPage& page : creditsPages)
+    for (const PageSource& page : creditsPageSources)
         pages.push_back(new Page(Material::heart, page.title, makeFilePage(page.asset)));
     Widget* form = Form::buildForm(new IconText(Material::heart, "Credits & Acknowledgements", {1, 1, 1, 1}),
                                    new CategoryView("/credits/category-view", pages), Layout::WithProportion<1>{},

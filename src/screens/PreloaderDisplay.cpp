@@ -34,7 +34,10 @@ PreloaderDisplay::PreloaderDisplay(std::vector<Task> tasks) : m_loading(std::mak
     m_loading->tasks = std::move(tasks);
 }
 
-PreloaderDisplay::~PreloaderDisplay() = default;
+PreloaderDisplay::~PreloaderDisplay() {
+    m_loading->stopped = true;
+    if (m_worker.joinable()) m_worker.join();
+}
 
 std::vector<PreloaderDisplay::Task> PreloaderDisplay::makeLoadingTasks() {
     std::vector<Task> tasks;
@@ -96,11 +99,14 @@ void PreloaderDisplay::startWorker() {
     if (m_threadStarted) return;
     WorldDisplay::initStaticObjects();
     m_threadStarted = true;
-    // The worker holds the task list and the counter itself, so the screen
-    // may go while the last tasks' uploads are still being finished.
-    std::thread([loading = m_loading] {
-        for (const Task& task : loading->tasks) task(loading->progress);
-    }).detach();
+    // The game may end while loading: the worker looks for the stop before
+    // each task.
+    m_worker = std::thread([loading = m_loading] {
+        for (const Task& task : loading->tasks) {
+            if (loading->stopped) return;
+            task(loading->progress);
+        }
+    });
 }
 
 void PreloaderDisplay::drawProgress(GuiPainter& ctx) {

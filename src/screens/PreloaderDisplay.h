@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "screens/Display.h"
@@ -23,6 +24,9 @@ public:
     PreloaderDisplay();
     // Other tasks (tests).
     explicit PreloaderDisplay(std::vector<Task> tasks);
+    // Stops the worker: it starts no further task, and the one it is running
+    // is waited for, so that nothing it uses (the graphics context, the
+    // registries) goes away under it.
     ~PreloaderDisplay() override;
 
     // The first call starts the worker; every call draws the progress, and
@@ -45,12 +49,13 @@ public:
     size_t getTaskCount() const { return m_loading->tasks.size(); }
 
 private:
-    // Shared with the detached worker, which may outlive the screen.
     struct Loading {
         std::vector<Task> tasks;
         std::atomic<uint32_t> progress{0};
+        std::atomic<bool> stopped{false};
     };
     std::shared_ptr<Loading> m_loading;
+    std::thread m_worker;
     bool m_threadStarted = false;
     bool m_handedOver = false;
 };

@@ -12,13 +12,17 @@
 
 bool WidgetDisplay::m_isTextInputActive = false;
 
-WidgetDisplay::WidgetDisplay() = default;
+WidgetDisplay::WidgetDisplay() {
+    Widget::focused = nullptr;
+    Widget::dragged = nullptr;
+}
 
 WidgetDisplay::~WidgetDisplay() = default;
 
 void WidgetDisplay::setWidget(Widget* newRoot) {
     root.reset(newRoot);
     virtualSize = glm::ivec2(0, 0);
+    mouseSentAfterLayout = false;
     Widget::closeAllPopups();
 }
 
@@ -43,7 +47,28 @@ void WidgetDisplay::drawScreen(GuiPainter& ctx) {
 void WidgetDisplay::fastUpdate() { Widget::doPostUpdateCleanup(); }
 
 void WidgetDisplay::onExposed() {
-    if (root) root->onMouseMoved(lastMousePos);
+    // The mouse may have moved while another screen was on top.
+    lastMousePos = readMouse();
+    sendMouse();
+}
+
+glm::ivec2 WidgetDisplay::readMouse() {
+    int x = 0, y = 0;
+    sdl::getMousePosition(x, y);
+    return {x / GuiPainter::PixelScale, y / GuiPainter::PixelScale};
+}
+
+void WidgetDisplay::sendMouse() {
+    if (!root) return;
+    if (!Widget::anyPopupsOpen()) {
+        root->onMouseMoved(lastMousePos);
+        return;
+    }
+    // Nothing under a popup shows hover; only the top popup sees the mouse.
+    root->onMouseMoved({-1, -1});
+    std::vector<Widget*> popups;
+    for (const Widget::PopupLayer& layer : Widget::popupLayers) popups.push_back(layer.popup);
+    for (size_t i = 0; i < popups.size(); ++i) popups[i]->onMouseMoved(i == 0 ? lastMousePos : glm::ivec2(-1, -1));
 }
 
 void WidgetDisplay::handleTab(const SDL_Event& event) {
@@ -86,16 +111,7 @@ void WidgetDisplay::onEvent(SDL_Event& event) {
         int x, y;
         sdl::getMouseMotionPosition(event, x, y);
         lastMousePos = glm::ivec2(x / GuiPainter::PixelScale, y / GuiPainter::PixelScale);
-        if (Widget::anyPopupsOpen()) {
-            // Nothing under a popup shows hover; only the top popup sees the mouse.
-            root->onMouseMoved({-1, -1});
-            std::vector<Widget*> popups;
-            for (const Widget::PopupLayer& layer : Widget::popupLayers) popups.push_back(layer.popup);
-            for (size_t i = 0; i < popups.size(); ++i)
-                popups[i]->onMouseMoved(i == 0 ? lastMousePos : glm::ivec2(-1, -1));
-        } else {
-            root->onMouseMoved(lastMousePos);
-        }
+        sendMouse();
     } else if (sdl::isMouseButtonDownEvent(event)) {
         top->onMouseDown(sdl::getMouseButton(event));
     } else if (sdl::isMouseButtonUpEvent(event)) {
@@ -115,6 +131,12 @@ void WidgetDisplay::drawPartial(GuiPainter& ctx) {
     Widget::setCursor(Material::cursor, {0, 0});
     virtualSize = glm::ivec2(ctx.getVirtualWidth(), ctx.getVirtualHeight());
     root->onResize(virtualSize);
+    if (!mouseSentAfterLayout) {
+        // Laid out now: a press before the mouse moves finds what lies under it.
+        mouseSentAfterLayout = true;
+        lastMousePos = readMouse();
+        sendMouse();
+    }
     if (Widget::isRequestingMousePosUpdate) {
         Widget::isRequestingMousePosUpdate = false;
         root->onMouseMoved(lastMousePos);
@@ -136,9 +158,10 @@ void WidgetDisplay::drawPartial(GuiPainter& ctx) {
         else
             sdl::stopTextInput(window);
     }
+    const glm::ivec2 mouse = readMouse();
     GuiPainter::color = glm::vec4(1, 1, 1, 1);
     if (drawsCursor && Widget::currentCursor)
-        ctx.drawMaterial(*Widget::currentCursor, lastMousePos.x - Widget::currentHotPoint.x,
-                         lastMousePos.y - Widget::currentHotPoint.y);
-    ctx.drawToolTip(lastMousePos.x + 8, lastMousePos.y + 10);
+        ctx.drawMaterial(*Widget::currentCursor, mouse.x - Widget::currentHotPoint.x,
+                         mouse.y - Widget::currentHotPoint.y);
+    ctx.drawToolTip(mouse.x + 8, mouse.y + 10);
 }

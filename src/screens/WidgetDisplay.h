@@ -14,6 +14,8 @@ class Widget;
 
 class WidgetDisplay : public Display {
 public:
+    // A new screen starts without keyboard focus and drag: the widgets of the
+    // screen it covers get no keys and no button release while it is up.
     WidgetDisplay();
     ~WidgetDisplay() override;
 
@@ -23,11 +25,13 @@ public:
     void onEvent(SDL_Event& event) override;
     // Deletes the popups closed during the frame's events.
     void fastUpdate() override;
-    // Tells the root where the mouse is.
+    // Tells the tree where the mouse is now.
     void onExposed() override;
 
     // The tree, the popups over it, the cursor and the frame's tool tip, in
-    // the GUI pass the painter is in; nothing without a root.
+    // the GUI pass the painter is in; nothing without a root. The first one
+    // for a tree tells it where the mouse is, so that a new screen or tree
+    // does not wait for the mouse to move.
     void drawPartial(GuiPainter& ctx);
     // What draw paints inside its GUI pass: background and widget layer.
     void drawScreen(GuiPainter& ctx);
@@ -46,4 +50,13 @@ protected:
     glm::ivec2 virtualSize{0, 0};
     glm::ivec2 lastMousePos{-1, -1}; // GUI pixels
     bool drawsCursor = true;
+
+private:
+    // The mouse position now, in GUI pixels.
+    static glm::ivec2 readMouse();
+    // lastMousePos to the tree, or to the top popup when one is open.
+    void sendMouse();
+
+    // Whether the tree was told the mouse position once laid out.
+    bool mouseSentAfterLayout = false;
 };

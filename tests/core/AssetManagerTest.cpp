@@ -28,6 +28,10 @@ void environment(const char* dir, const char* store, const char* index) {
 
 TEST(AssetManagerTest, PlainFolder) {
     testutil::LogCapture log;
+    // The working folder holds the tree.
+    testutil::TempDir work;
+    fs::create_directory(work.path() / "assets");
+    testutil::ScopedCwd cwd(work.path());
     {
         environment(nullptr, nullptr, nullptr);
         AssetManager manager;
@@ -50,6 +54,35 @@ TEST(AssetManagerTest, PlainFolder) {
         manager.init();
         EXPECT_EQ(manager.getNumMappings(), 0u) << "only one of the two store variables set";
         EXPECT_EQ(manager.resolve("sounds/click.wav"), "assets/sounds/click.wav");
+    }
+}
+
+// Without KELMORVANE_ASSETS_DIR: the working folder's tree, else the one an
+// installed program keeps beside its bin folder.
+TEST(AssetManagerTest, DefaultFolderIsTheWorkingFoldersElseTheProgramsOwn) {
+    testutil::TempDir dir;
+    const fs::path install = dir.path() / "opt" / "kelmorvane";
+    const std::string program = (install / "bin" / "kelmorvane").string();
+    fs::create_directories(install / "bin");
+    fs::create_directories(dir.path() / "elsewhere");
+    fs::create_directories(dir.path() / "project" / "assets");
+    const struct {
+        const char* cwd;
+        bool installedTree;
+        std::string program;
+        std::string expected;
+    } cases[] = {
+        {"elsewhere", true, program, (install / "assets").string()},
+        {"project", true, program, "assets"},            // the working folder's comes first
+        {"elsewhere", false, program, "assets"},         // none anywhere: the loaders name the missing file
+        {"elsewhere", true, "", "assets"},               // the program's path unknown
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cwd) + " " + c.program);
+        if (c.installedTree) fs::create_directories(install / "assets");
+        else fs::remove_all(install / "assets");
+        testutil::ScopedCwd cwd(dir.path() / c.cwd);
+        EXPECT_EQ(AssetManager::defaultAssetsDir(c.program), c.expected);
     }
 }
 

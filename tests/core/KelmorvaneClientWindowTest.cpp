@@ -183,14 +183,19 @@ void keepDriversLoaded() {
     setenv("LD_PRELOAD", preload.c_str(), 1);
 }
 
+// Where the client finds its assets.
+enum class ClientAssets { FromEnvironment, Unnamed };
+
 // The client program, started in a folder of the test.
 class ClientProcess {
 public:
-    ClientProcess(const std::string& display, const std::string& cwd) {
+    ClientProcess(const std::string& display, const std::string& cwd,
+                  ClientAssets assets = ClientAssets::FromEnvironment) {
         pid = fork();
         if (pid == 0) {
             if (chdir(cwd.c_str()) != 0) _exit(127);
             testutil::setWindowEnvironment(display);
+            if (assets == ClientAssets::Unnamed) unsetenv("KELMORVANE_ASSETS_DIR");
             setenv("ALSOFT_DRIVERS", "null", 1);
             keepDriversLoaded();
             int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -218,6 +223,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     void terminate() { kill(pid, SIGTERM); }
+    void sendSignal(int signal) { kill(pid, signal); }
 
 private:
     pid_t pid = -1;
@@ -362,13 +368,16 @@ protected:
         if (!image) return std::nullopt;
         return Shot{std::move(*image)};
     }
-    // Clicks the middle of a text the layout shows.
-    void clickOn(XClient& x, Window window, const testutil::ScreenLayout::Text& text) {
-        glm::ivec2 at = (text.position + text.size / 2) * 4 + 2;
+    // Clicks the middle of a text the layout shows; the mouse stays there.
+    // Returns its GUI position.
+    glm::ivec2 clickOn(XClient& x, Window window, const testutil::ScreenLayout::Text& text) {
+        glm::ivec2 gui = text.position + text.size / 2;
+        glm::ivec2 at = gui * 4 + 2;
         x.moveMouse(window, at.x, at.y);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         x.click(window, at.x, at.y);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return gui;
     }
     // The main menu as the screenshot shows it: the logo, the version and a button.
     void expectMainMenu(const Shot& shot) {
@@ -407,9 +416,11 @@ TEST_F(KelmorvaneClientScreensTest, MainMenuOpensCreditsAndReturns) {
     expectMainMenu(*menuShot);
 
     testutil::ScreenLayout menu = testutil::layoutOf(testutil::ShownScreen::MainMenu, menuShot->guiSize());
-    clickOn(x, window, *menu.find("Credits"));
+    glm::ivec2 mouse = clickOn(x, window, *menu.find("Credits"));
     std::optional<Shot> creditsShot = screenshot(x, window);
     ASSERT_TRUE(creditsShot) << output();
+    // The screen opened under the still mouse draws the cursor where the mouse is.
+    EXPECT_GT(creditsShot->match(testutil::cursorAt(mouse)), 0.9);
     testutil::ScreenLayout credits = testutil::layoutOf(testutil::ShownScreen::Credits, creditsShot->guiSize());
     auto title = credits.find("Credits & Acknowledgements");
     ASSERT_TRUE(title);
@@ -418,16 +429,93 @@ TEST_F(KelmorvaneClientScreensTest, MainMenuOpensCreditsAndReturns) {
     ASSERT_TRUE(back);
     EXPECT_GT(creditsShot->count(back->position, back->size, {1, 1, 1, 1}), 16);
 
-    clickOn(x, window, *back);
+    mouse = clickOn(x, window, *back);
     std::optional<Shot> again = screenshot(x, window);
     ASSERT_TRUE(again) << output();
     expectMainMenu(*again);
+    EXPECT_GT(again->match(testutil::cursorAt(mouse)), 0.9);
 
     x.requestClose(window);
     EXPECT_EQ(client.waitForExit(), 0) << output();
     EXPECT_TRUE(logHas("Selected 'quit' from main menu!"));
     expectCleanValidatedLog();
 }
+
+// Started from a folder without assets and without KELMORVANE_ASSETS_DIR, as
+// a user starts an installed program: the tree beside the program's folder.
+TEST_F(KelmorvaneClientWindowTest, StartedElsewhereFindsTheAssetsBesideTheProgram) {
+    ASSERT_FALSE(std::filesystem::exists(dir.path() / "assets"));
+    ClientProcess client(xvfb.display(), dir.path().string(), ClientAssets::Unnamed);
+    XClient x(xvfb.display());
+    Window window = 0;
+    WAIT_FOR_MAIN_MENU(x, window);
+    const std::string text = log(), marker = "Assets directory: ";
+    const size_t at = text.find(marker);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string used = text.substr(at + marker.size(), text.find('\n', at) - at - marker.size());
+    const std::filesystem::path beside =
+        std::filesystem::path(testutil::binPath("kelmorvane")).parent_path() / ".." / "assets";
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::path(used).is_absolute()) << used;
+    EXPECT_TRUE(std::filesystem::equivalent(used, beside, error)) << used;
+    x.requestClose(window);
+    EXPECT_EQ(client.waitForExit(), 0) << output();
+    expectCleanValidatedLog();
+}
+
+// The client stopped at a moment of its start-up or loading, by the signals a
+// user sends or by closing the window, ends as after the main menu: exit
+// code 0, nothing reported, the sanitizers silent.
+struct StopWhileLoading {
+    const char* name;
+    // The log line after which the client is stopped; empty: once the window shows.
+    const char* after;
+    int signal; // 0: the window is closed
+};
+
+void PrintTo(const StopWhileLoading& stop, std::ostream* out) { *out << stop.name; }
+
+class KelmorvaneClientStopWhileLoadingTest : public KelmorvaneClientWindowTest,
+                                             public ::testing::WithParamInterface<StopWhileLoading> {};
+
+TEST_P(KelmorvaneClientStopWhileLoadingTest, EndsWithZero) {
+    const StopWhileLoading& stop = GetParam();
+    ClientProcess client(xvfb.display(), dir.path().string());
+    XClient x(xvfb.display());
+    ASSERT_TRUE(x.isOpen());
+    Window window = 0;
+    if (*stop.after) {
+        ASSERT_TRUE(waitFor([&] { return logHas(stop.after); })) << output();
+    }
+    if (!*stop.after || stop.signal == 0) {
+        ASSERT_TRUE(waitFor([&] { return (window = x.findViewableWindow(windowTitle)) != 0; })) << output();
+    }
+    if (stop.signal) client.sendSignal(stop.signal);
+    else x.requestClose(window);
+    EXPECT_EQ(client.waitForExit(), 0) << output();
+    std::string text = output();
+    for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error"})
+        EXPECT_EQ(text.find(report), std::string::npos) << text;
+    std::istringstream lines(log());
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(line.find("] [WARN] [Vulkan]"), std::string::npos) << line;
+        EXPECT_EQ(line.find("] [ERROR] "), std::string::npos) << line;
+        EXPECT_EQ(line.find("] [CRASH] "), std::string::npos) << line;
+    }
+}
+
+const StopWhileLoading stopsWhileLoading[] = {
+    {"SigtermAtStartUp", "Build version: ", SIGTERM},
+    {"SigtermWhenTheWindowShows", "", SIGTERM},
+    {"CtrlCDuringTheImages", "Loading material 'ironIngot' ...", SIGINT},
+    {"SigtermDuringTheSounds", "Loading sound 'fire' ...", SIGTERM},
+    {"WindowClosedDuringTheSounds", "Loading sound 'rockBreak' ...", 0},
+    {"SigtermDuringTheBlocks", "Loading font 'counter'...", SIGTERM},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moments, KelmorvaneClientStopWhileLoadingTest, ::testing::ValuesIn(stopsWhileLoading),
+                         [](const ::testing::TestParamInfo<StopWhileLoading>& info) { return info.param.name; });
 
 TEST(KelmorvaneClientNoDisplayTest, RunReturnsOne) {
     testutil::TempDir dir;

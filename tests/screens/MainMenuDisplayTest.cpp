@@ -1,6 +1,9 @@
 // The main menu: its buttons, the version line, the screens it opens and quitting.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Version.h"
@@ -8,6 +11,7 @@
 #include "gui/Widget.h"
 #include "render/Font.h"
 #include "render/Material.h"
+#include "render/TextLayout.h"
 #include "screens/CreditsDisplay.h"
 #include "screens/MainMenuDisplay.h"
 #include "screens/MessageDisplay.h"
@@ -39,6 +43,50 @@ TEST_F(MainMenuDisplayTest, ShowsTheButtonsInOrderAndTheVersion) {
     ASSERT_TRUE(version);
     EXPECT_EQ(version->color, Color::faded);
     EXPECT_LT(version->position.y, recorder.findText(Font::generic, "Single-player")->position.y);
+}
+
+// A button's box as drawn: its outline (the largest solid under the caption)
+// and the one-pixel border row below it, as top and bottom GUI rows.
+std::optional<std::pair<int, int>> mainMenuButtonRows(const testutil::GuiRecorder& recorder,
+                                                      const std::string& caption) {
+    auto text = recorder.findText(Font::generic, caption);
+    if (!text) return std::nullopt;
+    std::optional<testutil::GuiRecorder::Rect> outline;
+    for (const auto& rect : recorder.solids()) {
+        glm::ivec2 end = rect.position + rect.size;
+        bool under = text->position.x >= rect.position.x && text->position.x < end.x &&
+                     text->position.y >= rect.position.y && text->position.y < end.y;
+        if (under && (!outline || rect.size.x * rect.size.y > outline->size.x * outline->size.y)) outline = rect;
+    }
+    if (!outline) return std::nullopt;
+    const int outlineBottom = outline->position.y + outline->size.y;
+    int bottom = outlineBottom;
+    for (const auto& rect : recorder.solids())
+        if (rect.position == glm::ivec2(outline->position.x, outlineBottom) &&
+            rect.size == glm::ivec2(outline->size.x, 1))
+            bottom = outlineBottom + 1;
+    return std::pair{outline->position.y, bottom};
+}
+
+TEST_F(MainMenuDisplayTest, ButtonsKeepTheirGaps) {
+    const struct {
+        const char* above;
+        const char* below;
+        int gap;
+    } gaps[] = {{"Single-player", "Multi-player", 2}, {"Multi-player", "Settings", 2}, {"Settings", "Credits", 2},
+                {"Credits", "Quit", 8}};
+    for (const auto& g : gaps) {
+        auto above = mainMenuButtonRows(recorder, g.above), below = mainMenuButtonRows(recorder, g.below);
+        ASSERT_TRUE(above && below) << g.above << " / " << g.below;
+        EXPECT_EQ(above->second - above->first, below->second - below->first) << "buttons of one height";
+        EXPECT_EQ(below->first - above->second, g.gap) << g.above << " / " << g.below;
+    }
+    // The version line (a label: its text one pixel in) stands 8 above the buttons.
+    const std::string versionText = formatString("$+", Version::ofThisBuild);
+    auto version = recorder.findText(Font::generic, versionText);
+    ASSERT_TRUE(version);
+    const int versionBottom = version->position.y - 1 + TextLayout::measure(Font::generic, versionText).y + 2;
+    EXPECT_EQ(mainMenuButtonRows(recorder, "Single-player")->first - versionBottom, 8);
 }
 
 TEST_F(MainMenuDisplayTest, DevelopmentBuildShowsAWarningInPlaceOfTheVersion) {

@@ -147,6 +147,38 @@ TEST_F(PreloaderDisplayTest, HandOverOnceWithTheSummary) {
     }
 }
 
+// The game ending while it loads: the screen goes (with the stack) while its
+// worker is inside a task; it returns only once that task has ended, so the
+// task never runs on after what it uses is torn down.
+TEST_F(PreloaderDisplayTest, DestroyedWhileLoadingWaitsForTheRunningTask) {
+    std::atomic<bool> destroyed{false}, taskEndedBeforeDestruction{false};
+    std::atomic<int> running{0};
+    std::vector<PreloaderDisplay::Task> tasks;
+    for (int i = 0; i < 3; ++i)
+        tasks.push_back([this, &destroyed, &taskEndedBeforeDestruction, &running](std::atomic<uint32_t>& progress) {
+            running.fetch_add(1);
+            gate->started.fetch_add(1);
+            while (gate->open.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            if (!destroyed) taskEndedBeforeDestruction = true;
+            running.fetch_sub(1);
+            progress.fetch_add(1);
+        });
+    Display::navPush<PreloaderDisplay>(std::move(tasks));
+    std::weak_ptr<Display> screen = Display::getCurrent();
+    static_cast<PreloaderDisplay&>(*Display::getCurrent()).startWorker();
+    ASSERT_TRUE(waitFor([&] { return gate->started.load() == 1; }));
+
+    std::thread ending([&] {
+        Display::navStack.clear();
+        destroyed = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return screen.expired(); }));
+    gate->open = ~0u;
+    ending.join();
+    EXPECT_TRUE(taskEndedBeforeDestruction);
+    EXPECT_EQ(running.load(), 0);
+}
+
 TEST_F(PreloaderDisplayTest, EscapeAndClosingTheWindowEndTheGame) {
     PreloaderDisplay& screen = push(1);
     for (SDL_Event event : {sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), sdl::makeQuitEvent()}) {

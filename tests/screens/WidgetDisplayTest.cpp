@@ -1,9 +1,12 @@
 // A screen hosting a widget tree: event routing into the tree and its popups,
 // focus and Tab order, Escape, clicks outside popups, deferred deletion during
-// an event, and the frame's layout, mouse refresh, popups, cursor and tool tip.
+// an event, and the frame's layout, mouse refresh, popups, cursor and tool tip;
+// screens over screens: the mouse where it is, no keys for a covered screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "gui/Column.h"
 #include "gui/MenuButton.h"
@@ -17,6 +20,7 @@
 #include "screens/WidgetDisplay.h"
 #include "support/client/GuiTest.h"
 #include "support/client/ProbeWidget.h"
+#include "support/client/ScreenTest.h"
 
 using testutil::ProbeWidget;
 
@@ -39,7 +43,10 @@ protected:
         screen.setWidget(nullptr);
         GuiTest::TearDown();
     }
-    void send(SDL_Event event) { screen.onEvent(event); }
+    void send(SDL_Event event) {
+        followMouse(event);
+        screen.onEvent(event);
+    }
     // Window coordinates are four times GUI pixels.
     void moveTo(int x, int y) { send(sdl::makeMouseMotionEvent(x * 4, y * 4)); }
     void press(uint8_t button = 1) { send(sdl::makeMouseButtonEvent(true, button)); }
@@ -377,6 +384,111 @@ TEST_F(WidgetDisplayTest, ReplacingTheRootClosesEveryPopup) {
     EXPECT_TRUE(logOf("a popup closed").empty());        // deleted with the old root
     screen.fastUpdate();
     EXPECT_EQ(logOf("nested deleted").size(), 1u);
+}
+
+// A screen of three probes in a row at x 0, 10, 20, named after the screen.
+class StackedProbeScreen : public WidgetDisplay {
+public:
+    explicit StackedProbeScreen(const std::string& screen) {
+        setWidget(new Row(new ProbeWidget(screen + "a"), new ProbeWidget(screen + "b"), new ProbeWidget(screen + "c")));
+    }
+};
+
+// A screen of one button.
+class StackedButtonScreen : public WidgetDisplay {
+public:
+    explicit StackedButtonScreen(std::function<void()> action) { setWidget(new Button("Open", std::move(action))); }
+};
+
+class WidgetDisplayStackTest : public testutil::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        ProbeWidget::log.clear();
+    }
+    void moveTo(int x, int y) { send(sdl::makeMouseMotionEvent(x * 4, y * 4)); }
+    // Presses and releases the left button; the name of the probe the press took.
+    std::string click() {
+        send(sdl::makeMouseButtonEvent(true, 1));
+        auto* taken = dynamic_cast<ProbeWidget*>(Widget::dragged);
+        send(sdl::makeMouseButtonEvent(false, 1));
+        return taken ? taken->name : "";
+    }
+    void key(SDL_Keycode keycode) {
+        send(sdl::makeKeyEvent(true, SDL_SCANCODE_UNKNOWN, keycode));
+        send(sdl::makeKeyEvent(false, SDL_SCANCODE_UNKNOWN, keycode));
+    }
+    static std::vector<std::string> probeLogOf(const std::string& prefix) {
+        std::vector<std::string> lines;
+        for (const std::string& line : ProbeWidget::log)
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        return lines;
+    }
+    // Where the last frame drew the cursor.
+    std::optional<glm::ivec2> cursor() const {
+        for (const auto& rect : recorder.rects)
+            if (rect.material == &Material::cursor) return rect.position;
+        return std::nullopt;
+    }
+};
+
+TEST_F(WidgetDisplayStackTest, APushedOrExposedScreenTakesTheMouseWhereItIs) {
+    Display::navPush<StackedProbeScreen>("1");
+    drawCurrent();
+    moveTo(15, 5);
+
+    // Opened over it with the mouse still: the new tree and the cursor are where the mouse is.
+    Display::navPush<StackedProbeScreen>("2");
+    drawCurrent();
+    EXPECT_EQ(probeLogOf("2b move"), std::vector<std::string>{"2b move 5,5"});
+    EXPECT_EQ(cursor(), glm::ivec2(15, 5));
+    EXPECT_EQ(click(), "2b");
+
+    // Moved while the top screen was up: the screen below learns the new place as it comes back.
+    moveTo(25, 5);
+    ProbeWidget::log.clear();
+    Display::navPop();
+    EXPECT_EQ(probeLogOf("1c move"), std::vector<std::string>{"1c move 5,5"});
+    EXPECT_EQ(click(), "1c");
+    drawCurrent();
+    EXPECT_EQ(cursor(), glm::ivec2(25, 5));
+
+    // A tree put in place of the old one learns it at its first frame too.
+    auto* widgets = static_cast<WidgetDisplay*>(Display::getCurrent().get());
+    widgets->setWidget(new Row(new ProbeWidget("3a"), new ProbeWidget("3b"), new ProbeWidget("3c")));
+    drawCurrent();
+    EXPECT_EQ(probeLogOf("3c move"), std::vector<std::string>{"3c move 5,5"});
+}
+
+TEST_F(WidgetDisplayStackTest, KeysAndReleasesNeverReachACoveredScreen) {
+    int opened = 0;
+    Display::navPush<StackedButtonScreen>([&] {
+        ++opened;
+        Display::navPush<StackedProbeScreen>("top");
+    });
+    drawCurrent();
+    ASSERT_TRUE(clickText("Open"));
+    ASSERT_EQ(opened, 1);
+    drawCurrent();
+    // The button took the focus with the click; the screen it opened has the keys.
+    for (SDL_Keycode keycode : {SDLK_RETURN, SDLK_SPACE, SDLK_KP_ENTER}) key(keycode);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Display::navStack.size(), 2u);
+
+    // A press on the screen below, then a screen over it before the release.
+    Display::navStack.clear();
+    Display::navPush<StackedProbeScreen>("below");
+    drawCurrent();
+    moveTo(5, 5);
+    send(sdl::makeMouseButtonEvent(true, 1));
+    ASSERT_EQ(probeLogOf("belowa down"), std::vector<std::string>{"belowa down 1"});
+    Display::navPush<StackedProbeScreen>("over");
+    drawCurrent();
+    send(sdl::makeMouseButtonEvent(false, 1));
+    EXPECT_TRUE(probeLogOf("belowa up").empty());
+    EXPECT_EQ(probeLogOf("overa up"), std::vector<std::string>{"overa up 1"});
+    key(SDLK_a);
+    EXPECT_TRUE(probeLogOf("belowa key").empty());
 }
 
 } // namespace

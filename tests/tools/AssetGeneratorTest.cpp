@@ -3,6 +3,9 @@
 // up-to-date tree.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "render/AudioOutput.h"
 #include "render/Font.h"
 #include "render/Material.h"
+#include "screens/CreditsDisplay.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -94,15 +98,41 @@ TEST_F(GeneratedTree, EveryNamedAssetIsPresent) {
         for (const char* part : {"top", "bottom", "icon", "profile"})
             names.push_back(std::string("blocktex/mushrooms/") + kind + "/" + part + ".png");
 
-    for (const char* text : {"credits", "glsl-fxaa-license", "cryptopp-license", "lua-license", "sdl3-license",
-                             "openal-license", "zlib-license", "fmt-license"})
-        names.push_back(std::string("credits/") + text + ".txt");
+    for (const CreditsDisplay::PageSource& page : CreditsDisplay::pageSources()) names.push_back(page.asset);
     for (const auto& [name, material] : Material::materialTable()) names.push_back("images/" + name + ".png");
 #define KELMORVANE_SOUND_NAME(n) names.push_back("sounds/" #n ".wav");
     KELMORVANE_SOUNDS(KELMORVANE_SOUND_NAME)
 #undef KELMORVANE_SOUND_NAME
 
     for (const std::string& name : names) EXPECT_TRUE(assets.exists(name)) << name;
+}
+
+// The credits' SDL page is the one of the SDL the client runs on, with that
+// library's licence.
+TEST_F(GeneratedTree, CreditsNameTheSdlTheBuildLinks) {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    const std::string sdl = "SDL" + std::to_string(linked.major);
+    const CreditsDisplay::PageSource* sdlPage = nullptr;
+    for (const CreditsDisplay::PageSource& page : CreditsDisplay::pageSources())
+        if (std::string(page.title).rfind("SDL", 0) == 0) sdlPage = &page;
+    ASSERT_NE(sdlPage, nullptr);
+    EXPECT_EQ(std::string(sdlPage->title), sdl + " License");
+    // Lines are broken for the page's column: compare the words.
+    auto words = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        std::string joined;
+        for (char c : text)
+            if (c != ' ' || (!joined.empty() && joined.back() != ' ')) joined += c;
+        return joined;
+    };
+    const std::string licence = words(readAll(assets.resolve(sdlPage->asset)));
+    EXPECT_NE(licence.find("Simple DirectMedia Layer (" + sdl + ")"), std::string::npos) << licence;
+    EXPECT_NE(licence.find("Sam Lantinga"), std::string::npos) << licence;
+    EXPECT_NE(licence.find("This software is provided 'as-is', without any express or implied warranty."),
+              std::string::npos)
+        << licence;
+    EXPECT_NE(words(readAll(assets.resolve("credits/credits.txt"))).find("built on " + sdl + ","), std::string::npos);
 }
 
 TEST_F(GeneratedTree, ImagesDecodeAtTheSizesTheirWidgetsCut) {

@@ -20,6 +20,7 @@ namespace testutil {
 
 uint64_t GuiTest::now = 100000;
 std::set<SDL_Scancode> GuiTest::held;
+glm::ivec2 GuiTest::mouse{-4, -4};
 
 namespace {
 
@@ -59,6 +60,10 @@ void loadFont() {
 
 bool keyHeld(SDL_Scancode key) { return GuiTest::held.count(key) != 0; }
 uint64_t clock() { return GuiTest::now; }
+void guiTestMousePosition(int& x, int& y) {
+    x = GuiTest::mouse.x;
+    y = GuiTest::mouse.y;
+}
 
 } // namespace
 
@@ -81,7 +86,9 @@ void GuiTest::TearDownTestSuite() {
 void GuiTest::SetUp() {
     platform::setMillisSource(clock);
     sdl::setKeyHeldSource(keyHeld);
+    sdl::setMousePositionSource(guiTestMousePosition);
     held.clear();
+    mouse = {-4, -4};
     silence();
 }
 
@@ -93,7 +100,12 @@ void GuiTest::TearDown() {
     Widget::isRequestingMousePosUpdate = false;
     Widget::currentCursor = nullptr;
     sdl::setKeyHeldSource(nullptr);
+    sdl::setMousePositionSource(nullptr);
     platform::setMillisSource(nullptr);
+}
+
+void GuiTest::followMouse(const SDL_Event& event) {
+    if (sdl::isMouseMotionEvent(event)) sdl::getMouseMotionPosition(event, mouse.x, mouse.y);
 }
 
 void GuiTest::beginFrame(int width, int height) {

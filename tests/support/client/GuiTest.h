@@ -2,8 +2,8 @@
 // The base of widget tests. It gives the generic font known glyph widths
 // (height 7; printable ASCII 3 wide except 'i' 1 and 'm' 5; U+00E9 and U+20AC
 // 4 wide; the mask dot U+25CF 2 wide), gives the white material and the
-// cursor and icon images a size, and drives the project clock and the
-// keyboard state from the test. Sounds play on OpenAL's null device, so a
+// cursor and icon images a size, and drives the project clock, the
+// keyboard state and the mouse position from the test. Sounds play on OpenAL's null device, so a
 // test can count which ones started. The toolkit's statics are reset after
 // every test.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <set>
 
+#include <SDL_events.h>
 #include <SDL_scancode.h>
 
 #include "render/GuiPainter.h"
@@ -36,6 +37,9 @@ protected:
     static void advanceClock(uint64_t milliseconds) { now += milliseconds; }
     static void hold(SDL_Scancode key) { held.insert(key); }
     static void release(SDL_Scancode key) { held.erase(key); }
+    // A mouse motion event moves the mouse, as SDL's own state follows the
+    // events; other events leave it.
+    static void followMouse(const SDL_Event& event);
 
     // Pooled sources playing the sound since the last silence().
     static int playing(const Sound& sound);
@@ -46,9 +50,11 @@ protected:
     GuiPainter painter{recorder};
 
 public:
-    // The clock's time and the keys held, as the platform sources read them.
+    // The clock's time, the keys held and the mouse position (window
+    // coordinates; off the window at the start), as the platform sources read them.
     static uint64_t now;
     static std::set<SDL_Scancode> held;
+    static glm::ivec2 mouse;
 };
 
 } // namespace testutil

@@ -84,4 +84,9 @@ ScreenLayout layoutOf(ShownScreen shown, glm::ivec2 guiSize) {
     return layout;
 }
 
+ScreenLayout::Image cursorAt(glm::ivec2 position) {
+    loadGeneratedAssets();
+    return {position, {Material::cursor.width(), Material::cursor.height()}, {Material::cursor.getPixels()}};
+}
+
 } // namespace testutil

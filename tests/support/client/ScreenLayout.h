@@ -46,4 +46,8 @@ enum class ShownScreen { MainMenu, Credits };
 // generated asset tree (loaded once per process).
 ScreenLayout layoutOf(ShownScreen screen, glm::ivec2 guiSize);
 
+// The mouse cursor of the widget screens as drawn for the mouse at the GUI
+// position (its hot point is its top-left pixel).
+ScreenLayout::Image cursorAt(glm::ivec2 position);
+
 } // namespace testutil

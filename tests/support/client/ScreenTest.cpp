@@ -31,6 +31,7 @@ void ScreenTest::drawCurrent(int width, int height) {
 }
 
 void ScreenTest::send(SDL_Event event) {
+    followMouse(event);
     std::shared_ptr<Display> screen = Display::getCurrent();
     screen->onEvent(event);
 }
