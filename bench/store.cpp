@@ -31,6 +31,7 @@
 
 #include "core/Compression.h"
 #include "core/ParallelRunner.h"
+#include "platform/CpuCount.h"
 #include "storage/AtomicDataStore.h"
 
 namespace {
@@ -373,8 +374,8 @@ Comparison compare(const Work& work, const std::filesystem::path& base, unsigned
 int main() {
     Work work;
     auto base = std::filesystem::temp_directory_path() / ("kelmorvane-bench-store-" + std::to_string(::getpid()));
-    unsigned all = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("world store beside SQLite; %u hardware threads; load average at start: ", all);
+    unsigned all = std::max(1u, platform::usableCpuCount());
+    std::printf("world store beside SQLite; %u usable CPUs; load average at start: ", all);
     double load[3];
     if (getloadavg(load, 3) == 3)
         std::printf("%.2f %.2f %.2f\n", load[0], load[1], load[2]);

@@ -1,17 +1,19 @@
 // The local world's step: an idle step with 8,192 loaded chunks; a step that
-// dispatches 100,000 scheduled signals; and the longest step while a
-// background save of 2,000 changed chunks runs on the pool, beside an idle
-// step. Figures are medians of 7 runs with the fastest and slowest run, wall
-// time, and CPU time of the whole process (the pool's threads included).
+// dispatches 100,000 scheduled signals; and the steps taken while a background
+// save of 2,000 changed chunks runs on the pool, beside idle steps. Figures
+// are medians of 7 runs with the fastest and slowest run, wall time, and CPU
+// time of the whole process (the pool's threads included).
 //
 // For the save, steps are taken a millisecond apart as the game takes them
 // (at a sixteenth of its period, so that a save spans several), and the idle
-// step it is set beside is taken the same way: back to back, tens of
+// steps it is set beside are taken the same way: back to back, tens of
 // thousands of 0.1 us steps would fit in one save and its longest would be
-// whatever interrupt hit one of them. The step that starts the save stages
-// the small files and hands the chunks to the pool; it is printed on its own
-// line (most of it is waking a sleeping pool thread). The last line holds
-// save_stall: the longest step while the save runs over the paced idle step.
+// whatever interrupt hit one of them. Printed apart: the step that starts the
+// save (it stages the small files and hands the chunks to the pool; most of
+// it is waking a sleeping pool thread), the typical and the longest step
+// while the save runs, and the longest of as many idle steps taken right
+// after it. They are not divided by one another: a longest step over a
+// typical one of a fraction of a microsecond says nothing.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -106,7 +108,6 @@ int main() {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
 
-    double saveStall = 0;
     {
         BenchWorld world((dir / "world.kelmorvane").string());
         // 32 × 16 × 16 chunks.
@@ -144,8 +145,8 @@ int main() {
         }
         print("step dispatching 100,000 signals", summarize(walls, cpus));
 
-        // Paced idle steps, then a save of 2,000 changed chunks with steps
-        // at the same pace until it has finished.
+        // A save of 2,000 changed chunks with steps a millisecond apart until
+        // it has finished, then as many idle steps at the same pace.
         std::vector<double> paced, pacedCpus, idles, idleCpus, starts, startCpus, stalls, stallCpus, typical, typicalCpus, counts;
         auto next = std::chrono::steady_clock::now();
         auto pacedStep = [&] {
@@ -155,18 +156,6 @@ int main() {
             return timeStep(world);
         };
         for (int r = 0; r < runs; ++r) {
-            std::vector<double> w50, c50;
-            for (int k = 0; k < 50; ++k) {
-                auto [w, c] = pacedStep();
-                w50.push_back(w);
-                c50.push_back(c);
-            }
-            Figure idle = summarize(w50, c50);
-            paced.push_back(idle.wall);
-            pacedCpus.push_back(idle.cpu);
-            idles.push_back(idle.wallMax);
-            idleCpus.push_back(*std::max_element(c50.begin(), c50.end()));
-
             for (int k = 0; k < 2000; ++k) {
                 World::Position at(-256 + 16 * (k & 31), -128 + 16 * (k >> 5 & 15), -128 + 16 * (k >> 9));
                 std::shared_ptr<Chunk> chunk = world.getChunk(at);
@@ -198,22 +187,30 @@ int main() {
             typical.push_back(during.wall);
             typicalCpus.push_back(during.cpu);
             counts.push_back(static_cast<double>(ws.size()));
+
+            std::vector<double> iw, ic;
+            for (size_t k = 0; k < ws.size(); ++k) {
+                auto [w, c] = pacedStep();
+                iw.push_back(w);
+                ic.push_back(c);
+            }
+            Figure idle = summarize(iw, ic);
+            paced.push_back(idle.wall);
+            pacedCpus.push_back(idle.cpu);
+            idles.push_back(idle.wallMax);
+            idleCpus.push_back(*std::max_element(ic.begin(), ic.end()));
         }
-        Figure pacedIdle = summarize(paced, pacedCpus);
-        Figure stall = summarize(stalls, stallCpus);
         std::sort(counts.begin(), counts.end());
-        print("idle step, a millisecond apart", pacedIdle);
-        print("longest idle step (of 50, a millisecond apart)", summarize(idles, idleCpus));
+        std::printf("steps while the save of 2,000 chunks runs: %.0f (%.0f .. %.0f)\n", counts[counts.size() / 2],
+                    counts.front(), counts.back());
         print("step that starts the save", summarize(starts, startCpus));
         print("step while the save runs", summarize(typical, typicalCpus));
-        print("longest step while the save of 2,000 chunks runs", stall);
-        std::printf("steps while the save runs: %.0f (%.0f .. %.0f)\n", counts[counts.size() / 2], counts.front(),
-                    counts.back());
-        saveStall = stall.wall / pacedIdle.wall;
+        print("longest step while the save runs", summarize(stalls, stallCpus));
+        print("idle step, a millisecond apart", summarize(paced, pacedCpus));
+        print("longest of as many idle steps, a millisecond apart", summarize(idles, idleCpus));
         world.beginClosing();
         world.close();
         awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
-        std::printf("ratios: save_stall=%.2f\n", saveStall);
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -22,6 +22,7 @@
 #include "World/Chunk.h"
 #include "World/World.h"
 #include "blocks/BlockRegistry.h"
+#include "platform/CpuCount.h"
 #include "worldgen/FlatWorldGenerator.h"
 #include "worldgen/SurvivalWorldGenerator.h"
 #include "worldgen/TerrainGenerator.h"
@@ -137,7 +138,7 @@ std::vector<std::string> blockTable() {
 int main() {
     blockRegistry.registerAllBlocks();
     TableWorld world(blockTable());
-    int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int all = static_cast<int>(std::max(1u, platform::usableCpuCount()));
 
     // 512 × 512 × 256 blocks from z = -192: surface, underground, marble, the
     // ringwoodite layer and the mantle.

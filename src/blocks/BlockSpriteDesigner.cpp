@@ -1,5 +1,6 @@
 #include "blocks/BlockSpriteDesigner.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "blocks/BlockSprite.h"
@@ -9,6 +10,7 @@
 #include "core/VoxelSprite.h"
 
 namespace {
+namespace spritedesigner {
 
 using ScriptError = ScriptEngine::ScriptError;
 using IntMap = std::unordered_map<int, int>;
@@ -35,12 +37,21 @@ bool isValidDumpName(const std::string& name) {
     return true;
 }
 
+size_t voxelBytes(glm::ivec3 size) {
+    return size_t(std::max(size.x, 0)) * size_t(std::max(size.y, 0)) * size_t(std::max(size.z, 0)) * sizeof(RGBABytes);
+}
+
+// What the designer may hold for one script: as much as its Lua memory.
+constexpr size_t maxHeldBytes = ScriptEngine::memoryCap;
+constexpr size_t frameBytes = 4 * size_t(BlockSprite::mapSize) * BlockSprite::mapSize * BlockSprite::mapSize * sizeof(RGBABytes);
+
 std::unordered_map<uint32_t, uint32_t> colourTable(const IntMap& table) {
     std::unordered_map<uint32_t, uint32_t> words;
     for (const auto& [from, to] : table) words[static_cast<uint32_t>(from)] = static_cast<uint32_t>(to);
     return words;
 }
 
+} // namespace spritedesigner
 } // namespace
 
 BlockSpriteDesigner::BlockSpriteDesigner(const std::string& name)
@@ -57,9 +68,19 @@ void BlockSpriteDesigner::useFallbackScript(const std::string& name) {
 }
 
 int BlockSpriteDesigner::addSprite(std::shared_ptr<VoxelSprite> sprite) {
+    using namespace spritedesigner;
     int id = nextSpriteId++;
+    heldBytes += voxelBytes(sprite->getSize());
     sprites[id] = std::move(sprite);
     return id;
+}
+
+void BlockSpriteDesigner::checkRoom(const char* function, size_t bytes) const {
+    using namespace spritedesigner;
+    if (bytes > maxHeldBytes - std::min(maxHeldBytes, heldBytes))
+        throw ScriptError(formatString("$+(): the design script's sprites, frames and state names would take more "
+                                       "than $+ MiB.",
+                                       function, maxHeldBytes >> 20));
 }
 
 void BlockSpriteDesigner::execute() {
@@ -81,22 +102,27 @@ VoxelSprite* BlockSpriteDesigner::find(int id, const char* function) const {
     return nullptr;
 }
 
-BlockSprite& BlockSpriteDesigner::exported(const std::string& stateName) {
-    std::shared_ptr<BlockSprite>& entry = exportedSprites[stateName];
-    if (!entry) entry = std::make_shared<BlockSprite>();
-    return *entry;
+BlockSprite& BlockSpriteDesigner::exported(const std::string& stateName, const char* function) {
+    auto found = exportedSprites.find(stateName);
+    if (found != exportedSprites.end()) return *found->second;
+    checkRoom(function, stateName.size());
+    heldBytes += stateName.size();
+    return *exportedSprites.emplace(stateName, std::make_shared<BlockSprite>()).first->second;
 }
 
 void BlockSpriteDesigner::addScriptFuncs() {
+    using namespace spritedesigner;
     engine.addFunc("debug", std::function<void(std::string)>([](const std::string& text) {
                        Log::debug(formatString("[Design script] $+", text));
                    }));
     engine.addFunc("vsp_new", std::function<int(int, int, int)>([this](int x, int y, int z) {
                        checkSize("vsp_new", glm::ivec3(x, y, z));
+                       checkRoom("vsp_new", voxelBytes(glm::ivec3(x, y, z)));
                        return addSprite(std::make_shared<VoxelSprite>(glm::ivec3(x, y, z)));
                    }));
     engine.addFunc("vsp_clone", std::function<int(int)>([this](int id) {
                        VoxelSprite* sprite = find(id, "vsp_clone");
+                       if (sprite) checkRoom("vsp_clone", voxelBytes(sprite->getSize()));
                        return sprite ? addSprite(std::make_shared<VoxelSprite>(*sprite)) : 0;
                    }));
     engine.addFunc("vsp_fill", std::function<void(int, RGBABytes)>([this](int id, RGBABytes colour) {
@@ -127,7 +153,7 @@ void BlockSpriteDesigner::addScriptFuncs() {
                    }));
     engine.addFunc("set_collision_mask",
                    std::function<void(std::string, int)>([this](const std::string& state, int id) {
-                       BlockSprite& target = exported(state);
+                       BlockSprite& target = exported(state, "set_collision_mask");
                        VoxelSprite* sprite = find(id, "set_collision_mask");
                        if (!sprite) return;
                        // Collision boxes and ray tests read an 8 × 8 × 8 mask.
@@ -141,13 +167,16 @@ void BlockSpriteDesigner::addScriptFuncs() {
                    }));
     engine.addFunc("set_frame_duration",
                    std::function<void(std::string, int)>([this](const std::string& state, int duration) {
-                       exported(state).frameDuration = duration;
+                       exported(state, "set_frame_duration").frameDuration = duration;
                    }));
     engine.addFunc(
         "export_frame",
         std::function<void(std::string, std::unordered_map<std::string, int>)>(
             [this](const std::string& state, const std::unordered_map<std::string, int>& maps) {
-                BlockSprite::Frame& frame = exported(state).addFrame();
+                BlockSprite& entry = exported(state, "export_frame");
+                checkRoom("export_frame", frameBytes);
+                heldBytes += frameBytes;
+                BlockSprite::Frame& frame = entry.addFrame();
                 if (!maps.contains("colormap"))
                     Log::warn(formatString("export_frame(): frame added to state '$+' of '$+' without a colormap.",
                                            state, pureName));
@@ -185,6 +214,7 @@ void BlockSpriteDesigner::addScriptFuncs() {
                            Log::error(formatString("Failed to load VSP file requested by script: '$+'.", *file));
                            return 0;
                        }
+                       checkRoom("vsp_from_assets", voxelBytes(sprite->getSize()));
                        return addSprite(std::move(sprite));
                    }));
     engine.addFunc("vsp_color_remap", std::function<void(int, IntMap)>([this](int id, const IntMap& table) {
@@ -195,7 +225,12 @@ void BlockSpriteDesigner::addScriptFuncs() {
                        if (VoxelSprite* sprite = find(id, "vsp_color_remap_with_default"))
                            sprite->colorRemapWithDefault(colourTable(table), static_cast<uint32_t>(fallback));
                    }));
-    engine.addFunc("vsp_delete", std::function<void(int)>([this](int id) { sprites.erase(id); }));
+    engine.addFunc("vsp_delete", std::function<void(int)>([this](int id) {
+                       auto found = sprites.find(id);
+                       if (found == sprites.end()) return;
+                       heldBytes -= voxelBytes(found->second->getSize());
+                       sprites.erase(found);
+                   }));
     engine.addFunc("vsp_pluck_sides", std::function<void(int, int, RGBABytes)>([this](int id, int mask, RGBABytes c) {
                        if (VoxelSprite* sprite = find(id, "vsp_pluck_sides")) sprite->pluckSides(mask, c);
                    }));
@@ -205,6 +240,7 @@ void BlockSpriteDesigner::addScriptFuncs() {
                            VoxelSprite* sprite = find(id, "vsp_from_cropped");
                            if (!sprite) return 0;
                            checkSize("vsp_from_cropped", glm::ivec3(sx, sy, sz));
+                           checkRoom("vsp_from_cropped", voxelBytes(glm::ivec3(sx, sy, sz)));
                            return addSprite(sprite->cropped(glm::ivec3(ox, oy, oz), glm::ivec3(sx, sy, sz)));
                        }));
     engine.addFunc("vsp_get_size", std::function<glm::ivec3(int)>([this](int id) {

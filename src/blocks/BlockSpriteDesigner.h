@@ -9,7 +9,9 @@
 // Design scripts are outside code: their engine is confined (no file or
 // system access, text chunks only), every path they give stays inside the
 // asset tree, and sizes, voxel positions and boxes are range-checked, a
-// script error when outside.
+// script error when outside. Beside the engine's own limits, what a script
+// makes the designer hold (sprites, exported frames and state names) has a
+// cap of its own: a script past it ends with a script error.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -43,7 +45,10 @@ private:
     // The sprite of an id, or null after logging "<function>() called with
     // an invalid sprite ID.".
     VoxelSprite* find(int id, const char* function) const;
-    BlockSprite& exported(const std::string& stateName);
+    // The state's entry, created when new (the function names a refusal).
+    BlockSprite& exported(const std::string& stateName, const char* function);
+    // Throws a script error when `bytes` more would pass the cap.
+    void checkRoom(const char* function, size_t bytes) const;
 
     std::string scriptDir;
     std::string scriptPath;
@@ -52,5 +57,7 @@ private:
     int nextSpriteId = 1;
     std::unordered_map<int, std::shared_ptr<VoxelSprite>> sprites;
     std::unordered_map<std::string, std::shared_ptr<BlockSprite>> exportedSprites;
+    // Bytes of the sprites, exported frames and state names held.
+    size_t heldBytes = 0;
     ScriptEngine engine;
 };

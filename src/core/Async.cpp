@@ -1,10 +1,11 @@
 #include "core/Async.h"
 
-#include <thread>
+#include <stdexcept>
 
 #include "core/AsyncPool.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "platform/CpuCount.h"
 
 namespace {
 // Lives until the process ends; its threads are never stopped.
@@ -17,9 +18,13 @@ async::AsyncPool& getPool() {
 } // namespace
 
 void initAsync() {
-    int count = async::chooseAsyncThreadCount(settings.numAsyncThreads, std::thread::hardware_concurrency());
+    int count = async::chooseAsyncThreadCount(settings.numAsyncThreads, platform::usableCpuCount());
     auto created = new async::AsyncPool(count);
-    created->start(true);
+    try {
+        created->start(true);
+    } catch (const std::exception& error) {
+        crash(error.what());
+    }
     pool = created;
 }
 

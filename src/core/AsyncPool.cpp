@@ -1,7 +1,10 @@
 #include "core/AsyncPool.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
 
 #include "core/Log.h"
 
@@ -21,7 +24,14 @@ void AsyncPool::stop() {
 }
 
 void AsyncPool::start(bool detach) {
-    for (auto& worker : workers) worker->start(detach);
+    for (size_t i = 0; i < workers.size(); ++i) {
+        try {
+            workers[i]->start(detach);
+        } catch (const std::system_error& error) {
+            throw std::runtime_error(
+                formatString("Could not start async thread $+ of $+: $+", i + 1, workers.size(), error.what()));
+        }
+    }
 }
 
 void AsyncPool::dispatchTaskPriv(std::unique_ptr<AsyncTask> task) {
@@ -57,13 +67,21 @@ void AsyncPool::awaitAsyncBarrier(AsyncBarrier barrier) {
     passed.wait(guard, [&] { return done; });
 }
 
-int chooseAsyncThreadCount(std::optional<int> setting, unsigned hardwareThreads) {
+int chooseAsyncThreadCount(std::optional<int> setting, unsigned usableCpus) {
+    const int cpus = static_cast<int>(std::min(usableCpus, 1u << 20));
     if (setting) {
-        Log::info(formatString("Using $+ async threads, based on the 'numAsyncThreads' setting.", *setting));
-        return *setting;
+        int count = std::max(*setting, 1);
+        if (cpus != 0 && count > cpus) {
+            Log::warn(formatString("The 'numAsyncThreads' setting asks for $+ async threads, but this process can use "
+                                   "only $+ processors.",
+                                   count, cpus));
+            count = cpus;
+        }
+        Log::info(formatString("Using $+ async threads, based on the 'numAsyncThreads' setting.", count));
+        return count;
     }
-    if (hardwareThreads != 0) {
-        int count = hardwareThreads > 2 ? static_cast<int>(hardwareThreads) - 1 : 1;
+    if (cpus != 0) {
+        int count = cpus > 2 ? cpus - 1 : 1;
         Log::info(formatString("Using $+ async threads, based on hardware.", count));
         return count;
     }

@@ -21,6 +21,8 @@ public:
     AsyncPool(const AsyncPool&) = delete;
     AsyncPool& operator=(const AsyncPool&) = delete;
 
+    // Starts the workers' threads in index order. A thread the system cannot
+    // start throws std::runtime_error saying which one and why.
     void start(bool detach);
     // Lets joinable threads finish what is queued, then joins them.
     void stop();
@@ -41,9 +43,10 @@ private:
     alignas(64) std::atomic<int32_t> pendingTasks{0};
 };
 
-// The number of workers: the setting when it holds a number, else the
-// hardware threads less one (at least 1), else 2 when those are unknown (0).
+// The number of workers: the setting when it holds a number, at most the CPUs
+// the process can use (more threads than those only compete for them), else
+// those CPUs less one (at least 1), else 2 when their number is unknown (0).
 // Logs which rule chose it.
-int chooseAsyncThreadCount(std::optional<int> setting, unsigned hardwareThreads);
+int chooseAsyncThreadCount(std::optional<int> setting, unsigned usableCpus);
 
 } // namespace async

@@ -11,6 +11,7 @@
 Settings settings;
 
 namespace {
+namespace settingsfile {
 
 enum class Kind { All, Client, Server };
 
@@ -60,6 +61,18 @@ bool appliesTo(Kind kind, const std::string& sessionType) {
 // read: leading white space skipped, reading stops at the first non-digit.
 int toInt(const std::string& text) { return std::stoi(text); }
 
+// The same, refused outside the values its readers can use.
+int toIntWithin(const std::string& text, int low, int high) {
+    int value = toInt(text);
+    if (value < low || value > high)
+        throw std::out_of_range(formatString("the value must lie between $+ and $+", low, high));
+    return value;
+}
+
+// View distances in chunks: the box of chunks held around a player grows
+// with their cube, and 32 already holds 65 × 65 × 65 chunks.
+constexpr int minViewDistance = 1, maxViewDistance = 32;
+
 const char* onOff(bool value) { return value ? "on" : "off"; }
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
 
@@ -71,11 +84,13 @@ bool readTextLine(std::istream& in, std::string& line) {
     return true;
 }
 
+} // namespace settingsfile
 } // namespace
 
 std::string Settings::getFileName() const { return formatString("kelmorvane-$+.conf", sessionType); }
 
 void Settings::init() {
+    using namespace settingsfile;
     sessionType = kelmorvane->getSessionTypeName();
     std::ifstream in(getFileName(), std::ios::in | std::ios::binary);
     if (!in.is_open()) {
@@ -113,6 +128,7 @@ void Settings::init() {
 }
 
 std::string Settings::set(std::string key, std::string value, bool keepUnknown) {
+    using namespace settingsfile;
     // A rewritten file must read back to the same settings: a line break would
     // end the value early and a trailing backslash would swallow the next line.
     if (value.find_first_of("\r\n") != std::string::npos || (!value.empty() && value.back() == '\\'))
@@ -127,18 +143,20 @@ std::string Settings::set(std::string key, std::string value, bool keepUnknown) 
     const bool client = sessionType == "client";
     const bool server = sessionType == "server";
     try {
-        if (key == "horizontalViewDistance") horizontalViewDistance = toInt(value);
-        else if (key == "verticalViewDistance") verticalViewDistance = toInt(value);
-        else if (client && key == "fov") fov = toInt(value);
-        else if (client && key == "cameraSensitivity") cameraSensitivity = toInt(value);
-        else if (client && key == "godRaySamples") godRaySamples = toInt(value);
-        else if (client && key == "framebufferResolution") framebufferResolution = toInt(value);
+        // View distances as above; the client's other numbers take the ranges
+        // its settings screen offers.
+        if (key == "horizontalViewDistance") horizontalViewDistance = toIntWithin(value, minViewDistance, maxViewDistance);
+        else if (key == "verticalViewDistance") verticalViewDistance = toIntWithin(value, minViewDistance, maxViewDistance);
+        else if (client && key == "fov") fov = toIntWithin(value, 30, 120);
+        else if (client && key == "cameraSensitivity") cameraSensitivity = toIntWithin(value, 1, 30);
+        else if (client && key == "godRaySamples") godRaySamples = toIntWithin(value, 0, 100);
+        else if (client && key == "framebufferResolution") framebufferResolution = toIntWithin(value, 1, 100);
         else if (client && key == "specularLighting") return boolSetting(specularLighting, "on", "off");
         else if (client && key == "particleEffects") return boolSetting(particleEffects, "on", "off");
         else if (client && key == "fxaa") return boolSetting(fxaa, "on", "off");
         else if (client && key == "ambientOcclusion") return boolSetting(ambientOcclusion, "on", "off");
         else if (client && key == "shadows") return boolSetting(shadows, "on", "off");
-        else if (client && key == "masterVolume") masterVolume = toInt(value);
+        else if (client && key == "masterVolume") masterVolume = toIntWithin(value, 0, 100);
         else if (client && key == "preferredTemperatureScale") preferredTemperatureScale = getTemperatureScaleByEnumName(value);
         else if (server && key == "allowRegisterRequests") return boolSetting(allowRegisterRequests, "yes", "no");
         else if (server && key == "autoApproveRegisterRequests") return boolSetting(autoApproveRegisterRequests, "yes", "no");
@@ -189,6 +207,7 @@ void Settings::printComments(std::ostream& out, const char* label, const char* d
 }
 
 void Settings::save() {
+    using namespace settingsfile;
     std::ostringstream out;
     out << "# Kelmorvane " << sessionType << " configuration file.\n";
     for (const KeyInfo& info : keyTable) {

@@ -1,5 +1,7 @@
 #include "scripting/ScriptEngine.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <lua.hpp>
@@ -9,9 +11,35 @@
 #include "core/Side.h"
 
 namespace {
+namespace scriptengine {
 
 // Marks a call that ended with a Lua error; the message is on top.
 constexpr int raiseError = -2;
+
+// Instructions between two calls of the counting hook.
+constexpr int instructionsPerCount = 10000;
+// Bytes of memory asked for that count as one instruction.
+constexpr size_t bytesPerInstruction = 8;
+// What a request refused at the cap counts: Lua collects all garbage before
+// it gives up, as much work as the whole heap, so a script that keeps
+// catching the memory error spends its budget in a hundred tries.
+constexpr long long instructionsPerRefusal = ScriptEngine::instructionBudget / 100;
+// What the engine's own work may use beyond the cap (see Limits::strict).
+constexpr size_t engineReserve = size_t(1) << 20;
+
+// Sets a value for the rest of a scope and then puts the old one back.
+template <typename T>
+class ScopedValue {
+public:
+    ScopedValue(T& target, T value) : field(target), saved(std::move(target)) { field = std::move(value); }
+    ~ScopedValue() { field = std::move(saved); }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    T& field;
+    T saved;
+};
 
 int32_t colorToInt(RGBABytes c) {
     return static_cast<int32_t>(uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24);
@@ -20,6 +48,14 @@ int32_t colorToInt(RGBABytes c) {
 RGBABytes intToColor(int32_t value) {
     uint32_t word = static_cast<uint32_t>(value);
     return RGBABytes{uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
+}
+
+// How Lua names a chunk loaded from text: [string "<its first line>"],
+// cut short with "..." where it goes on.
+std::string textChunkName(const std::string& text) {
+    constexpr size_t shown = 45;
+    std::string line = text.substr(0, std::min(text.find('\n'), shown));
+    return "[string \"" + line + (line.size() < text.size() ? "..." : "") + "\"]";
 }
 
 // `load` with its mode forced to text: binary chunks can corrupt the
@@ -37,12 +73,19 @@ int textOnlyLoad(lua_State* L) {
     return lua_gettop(L);
 }
 
+} // namespace scriptengine
 } // namespace
 
 ScriptEngine::ScriptEngine() {
     state = luaL_newstate();
+    if (!state) crash("Could not create a Lua state.");
+    // From here on every block the interpreter takes or gives back is counted
+    // (the standard allocator's blocks are the C library's, as ours are).
+    limits.used = static_cast<size_t>(lua_gc(state, LUA_GCCOUNT)) * 1024 + static_cast<size_t>(lua_gc(state, LUA_GCCOUNTB));
+    lua_setallocf(state, allocate, &limits);
     thread = lua_newthread(state);
     threadRef = luaL_ref(state, LUA_REGISTRYINDEX);
+    limits.thread = thread;
 
     const std::pair<const char*, lua_CFunction> libraries[] = {
         {"_G", luaopen_base}, {"table", luaopen_table}, {"string", luaopen_string}, {"math", luaopen_math}};
@@ -79,6 +122,7 @@ ScriptEngine::~ScriptEngine() {
 }
 
 void ScriptEngine::confine() {
+    using namespace scriptengine;
     confined = true;
     lua_pushnil(thread);
     lua_setglobal(thread, "dofile");
@@ -89,18 +133,90 @@ void ScriptEngine::confine() {
     lua_setglobal(thread, "load");
 }
 
-bool ScriptEngine::runLoaded(int loadStatus) {
-    if (loadStatus != LUA_OK) return false;
-    return lua_pcall(thread, 0, LUA_MULTRET, 0) == LUA_OK;
+void* ScriptEngine::allocate(void* userData, void* block, size_t oldSize, size_t newSize) {
+    using namespace scriptengine;
+    Limits& limits = *static_cast<Limits*>(userData);
+    const size_t held = block ? oldSize : 0; // without a block, oldSize tells the kind of object
+    if (newSize == 0) {
+        std::free(block);
+        limits.used -= held;
+        return nullptr;
+    }
+    // Only growth is refused: Lua counts on a block never failing to shrink.
+    const size_t limit = limits.strict ? memoryCap : memoryCap + engineReserve;
+    const bool refused = newSize > held && newSize - held > limit - std::min(limit, limits.used);
+    if (newSize > held && limits.strict) {
+        // Growth is work: once it has spent the budget, the hook ends the
+        // script at its next instruction.
+        limits.instructionsLeft -= refused ? instructionsPerRefusal
+                                           : static_cast<long long>((newSize - held) / bytesPerInstruction);
+        if (limits.instructionsLeft <= 0 && !limits.budgetSpent && limits.thread)
+            lua_sethook(limits.thread, countInstructions, LUA_MASKCOUNT, 1);
+    }
+    if (refused) {
+        limits.capRefused = true;
+        return nullptr;
+    }
+    void* moved = std::realloc(block, newSize);
+    if (moved) limits.used = limits.used - held + newSize;
+    return moved;
+}
+
+void ScriptEngine::countInstructions(lua_State* L, lua_Debug*) {
+    using namespace scriptengine;
+    void* userData = nullptr;
+    lua_getallocf(L, &userData);
+    Limits& limits = *static_cast<Limits*>(userData);
+    if (!limits.budgetSpent) {
+        // Every instruction once memory has spent the budget (count 1), else
+        // the instructions since the last call.
+        if (limits.instructionsLeft > 0) limits.instructionsLeft -= instructionsPerCount;
+        if (limits.instructionsLeft > 0) return;
+        // From now on every instruction fails, so that a script cannot catch
+        // the error and go on.
+        limits.budgetSpent = true;
+        lua_sethook(L, countInstructions, LUA_MASKCOUNT, 1);
+    }
+    // The message may use the reserve: the script may have filled its cap.
+    limits.strict = false;
+    lua_pushfstring(L, "%s: the script ran past its budget of %I instructions", limits.script.c_str(),
+                    static_cast<lua_Integer>(instructionBudget));
+    limits.strict = true;
+    lua_error(L);
+}
+
+bool ScriptEngine::runScript(const std::string& name, const std::function<int()>& load) {
+    using namespace scriptengine;
+    const bool outermost = limits.depth == 0;
+    if (outermost) {
+        limits.instructionsLeft = instructionBudget;
+        limits.budgetSpent = false;
+        limits.capRefused = false;
+        lua_sethook(thread, countInstructions, LUA_MASKCOUNT, instructionsPerCount);
+    }
+    ScopedValue<int> depth(limits.depth, limits.depth + 1);
+    ScopedValue<bool> strict(limits.strict, true);
+    ScopedValue<std::string> script(limits.script, name);
+    int status = load();
+    if (status == LUA_OK) status = lua_pcall(thread, 0, LUA_MULTRET, 0);
+    if (status == LUA_ERRMEM && limits.capRefused) {
+        limits.strict = false;
+        lua_pop(thread, 1);
+        lua_pushfstring(thread, "%s: the script ran past its memory cap of %I MiB", limits.script.c_str(),
+                        static_cast<lua_Integer>(memoryCap >> 20));
+    }
+    if (outermost) lua_sethook(thread, nullptr, 0, 0);
+    return status == LUA_OK;
 }
 
 bool ScriptEngine::execFromFile(const std::string& path) {
-    return runLoaded(luaL_loadfilex(thread, path.c_str(), confined ? "t" : nullptr));
+    return runScript(path, [&] { return luaL_loadfilex(thread, path.c_str(), confined ? "t" : nullptr); });
 }
 
 bool ScriptEngine::execFromString(const std::string& text) {
-    return runLoaded(luaL_loadbufferx(thread, text.c_str(), std::strlen(text.c_str()), text.c_str(),
-                                      confined ? "t" : nullptr));
+    return runScript(scriptengine::textChunkName(text), [&] {
+        return luaL_loadbufferx(thread, text.c_str(), std::strlen(text.c_str()), text.c_str(), confined ? "t" : nullptr);
+    });
 }
 
 void ScriptEngine::useScript(const std::string& name) {
@@ -117,7 +233,7 @@ void ScriptEngine::useScript(const std::string& name) {
         path = assets.resolve(asset);
     }
     int base = lua_gettop(thread);
-    if (runLoaded(luaL_loadfilex(thread, path.c_str(), confined ? "t" : nullptr))) {
+    if (runScript(path, [&] { return luaL_loadfilex(thread, path.c_str(), confined ? "t" : nullptr); })) {
         lua_settop(thread, base);
         return;
     }
@@ -142,6 +258,7 @@ void ScriptEngine::push(int value) {
 }
 
 void ScriptEngine::push(RGBABytes value) {
+    using namespace scriptengine;
     push(static_cast<int>(colorToInt(value)));
 }
 
@@ -162,6 +279,7 @@ bool ScriptEngine::read(int& out, int index) {
 }
 
 bool ScriptEngine::read(RGBABytes& out, int index) {
+    using namespace scriptengine;
     int value = 0;
     if (!read(value, index)) return false;
     out = intToColor(value);
@@ -176,6 +294,7 @@ bool ScriptEngine::read(std::string& out, int index) {
 }
 
 namespace {
+namespace scriptengine {
 
 // Reads every entry of the table at the index into the map; a value that is
 // not a table, or a key or value of another type, fails the read.
@@ -198,13 +317,16 @@ bool readTable(ScriptEngine& engine, lua_State* L, std::unordered_map<Key, int>&
     return ok;
 }
 
+} // namespace scriptengine
 } // namespace
 
 bool ScriptEngine::read(std::unordered_map<int, int>& out, int index) {
+    using namespace scriptengine;
     return readTable(*this, thread, out, index < 0 ? lua_gettop(thread) + 1 + index : index);
 }
 
 bool ScriptEngine::read(std::unordered_map<std::string, int>& out, int index) {
+    using namespace scriptengine;
     return readTable(*this, thread, out, index < 0 ? lua_gettop(thread) + 1 + index : index);
 }
 
@@ -232,19 +354,30 @@ void ScriptEngine::bind(const std::string& name, std::unique_ptr<AbstractCallWra
 }
 
 int ScriptEngine::luaCallback(lua_State* L) {
+    using namespace scriptengine;
     auto* wrapper = static_cast<AbstractCallWrapper*>(lua_touserdata(L, lua_upvalueindex(1)));
+    void* userData = nullptr;
+    lua_getallocf(L, &userData);
+    bool& strict = static_cast<Limits*>(userData)->strict;
+    const bool scriptStrict = strict;
     int results = 0;
     // No C++ exception may cross the interpreter's frames, and lua_error
-    // must be raised only once every C++ object of the call is gone.
+    // must be raised only once every C++ object of the call is gone. For the
+    // same reason the engine function's own pushes may use the reserve: a
+    // memory error raised among its C++ objects would skip their destructors.
+    strict = false;
     try {
         results = wrapper->implementCall();
     } catch (const std::exception& error) {
+        luaL_where(L, 1); // the calling script and line
         lua_pushstring(L, error.what());
+        lua_concat(L, 2);
         results = raiseError;
     } catch (...) {
         lua_pushliteral(L, "an engine function failed");
         results = raiseError;
     }
+    strict = scriptStrict;
     if (results == raiseError) return lua_error(L);
     return results;
 }

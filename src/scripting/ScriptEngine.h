@@ -12,6 +12,13 @@
 //
 // Colours cross into Lua as one integer: the bytes red, green, blue, alpha
 // read as a little-endian signed 32-bit number (opaque white is -1).
+//
+// Every run of a script (execFromFile, execFromString, with the scripts it
+// uses) has an instruction budget, and the interpreter's memory a cap: a
+// script that exceeds either ends with a Lua error naming it. Memory asked
+// for counts against the budget too (one instruction per 8 bytes), so that
+// library calls that build large strings cannot stretch a run without end.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -24,6 +31,7 @@
 #include "core/RGBABytes.h"
 
 struct lua_State;
+struct lua_Debug;
 
 class ScriptEngine {
 public:
@@ -32,6 +40,11 @@ public:
     struct ScriptError : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
+
+    // Instructions one run may execute, the scripts it uses included.
+    static constexpr long long instructionBudget = 100'000'000;
+    // Bytes the interpreter may hold while a script runs.
+    static constexpr size_t memoryCap = size_t(64) << 20;
 
     ScriptEngine();
     ~ScriptEngine();
@@ -127,14 +140,38 @@ private:
         }
     };
 
+    // What the allocator and the instruction hook keep for a run.
+    struct Limits {
+        // Bytes the interpreter holds.
+        size_t used = 0;
+        // While a script's own code runs (loading included) the cap binds;
+        // the engine's own work beside it (results of engine functions,
+        // values its user pushes or reads) may use a small reserve above it,
+        // so that it never fails outside a protected call.
+        bool strict = false;
+        bool capRefused = false;
+        int depth = 0;
+        long long instructionsLeft = 0;
+        bool budgetSpent = false;
+        // The thread scripts run on, whose hook ends a spent budget.
+        lua_State* thread = nullptr;
+        // The script running now, as its errors name it.
+        std::string script;
+    };
+
     void bind(const std::string& name, std::unique_ptr<AbstractCallWrapper> wrapper);
     void popValues(int count);
     void logCountMismatch(const std::string& name, int expected, int given);
     void logInvalidTypes(const std::string& name);
-    bool runLoaded(int loadStatus);
+    // Loads a script with `load` and runs it under the limits; `name` is the
+    // script's name in error texts, empty for Lua's name of the chunk.
+    bool runScript(const std::string& name, const std::function<int()>& load);
     void useScript(const std::string& name);
     static int luaCallback(lua_State* state);
+    static void* allocate(void* limits, void* block, size_t oldSize, size_t newSize);
+    static void countInstructions(lua_State* state, lua_Debug* debug);
 
+    Limits limits;
     lua_State* state = nullptr;
     lua_State* thread = nullptr;
     int threadRef = 0;

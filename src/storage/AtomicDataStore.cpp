@@ -20,6 +20,7 @@
 #include "core/MurmurHash3.h"
 #include "core/ParallelRunner.h"
 #include "core/SHA256.h"
+#include "platform/CpuCount.h"
 #include "storage/HashTableCache.h"
 
 static_assert(std::endian::native == std::endian::little, "the store's records are little-endian in memory");
@@ -83,7 +84,7 @@ uint64_t compressionThreadsFor(uint64_t count, uint64_t bytes, unsigned maxThrea
     constexpr uint64_t bytesPerThread = 256 * 1024;
     if (maxThreads != 0) return std::min<uint64_t>(maxThreads, count);
     return std::min<uint64_t>(
-        {std::max(1u, std::thread::hardware_concurrency()), 8, bytes / bytesPerThread + 1, count});
+        {std::max(1u, platform::usableCpuCount()), 8, bytes / bytesPerThread + 1, count});
 }
 
 // Compresses every non-empty contents of a commit that is not refused, in the

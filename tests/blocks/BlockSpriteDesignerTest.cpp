@@ -11,6 +11,7 @@
 #include "support/LogCapture.h"
 
 namespace {
+namespace spritedesignertest {
 
 namespace fs = std::filesystem;
 
@@ -296,4 +297,39 @@ TEST(BlockSpriteDesignerDeathTest, FailingScriptsAndBadBoxSidesEndTheProcess) {
               "BoundingBox::getSideValue() given invalid side number");
 }
 
+// A design script that would run or grow for ever stops the loading with the
+// design-script failure, naming the script and the limit it passed.
+TEST(BlockSpriteDesignerDeathTest, ScriptsPastTheirLimitsEndTheLoading) {
+    testutil::AssetFixture tree;
+    const std::string script = "blocksprites/endless/endlessDesign.lua";
+    const std::string budget = "the script ran past its budget of 100000000 instructions";
+    const std::string memory = "the script ran past its memory cap of 64 MiB";
+    const std::string held = "(): the design script's sprites, frames and state names would take more than 64 MiB.";
+    const struct {
+        const char* script;
+        std::string error; // the end of the crash message, after the script's name
+    } cases[] = {
+        {"while true do end", ": " + budget},
+        {"local function f(n) return f(n + 1) end f(1)", ": " + budget},
+        {"local t = {} for i = 1, 1e9 do t[i] = i end", ": " + memory},
+        {"for i = 1, 1e9 do vsp_new(64, 64, 64) end", ":1: vsp_new" + held},
+        {"local s = vsp_new(8, 8, 8) for i = 1, 1e9 do export_frame('s', {colormap = s}) end", ":1: export_frame" + held},
+        {"for i = 1, 1e9 do set_frame_duration(string.rep('n', 1 << 20) .. i, 1) end", ":1: set_frame_duration" + held},
+    };
+    for (const auto& c : cases) {
+        tree.text(script, c.script);
+        std::string message = crashMessageOf([] { BlockSpriteDesigner("endless").execute(); });
+        EXPECT_EQ(message.rfind("Failed to execute design script: ", 0), 0u) << c.script << " -> " << message;
+        // Lua shortens a long path at its front; its end names the script.
+        const std::string tail = "endlessDesign.lua" + c.error;
+        EXPECT_EQ(message.size() >= tail.size() ? message.substr(message.size() - tail.size()) : message, tail)
+            << c.script;
+    }
+    // Sprites given back make room again.
+    tree.text(script, "for i = 1, 1000 do vsp_delete(vsp_new(64, 64, 64)) end");
+    BlockSpriteDesigner designer("endless");
+    designer.execute();
+}
+
+} // namespace spritedesignertest
 } // namespace

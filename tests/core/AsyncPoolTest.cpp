@@ -351,7 +351,9 @@ TEST(AsyncPool, ThreadCountFromSettingOrHardware) {
         unsigned hardware;
         int expected;
     };
-    const Case cases[] = {{3, 8, 3}, {1, 0, 1}, {std::nullopt, 8, 7}, {std::nullopt, 2, 1},
-                          {std::nullopt, 1, 1}, {std::nullopt, 0, 2}};
+    // A setting above the usable CPUs is bounded by them.
+    const Case cases[] = {{3, 8, 3},  {8, 8, 8},     {9, 8, 8},           {2000, 6, 6},           {2000, 1, 1},
+                          {1, 0, 1},  {5, 0, 5},     {std::nullopt, 8, 7}, {std::nullopt, 2, 1},   {std::nullopt, 1, 1},
+                          {std::nullopt, 0, 2}};
     for (const Case& c : cases) EXPECT_EQ(async::chooseAsyncThreadCount(c.setting, c.hardware), c.expected);
 }

@@ -124,6 +124,46 @@ TEST_F(SettingsTest, SetRefusals) {
     EXPECT_EQ(s.preferredTemperatureScale, TemperatureScale::Celsius);
 }
 
+// Every number is refused outside the values its readers can use (a view
+// distance of -2^31 overflowed the player's view box), with the conversion's
+// message, and the setting keeps its value; the ends of each range are taken.
+TEST_F(SettingsTest, NumbersOutsideTheirRangesAreRefused) {
+    Settings& s = initWith("client", nullptr);
+    struct Case {
+        const char* key;
+        int Settings::*field;
+        int low, high;
+        const char* farOut;
+    } cases[] = {
+        {"horizontalViewDistance", &Settings::horizontalViewDistance, 1, 32, "-2147483648"},
+        {"verticalViewDistance", &Settings::verticalViewDistance, 1, 32, "2147483647"},
+        {"fov", &Settings::fov, 30, 120, "-90"},
+        {"cameraSensitivity", &Settings::cameraSensitivity, 1, 30, "1000000"},
+        {"godRaySamples", &Settings::godRaySamples, 0, 100, "2147483647"},
+        {"framebufferResolution", &Settings::framebufferResolution, 1, 100, "100000"},
+        {"masterVolume", &Settings::masterVolume, 0, 100, "-2147483648"},
+    };
+    for (const Case& c : cases) {
+        const int before = s.*c.field;
+        const std::string range = " the value must lie between " + std::to_string(c.low) + " and " + std::to_string(c.high);
+        for (const std::string& value : {std::to_string(c.low - 1), std::to_string(c.high + 1), std::string(c.farOut)}) {
+            EXPECT_EQ(s.set(c.key, value, false), "Invalid value for `" + std::string(c.key) + "`: " + value + ":" + range)
+                << c.key << "=" << value;
+            EXPECT_EQ(s.*c.field, before) << c.key << "=" << value;
+        }
+        for (int value : {c.low, c.high}) {
+            EXPECT_EQ(s.set(c.key, std::to_string(value), false), "") << c.key << "=" << value;
+            EXPECT_EQ(s.*c.field, value) << c.key;
+        }
+    }
+
+    // From the file: the line is refused and the rewritten file holds the default.
+    Settings& server = initWith("server", "horizontalViewDistance=-2147483648\nverticalViewDistance=8\n");
+    EXPECT_EQ(server.horizontalViewDistance, 16);
+    EXPECT_EQ(server.verticalViewDistance, 8);
+    EXPECT_NE(testutil::readFile(fileOf("server")).find("\nhorizontalViewDistance=16\n"), std::string::npos);
+}
+
 TEST_F(SettingsTest, ServerRefusesValuesThatWouldNotReadBack) {
     Settings& s = initWith("server", nullptr);
     for (const char* port : {"0", "65536", "-1"})

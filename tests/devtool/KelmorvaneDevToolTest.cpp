@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -13,9 +15,11 @@
 #include <thread>
 
 #include "devtool/TreeWriter.h"
+#include "platform/CpuCount.h"
 #include "support/TestUtil.h"
 
 namespace {
+namespace devtooltest {
 
 const char* const devtool = "kelmorvane-devtool";
 
@@ -72,6 +76,41 @@ TEST(KelmorvaneDevToolTest, SettingsFileIsWrittenAndKeepsUnknownKeys) {
     EXPECT_EQ(testutil::readFile(dir.file("kelmorvane-devtool.conf")), conf);
 }
 
+// The worker pool counts the CPUs the tool may run on (here narrowed as
+// `taskset` narrows them), not every CPU of the machine: "auto" takes those
+// less one, and a larger setting is bounded by them.
+TEST(KelmorvaneDevToolTest, AsyncThreadsFollowTheCpusItMayUse) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    cpu_set_t narrow;
+    CPU_ZERO(&narrow);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 3; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &narrow), ++taken;
+
+    testutil::TempDir dir;
+    const struct {
+        const char* conf;
+        bool fromSetting;
+    } cases[] = {{"numAsyncThreads=auto\n", false}, {"numAsyncThreads=2000\n", true}};
+    for (const auto& c : cases) {
+        testutil::writeFile(dir.file("kelmorvane-devtool.conf"), c.conf);
+        unsigned usable = 0;
+        std::thread narrowed([&] {
+            ASSERT_EQ(sched_setaffinity(0, sizeof narrow, &narrow), 0);
+            usable = platform::usableCpuCount(); // at most 3, fewer under a CPU quota
+            testutil::runProgram(devtool, {}, dir.path());
+        });
+        narrowed.join();
+        ASSERT_GE(usable, 1u);
+        std::string log = testutil::readFile(dir.file("kelmorvane-devtool.log"));
+        std::string expected =
+            c.fromSetting ? "Using " + std::to_string(usable) + " async threads, based on the 'numAsyncThreads' setting.\n"
+                          : "Using " + std::to_string(std::max(usable, 2u) - 1) + " async threads, based on hardware.\n";
+        EXPECT_NE(log.find("] [INFO] " + expected), std::string::npos) << c.conf << log;
+    }
+}
+
 // Ctrl+C during an import ends the tool at once. The tool is stopped (SIGSTOP) once it has begun, so that the interrupt surely
 // lands while the import still runs.
 TEST(KelmorvaneDevToolTest, CtrlCStopsAnImport) {
@@ -124,4 +163,5 @@ TEST(TreeWriterTest, IndentsTwoSpacesPerLevel) {
     EXPECT_EQ(out.str(), "World index:\n    Time of day: 1:2:3\n  0x000000ff to 12\nAvatar: 7\n");
 }
 
+} // namespace devtooltest
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 
 namespace {
+namespace scriptenginetest {
 
 // Runs a chunk that returns one value and answers it as text ("nil" for nil).
 std::string eval(ScriptEngine& engine, const std::string& expression) {
@@ -156,4 +157,84 @@ TEST(ScriptEngineTest, AConfinedEngineHasNoFileAccessAndLoadsTextOnly) {
     EXPECT_NE(engine.pop<std::string>().find("binary chunk"), std::string::npos);
 }
 
+// Scripts that would run or grow for ever end with an error that names the
+// script and the limit; catching the error does not extend the budget, and
+// the engine runs the next script with a fresh budget.
+TEST(ScriptEngineTest, ScriptsEndAtTheirInstructionBudgetAndMemoryCap) {
+    const std::string budget = "the script ran past its budget of 100000000 instructions";
+    const std::string memory = "the script ran past its memory cap of 64 MiB";
+    const struct {
+        const char* what;
+        const char* script;
+        // The limit named, or empty: either limit, or Lua's own stack limit.
+        std::string limit;
+        // What the script leaves behind lets the engine run another script.
+        bool reusable;
+    } cases[] = {
+        {"endless loop", "while true do end", budget, true},
+        {"endless tail recursion", "local function f(n) return f(n + 1) end return f(1)", budget, true},
+        {"endless recursion", "local function f(n) return 1 + f(n + 1) end return f(1)", "", true},
+        {"errors caught", "while true do pcall(function() while true do end end) end", budget, true},
+        {"growing table", "local t = {} for i = 1, 1e9 do t[i] = i end", memory, true},
+        {"growing global table", "t = {} for i = 1, 1e9 do t[i] = i end", memory, false},
+        {"one huge string", "local s = string.rep('x', 1 << 30) return #s", memory, true},
+        // Few instructions, each building 64 KiB: the memory asked for counts.
+        {"large strings without end", "while true do local s = string.rep('x', 1 << 16) end", budget, true},
+        {"memory errors caught",
+         "local t = {} while true do pcall(function() t[#t + 1] = string.rep('y', 1 << 20) end) end", "", true},
+    };
+    testutil::AssetFixture tree;
+    tree.text("endless.lua", "");
+    const std::string file = tree.path("endless.lua");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.text("endless.lua", c.script);
+        ScriptEngine engine;
+        ASSERT_FALSE(engine.execFromFile(file));
+        std::string error = engine.pop<std::string>();
+        EXPECT_EQ(engine.getStackHeight(), 0);
+        if (!c.limit.empty()) {
+            EXPECT_EQ(error, file + ": " + c.limit);
+        } else {
+            EXPECT_NE(error.find("endless.lua:"), std::string::npos) << error;
+        }
+        if (c.reusable) {
+            EXPECT_EQ(eval(engine, "'again'"), "again") << "a fresh budget for the next run";
+        }
+    }
+
+    // Text is named as Lua names a chunk of text: its start, cut short with "...".
+    const struct {
+        const char* script;
+        std::string error;
+    } texts[] = {
+        {"while true do end", "[string \"while true do end\"]: " + budget},
+        {"local t = {} -- a table\nfor i = 1, 1e9 do t[i] = i end", "[string \"local t = {} -- a table...\"]: " + memory},
+        {"local function f(n) return f(n + 1) end return f(1) -- for ever",
+         "[string \"local function f(n) return f(n + 1) end retur...\"]: " + budget},
+    };
+    for (const auto& t : texts) {
+        ScriptEngine engine;
+        ASSERT_FALSE(engine.execFromString(t.script));
+        EXPECT_EQ(engine.pop<std::string>(), t.error);
+    }
+}
+
+// The budget covers the scripts a run uses: a used script past it is logged
+// as failed, and the script that used it ends too.
+TEST(ScriptEngineTest, UsedScriptsShareTheBudget) {
+    testutil::AssetFixture tree;
+    testutil::LogCapture log;
+    tree.text("scripts/spin.lua", "while true do end");
+    tree.text("main.lua", "use_script('spin.lua') REACHED = true");
+    ScriptEngine engine;
+    ASSERT_FALSE(engine.execFromFile(tree.path("main.lua")));
+    EXPECT_EQ(engine.pop<std::string>(),
+              tree.path("main.lua") + ": the script ran past its budget of 100000000 instructions");
+    EXPECT_EQ(eval(engine, "REACHED"), "nil");
+    const std::string spin = tree.path("scripts/spin.lua");
+    EXPECT_EQ(log.with("Failed to execute '" + spin + "': " + spin + ": the script ran past its budget").size(), 1u);
+}
+
+} // namespace scriptenginetest
 } // namespace
