@@ -22,7 +22,7 @@
 #include "support/WorldClosing.h"
 #include "worldgen/WorldTypeRegistry.h"
 
-namespace {
+namespace local_world_test {
 
 using Position = World::Position;
 using Signal = LocalWorld::ScheduledSignal;
@@ -386,6 +386,26 @@ TEST_F(LocalWorldTest, SavesAtMostEveryTwoSecondsWithALargeClock) {
     closeAndPurge(world);
 }
 
+// A world destroyed while its chunk loads are queued or running waits for
+// the running ones and drops the others: none of them uses the world, its
+// store or its generator after it has gone.
+TEST_F(LocalWorldTest, ADestroyedWorldOutlivesItsChunkLoads) {
+    const std::string path = makeWorld({"w", "main:survival", "3"});
+    for (int round = 0; round < 3; ++round) {
+        auto world = std::make_unique<LocalWorld>(path);
+        ASSERT_EQ(world->getFatalError(), "");
+        {
+            std::vector<ChunkHandle> handles;
+            for (int x = 0; x < 8; ++x)
+                for (int y = 0; y < 8; ++y)
+                    for (int z = 0; z < 4; ++z) handles.push_back(world->requestChunk({16 * x, 16 * y, 16 * z}));
+        }
+        world.reset();
+        // What is left in the queues belongs to no world any more.
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    }
+}
+
 // Scheduling, merging, cancelling and delivery of signals.
 TEST_F(LocalWorldTest, SignalEdges) {
     LocalWorld world(makeWorld({"w", "main:survival", "1"}));
@@ -488,4 +508,4 @@ TEST(LocalWorldStateTest, DynamicStateBytes) {
     EXPECT_TRUE(read.empty());
 }
 
-} // namespace
+} // namespace local_world_test
