@@ -559,6 +559,9 @@ void LocalWorld::encodeDynamicState(std::vector<uint8_t>& out, uint64_t worldTim
 void LocalWorld::decodeDynamicState(const std::vector<uint8_t>& bytes, uint64_t& worldTime, int& timeOfDay,
                                     PendingSignals& signals) {
     deserialize(bytes.data(), bytes.size(), worldTime, timeOfDay, signals);
+    // A time of day outside the day is reduced into it (the same time of
+    // day): the clock's step adds one to it.
+    timeOfDay = static_cast<int>((int64_t(timeOfDay) % 86400 + 86400) % 86400);
 }
 
 // Entities and player actions ----------------------------------------------------

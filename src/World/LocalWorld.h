@@ -119,6 +119,7 @@ public:
 
     // "dynamic.dat" of the clocks and signals, and its reading: each part
     // only when the one before it read; what does not read keeps its value.
+    // A time of day read outside 0 to 86399 is reduced into the day.
     static void encodeDynamicState(std::vector<uint8_t>& out, uint64_t worldTime, int timeOfDay,
                                    const PendingSignals& signals);
     static void decodeDynamicState(const std::vector<uint8_t>& bytes, uint64_t& worldTime, int& timeOfDay,

@@ -386,6 +386,26 @@ TEST_F(LocalWorldTest, SavesAtMostEveryTwoSecondsWithALargeClock) {
     closeAndPurge(world);
 }
 
+// A time of day outside the day in "dynamic.dat" is reduced into the day as
+// the world opens, so that the clock's step cannot overflow.
+TEST_F(LocalWorldTest, ATimeOfDayOutsideTheDayIsReducedAtOpening) {
+    const std::string path = makeWorld({"w", "main:survival", "1"});
+    {
+        AtomicDataStore store;
+        ASSERT_TRUE(store.open(path)) << store.getError();
+        std::vector<uint8_t> dynamic;
+        LocalWorld::encodeDynamicState(dynamic, 7, 0x7FFFFFFF, {});
+        store.update({{"dynamic.dat", dynamic}}, 1);
+    }
+    LocalWorld world(path);
+    ASSERT_EQ(world.getFatalError(), "");
+    EXPECT_EQ(world.getTimeOfDay(), 0x7FFFFFFF % 86400);
+    world.update();
+    EXPECT_EQ(world.getTimeOfDay(), 0x7FFFFFFF % 86400 + 1);
+    EXPECT_EQ(world.getWorldTime(), 8u);
+    closeAndPurge(world);
+}
+
 // A world destroyed while its chunk loads are queued or running waits for
 // the running ones and drops the others: none of them uses the world, its
 // store or its generator after it has gone.
@@ -498,6 +518,26 @@ TEST(LocalWorldStateTest, DynamicStateBytes) {
         if (cut == bytes.size()) EXPECT_EQ(read, signals);
         else EXPECT_LE(read.size(), 1u) << cut;
     }
+    // A time of day outside the day is reduced into it.
+    const struct {
+        int stored, read;
+    } days[] = {{0, 0},
+                {86399, 86399},
+                {86400, 0},
+                {-1, 86399},
+                {-86401, 86399},
+                {0x7FFFFFFF, 11647},
+                {-0x7FFFFFFF - 1, 74752}};
+    for (const auto& d : days) {
+        bytes.clear();
+        LocalWorld::encodeDynamicState(bytes, 1, d.stored, {});
+        uint64_t time = 0;
+        int tick = 3600;
+        LocalWorld::PendingSignals read;
+        LocalWorld::decodeDynamicState(bytes, time, tick, read);
+        EXPECT_EQ(tick, d.read) << d.stored;
+    }
+
     // A count far beyond the bytes present reads nothing more.
     std::vector<uint8_t> hostile = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
     uint64_t time = 0;
