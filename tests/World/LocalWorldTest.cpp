@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "World/Chunk.h"
@@ -424,6 +426,73 @@ TEST_F(LocalWorldTest, ADestroyedWorldOutlivesItsChunkLoads) {
         // What is left in the queues belongs to no world any more.
         awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
     }
+}
+
+// A world whose commits wait until the test lets them go.
+class HeldCommitWorld : public LocalWorld {
+public:
+    using LocalWorld::LocalWorld;
+    // A test that stops early lets a held commit end before the gate goes.
+    ~HeldCommitWorld() override {
+        release();
+        while (isSaveInProgress()) std::this_thread::yield();
+    }
+    std::vector<std::string> commitFiles(const DataUpdatePlanner::Files& files, uint64_t generation) override {
+        {
+            std::unique_lock<std::mutex> guard(gate);
+            entered = true;
+            changed.notify_all();
+            changed.wait(guard, [this] { return released; });
+        }
+        return LocalWorld::commitFiles(files, generation);
+    }
+    // Waits until a commit has begun.
+    bool awaitEntered() {
+        std::unique_lock<std::mutex> guard(gate);
+        return changed.wait_for(guard, std::chrono::minutes(1), [this] { return entered; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> guard(gate);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex gate;
+    std::condition_variable changed;
+    bool entered = false, released = false;
+};
+
+// A saved chunk may leave memory only once the commit that holds it has
+// finished: while that commit is held, the chunk stays, however many steps
+// pass.
+TEST_F(LocalWorldTest, ASavedChunkStaysUntilItsCommitHasFinished) {
+    HeldCommitWorld world(makeWorld({"w", "main:survival", "5"}));
+    ASSERT_EQ(world.getFatalError(), "");
+    std::shared_ptr<Chunk> chunk;
+    {
+        ChunkHandle handle = world.requestChunk({0, 0, 0});
+        chunk = handle;
+        ASSERT_TRUE(awaitReady(chunk));
+        chunk->setBlockAndMeta({1, 1, 1}, world.getBlockId("test:listener"), 4);
+        world.markNeedsSaving(chunk);
+    }
+    clockMs += 2001;
+    world.update();
+    ASSERT_EQ(world.getSavesStarted(), 1u);
+    ASSERT_TRUE(world.awaitEntered());
+    for (int step = 0; step < 5; ++step) {
+        EXPECT_FALSE(world.canPurgeChunk(*chunk)) << step;
+        world.update();
+        EXPECT_FALSE(chunk->isPurged()) << step;
+    }
+    world.release();
+    ASSERT_TRUE(awaitSaved(world));
+    EXPECT_TRUE(world.canPurgeChunk(*chunk));
+    for (int step = 0; step < 3; ++step) world.update();
+    EXPECT_TRUE(chunk->isPurged());
+    chunk.reset();
+    closeAndPurge(world);
 }
 
 // Scheduling, merging, cancelling and delivery of signals.
