@@ -237,14 +237,19 @@ bool Chunk::takeSavedBytes(uint64_t generation, std::vector<uint8_t>& out) {
     return !damaged;
 }
 
-size_t Chunk::deserializeSaved(const uint8_t* data, size_t length) {
+size_t Chunk::deserializeSaved(const uint8_t* data, size_t length, std::string* problem) {
+    auto fail = [problem](const char* text) -> size_t {
+        if (problem) *problem = text;
+        return 0;
+    };
     DenseArray newPalette, newCells;
     size_t used = deserialize(data, length, newPalette, newCells);
-    if (used == 0 || !isValidContent(newPalette, newCells)) return 0;
+    if (used == 0) return fail("the cells do not decode");
+    if (!isValidContent(newPalette, newCells)) return fail("the cells are not a chunk's");
     takeContent(std::move(newPalette), std::move(newCells));
     // The lists are swapped in only when read whole.
-    if (!serial_detail::decodeNext(data, length, used, monitors)) return 0;
-    if (!serial_detail::decodeNext(data, length, used, anchors)) return 0;
+    if (!serial_detail::decodeNext(data, length, used, monitors)) return fail("the monitor list does not decode");
+    if (!serial_detail::decodeNext(data, length, used, anchors)) return fail("the anchor list does not decode");
     return used;
 }
 

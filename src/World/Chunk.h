@@ -119,8 +119,9 @@ public:
     // Reads "blocks.dat". The cells (palette and cells together), then the
     // monitors, then the anchors are each taken only when whole and valid; at
     // the first part that is not, reading stops and the answer is 0 (false),
-    // the parts before it taken, the others as they were. Else the bytes used.
-    size_t deserializeSaved(const uint8_t* data, size_t length);
+    // the parts before it taken, the others as they were, and `problem` (when
+    // given) names that part. Else the bytes used.
+    size_t deserializeSaved(const uint8_t* data, size_t length, std::string* problem = nullptr);
     bool deserializeSaved(const std::vector<uint8_t>& bytes) { return deserializeSaved(bytes.data(), bytes.size()) != 0; }
     // A chunk whose stored form did not read whole: never saved over.
     void markDamaged() { damaged = true; }

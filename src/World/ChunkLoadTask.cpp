@@ -13,7 +13,8 @@
 #include "worldgen/WorldGenerator.h"
 
 ChunkLoadTask::ChunkLoadTask(LocalWorld& world, std::shared_ptr<Chunk> chunk, IChunkWindow* window)
-    : AsyncTask(PriorityClass::Secondary), world(world), chunk(std::move(chunk)), window(window) {
+    : AsyncTask(PriorityClass::Secondary), hold(world.holdForJob()), world(world), chunk(std::move(chunk)),
+      window(window) {
     if (window) this->chunk->encoder = window->createEncoder(this->chunk);
 }
 

@@ -25,6 +25,8 @@ public:
 private:
     bool isUnwanted() const;
 
+    // First, so that it goes last: the world waits until it is gone.
+    std::shared_ptr<const void> hold;
     LocalWorld& world;
     std::shared_ptr<Chunk> chunk;
     IChunkWindow* window;

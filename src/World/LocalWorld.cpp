@@ -93,6 +93,13 @@ LocalWorld::LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file)
 }
 
 LocalWorld::~LocalWorld() {
+    // Chunk loads still queued are dropped unrun; the jobs already running
+    // use the generator, the store and the lists until they end.
+    beginClosing();
+    {
+        std::unique_lock<std::mutex> guard(jobs->lock);
+        jobs->none.wait(guard, [this] { return jobs->held == 0; });
+    }
     // A commit still to run or running uses the store and the save flags.
     auto committing = [this] {
         std::lock_guard<std::mutex> guard(commitLock);
@@ -107,9 +114,21 @@ void LocalWorld::onChunkRequested(std::shared_ptr<Chunk> chunk) {
     dispatchTask<ChunkLoadTask>(*this, std::move(chunk), getChunkWindow());
 }
 
+std::shared_ptr<const void> LocalWorld::holdForJob() {
+    std::shared_ptr<JobCount> count = jobs;
+    {
+        std::lock_guard<std::mutex> guard(count->lock);
+        ++count->held;
+    }
+    return std::shared_ptr<const void>(nullptr, [count](const void*) {
+        std::lock_guard<std::mutex> guard(count->lock);
+        if (--count->held == 0) count->none.notify_all();
+    });
+}
+
 void LocalWorld::onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) {
     dispatchTask<GenericAsyncTask>(
-        [this, node] {
+        [this, node, hold = holdForJob()] {
             if (!isClosing()) node->loadComponents(store);
             node->markLoaded();
         },
@@ -540,6 +559,9 @@ void LocalWorld::encodeDynamicState(std::vector<uint8_t>& out, uint64_t worldTim
 void LocalWorld::decodeDynamicState(const std::vector<uint8_t>& bytes, uint64_t& worldTime, int& timeOfDay,
                                     PendingSignals& signals) {
     deserialize(bytes.data(), bytes.size(), worldTime, timeOfDay, signals);
+    // A time of day outside the day is reduced into it (the same time of
+    // day): the clock's step adds one to it.
+    timeOfDay = static_cast<int>((int64_t(timeOfDay) % 86400 + 86400) % 86400);
 }
 
 // Entities and player actions ----------------------------------------------------

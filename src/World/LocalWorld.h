@@ -12,6 +12,7 @@
 // signals in scheduling order, each x, y, z (i32) and key (u32).
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -90,6 +91,10 @@ public:
     bool canPurgeChunk(Chunk& chunk) override;
     // A chunk finished loading; on the load job's worker thread.
     virtual void onChunkLoaded(std::shared_ptr<Chunk> chunk);
+    // Held by every pool job that uses the world, from its dispatch until
+    // the job is destroyed, run or dropped: the world waits for all of them
+    // before it goes.
+    std::shared_ptr<const void> holdForJob();
 
     // Queues the node's components for the next step's update, level by level.
     void markNodeForUpdate(std::shared_ptr<WorldGridNode> node);
@@ -114,6 +119,7 @@ public:
 
     // "dynamic.dat" of the clocks and signals, and its reading: each part
     // only when the one before it read; what does not read keeps its value.
+    // A time of day read outside 0 to 86399 is reduced into the day.
     static void encodeDynamicState(std::vector<uint8_t>& out, uint64_t worldTime, int timeOfDay,
                                    const PendingSignals& signals);
     static void decodeDynamicState(const std::vector<uint8_t>& bytes, uint64_t& worldTime, int& timeOfDay,
@@ -329,4 +335,12 @@ private:
     std::shared_ptr<ChunkSaveRound> currentSaveRound();
     std::array<std::vector<std::shared_ptr<WorldGridNode>>, 8> nodesToUpdate;
     BeltManager beltManager{*this};
+    // The jobs holding the world (holdForJob). Shared with the holds, so that
+    // the last one can still signal after the world has stopped waiting.
+    struct JobCount {
+        std::mutex lock;
+        std::condition_variable none;
+        uint64_t held = 0;
+    };
+    std::shared_ptr<JobCount> jobs = std::make_shared<JobCount>();
 };

@@ -67,22 +67,29 @@ void AsyncWorldCloner::fail(std::string message) {
 }
 
 bool AsyncWorldCloner::copyFile() {
-    uint64_t size = source.file->size();
-    std::vector<uint8_t> buffer(copyBlockSize);
-    for (uint64_t offset = AtomicDataStore::HeaderSize; offset < size;) {
-        uint64_t length = std::min(copyBlockSize, size - offset);
-        if (!source.file->read(offset, buffer.data(), length)) {
-            fail("Failed to read the old world file.");
-            return false;
+    // Only what the source's index reaches: the rest of the file is free
+    // space, of any size a damaged or padded file may claim.
+    std::vector<AtomicDataStore::Region> regions = source.reachedRegions(source.rootTablePos, source.rootTableSize);
+    uint64_t total = 0, copied = 0;
+    for (const AtomicDataStore::Region& region : regions) total += region.size;
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(copyBlockSize, total)));
+    for (const AtomicDataStore::Region& region : regions) {
+        for (uint64_t offset = region.offset, end = region.offset + region.size; offset < end;) {
+            uint64_t length = std::min(copyBlockSize, end - offset);
+            if (!source.file->read(offset, buffer.data(), length)) {
+                fail("Failed to read the old world file.");
+                return false;
+            }
+            if (!destination.file->write(offset, buffer.data(), length)) {
+                fail("Failed to write the new world file.");
+                return false;
+            }
+            offset += length;
+            copied += length;
+            destination.fileSize = std::max(destination.fileSize, offset);
+            progress.store(static_cast<float>(copied) / static_cast<float>(total), std::memory_order_relaxed);
         }
-        if (!destination.file->write(offset, buffer.data(), length)) {
-            fail("Failed to write the new world file.");
-            return false;
-        }
-        offset += length;
-        progress.store(static_cast<float>(offset) / static_cast<float>(size), std::memory_order_relaxed);
     }
-    destination.fileSize = std::max(destination.fileSize, size);
     progress.store(1.0f, std::memory_order_relaxed);
     return true;
 }

@@ -25,7 +25,7 @@ public:
     // the single-player record and every other player record is dropped.
     void start(bool cheats, std::optional<WorldAvatar> avatar, const std::string& playerName);
 
-    // Share of the file copied, 0 to 1.
+    // Share of the stored data copied, 0 to 1.
     float getProgress() const { return progress.load(std::memory_order_relaxed); }
     bool isDone() const { return done.load(std::memory_order_acquire); }
     // Read only once `isDone()` is true.

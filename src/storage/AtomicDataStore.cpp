@@ -235,6 +235,10 @@ bool AtomicDataStore::open(const std::string& path) {
         anyFree = true;
     }
     if (!anyFree) return failOpen("There are no empty regions in this file.");
+    // A commit writes into free regions: one over stored data would destroy
+    // it, one beyond the end of the file would grow the file to there.
+    if (!freeRegionsAreFree(regions, block))
+        return failOpen("Failed to read the free region table.");
 
     nextIndexSlot = nextSlot;
     nextGeneration = block.generation + 1;
@@ -246,17 +250,87 @@ bool AtomicDataStore::open(const std::string& path) {
     return true;
 }
 
-void AtomicDataStore::readTable(HashTable& table, uint64_t position, uint32_t size, const char* readMessage) {
-    if (size == 0 || size > maxStoredTableSize() || !inFile(position, size, fileSize))
-        crash(formatString(readMessage, std::hex, position));
+bool AtomicDataStore::freeRegionsAreFree(const std::vector<Region>& regions, const IndexBlock& block) {
+    std::vector<Region> used = reachedRegions(block.rootTablePos, block.rootTableSize);
+    used.push_back({0, HeaderSize});
+    used.push_back({block.freeTablePos, block.freeTableCount * sizeof(Region)});
+    std::sort(used.begin(), used.end(), [](const Region& a, const Region& b) { return a.offset < b.offset; });
+    // The end of every used region before the one at k, so that one look
+    // finds any used region that reaches into a free one.
+    std::vector<uint64_t> reachBefore(used.size() + 1, 0);
+    for (size_t k = 0; k < used.size(); ++k)
+        reachBefore[k + 1] = std::max(reachBefore[k], used[k].offset + used[k].size);
+    for (const Region& region : regions) {
+        if (region.size == 0) continue;
+        uint64_t end = region.offset + region.size;
+        bool tail = end == 0;
+        if (tail ? region.offset > fileSize : end > fileSize) return false;
+        // The used regions that start before the free one ends must all end
+        // before it starts.
+        size_t before = used.size();
+        if (!tail)
+            before = static_cast<size_t>(
+                std::lower_bound(used.begin(), used.end(), end,
+                                 [](const Region& r, uint64_t at) { return r.offset < at; }) -
+                used.begin());
+        if (reachBefore[before] > region.offset) return false;
+    }
+    return true;
+}
+
+std::vector<AtomicDataStore::Region> AtomicDataStore::reachedRegions(uint64_t rootPos, uint32_t rootSize) {
+    std::vector<Region> regions;
+    if (rootPos & tempIDBit) return regions;
+    std::unordered_set<uint64_t> visited;
+    collectReached(regions, rootPos, rootSize, 0, visited);
+    std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) { return a.offset < b.offset; });
+    std::vector<Region> merged;
+    for (const Region& region : regions) {
+        if (!merged.empty() && region.offset <= merged.back().offset + merged.back().size)
+            merged.back().size =
+                std::max(merged.back().offset + merged.back().size, region.offset + region.size) - merged.back().offset;
+        else
+            merged.push_back(region);
+    }
+    return merged;
+}
+
+void AtomicDataStore::collectReached(std::vector<Region>& regions, uint64_t position, uint32_t size,
+                                     uint32_t depth, std::unordered_set<uint64_t>& visited) {
+    auto add = [&](uint64_t at, uint64_t length) {
+        if (at < fileSize && length != 0) regions.push_back({at, std::min(length, fileSize - at)});
+    };
+    add(position, size);
+    if (depth >= MaxTableDepth || !visited.insert(position).second) return;
+    auto table = std::make_unique<HashTable>();
+    if (loadTable(*table, position, size) != TableLoad::OK) return;
+    for (const HashTableEntry& slot : table->entries) {
+        if (slot.type == SlotChildTable)
+            collectReached(regions, slot.position, slot.storedSize, depth + 1, visited);
+        else if (slot.type == SlotDescriptor)
+            add(slot.position, uint64_t(slot.nameLength) + slot.storedSize);
+    }
+}
+
+AtomicDataStore::TableLoad AtomicDataStore::loadTable(HashTable& table, uint64_t position, uint32_t size) {
+    if (size == 0 || size > maxStoredTableSize() || !inFile(position, size, fileSize)) return TableLoad::CannotRead;
     std::vector<uint8_t> stored(size);
-    if (!file->read(position, stored.data(), size)) crash(formatString(readMessage, std::hex, position));
+    if (!file->read(position, stored.data(), size)) return TableLoad::CannotRead;
     std::vector<uint8_t> inflated;
     InflateResult result = inflateBytes(stored, inflated, TableBytes);
-    if (result == InflateResult::Damaged) crash("Failed to uncompress a hash table.");
-    if (result == InflateResult::TooLarge || inflated.size() != TableBytes)
-        crash("An uncompressed hash table is the wrong size.");
+    if (result == InflateResult::Damaged) return TableLoad::Damaged;
+    if (result == InflateResult::TooLarge || inflated.size() != TableBytes) return TableLoad::WrongSize;
     std::memcpy(&table, inflated.data(), TableBytes);
+    return TableLoad::OK;
+}
+
+void AtomicDataStore::readTable(HashTable& table, uint64_t position, uint32_t size, const char* readMessage) {
+    switch (loadTable(table, position, size)) {
+    case TableLoad::OK: return;
+    case TableLoad::CannotRead: crash(formatString(readMessage, std::hex, position));
+    case TableLoad::Damaged: crash("Failed to uncompress a hash table.");
+    case TableLoad::WrongSize: crash("An uncompressed hash table is the wrong size.");
+    }
 }
 
 std::shared_ptr<const AtomicDataStore::HashTable> AtomicDataStore::cachedTable(uint64_t position, uint32_t size,

@@ -126,7 +126,20 @@ private:
 
     bool readIndexBlock(IndexBlock& block, uint64_t& nextSlot);
     bool failOpen(const char* message);
+    // Whether the free regions, already known to be sorted and apart, lie in
+    // the file and clear of the header, the block's free-region table and
+    // everything the block reaches.
+    bool freeRegionsAreFree(const std::vector<Region>& regions, const IndexBlock& block);
+    enum class TableLoad : uint8_t { OK, CannotRead, Damaged, WrongSize };
+    TableLoad loadTable(HashTable& table, uint64_t position, uint32_t size);
     void readTable(HashTable& table, uint64_t position, uint32_t size, const char* readMessage);
+    // The bytes of the file that the root table reaches: every table and
+    // every descriptor, cut at the end of the file, sorted and merged. A
+    // table that does not read is counted but not walked; whatever reaches
+    // it later stops with its damage message.
+    std::vector<Region> reachedRegions(uint64_t rootPos, uint32_t rootSize);
+    void collectReached(std::vector<Region>& regions, uint64_t position, uint32_t size, uint32_t depth,
+                        std::unordered_set<uint64_t>& visited);
     // The table at `position`, from the cache or read (and kept when `keep`).
     std::shared_ptr<const HashTable> cachedTable(uint64_t position, uint32_t size, const char* readMessage,
                                                  bool keep);

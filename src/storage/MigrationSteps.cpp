@@ -3,13 +3,13 @@
 #include <charconv>
 #include <optional>
 
+#include "World/Chunk.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/FieldReader.h"
 #include "storage/LegacyLayouts.h"
 #include "storage/MachineMigrator.h"
-#include "storage/MigrationChunk.h"
 #include "storage/MultiBlockAnchorMigrator.h"
 #include "storage/WorldMigrator.h"
 
@@ -177,13 +177,16 @@ bool MigrationSteps::convertChunkFiles(WorldMigrator& migrator) {
         if (in.isDamaged()) return damaged(migrator, name, in.getProblem());
         if (std::string problem = grid.checkCells(); !problem.empty()) return damaged(migrator, name, problem);
 
-        MigrationChunk chunk(*origin, static_cast<uint32_t>(migrator.blockTable.size()));
-        chunk.monitors = grid.monitors;
+        // Built and written by the chunk itself, so that the new file is what
+        // the game writes for these cells.
+        Chunk chunk(nullptr, *origin);
+        chunk.markLoadingComplete();
+        chunk.getMonitors() = grid.monitors;
         // This order decides how the palette grows, and so the new file's bytes.
         for (int z = 0; z < 16; ++z)
             for (int y = 0; y < 16; ++y)
                 for (int x = 0; x < 16; ++x) {
-                    uint32_t index = MigrationChunk::cellIndex({x, y, z});
+                    uint32_t index = Chunk::cellIndexOf({x, y, z});
                     chunk.setBlockAndMeta({x, y, z}, static_cast<int>(grid.blockIdAt(index)), grid.metas[index]);
                 }
         std::vector<uint8_t> converted;
@@ -191,7 +194,7 @@ bool MigrationSteps::convertChunkFiles(WorldMigrator& migrator) {
 
         // Two old files (of different levels) may name the same chunk: one
         // never silently replaces the other.
-        std::string path = MigrationChunk::gridFilePath(*origin);
+        std::string path = chunk.getGridFilePath();
         std::vector<uint8_t>& target = migrator.getFile(path);
         if (!target.empty() && target != converted) {
             auto earlier = convertedFrom.find(path);

@@ -1,5 +1,6 @@
 #include "storage/MultiBlockAnchorMigrator.h"
 
+#include "World/Chunk.h"
 #include "core/ChunkOrigin.h"
 #include "core/Format.h"
 #include "core/Log.h"
@@ -83,31 +84,33 @@ bool MultiBlockAnchorMigrator::apply() {
     return machines.apply();
 }
 
-bool MultiBlockAnchorMigrator::getChunk(const Position& origin, std::optional<MigrationChunk>& chunk) {
+bool MultiBlockAnchorMigrator::getChunk(const Position& origin, std::shared_ptr<Chunk>& chunk) {
     chunk.reset();
-    std::string path = MigrationChunk::gridFilePath(origin);
+    auto loaded = std::make_shared<Chunk>(nullptr, origin);
+    std::string path = loaded->getGridFilePath();
     const std::vector<uint8_t>& bytes = migrator.getFile(path);
     if (bytes.empty()) {
         Log::error(formatString("Chunk at $+ does not exist in the world data!", origin));
         return true;
     }
-    MigrationChunk loaded(origin, static_cast<uint32_t>(migrator.blockTable.size()));
+    // A chunk that does not read whole would be saved back without what it
+    // lost: the upgrade stops instead.
     std::string problem;
-    if (!loaded.load(bytes.data(), bytes.size(), problem))
+    if (loaded->deserializeSaved(bytes.data(), bytes.size(), &problem) == 0)
         return migrator.fail(formatString("The entry '$+' is damaged: $+.", path, problem));
     chunk = std::move(loaded);
     return true;
 }
 
-void MultiBlockAnchorMigrator::saveChunk(const MigrationChunk& chunk) {
-    std::vector<uint8_t>& bytes = migrator.getFile(MigrationChunk::gridFilePath(chunk.getOrigin()));
+void MultiBlockAnchorMigrator::saveChunk(const Chunk& chunk) {
+    std::vector<uint8_t>& bytes = migrator.getFile(chunk.getGridFilePath());
     bytes.clear();
     chunk.saveInto(bytes);
 }
 
 bool MultiBlockAnchorMigrator::migrateMachine(MachineMigrator& machines, MachineMigrator::State& state,
                                               const Position& p, const std::vector<glm::ivec3>& offsets) {
-    std::optional<MigrationChunk> own;
+    std::shared_ptr<Chunk> own;
     if (!getChunk(chunkOriginOf(p), own) || !own) return false;
     int facing = own->getBlockAndMeta(localOffset(p)).second & 3;
     glm::ivec3 into = intoVector(facing), right = rightVector(facing);
@@ -152,7 +155,7 @@ bool MultiBlockAnchorMigrator::migrateMachine(MachineMigrator& machines, Machine
 bool MultiBlockAnchorMigrator::addAnchorsToChunk(const Position& origin, const std::vector<Position>& cells,
                                                  const Position& anchor) {
     Log::info(formatString("Adding anchors for machine at $+ to chunk at $+", anchor, origin));
-    std::optional<MigrationChunk> chunk;
+    std::shared_ptr<Chunk> chunk;
     if (!getChunk(origin, chunk)) return false;
     for (const Position& cell : cells) {
         if (chunkOriginOf(cell) != origin) continue;

@@ -4,16 +4,16 @@
 // machine's structure from a fixed table, anchors each cell to the machine in
 // its chunk, and appends the cell list to the machine's "main:multiBlock"
 // state. Runs on a world upgrade's staged files.
-#include <optional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "storage/MachineMigrator.h"
-#include "storage/MigrationChunk.h"
 
 #include <glm/vec3.hpp>
 
+class Chunk;
 class WorldMigrator;
 
 class MultiBlockAnchorMigrator {
@@ -38,8 +38,8 @@ private:
     bool addAnchorsToChunk(const Position& origin, const std::vector<Position>& cells, const Position& anchor);
     // False when the staged entry is damaged (the upgrade then fails);
     // otherwise `chunk` holds the chunk, or nothing when it is absent.
-    bool getChunk(const Position& origin, std::optional<MigrationChunk>& chunk);
-    void saveChunk(const MigrationChunk& chunk);
+    bool getChunk(const Position& origin, std::shared_ptr<Chunk>& chunk);
+    void saveChunk(const Chunk& chunk);
 
     WorldMigrator& migrator;
 };

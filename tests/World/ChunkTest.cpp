@@ -35,7 +35,7 @@ void* operator new(size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 
-namespace {
+namespace chunk_test {
 
 using Bytes = std::vector<uint8_t>;
 using Position = Chunk::Position;
@@ -244,24 +244,32 @@ TEST(ChunkTest, DamagedStoredFormsFailAndKeepWhatCameBefore) {
     goodCells.set(0, 1);
     const Bytes cells = serialize(goodPalette, goodCells);
     const Bytes lists = cat({le32(1), le32(4), le32(5), le32(6), le32(0)});
+    const char* const undecodable = "the cells do not decode";
+    const char* const notAChunk = "the cells are not a chunk's";
+    const char* const monitorsBad = "the monitor list does not decode";
+    const char* const anchorsBad = "the anchor list does not decode";
     const struct {
         const char* what;
         Bytes bytes;
         bool cellsTaken;
         bool monitorsTaken;
+        const char* problem;
     } cases[] = {
-        {"cells cut after their header", cat({serialize(goodPalette), dense(32, 4096, {1, 2, 3})}), false, false},
-        {"4095 cells", cat({serialize(goodPalette), dense(1, 4095, Bytes(512, 0)), lists}), false, false},
-        {"4097 cells", cat({serialize(goodPalette), dense(1, 4097, Bytes(513, 0)), lists}), false, false},
+        {"cells cut after their header", cat({serialize(goodPalette), dense(32, 4096, {1, 2, 3})}), false, false,
+         undecodable},
+        {"4095 cells", cat({serialize(goodPalette), dense(1, 4095, Bytes(512, 0)), lists}), false, false, notAChunk},
+        {"4097 cells", cat({serialize(goodPalette), dense(1, 4097, Bytes(513, 0)), lists}), false, false, notAChunk},
         {"index outside the palette", cat({serialize(goodPalette), dense(2, 4096, cat({{0xC0}, Bytes(1023, 0)})), lists}),
-         false, false},
-        {"129 palette entries", cat({dense(0, 129, {}), dense(0, 4096, {}), lists}), false, false},
-        {"width 33", cat({dense(33, 1, Bytes(5, 0)), dense(0, 4096, {}), lists}), false, false},
-        {"no monitor count", cells, true, false},
-        {"monitor count with bit 31", cat({cells, le32(0x80000001), Bytes(12, 0), le32(0)}), true, false},
-        {"monitors cut short", cat({cells, le32(2), le32(4), le32(5), le32(6), le32(0)}), true, false},
-        {"anchors cut short", cat({cells, le32(1), le32(4), le32(5), le32(6), le32(1), Bytes(13, 0)}), true, true},
-        {"anchor count with bit 31", cat({cells, le32(1), le32(4), le32(5), le32(6), le32(0x80000000)}), true, true},
+         false, false, notAChunk},
+        {"129 palette entries", cat({dense(0, 129, {}), dense(0, 4096, {}), lists}), false, false, notAChunk},
+        {"width 33", cat({dense(33, 1, Bytes(5, 0)), dense(0, 4096, {}), lists}), false, false, undecodable},
+        {"no monitor count", cells, true, false, monitorsBad},
+        {"monitor count with bit 31", cat({cells, le32(0x80000001), Bytes(12, 0), le32(0)}), true, false, monitorsBad},
+        {"monitors cut short", cat({cells, le32(2), le32(4), le32(5), le32(6), le32(0)}), true, false, monitorsBad},
+        {"anchors cut short", cat({cells, le32(1), le32(4), le32(5), le32(6), le32(1), Bytes(13, 0)}), true, true,
+         anchorsBad},
+        {"anchor count with bit 31", cat({cells, le32(1), le32(4), le32(5), le32(6), le32(0x80000000)}), true, true,
+         anchorsBad},
     };
     for (const auto& c : cases) {
         auto chunk = makeChunk();
@@ -271,6 +279,9 @@ TEST(ChunkTest, DamagedStoredFormsFailAndKeepWhatCameBefore) {
         uint64_t before = bytesAllocated.load();
         EXPECT_FALSE(chunk->deserializeSaved(c.bytes)) << c.what;
         EXPECT_LT(bytesAllocated.load() - before, c.bytes.size() + 256) << c.what;
+        std::string problem;
+        EXPECT_EQ(makeChunk()->deserializeSaved(c.bytes.data(), c.bytes.size(), &problem), 0u) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
         if (c.cellsTaken) {
             EXPECT_EQ(chunk->getBlockAndMeta({0, 0, 0}), (std::pair<int, uint8_t>{2, 0})) << c.what;
             EXPECT_EQ(chunk->getBlockAndMeta({0, 0, 1}), (std::pair<int, uint8_t>{1, 0})) << c.what;
@@ -646,4 +657,4 @@ TEST(ChunkSaveConcurrency, EditsWhileAWorkerTakesTheRound) {
     }
 }
 
-} // namespace
+} // namespace chunk_test

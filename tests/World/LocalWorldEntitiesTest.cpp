@@ -9,6 +9,7 @@
 
 #include "core/Async.h"
 #include "entities/IChunkInterestedEntity.h"
+#include "platform/Clock.h"
 
 #include "entities/EntityRegistry.h"
 #include "entities/ItemEntity.h"
@@ -17,7 +18,7 @@
 #include "support/PlayerFixtures.h"
 #include "support/TestUtil.h"
 
-namespace {
+namespace local_world_entities_test {
 
 using testutil::EntityWorld;
 
@@ -83,6 +84,47 @@ TEST(LocalWorldEntitiesTest, IdsSpawningAndDespawning) {
         Echo(remote, 5).leave();
     });
     EXPECT_NE(log.find("despawn() called on a remote world!"), std::string::npos) << log;
+}
+
+// Steps once per pass and sends every other member of its crowd that is
+// still in the world away.
+class Sweeper : public Entity {
+public:
+    Sweeper(World& world, uint64_t id, std::vector<std::shared_ptr<Sweeper>>& crowd, int& steps)
+        : Entity(world, "test:sweeper", id), crowd(crowd), steps(steps) {}
+    void update() override {
+        ++steps;
+        for (const std::shared_ptr<Sweeper>& other : crowd)
+            if (other.get() != this && other->isAlive()) other->despawn();
+    }
+    void onMessage(const void*, uint64_t) override {}
+    void serializeState(std::vector<uint8_t>&) const override {}
+    uint64_t deserializeState(const uint8_t*, uint64_t) override { return 0; }
+
+private:
+    std::vector<std::shared_ptr<Sweeper>>& crowd;
+    int& steps;
+};
+
+uint64_t frozenClock() { return 1000; }
+
+// An entity sent away during the step's entity pass is not stepped later in
+// that pass: it has left the world, and the clients were told so.
+TEST(LocalWorldEntitiesTest, EntitiesDespawnedDuringThePassAreNotSteppedInIt) {
+    platform::setMillisSource(frozenClock); // no background save
+    {
+        CountingWorld world;
+        std::vector<std::shared_ptr<Sweeper>> crowd;
+        int steps = 0;
+        for (int k = 0; k < 5; ++k) crowd.push_back(world.spawn<Sweeper>(crowd, steps));
+        world.update();
+        EXPECT_EQ(steps, 1);
+        EXPECT_EQ(world.getNumEntities(), 1u);
+        EXPECT_EQ(world.deleted.size(), 4u);
+        world.update();
+        EXPECT_EQ(steps, 2);
+    }
+    platform::setMillisSource(nullptr);
 }
 
 TEST(LocalWorldEntitiesTest, MessagesWithoutAPeerComeBackAtOnce) {
@@ -258,4 +300,4 @@ TEST(LocalWorldEntitiesTest, ChunkInterestsGatheredEachFrame) {
     setPriorityContext(std::make_shared<AsyncTask::PriorityContext>(), true);
 }
 
-} // namespace
+} // namespace local_world_entities_test

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "World/Chunk.h"
@@ -23,7 +25,7 @@
 #include "support/WorldClosing.h"
 #include "worldgen/WorldTypeRegistry.h"
 
-namespace {
+namespace local_world_test {
 
 using Position = World::Position;
 using Signal = LocalWorld::ScheduledSignal;
@@ -379,6 +381,113 @@ TEST_F(LocalWorldTest, SavesAtMostEveryTwoSecondsWithALargeClock) {
     closeAndPurge(world);
 }
 
+// A time of day outside the day in "dynamic.dat" is reduced into the day as
+// the world opens, so that the clock's step cannot overflow.
+TEST_F(LocalWorldTest, ATimeOfDayOutsideTheDayIsReducedAtOpening) {
+    const std::string path = makeWorld({"w", "main:survival", "1"});
+    {
+        AtomicDataStore store;
+        ASSERT_TRUE(store.open(path)) << store.getError();
+        std::vector<uint8_t> dynamic;
+        LocalWorld::encodeDynamicState(dynamic, 7, 0x7FFFFFFF, {});
+        store.update({{"dynamic.dat", dynamic}}, 1);
+    }
+    LocalWorld world(path);
+    ASSERT_EQ(world.getFatalError(), "");
+    EXPECT_EQ(world.getTimeOfDay(), 0x7FFFFFFF % 86400);
+    world.update();
+    EXPECT_EQ(world.getTimeOfDay(), 0x7FFFFFFF % 86400 + 1);
+    EXPECT_EQ(world.getWorldTime(), 8u);
+    closeAndPurge(world);
+}
+
+// A world destroyed while its chunk loads are queued or running waits for
+// the running ones and drops the others: none of them uses the world, its
+// store or its generator after it has gone.
+TEST_F(LocalWorldTest, ADestroyedWorldOutlivesItsChunkLoads) {
+    const std::string path = makeWorld({"w", "main:survival", "3"});
+    for (int round = 0; round < 3; ++round) {
+        auto world = std::make_unique<LocalWorld>(path);
+        ASSERT_EQ(world->getFatalError(), "");
+        {
+            std::vector<ChunkHandle> handles;
+            for (int x = 0; x < 8; ++x)
+                for (int y = 0; y < 8; ++y)
+                    for (int z = 0; z < 4; ++z) handles.push_back(world->requestChunk({16 * x, 16 * y, 16 * z}));
+        }
+        world.reset();
+        // What is left in the queues belongs to no world any more.
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    }
+}
+
+// A world whose commits wait until the test lets them go.
+class HeldCommitWorld : public LocalWorld {
+public:
+    using LocalWorld::LocalWorld;
+    // A test that stops early lets a held commit end before the gate goes.
+    ~HeldCommitWorld() override {
+        release();
+        while (isSaveInProgress()) std::this_thread::yield();
+    }
+    std::vector<std::string> commitFiles(const DataUpdatePlanner::Files& files, uint64_t generation) override {
+        {
+            std::unique_lock<std::mutex> guard(gate);
+            entered = true;
+            changed.notify_all();
+            changed.wait(guard, [this] { return released; });
+        }
+        return LocalWorld::commitFiles(files, generation);
+    }
+    // Waits until a commit has begun.
+    bool awaitEntered() {
+        std::unique_lock<std::mutex> guard(gate);
+        return changed.wait_for(guard, std::chrono::minutes(1), [this] { return entered; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> guard(gate);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex gate;
+    std::condition_variable changed;
+    bool entered = false, released = false;
+};
+
+// A saved chunk may leave memory only once the commit that holds it has
+// finished: while that commit is held, the chunk stays, however many steps
+// pass.
+TEST_F(LocalWorldTest, ASavedChunkStaysUntilItsCommitHasFinished) {
+    HeldCommitWorld world(makeWorld({"w", "main:survival", "5"}));
+    ASSERT_EQ(world.getFatalError(), "");
+    std::shared_ptr<Chunk> chunk;
+    {
+        ChunkHandle handle = world.requestChunk({0, 0, 0});
+        chunk = handle;
+        ASSERT_TRUE(awaitReady(chunk));
+        chunk->setBlockAndMeta({1, 1, 1}, world.getBlockId("test:listener"), 4);
+        world.markNeedsSaving(chunk);
+    }
+    clockMs += 2001;
+    world.update();
+    ASSERT_EQ(world.getSavesStarted(), 1u);
+    ASSERT_TRUE(world.awaitEntered());
+    for (int step = 0; step < 5; ++step) {
+        EXPECT_FALSE(world.canPurgeChunk(*chunk)) << step;
+        world.update();
+        EXPECT_FALSE(chunk->isPurged()) << step;
+    }
+    world.release();
+    ASSERT_TRUE(awaitSaved(world));
+    EXPECT_TRUE(world.canPurgeChunk(*chunk));
+    for (int step = 0; step < 3; ++step) world.update();
+    EXPECT_TRUE(chunk->isPurged());
+    chunk.reset();
+    closeAndPurge(world);
+}
+
 // Scheduling, merging, cancelling and delivery of signals.
 TEST_F(LocalWorldTest, SignalEdges) {
     LocalWorld world(makeWorld({"w", "main:survival", "1"}));
@@ -471,6 +580,26 @@ TEST(LocalWorldStateTest, DynamicStateBytes) {
         if (cut == bytes.size()) EXPECT_EQ(read, signals);
         else EXPECT_LE(read.size(), 1u) << cut;
     }
+    // A time of day outside the day is reduced into it.
+    const struct {
+        int stored, read;
+    } days[] = {{0, 0},
+                {86399, 86399},
+                {86400, 0},
+                {-1, 86399},
+                {-86401, 86399},
+                {0x7FFFFFFF, 11647},
+                {-0x7FFFFFFF - 1, 74752}};
+    for (const auto& d : days) {
+        bytes.clear();
+        LocalWorld::encodeDynamicState(bytes, 1, d.stored, {});
+        uint64_t time = 0;
+        int tick = 3600;
+        LocalWorld::PendingSignals read;
+        LocalWorld::decodeDynamicState(bytes, time, tick, read);
+        EXPECT_EQ(tick, d.read) << d.stored;
+    }
+
     // A count far beyond the bytes present reads nothing more.
     std::vector<uint8_t> hostile = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
     uint64_t time = 0;
@@ -481,4 +610,4 @@ TEST(LocalWorldStateTest, DynamicStateBytes) {
     EXPECT_TRUE(read.empty());
 }
 
-} // namespace
+} // namespace local_world_test

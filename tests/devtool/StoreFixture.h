@@ -229,6 +229,17 @@ private:
     std::vector<AtomicDataStore::Region> released;
 };
 
+// Rewrites the store's free-region table in place, keeping its place and
+// count: the given regions, after as many size-0 entries as fill it up.
+inline void rewriteFreeTable(const std::string& path, std::vector<AtomicDataStore::Region> regions) {
+    Image image(path);
+    if (regions.size() > image.block.freeTableCount) throw std::runtime_error("too many free regions");
+    regions.insert(regions.begin(), image.block.freeTableCount - regions.size(), AtomicDataStore::Region{0, 0});
+    image.data.replace(image.block.freeTablePos, regions.size() * 16,
+                       std::string(reinterpret_cast<const char*>(regions.data()), regions.size() * 16));
+    testutil::writeFile(path, image.data);
+}
+
 // Splits a command's standard output into its printed lines and the log's
 // lines ("[Kelmorvane] [date time] [LEVEL] text"), the latter as "LEVEL text".
 inline void splitLog(const std::string& out, std::string& printed, std::vector<std::string>& log) {

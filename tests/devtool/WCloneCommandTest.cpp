@@ -12,7 +12,7 @@
 
 using namespace storefixture;
 
-namespace {
+namespace wclone_command_test {
 
 const char* const devtool = "kelmorvane-devtool";
 
@@ -134,6 +134,30 @@ TEST_F(WCloneCommandTest, RefusalsLeaveNoCopy) {
     EXPECT_EQ(testutil::readFile(dir.file("taken.kelmorvane")), "keep me");
 }
 
+// A world whose free-region table lists its stored data, or space far past
+// its end, as free is refused as it is: no copy, the old file untouched.
+TEST_F(WCloneCommandTest, ADamagedFreeRegionTableLeavesNoCopy) {
+    const std::string path = dir.file("old.kelmorvane");
+    const std::string sound = testutil::readFile(path);
+    const std::vector<AtomicDataStore::Region> tables[] = {
+        {{148, 0 - uint64_t(148)}},
+        {{uint64_t(1) << 36, 0 - (uint64_t(1) << 36)}},
+    };
+    for (const auto& regions : tables) {
+        testutil::writeFile(path, sound);
+        rewriteFreeTable(path, regions);
+        const std::string damaged = testutil::readFile(path);
+        auto result = clone({});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(log().find("] [ERROR] Failed to clone the world: Failed to open the old world file: Failed to read "
+                             "the free region table.\n"),
+                  std::string::npos)
+            << log();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new.kelmorvane")));
+        EXPECT_EQ(testutil::readFile(path), damaged);
+    }
+}
+
 // A world of 0.0.15, every entry in that version's layouts, copied into a
 // world of this build.
 class WCloneOldWorldTest : public ::testing::Test {
@@ -200,4 +224,4 @@ TEST_F(WCloneOldWorldTest, ADamagedEntryLeavesNoCopy) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("new.kelmorvane")));
 }
 
-} // namespace
+} // namespace wclone_command_test

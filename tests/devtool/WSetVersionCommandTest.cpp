@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "devtool/StoreFixture.h"
 #include "devtool/WSetVersionCommand.h"
 #include "storage/WorldIndex.h"
 
 using namespace storefixture;
 
-namespace {
+namespace wsetversion_command_test {
 
 TEST(WSetVersionCommandTest, ChangesOnlyTheThreeVersionBytes) {
     testutil::TempDir dir;
@@ -55,6 +57,14 @@ TEST(WSetVersionCommandTest, RefusalsLeaveTheStoreUnchanged) {
     soundStore(path);
     makeStore(dir.file("noheader.kmv"), {{{"dynamic.dat", bytes("d")}}});
     makeStore(dir.file("short.kmv"), {{{"windex.dat", bytes("KMRNW00")}}});
+    // Damaged free-region tables: everything from byte 148 on free, and the
+    // free space starting at 2^36.
+    soundStore(dir.file("allfree.kmv"));
+    rewriteFreeTable(dir.file("allfree.kmv"), {{148, 0 - uint64_t(148)}});
+    soundStore(dir.file("far.kmv"));
+    rewriteFreeTable(dir.file("far.kmv"), {{uint64_t(1) << 36, 0 - (uint64_t(1) << 36)}});
+    const std::string allFree = testutil::readFile(dir.file("allfree.kmv"));
+    const std::string far = testutil::readFile(dir.file("far.kmv"));
     std::string before = testutil::readFile(path);
     struct Case {
         std::vector<std::string> operands;
@@ -71,6 +81,8 @@ TEST(WSetVersionCommandTest, RefusalsLeaveTheStoreUnchanged) {
         {{dir.file("missing.kmv"), "1.2.3"}, "ERROR Failed to open the world file."},
         {{dir.file("noheader.kmv"), "1.2.3"}, "ERROR Failed to read the windex.dat file!"},
         {{dir.file("short.kmv"), "1.2.3"}, "ERROR windex.dat file too small to have a signature!"},
+        {{dir.file("allfree.kmv"), "1.2.3"}, "ERROR Failed to read the free region table."},
+        {{dir.file("far.kmv"), "1.2.3"}, "ERROR Failed to read the free region table."},
     };
     for (const Case& c : cases) {
         auto result = run<WSetVersionCommand>(c.operands);
@@ -80,6 +92,10 @@ TEST(WSetVersionCommandTest, RefusalsLeaveTheStoreUnchanged) {
     }
     EXPECT_EQ(testutil::readFile(path), before);
     EXPECT_EQ(readAll(dir.file("short.kmv")).at("windex.dat"), bytes("KMRNW00"));
+    EXPECT_EQ(testutil::readFile(dir.file("allfree.kmv")), allFree);
+    // A commit into the region at 2^36 would have grown the file to 64 GiB.
+    ASSERT_EQ(std::filesystem::file_size(dir.file("far.kmv")), far.size());
+    EXPECT_EQ(testutil::readFile(dir.file("far.kmv")), far);
 }
 
-} // namespace
+} // namespace wsetversion_command_test

@@ -16,7 +16,7 @@
 #include "support/TestUtil.h"
 #include "support/WorldFixtures.h"
 
-namespace {
+namespace async_world_cloner_test {
 
 using testutil::HeaderFields;
 using testutil::makeHeader;
@@ -124,6 +124,29 @@ TEST_F(AsyncWorldClonerTest, CopiesACurrentWorldEntryForEntryUnderANewID) {
     EXPECT_EQ(copied.substr(0, 4), std::string("\0KLW", 4));
     EXPECT_EQ(copied.substr(4 + 32, 8), std::string(8, '\0'));
     EXPECT_EQ(copied.substr(76, 72), std::string(72, '\xFF'));
+}
+
+// The copy reads what the source's index reaches, not the file's size: free
+// space after the stored data (here 64 MiB of it) is neither read nor
+// copied, and the copy holds the same entries.
+TEST_F(AsyncWorldClonerTest, CopiesOnlyWhatTheIndexReaches) {
+    makeWorld(HeaderFields{});
+    const uint64_t stored = std::filesystem::file_size(source);
+    std::filesystem::resize_file(source, stored + (64 << 20));
+
+    EXPECT_EQ(copy(), "");
+    EXPECT_LT(std::filesystem::file_size(destination), stored + (1 << 20));
+    Files before, after;
+    {
+        AtomicDataStore old, copied;
+        ASSERT_TRUE(old.open(source)) << old.getError();
+        ASSERT_TRUE(copied.open(destination)) << copied.getError();
+        before = readAll(old);
+        after = readAll(copied);
+    }
+    before.erase("windex.dat");
+    after.erase("windex.dat");
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(AsyncWorldClonerTest, CheatsAndAvatarOptions) {
@@ -279,4 +302,4 @@ TEST_F(AsyncWorldClonerTest, AWorldTheChainCannotUpgradeLeavesNoCopy) {
     }
 }
 
-} // namespace
+} // namespace async_world_cloner_test

@@ -15,7 +15,7 @@
 #include "support/StoreCheck.h"
 #include "support/TestUtil.h"
 
-namespace {
+namespace atomic_data_store_test {
 
 using Files = std::map<std::string, std::vector<uint8_t>>;
 using testutil::checkStoreImage;
@@ -512,6 +512,106 @@ TEST_F(AtomicDataStoreTest, CreateAndOpenErrors) {
     EXPECT_FALSE(disk.held);
 }
 
+// A damaged free-region table that lists stored data, or space far past the
+// end of the file, as free: the next commit would write over the entries or
+// grow the file to there. Such a file is refused and left as it is.
+TEST_F(AtomicDataStoreTest, FreeRegionsOverStoredDataOrBeyondTheFileAreRefused) {
+    auto [a, b] = namesSharingSlots(0); // a child table under the root
+    {
+        Files files{{a, bytesOf("A")}, {b, bytesOf("B")}};
+        for (int i = 0; i < 33; ++i) files["entry" + std::to_string(i)] = bytesOf(std::string(40 + i, 'x'));
+        AtomicDataStore store;
+        ASSERT_TRUE(store.create(path));
+        store.update(files, 1);
+        // Replaced entries leave free regions between stored ones.
+        store.update({{"entry3", bytesOf("three")}, {"entry20", bytesOf("twenty")}}, 2);
+    }
+    const std::string good = fileBytes();
+    const auto image = checkStoreImage(good);
+    ASSERT_EQ(image.problem, "");
+    ASSERT_EQ(image.entries.size(), 35u);
+    {
+        AtomicDataStore store;
+        ASSERT_TRUE(store.open(path)) << store.getError();
+    }
+
+    // The regions of the stored generation, found by what their bytes hold.
+    StoreRegion descriptor{0, 0}, childTable{0, 0};
+    const StoreRegion rootTable{image.rootPos, image.rootSize};
+    const StoreRegion freeTable{image.freeTablePos, image.freeTable.size() * 16};
+    for (const StoreRegion& region : image.live) {
+        if (good.compare(region.offset, a.size(), a) == 0) descriptor = region;
+        else if (region != rootTable && region != freeTable && good.compare(region.offset, 5, "entry") != 0 &&
+                 good.compare(region.offset, b.size(), b) != 0)
+            childTable = region;
+    }
+    ASSERT_NE(descriptor.size, 0u);
+    ASSERT_NE(childTable.size, 0u);
+    std::vector<StoreRegion> free;
+    for (const StoreRegion& region : image.freeTable)
+        if (region.size != 0) free.push_back(region);
+    ASSERT_GE(free.size(), 2u) << "a free region between stored ones, and the last one";
+    const StoreRegion last = free.back();
+    ASSERT_EQ(last.offset, good.size()) << "the last region starts at the end of the file";
+
+    // The stored table's place and count, holding other regions: size-0
+    // entries fill it up and sort first.
+    auto withFree = [&](std::vector<StoreRegion> regions) {
+        EXPECT_LE(regions.size(), image.freeTable.size());
+        regions.resize(image.freeTable.size(), StoreRegion{0, 0});
+        std::sort(regions.begin(), regions.end(),
+                  [](const StoreRegion& x, const StoreRegion& y) { return x.offset < y.offset; });
+        std::string bytes = good;
+        bytes.replace(image.freeTablePos, regions.size() * 16,
+                      std::string(reinterpret_cast<const char*>(regions.data()), regions.size() * 16));
+        return bytes;
+    };
+    auto plus = [&](StoreRegion extra) {
+        std::vector<StoreRegion> regions = free;
+        regions.push_back(extra);
+        return regions;
+    };
+    std::vector<StoreRegion> lastFar = free;
+    lastFar.back() = {uint64_t(1) << 36, 0 - (uint64_t(1) << 36)};
+    std::vector<StoreRegion> pastTheEnd = free;
+    pastTheEnd.back() = {last.offset + 100, 0 - (last.offset + 100)};
+    pastTheEnd.insert(pastTheEnd.end() - 1, {last.offset, 50});
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"one region from byte 148 to the end of the offsets", withFree({{148, 0 - uint64_t(148)}})},
+        {"the last region starting at 2^36", withFree(lastFar)},
+        {"a region reaching past the end of the file", withFree(pastTheEnd)},
+        {"a region over a descriptor", withFree(plus(descriptor))},
+        {"a region over the last byte of a descriptor", withFree(plus({descriptor.offset + descriptor.size - 1, 1}))},
+        {"a region over the root table", withFree(plus(rootTable))},
+        {"a region over a child table", withFree(plus({childTable.offset + 1, 1}))},
+        {"a region over the free-region table", withFree(plus({freeTable.offset + 16, 16}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::writeFile(path, c.bytes);
+        {
+            AtomicDataStore store;
+            EXPECT_FALSE(store.open(path));
+            EXPECT_EQ(store.getError(), "Failed to read the free region table.");
+        }
+        EXPECT_EQ(fileBytes(), c.bytes);
+    }
+
+    // Regions that end where stored data begins, or begin where it ends, are
+    // sound.
+    testutil::writeFile(path, good);
+    AtomicDataStore store;
+    ASSERT_TRUE(store.open(path)) << store.getError();
+    store.update({{"late", bytesOf("L")}}, 3);
+    auto after = checkStoreImage(fileBytes());
+    ASSERT_EQ(after.problem, "");
+    EXPECT_EQ(after.entries.size(), 36u);
+}
+
 TEST_F(AtomicDataStoreTest, ChoosesTheNewerValidSlot) {
     {
         AtomicDataStore store;
@@ -820,4 +920,4 @@ TEST(AtomicDataStoreLimits, EntriesThatCannotBeStoredOrReadBack) {
     EXPECT_LT(AtomicDataStore::maxInflatedSize(UINT32_MAX), fourGiB);
 }
 
-} // namespace
+} // namespace atomic_data_store_test

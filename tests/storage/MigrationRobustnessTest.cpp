@@ -4,17 +4,11 @@
 // no read outside the input and allocation in proportion to it.
 #include "serial/RobustnessHarness.h"
 #include "storage/LegacyLayouts.h"
-#include "storage/MigrationChunk.h"
 #include "support/OldWorld.h"
 
-namespace {
+namespace migration_robustness_test {
 
 using L = LegacyLayouts;
-
-// A chunk's stored form through the codec contract.
-struct StoredChunk {
-    MigrationChunk chunk{{0, 0, 0}, 300};
-};
 
 // An old layout read field by field: 0 for a damaged one.
 template<typename Layout>
@@ -22,21 +16,11 @@ struct OldForm {
     Layout layout;
 };
 
-} // namespace
-
-template<>
-struct SerialCodec<StoredChunk> {
-    static constexpr size_t minSize = 18;
-    static void encode(std::vector<uint8_t>& out, const StoredChunk& value) { value.chunk.saveInto(out); }
-    static size_t decode(const uint8_t* data, size_t length, StoredChunk& value) {
-        std::string problem;
-        return value.chunk.load(data, length, problem);
-    }
-};
+} // namespace migration_robustness_test
 
 template<typename Layout>
-struct SerialCodec<OldForm<Layout>> {
-    static size_t decode(const uint8_t* data, size_t length, OldForm<Layout>& value) {
+struct SerialCodec<migration_robustness_test::OldForm<Layout>> {
+    static size_t decode(const uint8_t* data, size_t length, migration_robustness_test::OldForm<Layout>& value) {
         FieldReader in(data, length);
         value.layout.read(in);
         return in.isDamaged() ? 0 : in.getUsed();
@@ -46,8 +30,8 @@ struct SerialCodec<OldForm<Layout>> {
 namespace robustness {
 
 template<>
-struct Gen<L::Stack> {
-    static void fill(Rng& rng, L::Stack& value) {
+struct Gen<LegacyLayouts::Stack> {
+    static void fill(Rng& rng, LegacyLayouts::Stack& value) {
         value = {};
         if (rng.chance(30)) return;
         std::string name;
@@ -58,8 +42,8 @@ struct Gen<L::Stack> {
     }
 };
 template<>
-struct Gen<L::Skin> {
-    static void fill(Rng& rng, L::Skin& value) {
+struct Gen<LegacyLayouts::Skin> {
+    static void fill(Rng& rng, LegacyLayouts::Skin& value) {
         value.x = static_cast<uint32_t>(rng.below(3));
         value.y = static_cast<uint32_t>(rng.below(3));
         value.z = static_cast<uint32_t>(rng.below(3));
@@ -67,33 +51,16 @@ struct Gen<L::Skin> {
         for (uint8_t& b : value.voxels) b = static_cast<uint8_t>(rng.next());
     }
 };
-template<>
-struct Gen<StoredChunk> {
-    static void fill(Rng& rng, StoredChunk& value) {
-        // Few values keep a palette; many turn the cells raw.
-        size_t values = rng.chance(20) ? 200 : 1 + rng.below(6);
-        for (size_t n = rng.below(300); n > 0; --n) {
-            glm::ivec3 at(static_cast<int>(rng.below(16)), static_cast<int>(rng.below(16)),
-                          static_cast<int>(rng.below(16)));
-            value.chunk.setBlockAndMeta(at, static_cast<int>(rng.below(values)), static_cast<uint8_t>(rng.below(3)));
-        }
-        robustness::fill(rng, value.chunk.monitors);
-        for (size_t n = rng.below(4); n > 0; --n)
-            value.chunk.setAnchor({static_cast<int>(rng.below(16)), 0, static_cast<int>(rng.below(16))},
-                                  {static_cast<int>(rng.next()), 1, -1});
-    }
-};
-
 } // namespace robustness
 
-namespace {
+namespace migration_robustness_test {
 
 using namespace robustness;
 
 template<typename T>
 class MigrationRobustnessTest : public ::testing::Test {};
 
-using Strict = ::testing::Types<L::Stack, std::vector<L::Stack>, L::Skin, L::Container, L::PlayerRecord, StoredChunk>;
+using Strict = ::testing::Types<L::Stack, std::vector<L::Stack>, L::Skin, L::Container, L::PlayerRecord>;
 TYPED_TEST_SUITE(MigrationRobustnessTest, Strict);
 
 TYPED_TEST(MigrationRobustnessTest, StaysInsideItsInputAndReEncodesWhatItRead) { exercise<TypeParam>(424242); }
@@ -152,4 +119,4 @@ TEST(MigrationRobustnessOldFormsTest, StayInsideTheirInputAndAllocateInProportio
     probe<OldForm<L::ItemListAndRest>>(oldStatesOf({accumulator, nuclearReactor}), 10);
 }
 
-} // namespace
+} // namespace migration_robustness_test

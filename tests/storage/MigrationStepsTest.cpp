@@ -4,13 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "World/Chunk.h"
 #include "items/ItemRegistry.h"
 #include "storage/MigrationSteps.h"
 #include "support/MigrationFixtures.h"
 #include "support/OldWorldBytes.h"
 #include "support/TestItems.h"
 
-namespace {
+namespace migration_steps_test {
 
 using namespace oldworld;
 using Access = WorldMigratorTestAccess;
@@ -177,6 +178,37 @@ TEST_F(MigrationStepsTest, ChunkFilesBecomeBlocksFiles) {
     ASSERT_TRUE(MigrationSteps::convertChunkFiles(empty.migrator));
     EXPECT_EQ(empty.log("Chunk conversion total"),
               (std::vector<std::string>{"Chunk conversion total: 0 bytes -> 0 bytes"}));
+}
+
+// A converted chunk is byte for byte what the game's chunk writes for the
+// same cells set in the same order, also once it holds more values than its
+// palette takes: the raw cells' width is the chunk's own, not one derived
+// from the world's block table (here of 1000 names).
+TEST_F(MigrationStepsTest, AConvertedChunkIsWhatTheChunkWrites) {
+    OldChunk many; // 200 values, stored raw
+    for (uint32_t i = 0; i < 4096; ++i) {
+        many.cells.set(i, (i * 7) % 200);
+        many.metas[i] = static_cast<uint8_t>(i % 3);
+    }
+    many.monitors = {{1, 2, 3}};
+    std::vector<std::string> blockTable;
+    for (int k = 0; k < 1000; ++k) blockTable.push_back("test:block" + std::to_string(k));
+
+    for (const OldChunk& old : {patternedChunk(3), many}) {
+        MigrationRun run({{"wgrid/lvl0/x0/y16/z0/grid.dat", old.file()}}, blockTable);
+        ASSERT_TRUE(MigrationSteps::convertChunkFiles(run.migrator)) << run.failure();
+        Chunk chunk(nullptr, {0, 16, 0});
+        chunk.getMonitors() = old.monitors;
+        for (int z = 0; z < 16; ++z)
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    uint32_t value = old.value(Chunk::cellIndexOf({x, y, z}));
+                    chunk.setBlockAndMeta({x, y, z}, static_cast<int>(value >> 8), static_cast<uint8_t>(value));
+                }
+        Bytes written;
+        chunk.saveInto(written);
+        EXPECT_EQ(run.entry("wgrid/lvl0/x0/y16/z0/blocks.dat"), written) << old.palette.size();
+    }
 }
 
 TEST_F(MigrationStepsTest, TwoChunkFilesForOneChunkAreNeverMergedSilently) {
@@ -536,4 +568,4 @@ TEST_F(MigrationStepsTest, OreNamesChangeInTheBlockTableOnly) {
     EXPECT_EQ(MigrationSteps::renameMap().at("main:siliconOre"), "main:siliconOreX");
 }
 
-} // namespace
+} // namespace migration_steps_test

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <set>
 
-#include "storage/MigrationChunk.h"
+#include "World/Chunk.h"
 #include "storage/MultiBlockAnchorMigrator.h"
 #include "support/MigrationFixtures.h"
 #include "support/OldWorldBytes.h"
 
-namespace {
+namespace multi_block_anchor_migrator_test {
 
 using namespace oldworld;
 using Position = MultiBlockAnchorMigrator::Position;
@@ -24,11 +24,11 @@ uint32_t machineCell(int blockId, int facing) {
 glm::ivec3 originOf(glm::ivec3 p) { return {p.x & ~15, p.y & ~15, p.z & ~15}; }
 glm::ivec3 localOf(glm::ivec3 p) { return {p.x & 15, p.y & 15, p.z & 15}; }
 
-MigrationChunk loadChunk(MigrationRun& run, glm::ivec3 origin) {
-    MigrationChunk chunk({origin.x, origin.y, origin.z}, 8);
+std::shared_ptr<Chunk> loadChunk(MigrationRun& run, glm::ivec3 origin) {
+    auto chunk = std::make_shared<Chunk>(nullptr, Chunk::Position{origin.x, origin.y, origin.z});
     std::string problem;
     Bytes bytes = run.entry(blocksEntry(origin));
-    EXPECT_EQ(chunk.load(bytes.data(), bytes.size(), problem), bytes.size()) << problem;
+    EXPECT_EQ(chunk->deserializeSaved(bytes.data(), bytes.size(), &problem), bytes.size()) << problem;
     return chunk;
 }
 
@@ -96,16 +96,16 @@ TEST(MultiBlockAnchorMigratorTest, AnchorsAMaceratorForEachFacing) {
                          blocks);
         ASSERT_TRUE(MultiBlockAnchorMigrator(run.migrator).apply()) << run.failure();
 
-        MigrationChunk chunk = loadChunk(run, {0, 0, 0});
+        std::shared_ptr<Chunk> chunk = loadChunk(run, {0, 0, 0});
         std::vector<glm::ivec3> expected;
         for (int z = f.low.z; z <= f.high.z; ++z)
             for (int y = f.low.y; y <= f.high.y; ++y)
                 for (int x = f.low.x; x <= f.high.x; ++x)
                     if (glm::ivec3(x, y, z) != p && glm::ivec3(x, y, z) != f.middle) expected.emplace_back(x, y, z);
-        ASSERT_EQ(chunk.getAnchors().size(), 25u);
-        for (glm::ivec3 cell : expected) EXPECT_EQ(chunk.getAnchor(cell), (Position{8, 8, 8}));
-        EXPECT_FALSE(chunk.getAnchor(f.middle));
-        EXPECT_EQ(chunk.getBlockAndMeta(p), (std::pair<int, uint8_t>{2, 4 + f.facing})); // cells untouched
+        ASSERT_EQ(chunk->getAnchors().size(), 25u);
+        for (glm::ivec3 cell : expected) EXPECT_EQ(chunk->getAnchor(cell), (Position{8, 8, 8}));
+        EXPECT_FALSE(chunk->getAnchor(f.middle));
+        EXPECT_EQ(chunk->getBlockAndMeta(p), (std::pair<int, uint8_t>{2, 4 + f.facing})); // cells untouched
 
         auto sections = sectionsOf(run.entry(machineEntry(p)));
         EXPECT_EQ(sections.at(""), ownState);
@@ -133,17 +133,17 @@ TEST(MultiBlockAnchorMigratorTest, AStructureAcrossChunksAnchorsEveryChunkItReac
 
     size_t anchored = 0;
     for (glm::ivec3 o : origins) {
-        MigrationChunk chunk = loadChunk(run, o);
-        EXPECT_FALSE(chunk.getAnchors().empty()) << o.x << " " << o.z;
-        anchored += chunk.getAnchors().size();
+        std::shared_ptr<Chunk> chunk = loadChunk(run, o);
+        EXPECT_FALSE(chunk->getAnchors().empty()) << o.x << " " << o.z;
+        anchored += chunk->getAnchors().size();
     }
     EXPECT_EQ(anchored, 217u);
     std::vector<glm::ivec3> cells = appendedCells(sectionsOf(run.entry(machineEntry(p))).at("main:multiBlock"), 0);
     ASSERT_EQ(cells.size(), 217u);
     for (glm::ivec3 c : cells) {
         EXPECT_TRUE(c.x >= 12 && c.x <= 18 && c.y >= 0 && c.y <= 6 && c.z >= -3 && c.z <= 3);
-        MigrationChunk chunk = loadChunk(run, originOf(c));
-        EXPECT_EQ(chunk.getAnchor(localOf(c)), (Position{15, 0, 0}));
+        std::shared_ptr<Chunk> chunk = loadChunk(run, originOf(c));
+        EXPECT_EQ(chunk->getAnchor(localOf(c)), (Position{15, 0, 0}));
     }
     // Chunks in z order, then y, then x.
     EXPECT_EQ(run.log("Adding anchors for machine"),
@@ -161,9 +161,9 @@ TEST(MultiBlockAnchorMigratorTest, AStructureAcrossTheWrapAroundTouchesTwoChunks
                       {blocksEntry(first), chunkWith(stone, {})}},
                      blocks);
     ASSERT_TRUE(MultiBlockAnchorMigrator(run.migrator).apply()) << run.failure();
-    EXPECT_EQ(loadChunk(run, last).getAnchors().size(), 16u);
-    EXPECT_EQ(loadChunk(run, first).getAnchors().size(), 9u);
-    EXPECT_EQ(loadChunk(run, first).getAnchor({0, 1, 8}), (Position{2147483647, 0, 8}));
+    EXPECT_EQ(loadChunk(run, last)->getAnchors().size(), 16u);
+    EXPECT_EQ(loadChunk(run, first)->getAnchors().size(), 9u);
+    EXPECT_EQ(loadChunk(run, first)->getAnchor({0, 1, 8}), (Position{2147483647, 0, 8}));
     EXPECT_EQ(run.log("Adding anchors for machine").size(), 2u);
 }
 
@@ -224,4 +224,4 @@ TEST(MultiBlockAnchorMigratorTest, RefusesWhatItCannotAnchor) {
     }
 }
 
-} // namespace
+} // namespace multi_block_anchor_migrator_test
