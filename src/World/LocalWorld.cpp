@@ -439,9 +439,9 @@ void LocalWorld::updateEntities() {
     std::vector<std::shared_ptr<Entity>> all;
     all.reserve(entities.size());
     for (const auto& [id, entity] : entities) all.push_back(entity);
-    // An entity that left the world earlier in this step is not stepped.
-    for (const std::shared_ptr<Entity>& entity : all)
-        if (entity->isAlive()) entity->update();
+    // The pass steps the entities present when it began: one spawned during it waits for the next
+    // step, one despawned during it is still stepped this once.
+    for (const std::shared_ptr<Entity>& entity : all) entity->update();
 }
 
 void LocalWorld::updateNodes() {
