@@ -13,15 +13,14 @@
 #include <thread>
 
 #include "devtool/TreeWriter.h"
+#include "support/DevToolProgram.h"
 #include "support/TestUtil.h"
 
 namespace {
 
-const char* const devtool = "kelmorvane-devtool";
-
 TEST(KelmorvaneDevToolTest, NoCommandFailsAndLogsFromTheVersionLine) {
     testutil::TempDir dir;
-    auto result = testutil::runProgram(devtool, {}, dir.path());
+    auto result = testutil::runProgram(testutil::devtoolProgram, {}, dir.path());
     EXPECT_EQ(result.exitCode, 1);
     std::string log = testutil::readFile(dir.file("kelmorvane-devtool.log"));
     EXPECT_TRUE(std::regex_search(
@@ -33,7 +32,7 @@ TEST(KelmorvaneDevToolTest, NoCommandFailsAndLogsFromTheVersionLine) {
 TEST(KelmorvaneDevToolTest, UnknownCommandIsNamedAsTyped) {
     testutil::TempDir dir;
     for (const char* name : {"WDUMP", "nosuch", "a b"}) {
-        auto result = testutil::runProgram(devtool, {name, "operand"}, dir.path());
+        auto result = testutil::runProgram(testutil::devtoolProgram, {name, "operand"}, dir.path());
         EXPECT_EQ(result.exitCode, 1) << name;
         std::string log = testutil::readFile(dir.file("kelmorvane-devtool.log"));
         EXPECT_NE(log.find(std::string("] [ERROR] Unknown command '") + name + "'\n"), std::string::npos) << log;
@@ -52,7 +51,7 @@ TEST(KelmorvaneDevToolTest, StoreCommandsAreRegisteredWithTheirUsage) {
         {"wrepack", "Syntax: wrepack <filename> <newfilename>"},
     };
     for (const auto& [name, usage] : commands) {
-        auto result = testutil::runProgram(devtool, {name}, dir.path());
+        auto result = testutil::runProgram(testutil::devtoolProgram, {name}, dir.path());
         EXPECT_EQ(result.exitCode, 1) << name;
         std::string log = testutil::readFile(dir.file("kelmorvane-devtool.log"));
         EXPECT_NE(log.find(std::string("] [ERROR] ") + usage + "\n"), std::string::npos) << log;
@@ -62,13 +61,13 @@ TEST(KelmorvaneDevToolTest, StoreCommandsAreRegisteredWithTheirUsage) {
 TEST(KelmorvaneDevToolTest, SettingsFileIsWrittenAndKeepsUnknownKeys) {
     testutil::TempDir dir;
     testutil::writeFile(dir.file("kelmorvane-devtool.conf"), "numAsyncThreads=3\nmystery=kept\n");
-    testutil::runProgram(devtool, {}, dir.path());
+    testutil::runProgram(testutil::devtoolProgram, {}, dir.path());
     std::string conf = testutil::readFile(dir.file("kelmorvane-devtool.conf"));
     EXPECT_EQ(conf.rfind("# Kelmorvane devtool configuration file.\n", 0), 0u) << conf;
     EXPECT_NE(conf.find("\nnumAsyncThreads=3\n"), std::string::npos) << conf;
     EXPECT_NE(conf.find("anymore.\nmystery=kept\n"), std::string::npos) << conf;
     // A second run reads back what the first wrote and writes the same file.
-    testutil::runProgram(devtool, {}, dir.path());
+    testutil::runProgram(testutil::devtoolProgram, {}, dir.path());
     EXPECT_EQ(testutil::readFile(dir.file("kelmorvane-devtool.conf")), conf);
 }
 
@@ -76,7 +75,7 @@ TEST(KelmorvaneDevToolTest, SettingsFileIsWrittenAndKeepsUnknownKeys) {
 // lands while the import still runs.
 TEST(KelmorvaneDevToolTest, CtrlCStopsAnImport) {
     testutil::TempDir dir;
-    ASSERT_EQ(testutil::runProgram(devtool, {"wcreate", "w.kmv"}, dir.path()).exitCode, 0);
+    ASSERT_EQ(testutil::runProgram(testutil::devtoolProgram, {"wcreate", "w.kmv"}, dir.path()).exitCode, 0);
     std::filesystem::create_directory(dir.path() / "src");
     std::mt19937 random(7);
     std::string contents(512 * 1024, '\0');
@@ -85,7 +84,7 @@ TEST(KelmorvaneDevToolTest, CtrlCStopsAnImport) {
         testutil::writeFile(dir.file("src/" + std::to_string(file) + ".dat"), contents);
     }
 
-    const std::string path = testutil::binPath(devtool), cwd = dir.path().string();
+    const std::string path = testutil::binPath(testutil::devtoolProgram), cwd = dir.path().string();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(127);

@@ -4,9 +4,9 @@
 #include "devtool/WSetVersionCommand.h"
 #include "storage/WorldIndex.h"
 
-using namespace storefixture;
+namespace wset_version_command_test {
 
-namespace {
+using namespace storefixture;
 
 TEST(WSetVersionCommandTest, ChangesOnlyTheThreeVersionBytes) {
     testutil::TempDir dir;
@@ -82,4 +82,4 @@ TEST(WSetVersionCommandTest, RefusalsLeaveTheStoreUnchanged) {
     EXPECT_EQ(readAll(dir.file("short.kmv")).at("windex.dat"), bytes("KMRNW00"));
 }
 
-} // namespace
+} // namespace wset_version_command_test

@@ -3,7 +3,7 @@
 #include "storage/MigrationChunk.h"
 #include "support/OldWorldBytes.h"
 
-namespace {
+namespace migration_chunk_test {
 
 using namespace oldworld;
 
@@ -117,4 +117,4 @@ TEST(MigrationChunkTest, LoadingRefusesWhatIsNotAWholeChunk) {
     EXPECT_EQ(again, good);
 }
 
-} // namespace
+} // namespace migration_chunk_test

@@ -86,7 +86,7 @@ struct Gen<StoredChunk> {
 
 } // namespace robustness
 
-namespace {
+namespace migration_robustness_test {
 
 using namespace robustness;
 
@@ -152,4 +152,4 @@ TEST(MigrationRobustnessOldFormsTest, StayInsideTheirInputAndAllocateInProportio
     probe<OldForm<L::ItemListAndRest>>(oldStatesOf({accumulator, nuclearReactor}), 10);
 }
 
-} // namespace
+} // namespace migration_robustness_test

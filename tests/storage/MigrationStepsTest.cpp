@@ -10,7 +10,7 @@
 #include "support/OldWorldBytes.h"
 #include "support/TestItems.h"
 
-namespace {
+namespace migration_steps_test {
 
 using namespace oldworld;
 using Access = WorldMigratorTestAccess;
@@ -536,4 +536,4 @@ TEST_F(MigrationStepsTest, OreNamesChangeInTheBlockTableOnly) {
     EXPECT_EQ(MigrationSteps::renameMap().at("main:siliconOre"), "main:siliconOreX");
 }
 
-} // namespace
+} // namespace migration_steps_test

@@ -8,7 +8,7 @@
 #include "support/MigrationFixtures.h"
 #include "support/OldWorldBytes.h"
 
-namespace {
+namespace multi_block_anchor_migrator_test {
 
 using namespace oldworld;
 using Position = MultiBlockAnchorMigrator::Position;
@@ -224,4 +224,4 @@ TEST(MultiBlockAnchorMigratorTest, RefusesWhatItCannotAnchor) {
     }
 }
 
-} // namespace
+} // namespace multi_block_anchor_migrator_test
