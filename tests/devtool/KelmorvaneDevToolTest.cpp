@@ -16,16 +16,15 @@
 
 #include "devtool/TreeWriter.h"
 #include "platform/CpuCount.h"
+#include "support/DevToolProgram.h"
 #include "support/TestUtil.h"
 
 namespace {
 namespace devtooltest {
 
-const char* const devtool = "kelmorvane-devtool";
-
 TEST(KelmorvaneDevToolTest, NoCommandFailsAndLogsFromTheVersionLine) {
     testutil::TempDir dir;
-    auto result = testutil::runProgram(devtool, {}, dir.path());
+    auto result = testutil::runProgram(testutil::devtoolProgram, {}, dir.path());
     EXPECT_EQ(result.exitCode, 1);
     std::string log = testutil::readFile(dir.file("kelmorvane-devtool.log"));
     EXPECT_TRUE(std::regex_search(
@@ -37,7 +36,7 @@ TEST(KelmorvaneDevToolTest, NoCommandFailsAndLogsFromTheVersionLine) {
 TEST(KelmorvaneDevToolTest, UnknownCommandIsNamedAsTyped) {
     testutil::TempDir dir;
     for (const char* name : {"WDUMP", "nosuch", "a b"}) {
-        auto result = testutil::runProgram(devtool, {name, "operand"}, dir.path());
+        auto result = testutil::runProgram(testutil::devtoolProgram, {name, "operand"}, dir.path());
         EXPECT_EQ(result.exitCode, 1) << name;
         std::string log = testutil::readFile(dir.file("kelmorvane-devtool.log"));
         EXPECT_NE(log.find(std::string("] [ERROR] Unknown command '") + name + "'\n"), std::string::npos) << log;
@@ -56,7 +55,7 @@ TEST(KelmorvaneDevToolTest, StoreCommandsAreRegisteredWithTheirUsage) {
         {"wrepack", "Syntax: wrepack <filename> <newfilename>"},
     };
     for (const auto& [name, usage] : commands) {
-        auto result = testutil::runProgram(devtool, {name}, dir.path());
+        auto result = testutil::runProgram(testutil::devtoolProgram, {name}, dir.path());
         EXPECT_EQ(result.exitCode, 1) << name;
         std::string log = testutil::readFile(dir.file("kelmorvane-devtool.log"));
         EXPECT_NE(log.find(std::string("] [ERROR] ") + usage + "\n"), std::string::npos) << log;
@@ -66,13 +65,13 @@ TEST(KelmorvaneDevToolTest, StoreCommandsAreRegisteredWithTheirUsage) {
 TEST(KelmorvaneDevToolTest, SettingsFileIsWrittenAndKeepsUnknownKeys) {
     testutil::TempDir dir;
     testutil::writeFile(dir.file("kelmorvane-devtool.conf"), "numAsyncThreads=3\nmystery=kept\n");
-    testutil::runProgram(devtool, {}, dir.path());
+    testutil::runProgram(testutil::devtoolProgram, {}, dir.path());
     std::string conf = testutil::readFile(dir.file("kelmorvane-devtool.conf"));
     EXPECT_EQ(conf.rfind("# Kelmorvane devtool configuration file.\n", 0), 0u) << conf;
     EXPECT_NE(conf.find("\nnumAsyncThreads=3\n"), std::string::npos) << conf;
     EXPECT_NE(conf.find("anymore.\nmystery=kept\n"), std::string::npos) << conf;
     // A second run reads back what the first wrote and writes the same file.
-    testutil::runProgram(devtool, {}, dir.path());
+    testutil::runProgram(testutil::devtoolProgram, {}, dir.path());
     EXPECT_EQ(testutil::readFile(dir.file("kelmorvane-devtool.conf")), conf);
 }
 
@@ -99,7 +98,7 @@ TEST(KelmorvaneDevToolTest, AsyncThreadsFollowTheCpusItMayUse) {
         std::thread narrowed([&] {
             ASSERT_EQ(sched_setaffinity(0, sizeof narrow, &narrow), 0);
             usable = platform::usableCpuCount(); // at most 3, fewer under a CPU quota
-            testutil::runProgram(devtool, {}, dir.path());
+            testutil::runProgram(testutil::devtoolProgram, {}, dir.path());
         });
         narrowed.join();
         ASSERT_GE(usable, 1u);
@@ -115,7 +114,7 @@ TEST(KelmorvaneDevToolTest, AsyncThreadsFollowTheCpusItMayUse) {
 // lands while the import still runs.
 TEST(KelmorvaneDevToolTest, CtrlCStopsAnImport) {
     testutil::TempDir dir;
-    ASSERT_EQ(testutil::runProgram(devtool, {"wcreate", "w.kmv"}, dir.path()).exitCode, 0);
+    ASSERT_EQ(testutil::runProgram(testutil::devtoolProgram, {"wcreate", "w.kmv"}, dir.path()).exitCode, 0);
     std::filesystem::create_directory(dir.path() / "src");
     std::mt19937 random(7);
     std::string contents(512 * 1024, '\0');
@@ -124,7 +123,7 @@ TEST(KelmorvaneDevToolTest, CtrlCStopsAnImport) {
         testutil::writeFile(dir.file("src/" + std::to_string(file) + ".dat"), contents);
     }
 
-    const std::string path = testutil::binPath(devtool), cwd = dir.path().string();
+    const std::string path = testutil::binPath(testutil::devtoolProgram), cwd = dir.path().string();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(127);

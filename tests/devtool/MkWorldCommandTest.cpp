@@ -5,16 +5,15 @@
 #include "devtool/MkWorldCommand.h"
 #include "devtool/StoreFixture.h"
 #include "storage/WorldIndex.h"
+#include "support/DevToolProgram.h"
 #include "support/WorldgenFixtures.h"
 #include "worldgen/FlatWorldType.h"
 #include "worldgen/SurvivalWorldType.h"
 #include "worldgen/WorldTypeRegistry.h"
 
+namespace mkworld_command_test {
+
 using namespace storefixture;
-
-namespace {
-
-const char* const devtool = "kelmorvane-devtool";
 
 class MkWorldCommandTest : public ::testing::Test {
 protected:
@@ -40,7 +39,8 @@ protected:
 };
 
 TEST_F(MkWorldCommandTest, MakesASurvivalWorldThroughTheDevTool) {
-    auto result = testutil::runProgram(devtool, {"mkworld", "seeded.kelmorvane", "main:survival", "42"}, dir.path());
+    auto result = testutil::runProgram(testutil::devtoolProgram,
+                                       {"mkworld", "seeded.kelmorvane", "main:survival", "42"}, dir.path());
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(devtoolLog(dir).find("] [INFO] World created successfully.\n"), std::string::npos) << devtoolLog(dir);
 
@@ -56,7 +56,8 @@ TEST_F(MkWorldCommandTest, MakesASurvivalWorldThroughTheDevTool) {
 
     // Without a seed one is drawn; two worlds made that way differ.
     for (const char* name : {"a.kelmorvane", "b.kelmorvane"})
-        ASSERT_EQ(testutil::runProgram(devtool, {"mkworld", name, "main:survival"}, dir.path()).exitCode, 0);
+        ASSERT_EQ(testutil::runProgram(testutil::devtoolProgram, {"mkworld", name, "main:survival"},
+                                       dir.path()).exitCode, 0);
     std::string errorA, errorB;
     auto a = std::dynamic_pointer_cast<SurvivalWorldType::Settings>(
         headerOf(dir.file("a.kelmorvane")).loadWorldTypeSettings(errorA));
@@ -83,7 +84,7 @@ TEST_F(MkWorldCommandTest, RefusalsThroughTheDevToolCreateNoFile) {
         {{"mkworld", "existing.kelmorvane", "main:survival", "1"}, "Failed to create the world file."},
     };
     for (const auto& c : cases) {
-        auto result = testutil::runProgram(devtool, c.args, dir.path());
+        auto result = testutil::runProgram(testutil::devtoolProgram, c.args, dir.path());
         EXPECT_EQ(result.exitCode, 1) << c.message;
         std::string log = devtoolLog(dir);
         EXPECT_NE(log.find(std::string("] [ERROR] ") + c.message + "\n"), std::string::npos) << log;
@@ -118,4 +119,4 @@ TEST_F(MkWorldCommandTest, MakesAFlatWorldOfRegisteredBlocks) {
     EXPECT_EQ(widest.code, 0);
 }
 
-} // namespace
+} // namespace mkworld_command_test

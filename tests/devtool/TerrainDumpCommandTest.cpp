@@ -8,11 +8,10 @@
 
 #include "core/Bitmap.h"
 #include "devtool/TerrainDumpCommand.h"
+#include "support/DevToolProgram.h"
 #include "support/TestUtil.h"
 
 namespace {
-
-const char* const devtool = "kelmorvane-devtool";
 
 TEST(TerrainDumpCommandTest, HeightsFallIntoNineClasses) {
     const struct {
@@ -50,9 +49,11 @@ std::vector<std::string> infoLines(const std::string& log) {
 // every run; with KELMORVANE_DUMP_TERRAIN_NOISE set the noise images appear too.
 TEST(TerrainDumpCommandTest, DumpsTheHeightsOfASurvivalWorld) {
     testutil::TempDir dir;
-    ASSERT_EQ(testutil::runProgram(devtool, {"mkworld", "w.kelmorvane", "main:survival", "42"}, dir.path()).exitCode, 0);
+    ASSERT_EQ(testutil::runProgram(testutil::devtoolProgram, {"mkworld", "w.kelmorvane", "main:survival", "42"},
+                                   dir.path()).exitCode, 0);
     setenv("KELMORVANE_DUMP_TERRAIN_NOISE", "1", 1);
-    auto result = testutil::runProgram(devtool, {"terraindump", "w.kelmorvane", "heights.png"}, dir.path());
+    auto result = testutil::runProgram(testutil::devtoolProgram, {"terraindump", "w.kelmorvane", "heights.png"},
+                                       dir.path());
     unsetenv("KELMORVANE_DUMP_TERRAIN_NOISE");
     std::string log = testutil::readFile(dir.file("kelmorvane-devtool.log"));
     ASSERT_EQ(result.exitCode, 0) << log;
@@ -107,8 +108,8 @@ TEST(TerrainDumpCommandTest, DumpsTheHeightsOfASurvivalWorld) {
 
 TEST(TerrainDumpCommandTest, RefusesWhatItCannotDump) {
     testutil::TempDir dir;
-    ASSERT_EQ(testutil::runProgram(devtool, {"mkworld", "flat.kelmorvane", "main:flat", "main:air"}, dir.path()).exitCode,
-              0);
+    ASSERT_EQ(testutil::runProgram(testutil::devtoolProgram, {"mkworld", "flat.kelmorvane", "main:flat", "main:air"},
+                                   dir.path()).exitCode, 0);
     const struct {
         std::vector<std::string> args;
         const char* message;
@@ -120,7 +121,7 @@ TEST(TerrainDumpCommandTest, RefusesWhatItCannotDump) {
         {{"terraindump", "missing.kelmorvane", "out.png"}, "Failed to open the world: "},
     };
     for (const auto& c : cases) {
-        auto result = testutil::runProgram(devtool, c.args, dir.path());
+        auto result = testutil::runProgram(testutil::devtoolProgram, c.args, dir.path());
         std::string log = testutil::readFile(dir.file("kelmorvane-devtool.log"));
         EXPECT_EQ(result.exitCode, 1) << c.message;
         EXPECT_NE(log.find(std::string("] [ERROR] ") + c.message), std::string::npos) << log;

@@ -5,24 +5,22 @@
 #include "devtool/StoreFixture.h"
 #include "items/ItemRegistry.h"
 #include "storage/WorldIndex.h"
+#include "support/DevToolProgram.h"
 #include "support/OldWorld.h"
 #include "support/TestItems.h"
 #include "worldgen/SurvivalWorldType.h"
 #include "worldgen/WorldTypeRegistry.h"
 
-using namespace storefixture;
-
 namespace wclone_command_test {
 
-const char* const devtool = "kelmorvane-devtool";
+using namespace storefixture;
 
 class WCloneCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         worldTypeRegistry.registerAllWorldTypes();
-        ASSERT_EQ(testutil::runProgram(devtool, {"mkworld", "old.kelmorvane", "main:survival", "99"}, dir.path())
-                      .exitCode,
-                  0);
+        ASSERT_EQ(testutil::runProgram(testutil::devtoolProgram, {"mkworld", "old.kelmorvane", "main:survival", "99"},
+                                       dir.path()).exitCode, 0);
         {
             AtomicDataStore store;
             ASSERT_TRUE(store.open(dir.file("old.kelmorvane"))) << store.getError();
@@ -37,7 +35,7 @@ protected:
     testutil::ProcessResult clone(const std::vector<std::string>& options) {
         std::vector<std::string> args = {"wclone", "old.kelmorvane", "new.kelmorvane"};
         args.insert(args.end(), options.begin(), options.end());
-        return testutil::runProgram(devtool, args, dir.path());
+        return testutil::runProgram(testutil::devtoolProgram, args, dir.path());
     }
 
     static WorldIndex headerOf(const Files& files) {
@@ -126,7 +124,7 @@ TEST_F(WCloneCommandTest, RefusalsLeaveNoCopy) {
          "Failed to clone the world: Failed to create the new world file."},
     };
     for (const auto& c : cases) {
-        auto result = testutil::runProgram(devtool, c.args, dir.path());
+        auto result = testutil::runProgram(testutil::devtoolProgram, c.args, dir.path());
         EXPECT_EQ(result.exitCode, 1) << c.message;
         EXPECT_NE(log().find("] [ERROR] " + c.message + "\n"), std::string::npos) << log();
         EXPECT_FALSE(std::filesystem::exists(dir.file("new.kelmorvane"))) << c.message;
@@ -191,7 +189,8 @@ protected:
 TEST_F(WCloneOldWorldTest, UpgradesTheCopyAndLeavesTheOldFile) {
     makeOldWorld(oldworld::worldOfVersion(15));
     std::string before = testutil::readFile(dir.file("old.kelmorvane"));
-    auto result = testutil::runProgram(devtool, {"wclone", "old.kelmorvane", "new.kelmorvane"}, dir.path());
+    auto result = testutil::runProgram(testutil::devtoolProgram, {"wclone", "old.kelmorvane", "new.kelmorvane"},
+                                       dir.path());
     ASSERT_EQ(result.exitCode, 0) << log();
     EXPECT_EQ(occurrences(log(), "] [INFO] Applying migrations for "), 20u);
     EXPECT_NE(log().find("] [INFO] World successfully cloned.\n"), std::string::npos);
@@ -215,7 +214,8 @@ TEST_F(WCloneOldWorldTest, ADamagedEntryLeavesNoCopy) {
     std::vector<uint8_t>& bob = entries.at("singleplayer.dat");
     bob = std::vector<uint8_t>(bob.begin(), bob.begin() + 30);
     makeOldWorld(entries);
-    auto result = testutil::runProgram(devtool, {"wclone", "old.kelmorvane", "new.kelmorvane"}, dir.path());
+    auto result = testutil::runProgram(testutil::devtoolProgram, {"wclone", "old.kelmorvane", "new.kelmorvane"},
+                                       dir.path());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(log().find("] [ERROR] Failed to clone the world: Failed to migrate the world: The entry "
                          "'singleplayer.dat' is damaged: the legacy velocity does not decode.\n"),

@@ -4,9 +4,9 @@
 #include "devtool/WCreateCommand.h"
 #include "devtool/WDumpCommand.h"
 
-using namespace storefixture;
+namespace wcreate_command_test {
 
-namespace {
+using namespace storefixture;
 
 TEST(WCreateCommandTest, CreatesAnEmptyStore) {
     testutil::TempDir dir;
@@ -48,4 +48,4 @@ TEST(WCreateCommandTest, RefusalsEndWith1) {
     EXPECT_EQ(testutil::readFile(dir.file("existing.kmv")), "keep me");
 }
 
-} // namespace
+} // namespace wcreate_command_test

@@ -3,9 +3,9 @@
 #include "devtool/StoreFixture.h"
 #include "devtool/WDumpCommand.h"
 
-using namespace storefixture;
+namespace wdump_command_test {
 
-namespace {
+using namespace storefixture;
 
 TEST(WDumpCommandTest, SoundStoreGolden) {
     testutil::TempDir dir;
@@ -197,4 +197,4 @@ TEST(WDumpCommandTest, RefusalsEndWith1) {
     }
 }
 
-} // namespace
+} // namespace wdump_command_test

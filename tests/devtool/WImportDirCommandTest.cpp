@@ -6,10 +6,11 @@
 #include "devtool/StoreFixture.h"
 #include "devtool/WImportDirCommand.h"
 
-using namespace storefixture;
 namespace fs = std::filesystem;
 
-namespace {
+namespace wimport_dir_command_test {
+
+using namespace storefixture;
 
 void put(const fs::path& path, const std::string& contents) {
     fs::create_directories(path.parent_path());
@@ -121,4 +122,4 @@ TEST(WImportDirCommandTest, RefusalsLeaveTheStoreUnchanged) {
     }
 }
 
-} // namespace
+} // namespace wimport_dir_command_test

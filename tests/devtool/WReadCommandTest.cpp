@@ -9,12 +9,12 @@
 #include "serial/SerialContainers.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldIndex.h"
+#include "support/DevToolProgram.h"
 #include "support/TestUtil.h"
 #include "support/WorldFixtures.h"
 
 namespace {
 
-const char* const devtool = "kelmorvane-devtool";
 using Signal = LocalWorld::ScheduledSignal;
 using Entry = LocalWorld::MachineTableEntry;
 
@@ -63,7 +63,7 @@ protected:
     }
     // Standard output less the log's lines, which go to the log's list.
     testutil::ProcessResult run(const std::vector<std::string>& args) {
-        testutil::ProcessResult result = testutil::runProgram(devtool, args, dir.path());
+        testutil::ProcessResult result = testutil::runProgram(testutil::devtoolProgram, args, dir.path());
         std::string printed;
         log.clear();
         storefixture::splitLog(result.out, printed, log);

@@ -7,10 +7,11 @@
 #include "devtool/WRepackCommand.h"
 #include "devtool/WTestCommand.h"
 
-using namespace storefixture;
 namespace fs = std::filesystem;
 
-namespace {
+namespace wrepack_command_test {
+
+using namespace storefixture;
 
 TEST(WRepackCommandTest, DropsFreeSpaceAndKeepsEveryFile) {
     testutil::TempDir dir;
@@ -63,4 +64,4 @@ TEST(WRepackCommandTest, RefusalsEndWith1) {
     EXPECT_FALSE(fs::exists(dir.file("new.kmv")));
 }
 
-} // namespace
+} // namespace wrepack_command_test

@@ -6,9 +6,9 @@
 #include "devtool/WSetVersionCommand.h"
 #include "storage/WorldIndex.h"
 
-using namespace storefixture;
+namespace wset_version_command_test {
 
-namespace wsetversion_command_test {
+using namespace storefixture;
 
 TEST(WSetVersionCommandTest, ChangesOnlyTheThreeVersionBytes) {
     testutil::TempDir dir;
@@ -98,4 +98,4 @@ TEST(WSetVersionCommandTest, RefusalsLeaveTheStoreUnchanged) {
     EXPECT_EQ(testutil::readFile(dir.file("far.kmv")), far);
 }
 
-} // namespace wsetversion_command_test
+} // namespace wset_version_command_test

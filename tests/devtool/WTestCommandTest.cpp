@@ -7,9 +7,9 @@
 #include "devtool/StoreFixture.h"
 #include "devtool/WTestCommand.h"
 
-using namespace storefixture;
+namespace wtest_command_test {
 
-namespace {
+using namespace storefixture;
 
 // "{Y}" stands for the bold-yellow escape of a problem row, "{R}" for the reset.
 std::string withEscapes(std::string text) {
@@ -283,4 +283,4 @@ TEST(WTestCommandTest, RefusalsEndWith1) {
     }
 }
 
-} // namespace
+} // namespace wtest_command_test

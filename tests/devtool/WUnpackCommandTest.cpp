@@ -6,10 +6,11 @@
 #include "devtool/StoreFixture.h"
 #include "devtool/WUnpackCommand.h"
 
-using namespace storefixture;
 namespace fs = std::filesystem;
 
-namespace {
+namespace wunpack_command_test {
+
+using namespace storefixture;
 
 std::vector<uint8_t> fileBytes(const fs::path& path) {
     std::string text = testutil::readFile(path.string());
@@ -207,4 +208,4 @@ TEST(WUnpackCommandTest, RefusalsEndWith1) {
     EXPECT_FALSE(blocked.logged("INFO Unpacking complete."));
 }
 
-} // namespace
+} // namespace wunpack_command_test

@@ -15,10 +15,12 @@
 #include "entities/Player.h"
 #include "progression/MilestoneRegistry.h"
 #include "support/EntityFixtures.h"
+#include "support/MessageBytes.h"
 #include "support/PlayerFixtures.h"
 
-namespace {
+namespace player_messages_test {
 
+using testutil::codeBytes;
 using testutil::EntityWorld;
 using testutil::testBlocks;
 using Flag = Player::ControlFlag;
@@ -76,13 +78,6 @@ struct Scene {
         world.deliverPeerEntityMessage(player->getId(), bytes.data(), bytes.size());
     }
 };
-
-Bytes codeBytes(uint32_t code, const Bytes& rest = {}) {
-    Bytes out(4);
-    std::memcpy(out.data(), &code, 4);
-    out.insert(out.end(), rest.begin(), rest.end());
-    return out;
-}
 
 TEST(PlayerMessagesTest, FixedLayouts) {
     EXPECT_EQ(offsetof(Player::RightClickMessage, origin), 8u);
@@ -579,4 +574,4 @@ TEST(PlayerMessagesTest, OtherCodesGoToTheWorld) {
     EXPECT_EQ(s.world.toWorld[0], codeBytes(6, {'h', 'i'}));
 }
 
-} // namespace
+} // namespace player_messages_test

@@ -15,7 +15,7 @@
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
 
-namespace {
+namespace player_panels_test {
 
 using testutil::EntityWorld;
 using Bytes = std::vector<uint8_t>;
@@ -156,4 +156,4 @@ TEST(PlayerPanelsTest, TheChatLogKeepsTheNewestFifteenLinesAndAServerSendsEach) 
     EXPECT_EQ(client.sent[0].payload, (Bytes{0, 204, 0, 'l', 'i', 'n', 'e', ' ', '0'}));
 }
 
-} // namespace
+} // namespace player_panels_test

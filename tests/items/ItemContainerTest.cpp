@@ -6,36 +6,21 @@
 #include <stdexcept>
 
 #include "serial/SerialContainers.h"
+#include "support/ByteUtil.h"
+#include "support/ItemText.h"
 #include "support/TestItems.h"
 
 namespace itemcontainertest {
 
 using Bytes = std::vector<uint8_t>;
+using testitems::contents;
+using testitems::text;
+using testutil::cat;
 
 class ItemContainerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testitems::registerTestItems(); }
 };
-
-std::string text(const ItemStack& stack) {
-    std::ostringstream out;
-    out << stack;
-    return out.str();
-}
-
-std::string contents(const ItemStore& store) {
-    std::string all;
-    for (auto it = store.cbegin(); it != store.cend(); ++it)
-        all += (all.empty() ? "" : ", ") + text(*it);
-    return all;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 // A player's inventory layout.
 void declarePlayer(ItemContainer& container) {

@@ -10,11 +10,13 @@
 #include "items/BlockItem.h"
 #include "items/ItemStack.h"
 #include "serial/SerialContainers.h"
+#include "support/ItemText.h"
 #include "support/TestItems.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testitems::text;
 
 // A plain block with a display name and a light.
 class LampBlock : public Block {
@@ -47,12 +49,6 @@ protected:
         return count;
     }
 };
-
-std::string text(const ItemStack& stack) {
-    std::ostringstream out;
-    out << stack;
-    return out.str();
-}
 
 TEST_F(ItemRegistryTest, LookupNeverInserts) {
     size_t total = itemRegistry.getTotalItems();

@@ -9,6 +9,8 @@
 
 #include "items/ItemRegistry.h"
 #include "serial/SerialContainers.h"
+#include "support/ByteUtil.h"
+#include "support/ItemText.h"
 #include "support/TestItems.h"
 #include "support/TestUtil.h"
 
@@ -38,28 +40,14 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testitems::battery;
 using testitems::kind;
+using testitems::text;
+using testutil::bytesOf;
+using testutil::cat;
 
 class ItemStackTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testitems::registerTestItems(); }
 };
-
-std::string text(const ItemStack& stack) {
-    std::ostringstream out;
-    out << stack;
-    return out.str();
-}
-
-Bytes bytesOf(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 void expectCrash(const std::function<void()>& body, const std::string& message) {
     std::string log = testutil::crashLogOf(body);

@@ -8,6 +8,7 @@
 #include "items/ItemFilterByStack.h"
 #include "panels/ExtractionContext.h"
 #include "serial/SerialContainers.h"
+#include "support/ItemText.h"
 #include "support/TestItems.h"
 
 namespace {
@@ -15,25 +16,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Rules = ItemStore::Rules;
 using testitems::kind;
+using testitems::contents;
+using testitems::text;
 
 class ItemStoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testitems::registerTestItems(); }
 };
-
-std::string text(const ItemStack& stack) {
-    std::ostringstream out;
-    out << stack;
-    return out.str();
-}
-
-// The slots as "a, b, ..." in their stream forms.
-std::string contents(const ItemStore& store) {
-    std::string all;
-    for (auto it = store.cbegin(); it != store.cend(); ++it)
-        all += (all.empty() ? "" : ", ") + text(*it);
-    return all;
-}
 
 // Records every slot the store reports, in order.
 struct Reports {

@@ -14,23 +14,18 @@
 #include "entities/EntityRegistry.h"
 #include "entities/Player.h"
 #include "support/EntityFixtures.h"
+#include "support/MessageBytes.h"
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
 
 namespace {
 
+using testutil::codeBytes;
 using testutil::NetMessage;
 using testutil::testBlocks;
 using Bytes = std::vector<uint8_t>;
 using Type = Protocol::MessageType;
 using Flag = Player::ControlFlag;
-
-Bytes codeBytes(uint32_t code, const Bytes& rest = {}) {
-    Bytes out(4);
-    std::memcpy(out.data(), &code, 4);
-    out.insert(out.end(), rest.begin(), rest.end());
-    return out;
-}
 
 template <typename... Args>
 Bytes serialMessage(uint32_t code, const Args&... args) {

@@ -10,6 +10,7 @@
 #include "controllers/ControllerRegistry.h"
 #include "core/ChatColor.h"
 #include "entities/Player.h"
+#include "support/MessageBytes.h"
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
 
@@ -21,11 +22,9 @@ using testutil::testBlocks;
 using Bytes = std::vector<uint8_t>;
 using Type = Protocol::MessageType;
 
-Bytes codeBytes(uint32_t code, const std::string& rest = "") {
-    Bytes out(4);
-    std::memcpy(out.data(), &code, 4);
-    out.insert(out.end(), rest.begin(), rest.end());
-    return out;
+// A message of the given code carrying a text's bytes.
+Bytes codeText(uint32_t code, const std::string& text = "") {
+    return testutil::codeBytes(code, Bytes(text.begin(), text.end()));
 }
 
 Bytes chatPayload(glm::vec3 color, const std::string& text) {
@@ -88,15 +87,15 @@ TEST(ServerWorldTest, ChatLinesGoToEveryoneAndCommandsToTheirRunner) {
         std::vector<Bytes> toEveryone;
         std::vector<Bytes> toAliceOnly;
     } cases[] = {
-        {"plain line", codeBytes(6, "hello"), {chatPayload(white, "<alice> hello")}, {}},
-        {"line feeds become spaces", codeBytes(6, "a\nb\n"), {chatPayload(white, "<alice> a b ")}, {}},
-        {"cut at the first zero byte", codeBytes(6, std::string("hi\0junk", 7)), {chatPayload(white, "<alice> hi")},
+        {"plain line", codeText(6, "hello"), {chatPayload(white, "<alice> hello")}, {}},
+        {"line feeds become spaces", codeText(6, "a\nb\n"), {chatPayload(white, "<alice> a b ")}, {}},
+        {"cut at the first zero byte", codeText(6, std::string("hi\0junk", 7)), {chatPayload(white, "<alice> hi")},
          {}},
-        {"no text", codeBytes(6), {}, {}},
-        {"empty text", codeBytes(6, std::string("\0x", 2)), {}, {}},
-        {"command", codeBytes(6, "/kick user1"), {},
+        {"no text", codeText(6), {}, {}},
+        {"empty text", codeText(6, std::string("\0x", 2)), {}, {}},
+        {"command", codeText(6, "/kick user1"), {},
          {chatPayload(ChatColor::cmdEcho, "/kick user1"), chatPayload(ChatColor::error, "Unknown command 'kick'")}},
-        {"slash alone", codeBytes(6, "/"), {}, {}},
+        {"slash alone", codeText(6, "/"), {}, {}},
     };
     for (const auto& c : cases) {
         Server s;
@@ -167,10 +166,10 @@ TEST(ServerWorldTest, TypingIsTakenAndPassedOnToEveryClient) {
         bool typing;
         Bytes passedOn;  // empty: nothing sent
     } cases[] = {
-        {"typing", codeBytes(11, "\x01"), true, codeBytes(11, "\x01")},
-        {"any non-zero byte", codeBytes(11, "\x02"), true, codeBytes(11, "\x01")},
-        {"stopped", codeBytes(11, std::string("\0", 1)), false, codeBytes(11, std::string("\0", 1))},
-        {"no byte", codeBytes(11), true, {}},
+        {"typing", codeText(11, "\x01"), true, codeText(11, "\x01")},
+        {"any non-zero byte", codeText(11, "\x02"), true, codeText(11, "\x01")},
+        {"stopped", codeText(11, std::string("\0", 1)), false, codeText(11, std::string("\0", 1))},
+        {"no byte", codeText(11), true, {}},
     };
     for (const auto& c : cases) {
         Server s;
@@ -216,7 +215,7 @@ TEST(ServerWorldTest, EveryStoreChangeIsSentAsASlotUpdate) {
     std::vector<Bytes> want;
     for (auto [store, slot, stack] : {std::tuple<std::string, uint32_t, ItemStack>{"inventory", 3, apples},
                                       std::tuple<std::string, uint32_t, ItemStack>{"trash", 0, ItemStack()}}) {
-        Bytes message = codeBytes(2);
+        Bytes message = testutil::codeBytes(2);
         serializeInto(message, store, slot, stack);
         want.push_back(entityPayload(s.alice->getId(), message));
     }

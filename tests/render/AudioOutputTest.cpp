@@ -16,7 +16,7 @@
 #include "support/AssetFixture.h"
 #include "support/WavBytes.h"
 
-namespace {
+namespace audio_output_test {
 
 using namespace testutil::wavbytes;
 
@@ -155,4 +155,4 @@ TEST_F(PlaybackTest, MasterVolumeSetsTheListenerGain) {
     settings.masterVolume = previous;
 }
 
-} // namespace
+} // namespace audio_output_test

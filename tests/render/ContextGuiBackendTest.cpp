@@ -22,7 +22,7 @@
 #include "support/client/GraphicsFixture.h"
 #include "support/client/WindowSystem.h"
 
-namespace {
+namespace context_gui_backend_test {
 
 using Rgb = std::array<uint8_t, 3>;
 constexpr Rgb White{255, 255, 255}, Blue{0, 0, 255}, Green{0, 255, 0}, Yellow{255, 255, 0}, Red{255, 0, 0};
@@ -133,4 +133,4 @@ TEST_F(ContextGuiBackendTest, ComposedPanelLandsWhereItsLayoutPutsIt) {
     }
 }
 
-} // namespace
+} // namespace context_gui_backend_test

@@ -15,7 +15,7 @@
 #include "support/client/FrameFixture.h"
 #include "support/client/WindowSystem.h"
 
-namespace {
+namespace material_test {
 
 TEST(MaterialTest, NamedMaterialsAreFoundByName) {
     EXPECT_EQ(Material::byName("cursor"), &Material::cursor);
@@ -203,4 +203,4 @@ TEST_F(MaterialUploadTest, UploadsStillQueuedWhenTheContextGoesAreDroppedUnrun) 
     EXPECT_EQ(material->descriptorSet(), nullptr);
 }
 
-} // namespace
+} // namespace material_test

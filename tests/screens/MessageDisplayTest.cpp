@@ -8,27 +8,17 @@
 #include "render/Font.h"
 #include "render/Material.h"
 #include "screens/MessageDisplay.h"
+#include "support/client/BelowDisplay.h"
 #include "support/client/ScreenTest.h"
-#include "support/client/ProbeWidget.h"
 
 namespace {
-
-class Below : public WidgetDisplay {
-public:
-    Below() { setWidget(new testutil::ProbeWidget("below")); }
-    void onExposed() override {
-        ++exposed;
-        WidgetDisplay::onExposed();
-    }
-    int exposed = 0;
-};
 
 class MessageDisplayTest : public testutil::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        Display::navPush<Below>();
-        below = std::static_pointer_cast<Below>(Display::getCurrent());
+        Display::navPush<testutil::BelowDisplay>();
+        below = std::static_pointer_cast<testutil::BelowDisplay>(Display::getCurrent());
     }
     // The white texts drawn but the title and the button, top to bottom.
     std::vector<std::string> drawnLines(const std::string& title) {
@@ -37,7 +27,7 @@ protected:
             if (text.color == glm::vec4(1, 1, 1, 1) && text.text != title && text.text != "OK") lines.push_back(text.text);
         return lines;
     }
-    std::shared_ptr<Below> below;
+    std::shared_ptr<testutil::BelowDisplay> below;
 };
 
 TEST_F(MessageDisplayTest, TextSplitsIntoLinesAtLineFeeds) {

@@ -17,7 +17,7 @@
 #include "screens/ShutdownDisplay.h"
 #include "support/LogCapture.h"
 #include "support/TestUtil.h"
-#include "support/client/ProbeWidget.h"
+#include "support/client/BelowDisplay.h"
 #include "support/client/ScreenTest.h"
 
 namespace {
@@ -40,16 +40,6 @@ public:
     bool ready = true;
 };
 
-class Below : public WidgetDisplay {
-public:
-    Below() { setWidget(new testutil::ProbeWidget("below")); }
-    void onExposed() override {
-        ++exposed;
-        WidgetDisplay::onExposed();
-    }
-    int exposed = 0;
-};
-
 class ShutdownDisplayTest : public testutil::ScreenTest {
 protected:
     static void SetUpTestSuite() {
@@ -58,8 +48,8 @@ protected:
     }
     void SetUp() override {
         ScreenTest::SetUp();
-        Display::navPush<Below>();
-        below = std::static_pointer_cast<Below>(Display::getCurrent());
+        Display::navPush<testutil::BelowDisplay>();
+        below = std::static_pointer_cast<testutil::BelowDisplay>(Display::getCurrent());
     }
     void TearDown() override {
         // A barrier callback still pending must not outlive the test's pool use.
@@ -87,7 +77,7 @@ protected:
         return steps;
     }
 
-    std::shared_ptr<Below> below;
+    std::shared_ptr<testutil::BelowDisplay> below;
     std::weak_ptr<Display> screen;
     std::weak_ptr<ClosingWorld> worldSeen;
 };

@@ -99,7 +99,7 @@ struct Gen<ReceivedChunk> {
 
 } // namespace robustness
 
-namespace {
+namespace serial_chunk_robustness_test {
 
 using namespace robustness;
 
@@ -113,4 +113,4 @@ TYPED_TEST(SerialChunkRobustnessTest, StaysInsideItsInputAndReEncodesWhatItRead)
     exercise<TypeParam>(40960);
 }
 
-} // namespace
+} // namespace serial_chunk_robustness_test

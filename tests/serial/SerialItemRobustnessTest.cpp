@@ -128,7 +128,7 @@ struct Gen<ExtractionContext> {
 
 } // namespace robustness
 
-namespace {
+namespace serial_item_robustness_test {
 
 using namespace robustness;
 
@@ -148,4 +148,4 @@ TYPED_TEST(SerialItemRobustnessTest, StaysInsideItsInputAndReEncodesWhatItRead) 
     exercise<TypeParam>(97531);
 }
 
-} // namespace
+} // namespace serial_item_robustness_test

@@ -77,7 +77,7 @@ struct Gen<PlayerRecord> {
 
 } // namespace robustness
 
-namespace {
+namespace serial_player_robustness_test {
 
 TEST(SerialPlayerRobustnessTest, PlayerRecord) {
     testutil::playerItems();
@@ -180,4 +180,4 @@ TEST(SerialPlayerRobustnessTest, PlayerMessages) {
     }
 }
 
-} // namespace
+} // namespace serial_player_robustness_test

@@ -15,9 +15,10 @@ struct Gen<FlatWorldGenerator::LayerSpec> {
 
 } // namespace robustness
 
-namespace {
+namespace serial_record_robustness_test {
 
 using namespace robustness;
+using testrec::Belt; // the test record, not the world's belt
 
 template<typename T>
 class SerialRecordRobustnessTest : public ::testing::Test {};
@@ -35,4 +36,4 @@ TYPED_TEST(SerialRecordRobustnessTest, StaysInsideItsInputAndReEncodesWhatItRead
     exercise<TypeParam>(54321);
 }
 
-} // namespace
+} // namespace serial_record_robustness_test

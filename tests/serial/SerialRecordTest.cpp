@@ -4,12 +4,13 @@
 
 #include "serial/TestRecords.h"
 
-namespace {
+namespace serial_record_test {
 
 using testrec::Bytes;
 using testrec::decodeExactly;
 using testrec::encoded;
 using namespace testrec;
+using testrec::Belt; // the test record, not the world's belt
 
 
 static_assert(SerialCodec<BeltElement>::minSize == 5);
@@ -127,4 +128,4 @@ TEST(SerialRecordTest, RecordsNestAndReadBackExactly) {
     EXPECT_EQ(serialize(beltBack, portsBack, conditionsBack), Bytes(bytes.begin(), bytes.end() - 1));
 }
 
-} // namespace
+} // namespace serial_record_test

@@ -2,7 +2,7 @@
 // truncated input (see RobustnessHarness.h).
 #include "serial/RobustnessHarness.h"
 
-namespace {
+namespace serial_robustness_test {
 
 using namespace robustness;
 
@@ -41,4 +41,4 @@ TEST(SerialRobustnessAllocationTest, CountingIsActiveUnderTheSanitizers) {
 #endif
 }
 
-} // namespace
+} // namespace serial_robustness_test

@@ -25,7 +25,7 @@ struct Gen<WorldIndex> {
 
 } // namespace robustness
 
-namespace {
+namespace serial_value_robustness_test {
 
 using namespace robustness;
 
@@ -46,4 +46,4 @@ TEST(SerialWorldIndexRobustnessTest, StaysInsideItsInputAndReEncodesWhatItRead) 
     exercise<WorldIndex>(13579);
 }
 
-} // namespace
+} // namespace serial_value_robustness_test

@@ -11,6 +11,7 @@
 #include "core/Compression.h"
 #include "core/Format.h"
 #include "core/MurmurHash3.h"
+#include "support/ByteUtil.h"
 #include "support/SimulatedDisk.h"
 #include "support/StoreCheck.h"
 #include "support/TestUtil.h"
@@ -18,10 +19,9 @@
 namespace atomic_data_store_test {
 
 using Files = std::map<std::string, std::vector<uint8_t>>;
+using testutil::bytesOf;
 using testutil::checkStoreImage;
 using testutil::StoreRegion;
-
-std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::vector<uint8_t> compressed(const std::string& text) {
     std::vector<uint8_t> out;
@@ -921,3 +921,6 @@ TEST(AtomicDataStoreLimits, EntriesThatCannotBeStoredOrReadBack) {
 }
 
 } // namespace atomic_data_store_test
+
+// Kept to this file: others may be compiled after it in the same unit.
+#undef EXPECT_CRASH

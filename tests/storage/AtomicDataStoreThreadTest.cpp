@@ -6,9 +6,12 @@
 #include <thread>
 
 #include "storage/AtomicDataStore.h"
+#include "support/ByteUtil.h"
 #include "support/TestUtil.h"
 
-namespace {
+namespace atomic_data_store_thread_test {
+
+using testutil::bytesOf;
 
 constexpr int entryCount = 64;
 constexpr int commits = 40;
@@ -23,8 +26,6 @@ std::string contentsOf(int i, int version) {
     for (int j = 0; j < 200 + i * 13; ++j) text += static_cast<char>('a' + (i * 31 + version * 7 + j) % 26);
     return text;
 }
-
-std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(AtomicDataStoreConcurrency, ReadersDuringCommits) {
     testutil::TempDir dir;
@@ -84,4 +85,4 @@ TEST(AtomicDataStoreConcurrency, ReadersDuringCommits) {
     EXPECT_EQ(store.getLastFinishedGeneration(), uint64_t(commits));
 }
 
-} // namespace
+} // namespace atomic_data_store_thread_test

@@ -6,7 +6,7 @@
 #include "storage/LegacyLayouts.h"
 #include "support/OldWorldBytes.h"
 
-namespace {
+namespace legacy_layouts_test {
 
 using namespace oldworld;
 using L = LegacyLayouts;
@@ -265,4 +265,4 @@ TEST(LegacyLayoutsTest, GridFilesNeedEveryCellToNameABlock) {
     }
 }
 
-} // namespace
+} // namespace legacy_layouts_test

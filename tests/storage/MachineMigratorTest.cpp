@@ -4,7 +4,7 @@
 #include "support/MigrationFixtures.h"
 #include "support/OldWorldBytes.h"
 
-namespace {
+namespace machine_migrator_test {
 
 using namespace oldworld;
 using State = MachineMigrator::State;
@@ -107,4 +107,4 @@ TEST(MachineMigratorTest, StopsAtTheFirstMachineThatCannotBeConverted) {
     }
 }
 
-} // namespace
+} // namespace machine_migrator_test
