@@ -466,7 +466,7 @@ TEST_F(LocalWorldTest, ASavedChunkStaysUntilItsCommitHasFinished) {
     {
         ChunkHandle handle = world.requestChunk({0, 0, 0});
         chunk = handle;
-        ASSERT_TRUE(awaitReady(chunk));
+        ASSERT_TRUE(testutil::awaitReady(chunk));
         chunk->setBlockAndMeta({1, 1, 1}, world.getBlockId("test:listener"), 4);
         world.markNeedsSaving(chunk);
     }

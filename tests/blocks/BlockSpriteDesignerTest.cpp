@@ -318,7 +318,7 @@ TEST(BlockSpriteDesignerDeathTest, ScriptsPastTheirLimitsEndTheLoading) {
     };
     for (const auto& c : cases) {
         tree.text(script, c.script);
-        std::string message = crashMessageOf([] { BlockSpriteDesigner("endless").execute(); });
+        std::string message = testutil::crashMessageOf([] { BlockSpriteDesigner("endless").execute(); });
         EXPECT_EQ(message.rfind("Failed to execute design script: ", 0), 0u) << c.script << " -> " << message;
         // Lua shortens a long path at its front; its end names the script.
         const std::string tail = "endlessDesign.lua" + c.error;

@@ -141,7 +141,7 @@ TEST(ServerWorldTest, OverlongChatLinesAreCutToFitOneFrame) {
         ASSERT_NE(sender, nullptr) << c.label;
         RecordingMessenger senderClient;
         sender->setMessenger(senderClient.messenger);
-        Bytes message = codeBytes(6, c.text);
+        Bytes message = codeText(6, c.text);
         ASSERT_LE(8 + message.size(), Protocol::maxPayloadLength) << c.label;
         s.world.deliverPeerEntityMessage(sender->getId(), message.data(), message.size());
 
