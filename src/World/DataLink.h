@@ -39,14 +39,4 @@ private:
 // One byte; a number above 3 is no channel, and decoding it fails instead of
 // handing on a value that would shift past the channel set.
 template<>
-struct SerialCodec<DataLink::Channel> {
-    static constexpr size_t minSize = 1;
-    static void encode(std::vector<uint8_t>& out, DataLink::Channel channel) {
-        out.push_back(static_cast<uint8_t>(channel));
-    }
-    static size_t decode(const uint8_t* data, size_t length, DataLink::Channel& channel) {
-        if (length == 0 || data[0] > 3) return 0;
-        channel = static_cast<DataLink::Channel>(data[0]);
-        return 1;
-    }
-};
+struct SerialCodec<DataLink::Channel> : BoundedEnumSerialCodec<DataLink::Channel, 3> {};

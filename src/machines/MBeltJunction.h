@@ -51,14 +51,4 @@ private:
 
 // One byte; a value that names no output fails to decode.
 template<>
-struct SerialCodec<MBeltJunction::OutputBelt> {
-    static constexpr size_t minSize = 1;
-    static void encode(std::vector<uint8_t>& out, MBeltJunction::OutputBelt belt) {
-        out.push_back(static_cast<uint8_t>(belt));
-    }
-    static size_t decode(const uint8_t* data, size_t length, MBeltJunction::OutputBelt& belt) {
-        if (length == 0 || data[0] > 2) return 0;
-        belt = static_cast<MBeltJunction::OutputBelt>(data[0]);
-        return 1;
-    }
-};
+struct SerialCodec<MBeltJunction::OutputBelt> : BoundedEnumSerialCodec<MBeltJunction::OutputBelt, 2> {};

@@ -53,14 +53,4 @@ private:
 
 // One byte; a value that names no comparator fails to decode.
 template<>
-struct SerialCodec<MChemicalReactor::Comparator> {
-    static constexpr size_t minSize = 1;
-    static void encode(std::vector<uint8_t>& out, MChemicalReactor::Comparator comparator) {
-        out.push_back(static_cast<uint8_t>(comparator));
-    }
-    static size_t decode(const uint8_t* data, size_t length, MChemicalReactor::Comparator& comparator) {
-        if (length == 0 || data[0] > 5) return 0;
-        comparator = static_cast<MChemicalReactor::Comparator>(data[0]);
-        return 1;
-    }
-};
+struct SerialCodec<MChemicalReactor::Comparator> : BoundedEnumSerialCodec<MChemicalReactor::Comparator, 5> {};

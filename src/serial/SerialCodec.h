@@ -179,6 +179,22 @@ struct EnumSerialCodec {
     }
 };
 
+// An enumeration written as one byte whose values run from 0 to Last: a byte
+// above Last names no member, and decoding it fails. Declared beside the enumeration:
+//   template<> struct SerialCodec<Mode> : BoundedEnumSerialCodec<Mode, 2> {};
+template<typename E, uint8_t Last>
+struct BoundedEnumSerialCodec {
+    static_assert(std::is_enum_v<E>);
+    static constexpr size_t minSize = 1;
+
+    static void encode(std::vector<uint8_t>& out, E value) { out.push_back(static_cast<uint8_t>(value)); }
+    static size_t decode(const uint8_t* data, size_t length, E& value) {
+        if (length == 0 || data[0] > Last) return 0;
+        value = static_cast<E>(data[0]);
+        return 1;
+    }
+};
+
 // 01 for true, 00 for false; any non-zero byte reads as true.
 template<>
 struct SerialCodec<bool> {
