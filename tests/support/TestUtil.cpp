@@ -48,7 +48,14 @@ void writeFile(const std::string& path, const std::string& contents) {
     out << contents;
 }
 
-std::string binPath(const std::string& exe) { return exe.rfind("/", 0) == 0 ? exe : std::string(KELMORVANE_BIN_DIR) + "/" + exe; }
+// Built by appending: GCC 12 misreads the inlined operator+ chain here as an overflow.
+std::string binPath(const std::string& exe) {
+    if (exe.rfind("/", 0) == 0) return exe;
+    std::string path = KELMORVANE_BIN_DIR;
+    path += '/';
+    path += exe;
+    return path;
+}
 
 ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
     TempDir capture;
