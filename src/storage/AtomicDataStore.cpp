@@ -106,8 +106,13 @@ std::vector<std::vector<uint8_t>> compressContents(const std::map<std::string, s
     return outputs;
 }
 
+// Built in a buffer reserved first: GCC 12 at -O3 misreads an inlined substr + "..." as an overflow.
 std::string nameForLog(const std::string& name) {
-    return name.size() <= 200 ? name : name.substr(0, 200) + "...";
+    if (name.size() <= 200) return name;
+    std::string shortened;
+    shortened.reserve(203);
+    shortened.append(name.data(), 200).append("...", 3);
+    return shortened;
 }
 
 } // namespace
