@@ -83,8 +83,9 @@ void onThreads(size_t count, uint64_t threads, const std::function<void(size_t)>
 uint64_t compressionThreadsFor(uint64_t count, uint64_t bytes, unsigned maxThreads) {
     constexpr uint64_t bytesPerThread = 256 * 1024;
     if (maxThreads != 0) return std::min<uint64_t>(maxThreads, count);
-    return std::min<uint64_t>(
-        {std::max(1u, platform::usableCpuCount()), 8, bytes / bytesPerThread + 1, count});
+    // Counting the CPUs reads /proc and the cgroup files: once a process, not at every commit.
+    static const unsigned cpus = std::max(1u, platform::usableCpuCount());
+    return std::min<uint64_t>({cpus, 8, bytes / bytesPerThread + 1, count});
 }
 
 // Compresses every non-empty contents of a commit that is not refused, in the
