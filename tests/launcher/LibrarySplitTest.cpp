@@ -53,7 +53,7 @@ bool loads(const std::vector<std::string>& libraries, const std::regex& pattern)
 }
 
 TEST(LibrarySplitTest, ServerDevToolAndCoreLoadNoClientStack) {
-    for (const char* file : {SERVER_PROGRAM, DEVTOOL_PROGRAM, CORE_LIBRARY}) {
+    for (const char* file : {testutil::buildpaths::serverProgram, testutil::buildpaths::devtoolProgram, testutil::buildpaths::coreLibrary}) {
         std::vector<std::string> libraries = loadedLibraries(file);
         // What they do load is listed, so an empty answer cannot pass.
         EXPECT_TRUE(loads(libraries, std::regex("^libz\\.so"))) << file;
@@ -61,12 +61,12 @@ TEST(LibrarySplitTest, ServerDevToolAndCoreLoadNoClientStack) {
         for (const ClientStack& stack : clientStacks())
             EXPECT_FALSE(loads(libraries, stack.library)) << file << " loads " << stack.name;
     }
-    for (const char* program : {SERVER_PROGRAM, DEVTOOL_PROGRAM})
+    for (const char* program : {testutil::buildpaths::serverProgram, testutil::buildpaths::devtoolProgram})
         EXPECT_TRUE(loads(loadedLibraries(program), std::regex("^libkelmorvane-core\\.so"))) << program;
 }
 
 TEST(LibrarySplitTest, ClientLoadsTheClientStack) {
-    for (const char* file : {CLIENT_PROGRAM, CLIENT_LIBRARY}) {
+    for (const char* file : {testutil::buildpaths::clientProgram, testutil::buildpaths::clientLibrary}) {
         std::vector<std::string> libraries = loadedLibraries(file);
         EXPECT_TRUE(loads(libraries, std::regex("^libkelmorvane-core\\.so"))) << file;
         for (const ClientStack& stack : clientStacks())
@@ -77,7 +77,7 @@ TEST(LibrarySplitTest, ClientLoadsTheClientStack) {
 // Library ("core" or "client") of every engine source and header, by path below src/.
 std::map<std::string, std::string> engineFiles() {
     std::map<std::string, std::string> files;
-    std::ifstream in(ENGINE_LIBRARIES_LIST);
+    std::ifstream in(testutil::buildpaths::engineLibrariesList);
     std::string library, path;
     while (in >> library >> path) files[path] = library;
     return files;
@@ -112,11 +112,11 @@ TEST(LibrarySplitTest, CoreFilesIncludeNoClientCode) {
                                files),
               (std::vector<std::string>{"SDL.h", "platform/Sdl.h", "vulkan/vulkan.h", "AL/al.h"}));
     // The client session does include client code, so the check sees real files.
-    EXPECT_FALSE(clientIncludesOf(testutil::readFile(KELMORVANE_SOURCE_DIR "/src/core/KelmorvaneClient.h"), files).empty());
+    EXPECT_FALSE(clientIncludesOf(testutil::readFile(std::string(KELMORVANE_SOURCE_DIR) + "/src/core/KelmorvaneClient.h"), files).empty());
 
     for (const auto& [path, library] : files) {
         if (library != "core") continue;
-        std::string text = testutil::readFile(KELMORVANE_SOURCE_DIR "/src/" + path);
+        std::string text = testutil::readFile(std::string(KELMORVANE_SOURCE_DIR) + "/src/" + path);
         EXPECT_EQ(clientIncludesOf(text, files), std::vector<std::string>{}) << path;
     }
 }

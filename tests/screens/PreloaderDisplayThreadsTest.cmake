@@ -1,5 +1,4 @@
 # The loading tests run the game's loading tasks on the generated asset tree.
 add_dependencies(${exe} kelmorvane_assets)
-target_compile_definitions(${exe} PRIVATE KELMORVANE_GENERATED_ASSETS="${KELMORVANE_ASSETS_OUTPUT}")
 # Hundreds of uploads on a software device, also under ThreadSanitizer.
 set(test_timeout 600)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/BuildPaths.h"
+
 namespace testutil {
 
 // A fresh empty folder for one test, removed again when the object ends.

@@ -15,6 +15,7 @@
 #include "screens/CreditsDisplay.h"
 #include "screens/Display.h"
 #include "screens/MainMenuDisplay.h"
+#include "support/BuildPaths.h"
 #include "support/client/GuiRecorder.h"
 
 namespace testutil {

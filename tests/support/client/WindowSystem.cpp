@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/Sdl.h"
+#include "support/BuildPaths.h"
 
 namespace testutil {
 
