@@ -269,6 +269,9 @@ void generateBlockTextures(AssetTree& tree) {
         put(wood + "LogSide", logSide(wood, colours.first));
         put(wood + "LogTopBottom", logEnd(wood, colours.first, colours.second));
     }
+    // The cactus is a log without a wood name; its textures give its icon.
+    put("LogSide", logSide("cactus", Rgba::hex(0x3f8f4a)));
+    put("LogTopBottom", logEnd("cactus", Rgba::hex(0x3f8f4a), Rgba::hex(0x8fc870)));
     put("crateSide", planks(pal::wood.shade(0.9f)));
     Canvas crateEnd = planks(pal::wood.shade(0.9f));
     crateEnd.frame(0, 0, 8, 8, pal::darkBrown);
