@@ -209,9 +209,9 @@ Canvas cableFace(const std::string& kind, bool alongU) {
         c.frame(1, 1, 6, 6, sheath.shade(1.3f));
         c.rect(3, 3, 2, 2, line);
     } else if (alongU) {
-        c.rect(0, 3, 8, 2, line);
+        c.rect(0, 4, 8, 1, line);  // one texel: the cable is three voxels thick
     } else {
-        c.rect(3, 0, 2, 8, line);
+        c.rect(4, 0, 1, 8, line);
     }
     return c;
 }
