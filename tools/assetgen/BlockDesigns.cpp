@@ -13,7 +13,7 @@
 #include "AssetTree.h"
 #include "Palette.h"
 
-namespace {
+namespace blockdesigns {
 
 std::string hexOf(Rgba c) {
     char text[16];
@@ -650,9 +650,10 @@ for _, state in ipairs({"alive", "dead"}) do
 end
 )LUA";
 
-} // namespace
+} // namespace blockdesigns
 
 void generateBlockDesigns(AssetTree& tree) {
+    using namespace blockdesigns;
     tree.writeText("scripts/blockDesign.lua",
                    "-- The shared helpers of the block design scripts: colours, boxes, seeded\n"
                    "-- speckle, facing and belts. Colours are 0xRRGGBB numbers until drawn.\n" +
