@@ -121,7 +121,7 @@ void BlockRegistry::registerAllBlocks() {
     registerBlock<BasicBlock>(slabAndStairs, "main:planks", "Wooden Planks", 90.0f, "planks")
         .grindsTo("main:woodPulp")
         .withWoodSounds();
-    registerBlock<BasicBlock>("main:woodenPole", "Wooden Pole", 90.0f, "<invalid>")
+    registerBlock<BasicBlock>("main:woodenPole", "Wooden Pole", 90.0f, SpriteBlock::noTexture)
         .digManually(Sound::woodBreak)
         .withWoodSounds();
     registerBlock<Bricks>(slabAndStairs, "main:bricks", "Bricks", 200.0f, "bricks");
@@ -232,10 +232,10 @@ void BlockRegistry::registerDyedBlocks(const std::string& color) {
     auto displayed = [&](const char* pattern) { return formatString(pattern, shown); };
     registerBlock<Bricks>(slabAndStairs, named("main:$+Bricks"), displayed("$+ Bricks"), 200.0f, named("$+Bricks"));
     registerBlock<Glass>(slabAndStairs, named("main:$+Glass"), displayed("$+ Glass"), named("$+Glass"));
-    registerBlock<BasicBlock>(slabAndStairs, named("main:$+Planks"), displayed("$+ Wooden Planks"), 90.0f, "<invalid>")
+    registerBlock<BasicBlock>(slabAndStairs, named("main:$+Planks"), displayed("$+ Wooden Planks"), 90.0f, SpriteBlock::noTexture)
         .withFallbackScript("dyedPlanks.lua")
         .withWoodSounds();
-    registerBlock<BasicBlock>(named("main:$+WoodenPole"), displayed("$+ Wooden Pole"), 90.0f, "<invalid>")
+    registerBlock<BasicBlock>(named("main:$+WoodenPole"), displayed("$+ Wooden Pole"), 90.0f, SpriteBlock::noTexture)
         .withFallbackScript("dyedWoodenPole.lua")
         .withWoodSounds();
     withClaySounds(registerBlock<BasicBlock>(slabAndStairs, named("main:$+Clay"), displayed("$+ Clay"), 30.0f, "clay")

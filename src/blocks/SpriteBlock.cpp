@@ -30,6 +30,21 @@ std::mt19937& iconNoise() {
 
 const std::vector<BoundingBox<double>> noBoxes;
 
+bool isNoTextureName(const std::string& name) {
+    return name.empty() || name == SpriteBlock::noTexture;
+}
+
+// Whether the state's boxes use at least one face texture that names an image.
+bool stateHasTextureRules(const SpriteBlock::Sprite& state) {
+    for (size_t k = 0; k < state.boxes.size(); ++k) {
+        auto own = state.boxTextures.find(k);
+        const std::array<std::string, 6>& faces = own != state.boxTextures.end() ? own->second : state.faceTextures;
+        for (const std::string& face : faces)
+            if (!isNoTextureName(face)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SpriteBlock::SpriteBlock(std::string name, std::string displayName, float hardness, std::string iconTexture,
@@ -41,7 +56,7 @@ SpriteBlock::SpriteBlock(std::string name, std::string displayName, float hardne
 
 SpriteBlock::SpriteBlock(std::string name, std::string displayName, float hardness,
                          const std::vector<std::string>& names)
-    : Block(std::move(name), std::move(displayName), hardness), iconTexture("<invalid>") {
+    : Block(std::move(name), std::move(displayName), hardness), iconTexture(noTexture) {
     for (const std::string& stateName : names) {
         Sprite sprite;
         sprite.name = stateName;
@@ -69,7 +84,7 @@ std::shared_ptr<BlockSprite> SpriteBlock::loadStateSprite(BlockSpriteDesigner& d
         sprite->readFromDir(dir);
         return sprite;
     }
-    if (description.boxes.empty()) {
+    if (!stateHasTextureRules(description)) {
         Log::warn(formatString("No design or blocksprite is defined for state '$+' of '$+', and it does not define rules "
                                "for generating from textures. Using a dummy sprite.",
                                stateName, getPureName()));

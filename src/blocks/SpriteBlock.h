@@ -32,6 +32,11 @@ public:
         std::unordered_map<uint64_t, std::array<std::string, 6>> boxTextures;
     };
 
+    // The texture name of kinds whose looks come from a design script or a
+    // sprite directory: it names no image, so a state whose boxes use only
+    // this name (or no name) has no rules for generating from textures.
+    static constexpr const char* noTexture = "<invalid>";
+
     ~SpriteBlock() override;
 
     // Loads every state's sprite, adds it to the atlas and derives its

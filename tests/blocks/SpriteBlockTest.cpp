@@ -130,6 +130,39 @@ TEST_F(SpriteBlockTest, EachStateTakesTheBestSourceAvailable) {
     EXPECT_TRUE((block.getSpriteIds()[0] & 0x80000000u) != 0) << "a uniform sprite is one voxel";
 }
 
+// Kinds whose looks come from a design or a sprite directory give their boxes
+// the no-texture name (or none): without either source the state is the
+// placeholder with its one warning, and no image file is asked for.
+TEST_F(SpriteBlockTest, BoxesWithoutATextureNameAreNoTextureRules) {
+    testutil::LogCapture log;
+    SpriteBlock::Sprite marked = textured("marked", {BasicBlock::fullBox});
+    marked.faceTextures.fill(SpriteBlock::noTexture);
+    SpriteBlock::Sprite unnamed = textured("unnamed", {BasicBlock::fullBox, BoundingBox<int>(0, 3, 3, 1, 5, 5)});
+    unnamed.faceTextures.fill("");
+    SpriteBlock::Sprite mixed = textured("mixed", {BasicBlock::fullBox});
+    mixed.faceTextures[Side::Top.asNumber()] = SpriteBlock::noTexture;
+    TestSpriteBlock block("main:tester", std::vector<SpriteBlock::Sprite>{marked, unnamed, mixed});
+    BlockAtlas atlas;
+    load(block, atlas);
+
+    const auto& sprites = block.getCollisionSprites();
+    ASSERT_EQ(sprites.size(), 3u);
+    for (size_t state : {0u, 1u}) {
+        EXPECT_EQ(sprites[state]->frames.at(0).colorMap.at(4, 4, 4), white) << state;
+        EXPECT_EQ(sprites[state]->frames.at(0).colorMap.at(4, 4, 0), magenta) << state;
+    }
+    EXPECT_EQ(log.with("No design or blocksprite is defined for state 'marked' of 'tester'").size(), 1u);
+    EXPECT_EQ(log.with("No design or blocksprite is defined for state 'unnamed' of 'tester'").size(), 1u);
+    // A state with one real texture keeps its texture rules; only the marked face is missing.
+    EXPECT_EQ(sprites[2]->frames.at(0).colorMap.at(0, 4, 4), grey);
+    EXPECT_TRUE(log.with("'mixed'").empty());
+    std::vector<std::string> asked = log.with("Failed to load");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(std::string("blocktex/") + SpriteBlock::noTexture + ".png"), std::string::npos) << asked[0];
+    EXPECT_EQ(block.getIconTexture(), "stone");
+    EXPECT_EQ(TestSpriteBlock("main:named", std::vector<std::string>{"a"}).getIconTexture(), SpriteBlock::noTexture);
+}
+
 TEST_F(SpriteBlockTest, MetaChoosesTheStateModuloTheirNumber) {
     TestSpriteBlock block("main:tester", std::vector<std::string>{"designed", "handmade", "missing"});
     BlockAtlas atlas;

@@ -14,30 +14,9 @@ namespace {
 
 bool startsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
 
-const std::map<std::string, Rgba>& dyeColours() {
-    static const std::map<std::string, Rgba> colours = {
-        {"blue", pal::blue},         {"red", pal::red},           {"green", pal::green},
-        {"lime", pal::lime},         {"darkGreen", pal::darkGreen}, {"yellowGreen", Rgba::hex(0xc4d94a)},
-        {"yellow", pal::yellow},     {"brown", pal::brown},       {"black", Rgba::hex(0x2a2833)},
-        {"magenta", pal::magenta},   {"cyan", pal::cyan},         {"lightRed", Rgba::hex(0xf07a6e)},
-        {"lightYellow", Rgba::hex(0xf7e79a)}, {"coral", Rgba::hex(0xf2866b)}, {"orange", pal::orange},
-        {"darkYellow", Rgba::hex(0xb89a2a)}, {"teal", pal::teal}, {"darkBlue", pal::darkBlue},
-        {"pink", pal::pink},         {"darkPink", Rgba::hex(0xc25a8e)}, {"redOrange", Rgba::hex(0xe35b32)},
-        {"darkRed", pal::darkRed},   {"darkBrown", pal::darkBrown}, {"violet", pal::violet},
-        {"purple", Rgba::hex(0x8e3fa8)}, {"white", pal::white},
-    };
-    return colours;
-}
+const std::map<std::string, Rgba>& dyeColours() { return pal::dyes(); }
 
-const std::map<std::string, Rgba>& stones() {
-    static const std::map<std::string, Rgba> colours = {
-        {"stone", pal::stone},           {"basalt", Rgba::hex(0x4a4a52)},    {"marble", Rgba::hex(0xe6e2dc)},
-        {"limestone", Rgba::hex(0xd6caa4)}, {"granite", Rgba::hex(0xa8766a)}, {"ringwoodite", Rgba::hex(0x3f5fa8)},
-        {"emerald", pal::emerald},       {"sand", Rgba::hex(0xe3cf8e)},     {"clay", Rgba::hex(0x9aa0ad)},
-        {"dirt", Rgba::hex(0x7a5236)},   {"lapis", Rgba::hex(0x2d4fb0)},
-    };
-    return colours;
-}
+const std::map<std::string, Rgba>& stones() { return pal::rocks(); }
 
 const std::map<std::string, Rgba>& oreColours() {
     static const std::map<std::string, Rgba> colours = {
@@ -137,6 +116,7 @@ Canvas machineFace(const std::string& machine, const std::string& face) {
         {"itemExtractor", pal::steel},                {"logicBox", pal::darkGreen},     {"oilRefinery", pal::lead},
         {"pump", pal::blue.shade(0.8f)},              {"quartzClock", pal::quartz.shade(0.8f)}, {"steamGenerator", Rgba::hex(0xa0523a)},
         {"nuclearReactor", pal::lead},                {"chemicalReactor", pal::steel},
+        {"accumulator", Rgba::hex(0x4a6a8a)},
     };
     Rgba body = bodies.count(machine) ? bodies.at(machine) : pal::steel;
     Canvas c = speckled(machine + "/" + face, body, 0.04f);
@@ -172,6 +152,83 @@ Canvas pot(const std::string& material, int heat, bool top) {
     Rgba glow[4] = {pal::shadow, Rgba::hex(0x8a3a20), pal::orange, pal::yellow};
     bool lit = heat >= 4;
     c.rect(2, 5, 4, 2, lit ? glow[heat & 3] : base.shade(0.6f));
+    return c;
+}
+
+
+// The marks that tell what a port or face does, 6 × 6 pixels at (1, 1):
+// inputs blue, outputs orange, electric yellow, data lime.
+void portMark(Canvas& c, const std::string& port) {
+    auto mark = [&](const std::vector<std::string>& art, Rgba colour) { c.art(1, 1, art, {{'x', colour}, {'y', pal::yellow}}); };
+    if (port == "fluidInput") mark({"......", "..xx..", ".x..x.", ".x..x.", "..xx..", "......"}, pal::blue);
+    else if (port == "fluidOutput") mark({"......", "..xx..", ".x..x.", ".x..x.", "..xx..", "......"}, pal::orange);
+    else if (port == "electricInput") mark({"...y..", "..yy..", ".yyyy.", "..yy..", "..y...", "......"}, pal::yellow);
+    else if (port == "electricOutput") mark({"x..y.x", "..yy..", ".yyyy.", "..yy..", "..y...", "x....x"}, pal::orange);
+    else if (port == "data") mark({"......", ".x..x.", "......", "......", ".x..x.", "......"}, pal::lime);
+}
+
+// Casing plates: a riveted plate of the material with the port's mark.
+Canvas casingFace(const std::string& material, Rgba metal, const std::string& port) {
+    Canvas c = speckled("casing:" + material + "/" + port, metal, 0.04f);
+    c.frame(0, 0, 8, 8, metal.shade(0.62f));
+    if (port == "blank") {
+        for (auto [x, y] : {std::pair{1, 1}, {6, 1}, {1, 6}, {6, 6}}) c.set(x, y, metal.shade(1.35f));
+        c.rect(2, 4, 4, 1, metal.shade(0.8f));
+    } else {
+        c.frame(1, 1, 6, 6, metal.shade(0.75f));
+        portMark(c, port);
+    }
+    return c;
+}
+
+// A machine face with a window: dark when idle, glowing when working. The
+// light image of a glowing window makes it shine.
+Canvas windowFace(const std::string& seed, Rgba body, Rgba window, bool lit) {
+    Canvas c = speckled(seed, body, 0.04f);
+    c.frame(0, 0, 8, 8, body.shade(0.6f));
+    c.rect(2, 2, 4, 4, lit ? window.shade(1.2f) : window.shade(0.35f));
+    c.frame(1, 1, 6, 6, body.shade(0.75f));
+    if (lit) c.set(2, 2, window.shade(1.5f));
+    return c;
+}
+Canvas windowLight(Rgba window) {
+    Canvas c(8, 8, Rgba(0, 0, 0, 255));
+    c.rect(2, 2, 4, 4, window);
+    return c;
+}
+
+// Data cable faces: dark insulation with the lime data line along the
+// cable, a ring where it meets a neighbour, a cap at a free end.
+Canvas cableFace(const std::string& kind, bool alongU) {
+    const Rgba sheath = Rgba::hex(0x2f3640), line = pal::lime.shade(0.85f);
+    Canvas c = speckled("dataCable:" + kind, sheath, 0.06f);
+    if (kind == "connected") {
+        c.frame(2, 2, 4, 4, line);
+        c.rect(3, 3, 2, 2, sheath.shade(0.6f));
+    } else if (kind == "tip") {
+        c.frame(1, 1, 6, 6, sheath.shade(1.3f));
+        c.rect(3, 3, 2, 2, line);
+    } else if (alongU) {
+        c.rect(0, 4, 8, 1, line);  // one texel: the cable is three voxels thick
+    } else {
+        c.rect(4, 0, 1, 8, line);
+    }
+    return c;
+}
+
+// Farmland: soil darker and richer with fertility, furrows along the
+// orientation, the top darker and bluer the more water it holds.
+Canvas farmland(bool xOrient, int water, int fertility, bool top, bool wetSide) {
+    Rgba soil = Rgba::hex(0xa08058).mix(Rgba::hex(0x4a3020), fertility / 3.0f);
+    if (top || wetSide) soil = soil.mix(Rgba::hex(0x2a3050), (wetSide ? 2 : water) * 0.12f);
+    Canvas c = speckled(std::string("farmland:") + (xOrient ? "x" : "y") + std::to_string(water) + std::to_string(fertility) +
+                            (top ? "t" : wetSide ? "w" : "s"),
+                        soil, 0.1f);
+    if (top)
+        for (int i = 1; i < 8; i += 2) {
+            if (xOrient) c.rect(0, i, 8, 1, soil.shade(0.7f));
+            else c.rect(i, 0, 1, 8, soil.shade(0.7f));
+        }
     return c;
 }
 
@@ -212,6 +269,9 @@ void generateBlockTextures(AssetTree& tree) {
         put(wood + "LogSide", logSide(wood, colours.first));
         put(wood + "LogTopBottom", logEnd(wood, colours.first, colours.second));
     }
+    // The cactus is a log without a wood name; its textures give its icon.
+    put("LogSide", logSide("cactus", Rgba::hex(0x3f8f4a)));
+    put("LogTopBottom", logEnd("cactus", Rgba::hex(0x3f8f4a), Rgba::hex(0x8fc870)));
     put("crateSide", planks(pal::wood.shade(0.9f)));
     Canvas crateEnd = planks(pal::wood.shade(0.9f));
     crateEnd.frame(0, 0, 8, 8, pal::darkBrown);
@@ -300,5 +360,158 @@ void generateBlockTextures(AssetTree& tree) {
         profile.rect(3, 4, 2, 4, colours.second);
         put("mushrooms/" + kind + "/profile", profile);
         put("mushrooms/" + kind + "/icon", profile);
+    }
+
+    // Machine casings of the multi-block structures, with their ports.
+    for (auto [material, metal] : {std::pair{"tin", pal::tin}, {"steel", pal::steel}, {"lead", pal::lead}})
+        for (const char* port : {"blank", "data", "electricInput", "electricOutput", "fluidInput", "fluidOutput"})
+            put(std::string("casing/") + material + "/" + port, casingFace(material, metal, port));
+
+    // Machines whose faces show whether they work, with the light of a lit window.
+    struct Lit {
+        const char* machine;
+        const char* idle;
+        const char* working;
+        Rgba body, window;
+    };
+    for (const Lit& m : {Lit{"uraniumRefinery", "off", "on", pal::lead, pal::uranium},
+                         Lit{"macerator", "off", "on", pal::steel, pal::red},
+                         Lit{"electricFurnace", "off", "on", pal::tin, pal::orange},
+                         Lit{"chemicalReactor", "cold", "hot", pal::steel, Rgba::hex(0xff7a30)}}) {
+        put(std::string(m.machine) + "/" + m.idle, windowFace(std::string(m.machine) + "/idle", m.body, m.window, false));
+        put(std::string(m.machine) + "/" + m.working, windowFace(std::string(m.machine) + "/working", m.body, m.window, true));
+        tree.writePng(std::string("blocklm/") + m.machine + "/" + m.working + ".png", windowLight(m.window));
+    }
+    put("accumulator/input", machineFace("accumulator", "input"));
+    put("accumulator/output", machineFace("accumulator", "output"));
+    for (int level = 0; level < 4; ++level) {
+        Canvas c = speckled("substation", pal::steel.shade(0.85f), 0.04f);
+        c.frame(0, 0, 8, 8, pal::steel.shade(0.5f));
+        c.art(1, 1, {"..y...", ".yy...", "yyyy..", ".yy...", "y....."}, {{'y', pal::yellow}});
+        for (int bar = 0; bar < 4; ++bar) c.rect(2 + bar, 6 - bar, 1, bar + 1, bar < level + 1 ? pal::lime : pal::shadow);
+        put("substation/lvl" + std::to_string(level), c);
+    }
+    {
+        Canvas rig = speckled("miningRig", pal::steel, 0.04f);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if ((x + y) % 4 < 2 && (x == 0 || y == 0 || x == 7 || y == 7)) rig.set(x, y, pal::yellow);
+        rig.rect(2, 2, 4, 4, pal::shadow);
+        rig.rect(3, 3, 2, 2, pal::lead);
+        put("miningRig/default", rig);
+    }
+
+    // The oak door: vertical boards in a darker frame.
+    {
+        Rgba oak = pal::wood.shade(0.92f);
+        Canvas door = speckled("door", oak, 0.05f);
+        for (int x : {2, 5}) door.rect(x, 0, 1, 8, oak.shade(0.7f));
+        door.frame(0, 0, 8, 8, oak.shade(0.6f));
+        put("door", door);
+        Canvas icon = door;
+        icon.set(5, 4, pal::iron);
+        put("oakDoor", icon);
+    }
+
+    // Data cables: each face of a cable piece, by the side it faces.
+    for (const char* side : {"West", "East", "South", "North", "Bottom", "Top"}) {
+        std::string s = side;
+        // Which axis runs along a face's texture columns (u) and rows (v).
+        char u = (s == "West" || s == "East") ? 'y' : 'x';
+        char v = (s == "Bottom" || s == "Top") ? 'y' : 'z';
+        put("dataCable/" + s + "/connected", cableFace("connected", true));
+        put("dataCable/" + s + "/tip", cableFace("tip", true));
+        for (char axis : {'x', 'y', 'z'})
+            if (axis == u || axis == v) put("dataCable/" + s + "/" + axis + "only", cableFace(std::string(1, axis) + "only", axis == u));
+    }
+    put("dataCable/icon", cableFace("xonly", true));
+
+    // Farmland by orientation, water and fertility; water 0 is also the dry sides.
+    for (bool xOrient : {true, false}) {
+        std::string o = xOrient ? "xorient" : "yorient";
+        for (int fertility = 0; fertility < 4; ++fertility) {
+            std::string f = "/fertility" + std::to_string(fertility);
+            for (int water = 0; water < 4; ++water)
+                put("farmland/" + o + "/water" + std::to_string(water) + f, farmland(xOrient, water, fertility, water > 0, false));
+            put("farmland/" + o + "/wetSide" + f, farmland(xOrient, 1, fertility, false, true));
+        }
+    }
+
+    // Electric lamps in the lamp colours, off and on; a lit lamp shines in its colour.
+    for (auto [name, colour] : {std::pair{"white", pal::white}, {"red", pal::red}, {"green", pal::green}, {"blue", pal::blue},
+                                {"yellow", pal::yellow}, {"cyan", pal::cyan}, {"magenta", pal::magenta}}) {
+        for (bool on : {false, true}) {
+            Canvas c(8, 8, pal::shadow);
+            c.frame(0, 0, 8, 8, pal::ink);
+            c.rect(1, 1, 6, 6, on ? colour.shade(1.1f) : colour.shade(0.4f));
+            c.set(2, 2, on ? pal::white : colour.shade(0.55f));
+            std::string state = std::string(on ? "on/" : "off/") + name;
+            put("electricLamp/" + state, c);
+            if (on) {
+                Canvas light(8, 8, Rgba(0, 0, 0, 255));
+                light.rect(1, 1, 6, 6, colour);
+                tree.writePng("blocklm/electricLamp/" + state + ".png", light);
+            }
+        }
+    }
+
+    // Indicator lights: four lamps, one per bit of the state.
+    for (int state = 0; state < 16; ++state) {
+        Canvas c(8, 8, pal::shadow);
+        c.frame(0, 0, 8, 8, pal::ink);
+        Canvas light(8, 8, Rgba(0, 0, 0, 255));
+        const Rgba lamps[4] = {pal::red, pal::yellow, pal::green, pal::blue};
+        const int at[4][2] = {{1, 1}, {5, 1}, {1, 5}, {5, 5}};
+        for (int bit = 0; bit < 4; ++bit) {
+            bool lit = state >> bit & 1;
+            c.rect(at[bit][0], at[bit][1], 2, 2, lit ? lamps[bit].shade(1.1f) : lamps[bit].shade(0.3f));
+            if (lit) light.rect(at[bit][0], at[bit][1], 2, 2, lamps[bit]);
+        }
+        put("indicatorLights/state" + std::to_string(state), c);
+        if (state) tree.writePng("blocklm/indicatorLights/state" + std::to_string(state) + ".png", light);
+    }
+
+    // Belt junction: the input, the three outputs (default grey, negative red,
+    // positive green), the data underside and the top with its arrow.
+    put("beltJunction/input", machineFace("beltJunction", "input"));
+    put("beltJunction/data", machineFace("beltJunction", "data"));
+    for (auto [name, colour] : {std::pair{"outputDefault", pal::grey}, {"outputNeg", pal::red}, {"outputPos", pal::green}}) {
+        Canvas c = machineFace("beltJunction", "side");
+        c.art(1, 1, {"......", ".xxxx.", ".xwwx.", ".xwwx.", ".xxxx.", "......"}, {{'x', colour}, {'w', colour.shade(1.5f)}});
+        put(std::string("beltJunction/") + name, c);
+    }
+    // Top rows run from north (row 0) to south; items enter at the input side.
+    const std::vector<std::vector<std::string>> arrows = {
+        {"......", "...x..", "xxxxx.", "xxxxx.", "...x..", "......"},  // from the west, towards the east
+        {"......", "..x...", ".xxxxx", ".xxxxx", "..x...", "......"},  // from the east
+        {"..xx..", ".xxxx.", "xxxxxx", "..xx..", "..xx..", "..xx.."},  // from the south, towards the north (up)
+        {"..xx..", "..xx..", "..xx..", "xxxxxx", ".xxxx.", "..xx.."},  // from the north
+    };
+    for (int s = 0; s < 4; ++s) {
+        Canvas c = machineFace("beltJunction", "top");
+        c.rect(1, 1, 6, 6, pal::steel.shade(0.8f));
+        c.art(1, 1, arrows[s], {{'x', pal::yellow}});
+        put("beltJunction/top/" + std::to_string(s), c);
+    }
+    {
+        Canvas icon = machineFace("beltJunction", "side");
+        icon.art(1, 1, arrows[0], {{'x', pal::yellow}});
+        put("beltJunction/icon", icon);
+    }
+
+    // Icons of blocks whose looks are designed.
+    {
+        Canvas c(8, 8);
+        c.rect(2, 0, 4, 8, pal::steel);
+        c.rect(2, 2, 4, 1, pal::lead);
+        c.rect(2, 5, 4, 1, pal::lead);
+        c.rect(0, 3, 8, 2, pal::steel.shade(0.8f));
+        c.rect(3, 3, 2, 2, pal::uranium);
+        put("centrifugeIcon", c);
+        Canvas torch(8, 8);
+        torch.rect(3, 3, 2, 5, pal::wood);
+        torch.rect(3, 1, 2, 2, pal::yellow);
+        torch.set(3, 0, pal::orange);
+        put("torchIcon", torch);
     }
 }

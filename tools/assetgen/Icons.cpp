@@ -68,34 +68,7 @@ std::map<std::string, Rgba> metals() {
             {"brass", pal::brass}, {"bronze", pal::bronze}, {"silicon", pal::silicon}, {"uranium", pal::uranium}};
 }
 
-std::map<std::string, Rgba> dyes() {
-    return {{"blue", pal::blue},
-            {"brown", pal::brown},
-            {"black", Rgba::hex(0x2a2833)},
-            {"darkBrown", pal::darkBrown},
-            {"cyan", pal::cyan},
-            {"green", pal::green},
-            {"lime", pal::lime},
-            {"darkGreen", pal::darkGreen},
-            {"yellowGreen", Rgba::hex(0xc4d94a)},
-            {"magenta", pal::magenta},
-            {"yellow", pal::yellow},
-            {"red", pal::red},
-            {"lightRed", Rgba::hex(0xf07a6e)},
-            {"coral", Rgba::hex(0xf2866b)},
-            {"orange", pal::orange},
-            {"darkYellow", Rgba::hex(0xb89a2a)},
-            {"lightYellow", Rgba::hex(0xf7e79a)},
-            {"teal", pal::teal},
-            {"darkBlue", pal::darkBlue},
-            {"violet", pal::violet},
-            {"purple", Rgba::hex(0x8e3fa8)},
-            {"darkPink", Rgba::hex(0xc25a8e)},
-            {"pink", pal::pink},
-            {"redOrange", Rgba::hex(0xe35b32)},
-            {"darkRed", pal::darkRed},
-            {"white", pal::white}};
-}
+std::map<std::string, Rgba> dyes() { return pal::dyes(); }
 
 // A machine or tool picture plus its "todo" (greyed) and "done" forms.
 void writePair(AssetTree& tree, const std::string& stem, const Canvas& done) {

@@ -1,6 +1,9 @@
 #pragma once
 // The one palette every drawn asset takes its colours from, so that icons,
 // interface pieces and textures look like one game.
+#include <map>
+#include <string>
+
 #include "Canvas.h"
 
 namespace pal {
@@ -53,4 +56,31 @@ inline constexpr Rgba oil = Rgba::hex(0x2a2420);
 inline constexpr Rgba petrol = Rgba::hex(0xe0b040);
 inline constexpr Rgba refu = Rgba::hex(0x9be04a);
 inline constexpr Rgba plutonium = Rgba::hex(0xd04ae0);
+
+// The dye colours, by dye name: dyed blocks, dye items and lamps share them.
+inline const std::map<std::string, Rgba>& dyes() {
+    static const std::map<std::string, Rgba> colours = {
+        {"blue", blue},         {"red", red},           {"green", green},
+        {"lime", lime},         {"darkGreen", darkGreen}, {"yellowGreen", Rgba::hex(0xc4d94a)},
+        {"yellow", yellow},     {"brown", brown},       {"black", Rgba::hex(0x2a2833)},
+        {"magenta", magenta},   {"cyan", cyan},         {"lightRed", Rgba::hex(0xf07a6e)},
+        {"lightYellow", Rgba::hex(0xf7e79a)}, {"coral", Rgba::hex(0xf2866b)}, {"orange", orange},
+        {"darkYellow", Rgba::hex(0xb89a2a)}, {"teal", teal}, {"darkBlue", darkBlue},
+        {"pink", pink},         {"darkPink", Rgba::hex(0xc25a8e)}, {"redOrange", Rgba::hex(0xe35b32)},
+        {"darkRed", darkRed},   {"darkBrown", darkBrown}, {"violet", violet},
+        {"purple", Rgba::hex(0x8e3fa8)}, {"white", white},
+    };
+    return colours;
+}
+
+// The rock and earth materials, by texture name.
+inline const std::map<std::string, Rgba>& rocks() {
+    static const std::map<std::string, Rgba> colours = {
+        {"stone", stone},           {"basalt", Rgba::hex(0x4a4a52)},    {"marble", Rgba::hex(0xe6e2dc)},
+        {"limestone", Rgba::hex(0xd6caa4)}, {"granite", Rgba::hex(0xa8766a)}, {"ringwoodite", Rgba::hex(0x3f5fa8)},
+        {"emerald", emerald},       {"sand", Rgba::hex(0xe3cf8e)},     {"clay", Rgba::hex(0x9aa0ad)},
+        {"dirt", Rgba::hex(0x7a5236)},   {"lapis", Rgba::hex(0x2d4fb0)},
+    };
+    return colours;
+}
 } // namespace pal

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
         generateSounds(tree);
         generateSprites(tree);
         generateBlockTextures(tree);
+        generateBlockDesigns(tree);
         generateCredits(tree);
         fs::remove_all(out);
         fs::rename(staging, out);

@@ -5,7 +5,7 @@
 
 template class MachineBlockMixin<MCompostBin>;
 
-CompostBin::CompostBin(std::string id) : BasicBlock(std::move(id), "Compost Bin", 60, "<invalid>") { withWoodSounds(); }
+CompostBin::CompostBin(std::string id) : BasicBlock(std::move(id), "Compost Bin", 60, SpriteBlock::noTexture) { withWoodSounds(); }
 
 bool CompostBin::canManuallyDig() { return true; }
 

@@ -6,7 +6,7 @@
 #include "items/ItemStack.h"
 
 Fruit::Fruit(std::string name, std::string displayName, std::string itemName)
-    : BasicBlock(std::move(name), std::move(displayName), 5, "<invalid>"), itemName(std::move(itemName)) {
+    : BasicBlock(std::move(name), std::move(displayName), 5, SpriteBlock::noTexture), itemName(std::move(itemName)) {
     digManually(Sound::leavesDigging);
     withBreakingSound(Sound::leavesBreaking);
 }

@@ -34,7 +34,7 @@ std::vector<SpriteBlock::Sprite> stackStates(const std::string& variant) {
 } // namespace
 
 Pillar::Pillar(std::string name, std::string displayName, float hardness, const std::string& variant)
-    : SpriteBlock(std::move(name), std::move(displayName), hardness, "<invalid>", stackStates(variant)),
+    : SpriteBlock(std::move(name), std::move(displayName), hardness, SpriteBlock::noTexture, stackStates(variant)),
       variant(variant) {
     withStoneSounds();
 }

@@ -8,14 +8,14 @@ namespace {
 
 std::vector<SpriteBlock::Sprite> tallGrassState() {
     SpriteBlock::Sprite state;
-    state.faceTextures.fill("<invalid>");
+    state.faceTextures.fill(SpriteBlock::noTexture);
     state.name = "default";
     return {state};
 }
 
 } // namespace
 
-TallGrass::TallGrass(std::string name) : SpriteBlock(std::move(name), "Tall grass", 1, "<invalid>", tallGrassState()) {}
+TallGrass::TallGrass(std::string name) : SpriteBlock(std::move(name), "Tall grass", 1, SpriteBlock::noTexture, tallGrassState()) {}
 
 bool TallGrass::isIntersectedBy(World&, Position, const BoundingBox<fixed>&) {
     return false;

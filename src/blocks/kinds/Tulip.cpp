@@ -6,14 +6,14 @@ namespace {
 
 std::vector<SpriteBlock::Sprite> tulipState() {
     SpriteBlock::Sprite state;
-    state.faceTextures.fill("<invalid>");
+    state.faceTextures.fill(SpriteBlock::noTexture);
     state.name = "default";
     return {state};
 }
 
 } // namespace
 
-Tulip::Tulip(std::string name) : SpriteBlock(std::move(name), "Tulip", 1, "<invalid>", tulipState()) {}
+Tulip::Tulip(std::string name) : SpriteBlock(std::move(name), "Tulip", 1, SpriteBlock::noTexture, tulipState()) {}
 
 bool Tulip::isIntersectedBy(World&, Position, const BoundingBox<fixed>&) {
     return false;
