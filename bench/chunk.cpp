@@ -6,9 +6,13 @@
 // of 7 runs with the fastest and slowest run, wall and CPU time. Decode and
 // write stand alone: a plain array has no palette and no packed indices to
 // read or keep up to date, so it has no work like theirs, and a baseline that
-// does other work (a copy) gives a ratio that says nothing. The last line
-// holds the ratio of the reads, which has the goal of at most 3.
+// does other work (a copy) gives a ratio that says nothing. The closing note
+// gives the terrain chunk's stored form compressed at level 9 and inflated
+// through the store's path, beside zlib's own compress2 and uncompress of the
+// same bytes. The last line holds the ratio of the reads, which has the goal
+// of at most 3.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +24,8 @@
 #include <vector>
 
 #include "World/Chunk.h"
+#include "core/Compression.h"
+#include "storage/AtomicDataStore.h"
 #include "World/World.h"
 #include "World/WorldGrid.h"
 #include "World/WorldGridNode.h"
@@ -159,6 +165,8 @@ int main() {
     Chunk terrain(nullptr, {0, 0, 0});
     setAll(terrain, plain);
     fileCase("terrain", terrain, plain);
+    std::vector<uint8_t> terrainStored;
+    terrain.saveInto(terrainStored);
 
     Cells raw = rawCells();
     Chunk rawChunk(nullptr, {0, 0, 0});
@@ -231,6 +239,42 @@ int main() {
     std::printf("box of %zu chunks:\n", counted);
     print("  request (new nodes and chunks)", retain, "ms", 1e3);
     print("  release (queued for purging)", release, "ms", 1e3);
+
+    // The terrain chunk's stored form as the store compresses and inflates
+    // it, and through zlib itself.
+    std::vector<uint8_t> ours, oursInflated;
+    compressBytes(terrainStored, ours, 9);
+    std::vector<uint8_t> theirs(compressBound(terrainStored.size())), theirsInflated(terrainStored.size());
+    uLongf theirsSize = theirs.size();
+    if (compress2(theirs.data(), &theirsSize, terrainStored.data(), terrainStored.size(), 9) != Z_OK)
+        std::printf("  zlib failed to compress\n");
+    theirs.resize(theirsSize);
+    auto [oursCompress, zlibCompress] = measurePair(2000, [&] {
+        compressBytes(terrainStored, ours, 9);
+        benchmark::DoNotOptimize(ours.data());
+    }, 2000, [&] {
+        uLongf size = compressBound(terrainStored.size());
+        std::vector<uint8_t> out(size);
+        compress2(out.data(), &size, terrainStored.data(), terrainStored.size(), 9);
+        benchmark::DoNotOptimize(out.data());
+    });
+    const uint64_t inflateCap = AtomicDataStore::maxInflatedSize(static_cast<uint32_t>(ours.size()));
+    auto [oursInflate, zlibInflate] = measurePair(20000, [&] {
+        if (!uncompressBytes(ours, oursInflated, inflateCap)) std::printf("  the store's path failed to inflate\n");
+    }, 20000, [&] {
+        uLongf size = theirsInflated.size();
+        if (uncompress(theirsInflated.data(), &size, theirs.data(), theirs.size()) != Z_OK)
+            std::printf("  zlib failed to inflate\n");
+    });
+    if (oursInflated != terrainStored || theirsInflated != terrainStored)
+        std::printf("  the terrain chunk did not inflate to its stored form\n");
+    std::printf("terrain chunk's stored form, %zu bytes, at level 9: %zu bytes through the store's path, %zu through "
+                "zlib\n",
+                terrainStored.size(), ours.size(), theirs.size());
+    print("  compress, the store's path", oursCompress);
+    print("  compress, zlib", zlibCompress);
+    print("  inflate, the store's path", oursInflate);
+    print("  inflate, zlib", zlibInflate);
 
     std::printf("ratios: get=%.2f\n", chunkGet.wall / plainGet.wall);
     return 0;

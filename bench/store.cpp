@@ -1,6 +1,6 @@
 // The world store beside SQLite doing the same work with the same durability
-// (WAL, synchronous FULL) and the same level-9 zlib compression of every
-// payload, spread over the same number of threads (SQLite's payloads are
+// (WAL, synchronous FULL) and the same level-9 compression of every payload
+// (compressBytes), spread over the same number of threads (SQLite's payloads are
 // compressed on them before its transaction begins): (a) one commit of 1,000
 // new 8 KiB chunk-like entries, (b) 20 commits each replacing 100 of them,
 // (c) 10,000 random reads by name, (d) the size on disk after (b), SQLite's

@@ -1,126 +1,166 @@
 #include "core/Compression.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <limits>
 
 #include "core/Log.h"
 
+namespace compression {
 namespace {
 
-// One deflate stream per thread and level, reset between calls. Setting up a
-// level-9 stream allocates about 270 KB and clears a 64 KB table; done for
-// every call, that (and the heap shrinking after each free) costs far more
-// than compressing a small buffer.
-class DeflateStreams {
+// One compressor per level and one decompressor, kept per thread: a level-9
+// compressor takes a few hundred KB to set up, far more than compressing a
+// small buffer costs. A libdeflate object serves one thread at a time.
+class ThreadCodecs {
 public:
-    DeflateStreams() = default;
-    DeflateStreams(const DeflateStreams&) = delete;
-    DeflateStreams& operator=(const DeflateStreams&) = delete;
-    ~DeflateStreams() {
-        for (Slot& slot : slots)
-            if (slot.ready) deflateEnd(&slot.stream);
+    ThreadCodecs() = default;
+    ThreadCodecs(const ThreadCodecs&) = delete;
+    ThreadCodecs& operator=(const ThreadCodecs&) = delete;
+    ~ThreadCodecs() {
+        for (libdeflate_compressor* compressor : compressors) libdeflate_free_compressor(compressor);
+        libdeflate_free_decompressor(decompressor);
     }
-    // A stream ready for new input at `level`, or null.
-    z_stream* get(int level) {
+
+    // The compressor of `level` (0 to 9), or null.
+    libdeflate_compressor* compressor(int level) {
         if (level < 0 || level > 9) return nullptr;
-        Slot& slot = slots[level];
-        if (!slot.ready) {
-            slot.stream = z_stream{};
-            if (deflateInit(&slot.stream, level) != Z_OK) return nullptr;
-            slot.ready = true;
-        } else if (deflateReset(&slot.stream) != Z_OK) {
-            return nullptr;
-        }
-        return &slot.stream;
+        if (!compressors[level]) compressors[level] = libdeflate_alloc_compressor(level);
+        return compressors[level];
     }
+
+    libdeflate_decompressor* inflater() {
+        if (!decompressor) decompressor = libdeflate_alloc_decompressor();
+        if (!decompressor) crash("Out of memory for a decompressor.");
+        return decompressor;
+    }
+
+    // Room for a stream of unknown size to inflate into, at least `size`
+    // bytes (never more than asked for past what it already holds).
+    std::vector<uint8_t>& scratch(size_t size) {
+        if (inflated.size() < size) {
+            inflated.clear();
+            inflated.shrink_to_fit();
+            inflated.resize(size);
+        }
+        return inflated;
+    }
+    // Gives back a large scratch buffer, so that one large stream does not
+    // keep its memory on this thread.
+    void trimScratch() {
+        if (inflated.size() > keptScratch) {
+            inflated.clear();
+            inflated.shrink_to_fit();
+        }
+    }
+
+    // Enough for a stored chunk or machine state in one pass.
+    static constexpr size_t firstScratch = 64 * 1024;
 
 private:
-    struct Slot {
-        z_stream stream{};
-        bool ready = false;
-    };
-    Slot slots[10];
+    static constexpr size_t keptScratch = 1024 * 1024;
+    libdeflate_compressor* compressors[10] = {};
+    libdeflate_decompressor* decompressor = nullptr;
+    std::vector<uint8_t> inflated;
 };
 
-thread_local DeflateStreams deflateStreams;
+thread_local ThreadCodecs codecs;
+
+// Past the end of its input the inflate reads a few zero bytes before it
+// calls a stream truncated, and those may decode to output: fewer bytes than
+// this. A stream that overflows its room is inflated again into this much
+// more, so that a truncated one is told apart from a sound, larger one.
+constexpr size_t overreadSlack = 32 * 1024;
+
+// A stream that ran out of `room` bytes: TooLarge when it is sound or runs
+// on past `room` + overreadSlack, Damaged when it breaks before.
+InflateResult classifyOverflow(libdeflate_decompressor* decompressor, std::span<const uint8_t> input, size_t room) {
+    size_t checked = room > std::numeric_limits<size_t>::max() - overreadSlack ? room : room + overreadSlack;
+    std::vector<uint8_t>& buffer = codecs.scratch(checked);
+    size_t produced = 0;
+    libdeflate_result result =
+        libdeflate_zlib_decompress(decompressor, input.data(), input.size(), buffer.data(), checked, &produced);
+    return result == LIBDEFLATE_BAD_DATA ? InflateResult::Damaged : InflateResult::TooLarge;
+}
 
 } // namespace
+} // namespace compression
 
-// The bytes of compress2 at the same level, from a reused stream.
 void compressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, int level) {
-    z_stream* stream = deflateStreams.get(level);
-    if (!stream) crash("compressBytes: compress2 failed!");
-    constexpr size_t maxChunk = std::numeric_limits<uInt>::max();
-    size_t outLeft = compressBound(static_cast<uLong>(input.size()));
-    size_t inLeft = input.size();
-    output.resize(outLeft);
-    stream->next_out = output.data();
-    stream->avail_out = 0;
-    stream->next_in = const_cast<Bytef*>(input.data());
-    stream->avail_in = 0;
-    int status;
-    do {
-        if (stream->avail_out == 0) {
-            stream->avail_out = static_cast<uInt>(std::min(outLeft, maxChunk));
-            outLeft -= stream->avail_out;
-        }
-        if (stream->avail_in == 0) {
-            stream->avail_in = static_cast<uInt>(std::min(inLeft, maxChunk));
-            inLeft -= stream->avail_in;
-        }
-        status = deflate(stream, inLeft ? Z_NO_FLUSH : Z_FINISH);
-    } while (status == Z_OK);
-    if (status != Z_STREAM_END) crash("compressBytes: compress2 failed!");
-    output.resize(stream->total_out);
+    libdeflate_compressor* compressor = compression::codecs.compressor(level);
+    if (!compressor) crash("compressBytes: compress2 failed!");
+    output.resize(libdeflate_zlib_compress_bound(compressor, input.size()));
+    size_t length = libdeflate_zlib_compress(compressor, input.data(), input.size(), output.data(), output.size());
+    if (length == 0) crash("compressBytes: compress2 failed!");
+    output.resize(length);
 }
+
+size_t compressedSizeBound(size_t size) { return libdeflate_zlib_compress_bound(nullptr, size); }
 
 bool uncompressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, size_t maxOutput) {
     return inflateBytes(input, output, maxOutput) == InflateResult::Done;
 }
 
 InflateResult inflateBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, size_t maxOutput) {
+    using compression::ThreadCodecs;
+    using compression::classifyOverflow;
     output.clear();
     if (input.empty()) return InflateResult::Damaged;
-    // Room for one byte beyond the cap tells "exactly the cap" from "more".
-    const size_t capacity = maxOutput == std::numeric_limits<size_t>::max() ? maxOutput : maxOutput + 1;
-    // First guess four times the input, then double; all in 64 bits, saturating.
-    size_t guess = input.size() > capacity / 4 ? capacity : input.size() * 4;
-
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return InflateResult::Damaged;
-    const uint8_t* next = input.data();
-    size_t inputLeft = input.size();
-    size_t produced = 0;
-    int status = Z_OK;
+    libdeflate_decompressor* decompressor = compression::codecs.inflater();
+    // The size is not in the stream: inflate into room of at least four
+    // times the input, doubled while it is too small, but never past the
+    // cap. The room is kept per thread, so a second pass is rare and the
+    // result costs one copy, no more than clearing room of its size would.
+    constexpr size_t most = std::numeric_limits<size_t>::max();
+    size_t room = input.size() > most / 4 ? most : input.size() * 4;
+    room = std::min(std::max(room, ThreadCodecs::firstScratch), maxOutput);
+    InflateResult outcome;
     while (true) {
-        if (produced == output.size()) {
-            if (output.size() == capacity) break; // more than the caller accepts
-            size_t grown = output.empty() ? guess : (output.size() > capacity / 2 ? capacity : output.size() * 2);
-            grown = std::max<size_t>(grown, 1);
-            output.reserve(grown); // exactly this much, never past the cap
-            output.resize(grown);
+        std::vector<uint8_t>& buffer = compression::codecs.scratch(std::max<size_t>(room, 1));
+        room = std::min(buffer.size(), maxOutput);
+        size_t produced = 0;
+        libdeflate_result result =
+            libdeflate_zlib_decompress(decompressor, input.data(), input.size(), buffer.data(), room, &produced);
+        if (result == LIBDEFLATE_SUCCESS) {
+            output.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(produced));
+            outcome = InflateResult::Done;
+            break;
         }
-        // zlib counts in 32 bits per call: feed long buffers in pieces.
-        if (stream.avail_in == 0 && inputLeft > 0) {
-            stream.next_in = const_cast<Bytef*>(next);
-            stream.avail_in = static_cast<uInt>(std::min<size_t>(inputLeft, std::numeric_limits<uInt>::max()));
-            next += stream.avail_in;
-            inputLeft -= stream.avail_in;
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE) {
+            outcome = InflateResult::Damaged;
+            break;
         }
-        size_t room = std::min<size_t>(output.size() - produced, std::numeric_limits<uInt>::max());
-        stream.next_out = output.data() + produced;
-        stream.avail_out = static_cast<uInt>(room);
-        status = inflate(&stream, Z_NO_FLUSH);
-        produced += room - stream.avail_out;
-        // Anything but progress ends it: Z_BUF_ERROR here (output room was
-        // given) means the input ran out, so the stream is truncated.
-        if (status != Z_OK) break;
+        if (room == maxOutput) {
+            outcome = classifyOverflow(decompressor, input, room);
+            break;
+        }
+        room = room > maxOutput / 2 ? maxOutput : room * 2;
     }
-    inflateEnd(&stream);
-    if (produced > maxOutput) return InflateResult::TooLarge;
-    if (status != Z_STREAM_END) return InflateResult::Damaged;
-    output.resize(produced);
-    return InflateResult::Done;
+    compression::codecs.trimScratch();
+    return outcome;
+}
+
+InflateResult inflateExactly(std::span<const uint8_t> input, std::span<uint8_t> output) {
+    if (input.empty()) return InflateResult::Damaged;
+    libdeflate_decompressor* decompressor = compression::codecs.inflater();
+    switch (libdeflate_zlib_decompress(decompressor, input.data(), input.size(), output.data(), output.size(),
+                                       nullptr)) {
+    case LIBDEFLATE_SUCCESS: return InflateResult::Done;
+    case LIBDEFLATE_INSUFFICIENT_SPACE: {
+        InflateResult outcome = compression::classifyOverflow(decompressor, input, output.size());
+        compression::codecs.trimScratch();
+        return outcome;
+    }
+    case LIBDEFLATE_SHORT_OUTPUT: {
+        // Short of the size, and checked no further: a stream that ends
+        // early is only sound when its checksum holds.
+        size_t produced = 0;
+        return libdeflate_zlib_decompress(decompressor, input.data(), input.size(), output.data(), output.size(),
+                                          &produced) == LIBDEFLATE_SUCCESS
+                   ? InflateResult::TooSmall
+                   : InflateResult::Damaged;
+    }
+    default: return InflateResult::Damaged;
+    }
 }

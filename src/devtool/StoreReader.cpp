@@ -1,7 +1,5 @@
 #include "devtool/StoreReader.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -44,15 +42,15 @@ bool StoreReader::readIndexBlocks(AtomicDataStore::IndexBlock (&blocks)[2]) cons
 StoreReader::TableStatus StoreReader::readTable(uint64_t position, uint64_t size,
                                                 AtomicDataStore::HashTable& table) const {
     std::vector<uint8_t> stored;
-    if (size == 0 || size > compressBound(AtomicDataStore::TableBytes) || !readBytes(position, size, stored))
+    if (size == 0 || size > compressedSizeBound(AtomicDataStore::TableBytes) || !readBytes(position, size, stored))
         return TableStatus::CannotRead;
-    std::vector<uint8_t> inflated;
-    InflateResult result = inflateBytes(stored, inflated, AtomicDataStore::TableBytes);
-    if (result == InflateResult::Damaged) return TableStatus::CannotUncompress;
-    if (result == InflateResult::TooLarge || inflated.size() != AtomicDataStore::TableBytes)
-        return TableStatus::WrongSize;
-    std::memcpy(&table, inflated.data(), AtomicDataStore::TableBytes);
-    return TableStatus::OK;
+    switch (inflateExactly(stored, {reinterpret_cast<uint8_t*>(&table), AtomicDataStore::TableBytes})) {
+    case InflateResult::Done: return TableStatus::OK;
+    case InflateResult::Damaged: return TableStatus::CannotUncompress;
+    case InflateResult::TooLarge:
+    case InflateResult::TooSmall: break;
+    }
+    return TableStatus::WrongSize;
 }
 
 bool StoreReader::readName(const AtomicDataStore::HashTableEntry& slot, std::string& name) const {

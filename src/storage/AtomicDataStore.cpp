@@ -1,7 +1,5 @@
 #include "storage/AtomicDataStore.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -68,7 +66,10 @@ bool inFile(uint64_t position, uint64_t length, uint64_t fileSize) {
     return position <= fileSize && length <= fileSize - position;
 }
 
-uint64_t maxStoredTableSize() { return compressBound(AtomicDataStore::TableBytes); }
+uint64_t maxStoredTableSize() {
+    static const uint64_t bound = compressedSizeBound(AtomicDataStore::TableBytes);
+    return bound;
+}
 
 uint32_t slotOf(const MurmurHash3& hasher) { return hasher.digest() & (AtomicDataStore::TableSlots - 1); }
 
@@ -322,12 +323,13 @@ AtomicDataStore::TableLoad AtomicDataStore::loadTable(HashTable& table, uint64_t
     if (size == 0 || size > maxStoredTableSize() || !inFile(position, size, fileSize)) return TableLoad::CannotRead;
     std::vector<uint8_t> stored(size);
     if (!file->read(position, stored.data(), size)) return TableLoad::CannotRead;
-    std::vector<uint8_t> inflated;
-    InflateResult result = inflateBytes(stored, inflated, TableBytes);
-    if (result == InflateResult::Damaged) return TableLoad::Damaged;
-    if (result == InflateResult::TooLarge || inflated.size() != TableBytes) return TableLoad::WrongSize;
-    std::memcpy(&table, inflated.data(), TableBytes);
-    return TableLoad::OK;
+    switch (inflateExactly(stored, {reinterpret_cast<uint8_t*>(&table), TableBytes})) {
+    case InflateResult::Done: return TableLoad::OK;
+    case InflateResult::Damaged: return TableLoad::Damaged;
+    case InflateResult::TooLarge:
+    case InflateResult::TooSmall: break;
+    }
+    return TableLoad::WrongSize;
 }
 
 void AtomicDataStore::readTable(HashTable& table, uint64_t position, uint32_t size, const char* readMessage) {

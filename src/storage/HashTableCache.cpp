@@ -1,12 +1,12 @@
 #include "storage/HashTableCache.h"
 
-#include <zlib.h>
+#include "core/Compression.h"
 
 namespace {
 
-// No stored table is longer than zlib's bound for its 8192 bytes, so a table
-// that overlaps a range starts at most this far before it.
-const uint64_t maxStoredTable = compressBound(AtomicDataStore::TableBytes);
+// No stored table is longer than the compression bound of its 8192 bytes, so
+// a table that overlaps a range starts at most this far before it.
+const uint64_t maxStoredTable = compressedSizeBound(AtomicDataStore::TableBytes);
 
 } // namespace
 

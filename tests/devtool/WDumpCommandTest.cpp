@@ -23,12 +23,12 @@ TEST(WDumpCommandTest, SoundStoreGolden) {
   Hash valid?:            0
 
 Index block B:
-  Root hash table pos:    000000000000054d
-  Root hash table size:   81 B
-  Free region table pos:  000000000000059e
+  Root hash table pos:    00000000000004cb
+  Root hash table size:   78 B
+  Free region table pos:  0000000000000519
   Number of free regions: 5
   Generation:             1
-  Hash:                   acba42d0d2e3afb8695c790cfea2071407b1f532613f813c97126f288ca10593
+  Hash:                   03e2b1baee9a7a19fa161c18c158f386dbe54e142b557c9ae00eb95e27d80e01
   Hash valid?:            1
 
 Using index block: B
@@ -47,9 +47,9 @@ Free region table (5 entries):
 ├──────────────────┼──────────────────┤
 │0000000000000000  │               0 B│
 │0000000000000000  │               0 B│
-│00000000000001a9  │             312 B│
-│0000000000000336  │             103 B│
-│00000000000005ee  │          15.99 EB│
+│000000000000018a  │             270 B│
+│00000000000002ef  │              98 B│
+│0000000000000569  │          15.99 EB│
 └──────────────────┴──────────────────┘
 )");
 }
@@ -118,7 +118,7 @@ TEST(WDumpCommandTest, FreeRegionCountBeyondTheFileEndsAtTheFirstUnreadableEntry
     EXPECT_NE(result.out.find("Free region table (1152921504606846976 entries):\n"), std::string::npos);
     EXPECT_EQ(occurrences(result.out, "# Failed to read this entry."), 1u);
     // The five entries that are in the file, then the end of the box.
-    EXPECT_NE(result.out.find("│00000000000005ee  │          15.99 EB│\n# Failed to read this entry.\n└"),
+    EXPECT_NE(result.out.find("│0000000000000569  │          15.99 EB│\n# Failed to read this entry.\n└"),
               std::string::npos)
         << result.out;
 }

@@ -51,17 +51,17 @@ Map of 'w.kmv':
 │Base              │Size              │                                                                                │
 ├──────────────────┼──────────────────┼────────────────────────────────────────────────────────────────────────────────┤
 │0000000000000000  │             148 B│                                                         Header and index blocks{R}│
-│0000000000000094  │             161 B│                                            File ROOT -> 238 -> 480 'chunk3': OK{R}│
-│0000000000000135  │             116 B│                                           File ROOT -> 238 -> 145 'chunk34': OK{R}│
-│00000000000001a9  │             312 B│                                                                     Free region{R}│
-│00000000000002e1  │              32 B│                                               File ROOT -> 322 'windex.dat': OK{R}│
-│0000000000000301  │              53 B│                                                   Hash table at ROOT -> 238: OK{R}│
-│0000000000000336  │             103 B│                                                                     Free region{R}│
-│000000000000039d  │              76 B│                                              File ROOT -> 429 'dynamic.dat': OK{R}│
-│00000000000003e9  │             356 B│                                        File ROOT -> 340 'players/alice.dat': OK{R}│
-│000000000000054d  │              81 B│                                                          Hash table at ROOT: OK{R}│
-│000000000000059e  │              80 B│                                                               Free region table{R}│
-│00000000000005ee  │          15.99 EB│                                                                     Free region{R}│
+│0000000000000094  │             142 B│                                            File ROOT -> 238 -> 480 'chunk3': OK{R}│
+│0000000000000122  │             104 B│                                           File ROOT -> 238 -> 145 'chunk34': OK{R}│
+│000000000000018a  │             270 B│                                                                     Free region{R}│
+│0000000000000298  │              35 B│                                               File ROOT -> 322 'windex.dat': OK{R}│
+│00000000000002bb  │              52 B│                                                   Hash table at ROOT -> 238: OK{R}│
+│00000000000002ef  │              98 B│                                                                     Free region{R}│
+│0000000000000351  │              70 B│                                              File ROOT -> 429 'dynamic.dat': OK{R}│
+│0000000000000397  │             308 B│                                        File ROOT -> 340 'players/alice.dat': OK{R}│
+│00000000000004cb  │              78 B│                                                          Hash table at ROOT: OK{R}│
+│0000000000000519  │              80 B│                                                               Free region table{R}│
+│0000000000000569  │          15.99 EB│                                                                     Free region{R}│
 └──────────────────┴──────────────────┴────────────────────────────────────────────────────────────────────────────────┘
 Found 0 problems in this file.
 )"));
@@ -75,7 +75,7 @@ TEST(WTestCommandTest, DamagedStoreGolden) {
     std::string path = dir.file("w.kmv");
     soundStore(path);
     Image image(path);
-    image.corrupt(0x301 + 20);
+    image.corrupt(0x2bb + 20);
     auto free = image.freeRegions();
     free[3].size += 7;
     image.data.replace(image.block.freeTablePos + 3 * 16, 16, reinterpret_cast<const char*>(&free[3]), 16);
@@ -88,16 +88,16 @@ Map of 'w.kmv':
 │Base              │Size              │                                                                                │
 ├──────────────────┼──────────────────┼────────────────────────────────────────────────────────────────────────────────┤
 │0000000000000000  │             148 B│                                                         Header and index blocks{R}│
-│0000000000000094  │             277 B│ {Y}                                                                  [UNACCOUNTED]{R}│
-│00000000000001a9  │             312 B│                                                                     Free region{R}│
-│00000000000002e1  │              32 B│                                               File ROOT -> 322 'windex.dat': OK{R}│
-│0000000000000301  │              53 B│ {Y}                                   Hash table at ROOT -> 238: cannot uncompress{R}│
-│0000000000000336  │             110 B│ {Y}                                                   Free region [OVERLAPS BELOW]{R}│
-│000000000000039d  │              76 B│ {Y}                            File ROOT -> 429 'dynamic.dat': OK [OVERLAPS ABOVE]{R}│
-│00000000000003e9  │             356 B│                                        File ROOT -> 340 'players/alice.dat': OK{R}│
-│000000000000054d  │              81 B│                                                          Hash table at ROOT: OK{R}│
-│000000000000059e  │              80 B│                                                               Free region table{R}│
-│00000000000005ee  │          15.99 EB│                                                                     Free region{R}│
+│0000000000000094  │             246 B│ {Y}                                                                  [UNACCOUNTED]{R}│
+│000000000000018a  │             270 B│                                                                     Free region{R}│
+│0000000000000298  │              35 B│                                               File ROOT -> 322 'windex.dat': OK{R}│
+│00000000000002bb  │              52 B│ {Y}                                   Hash table at ROOT -> 238: cannot uncompress{R}│
+│00000000000002ef  │             105 B│ {Y}                                                   Free region [OVERLAPS BELOW]{R}│
+│0000000000000351  │              70 B│ {Y}                            File ROOT -> 429 'dynamic.dat': OK [OVERLAPS ABOVE]{R}│
+│0000000000000397  │             308 B│                                        File ROOT -> 340 'players/alice.dat': OK{R}│
+│00000000000004cb  │              78 B│                                                          Hash table at ROOT: OK{R}│
+│0000000000000519  │              80 B│                                                               Free region table{R}│
+│0000000000000569  │          15.99 EB│                                                                     Free region{R}│
 └──────────────────┴──────────────────┴────────────────────────────────────────────────────────────────────────────────┘
 Found 4 problems in this file.
 )"));
@@ -122,7 +122,7 @@ TEST(WTestCommandTest, EachDamageIsFoundAndCounted) {
              image.data.replace(image.block.freeTablePos + 2 * 16, 16, reinterpret_cast<const char*>(&none), 16);
              image.writeBlock();
          },
-         1, {"│00000000000001a9  │             312 B│ \x1b[1;33m"}, ""},
+         1, {"│000000000000018a  │             270 B│ \x1b[1;33m"}, ""},
         {"redundant free-region entry",
          [](Image& image) { image.save({Region{0x94, 0}}); }, 1, {"Free region: redundant"}, ""},
         {"two slots share one file",
@@ -133,7 +133,7 @@ TEST(WTestCommandTest, EachDamageIsFoundAndCounted) {
          },
          2, {"File ROOT -> 0 'windex.dat': OK [OVERLAPS", "File ROOT -> 322 'windex.dat': OK [OVERLAPS"}, ""},
         {"file data that does not inflate stops its table",
-         [](Image& image) { image.corrupt(0x3e9 + 17 + 100); },
+         [](Image& image) { image.corrupt(0x397 + 17 + 100); },
          2, {"File ROOT -> 340 'players/alice.dat': cannot uncompress", "[UNACCOUNTED]"}, ""},
         {"file name beyond the end of the file",
          [](Image& image) {
@@ -149,7 +149,7 @@ TEST(WTestCommandTest, EachDamageIsFoundAndCounted) {
          },
          1, {"Hash table at ROOT: OK"}, "# Hash table at ROOT -> 7 leads to a table already tested.\n"},
         {"free regions that overlap each other",
-         [](Image& image) { image.save({Region{0x1a9 + 100, 50}}); }, 3,
+         [](Image& image) { image.save({Region{0x18a + 100, 50}}); }, 3,
          {"Free region [OVERLAPS BELOW]", "Free region [OVERLAPS ABOVE]", "[UNACCOUNTED]"},
          "", true},
         {"free-region count past the end of the file",

@@ -159,7 +159,7 @@ TEST(WUnpackCommandTest, DamagedFreeRegionTableDoesNotStopIt) {
     std::string path = dir.file("w.kmv");
     Files files = soundStore(path);
     Image image(path);
-    image.save({AtomicDataStore::Region{0x1a9 + 100, 50}});
+    image.save({AtomicDataStore::Region{0x18a + 100, 50}});
     AtomicDataStore store;
     ASSERT_FALSE(store.open(path));
     auto result = run<WUnpackCommand>({path, dir.file("out")});

@@ -56,7 +56,7 @@ TEST(LibrarySplitTest, ServerDevToolAndCoreLoadNoClientStack) {
     for (const char* file : {testutil::buildpaths::serverProgram, testutil::buildpaths::devtoolProgram, testutil::buildpaths::coreLibrary}) {
         std::vector<std::string> libraries = loadedLibraries(file);
         // What they do load is listed, so an empty answer cannot pass.
-        EXPECT_TRUE(loads(libraries, std::regex("^libz\\.so"))) << file;
+        EXPECT_TRUE(loads(libraries, std::regex("^libdeflate\\.so"))) << file;
         EXPECT_FALSE(loads(libraries, std::regex("^libkelmorvane-client"))) << file;
         for (const ClientStack& stack : clientStacks())
             EXPECT_FALSE(loads(libraries, stack.library)) << file << " loads " << stack.name;

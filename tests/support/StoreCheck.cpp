@@ -34,6 +34,7 @@ bool slotValid(const std::string& bytes, uint64_t at) {
 struct Walker {
     const std::string& bytes;
     StoreImage& image;
+    const StoreInflate& inflate;
 
     bool fail(std::string text) {
         if (image.problem.empty()) image.problem = std::move(text);
@@ -47,7 +48,7 @@ struct Walker {
         image.live.push_back({pos, size});
         ++image.tables;
         std::vector<uint8_t> stored(bytes.begin() + pos, bytes.begin() + pos + size), table;
-        if (!uncompressBytes(stored, table, 1 << 20) || table.size() != 8192)
+        if (!inflate(stored, table, 1 << 20) || table.size() != 8192)
             return fail(formatString("table at $+ does not inflate to 8192 bytes", pos));
         for (uint32_t slot = 0; slot < 512; ++slot) {
             const uint8_t* e = table.data() + 16 * slot;
@@ -79,7 +80,7 @@ struct Walker {
                 std::vector<uint8_t> compressed(bytes.begin() + position + nameLength,
                                                 bytes.begin() + position + nameLength + storedSize);
                 std::vector<uint8_t> contents;
-                if (!uncompressBytes(compressed, contents, 1 << 28) || contents.empty())
+                if (!inflate(compressed, contents, 1 << 28) || contents.empty())
                     return fail(formatString("the contents of '$+' do not inflate", name));
                 if (!image.entries.emplace(name, std::move(contents)).second)
                     return fail(formatString("'$+' is stored twice", name));
@@ -118,9 +119,11 @@ std::string makeIndexSlot(uint64_t rootPos, uint32_t rootSize, uint64_t freePos,
     return slot;
 }
 
-StoreImage checkStoreImage(const std::string& bytes) {
+StoreImage checkStoreImage(const std::string& bytes) { return checkStoreImage(bytes, uncompressBytes); }
+
+StoreImage checkStoreImage(const std::string& bytes, const StoreInflate& inflate) {
     StoreImage image;
-    Walker walker{bytes, image};
+    Walker walker{bytes, image, inflate};
     if (bytes.size() < 148 || bytes.compare(0, 4, std::string("\0KLW", 4)) != 0) {
         walker.fail("no magic");
         return image;

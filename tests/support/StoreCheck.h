@@ -3,7 +3,9 @@
 // parses the current generation without the store's code and checks every
 // rule of the layout, including that live and free regions tile the space.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,10 @@ struct StoreImage {
 };
 
 StoreImage checkStoreImage(const std::string& bytes);
+// Inflates a stream of at most `maxSize` bytes; false when it does not.
+using StoreInflate = std::function<bool(std::span<const uint8_t> stream, std::vector<uint8_t>& out, size_t maxSize)>;
+// As above, with every table and entry inflated by `inflate`.
+StoreImage checkStoreImage(const std::string& bytes, const StoreInflate& inflate);
 
 // Index slot helpers for crafting files: a valid slot's 72 bytes.
 std::string makeIndexSlot(uint64_t rootPos, uint32_t rootSize, uint64_t freePos, uint64_t freeCount,
