@@ -17,7 +17,8 @@
 
 namespace {
 
-// The client is built on SDL2 (platform/Sdl.h), so its page is SDL2's.
+// The client is built on SDL2 (platform/Sdl.h), so its page is SDL2's; compressed data goes through
+// libdeflate, which writes the zlib format.
 const CreditsDisplay::PageSource creditsPageSources[] = {
     {"Credits", "credits/credits.txt"},
     {"GLSL-FXAA License", "credits/glsl-fxaa-license.txt"},
@@ -26,6 +27,7 @@ const CreditsDisplay::PageSource creditsPageSources[] = {
     {"SDL2 License", "credits/sdl2-license.txt"},
     {"OpenAL Soft License", "credits/openal-license.txt"},
     {"zlib License", "credits/zlib-license.txt"},
+    {"libdeflate License", "credits/libdeflate-license.txt"},
     {"fmt License", "credits/fmt-license.txt"},
 };
 

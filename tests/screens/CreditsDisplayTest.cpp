@@ -18,7 +18,7 @@ public:
 };
 
 const char* const titles[] = {"Credits", "GLSL-FXAA License", "Crypto++ License", "Lua License",
-                              "SDL2 License", "OpenAL Soft License", "zlib License", "fmt License"};
+                              "SDL2 License", "OpenAL Soft License", "zlib License", "libdeflate License", "fmt License"};
 
 class CreditsDisplayTest : public testutil::ScreenTest {
 protected:

@@ -189,5 +189,6 @@ void generateCredits(AssetTree& tree) {
     tree.writeText("credits/openal-license.txt", reflow(openal));
     tree.writeText("credits/zlib-license.txt",
                    reflow(zlibStyle("zlib\n\nCopyright (C) 1995-2022 Jean-loup Gailly and Mark Adler")));
+    tree.writeText("credits/libdeflate-license.txt", reflow(mit("libdeflate\n\nCopyright 2016 Eric Biggers")));
     tree.writeText("credits/fmt-license.txt", reflow(fmt));
 }
