@@ -1,5 +1,7 @@
 #include "net/PlayerConnection.h"
 
+#include <atomic>
+
 #include "controllers/ControllerRegistry.h"
 #include "core/ChatColor.h"
 #include "core/Format.h"
@@ -11,7 +13,18 @@
 #include "net/Server.h"
 #include "net/ServerWorld.h"
 
+namespace player_connection_detail {
+std::atomic<size_t> runningThreads{0};
+} // namespace player_connection_detail
+
+ConnectionThreadCount::ConnectionThreadCount() { ++player_connection_detail::runningThreads; }
+
+ConnectionThreadCount::~ConnectionThreadCount() { --player_connection_detail::runningThreads; }
+
+size_t getRunningConnectionThreads() { return player_connection_detail::runningThreads.load(); }
+
 void receivingThread(std::string userName, std::shared_ptr<Player> player) {
+    ConnectionThreadCount counted;
     std::shared_ptr<Messenger> messenger = player->getMessenger();
     uint64_t socket = messenger->getSocket();
     bool orderly = false;
@@ -32,6 +45,9 @@ void receivingThread(std::string userName, std::shared_ptr<Player> player) {
         });
     }
     if (!orderly) Log::error(formatString("User '$+' has been disconnected.", userName));
+    // Nothing of the world is held once the thread is counted out.
+    messenger.reset();
+    player.reset();
     serverCommandQueue.add([userName](ServerWorld& world) { world.removePlayer(userName); });
 }
 

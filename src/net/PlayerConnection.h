@@ -17,6 +17,19 @@ class ServerWorld;
 // when the connection breaks, is silent past the wait limit or sends a
 // corrupt frame; then queues the player's removal.
 void receivingThread(std::string userName, std::shared_ptr<Player> player);
+// Connection threads still running: handshakes and receiving threads. A
+// connection that stops sending ends its thread within the wait limit.
+size_t getRunningConnectionThreads();
+
+// Counts a connection thread while it lives.
+class ConnectionThreadCount {
+public:
+    ConnectionThreadCount();
+    ~ConnectionThreadCount();
+    ConnectionThreadCount(const ConnectionThreadCount&) = delete;
+    ConnectionThreadCount& operator=(const ConnectionThreadCount&) = delete;
+};
+
 // One message from the player's client, on the main thread. Malformed and
 // unknown messages draw a protocol error; the connection stays.
 void handlePlayerMessage(ServerWorld& world, const std::shared_ptr<Player>& player, Messenger& messenger,

@@ -24,10 +24,10 @@ public:
         std::vector<uint8_t> playerData;
         uint64_t socket = ~uint64_t(0);
         // Block names in id order.
-        std::vector<std::string> blockTable;
+        std::vector<std::string> blockTable{};
         uint32_t timeOfDay = 0;
         // The belt-view table's bytes: a u32 count, then each id and view.
-        std::vector<uint8_t> beltViews;
+        std::vector<uint8_t> beltViews{};
         uint64_t weatherSeed = 0;
         uint64_t worldTime = 0;
     };

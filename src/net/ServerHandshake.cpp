@@ -41,6 +41,7 @@ bool readCutText(uint64_t socket, uint32_t count, std::string& out) {
 
 void handleConnection(uint64_t socket) {
     using namespace server_handshake_detail;
+    ConnectionThreadCount counted;
     Protocol::GreetingHeader greeting;
     if (!readSocket(socket, reinterpret_cast<char*>(&greeting), sizeof greeting) || !greeting.isValid()) {
         closeSocket(socket);

@@ -88,6 +88,10 @@ void parseNetAddr(std::string address, std::string& host, std::string& port) {
 uint64_t connectSocket(std::string address, std::string& error) {
     std::string host, port;
     parseNetAddr(std::move(address), host, port);
+    if (port.empty()) {
+        error = "Failed to resolve the server address.";
+        return invalidSocket;
+    }
     addrinfo hints{};
     hints.ai_family = AF_INET6;
     hints.ai_socktype = SOCK_STREAM;

@@ -79,20 +79,32 @@ UserDB::UserDB(std::string path) : path(std::move(path)), now(userdb_detail::sys
 
 UserDB::~UserDB() = default;
 
+void UserDB::setClock(std::function<int64_t()> clock) {
+    now = clock ? std::move(clock) : std::function<int64_t()>(userdb_detail::systemSeconds);
+}
+
 void UserDB::open() {
     auto opened = std::make_unique<AtomicDataStore>();
     if (!opened->open(path)) crash(formatString("Failed to open the user database: $+", opened->getError()));
-    std::unordered_map<std::string, User> loaded;
+    // Damage deep in the store stops the process inside its calls; the
+    // context makes that stop name the file.
+    std::string context = formatString("The user database \"$+\" is damaged", path);
+    std::vector<std::string> names;
     {
-        // Damage deep in the store stops the process inside these calls.
-        CrashContext context(formatString("The user database \"$+\" is damaged", path));
-        for (const std::string& name : opened->getAllFiles()) {
-            std::vector<uint8_t> bytes;
-            if (!opened->read(name, bytes))
-                crash(formatString("Failed to read user data for '$+' from the user database.", name));
-            if (bytes.size() != recordSize) crash(formatString("User data for '$+' is the wrong size.", name));
-            loaded[name].fromBytes(bytes.data());
+        CrashContext damaged(context);
+        names = opened->getAllFiles();
+    }
+    std::unordered_map<std::string, User> loaded;
+    for (const std::string& name : names) {
+        std::vector<uint8_t> bytes;
+        bool found;
+        {
+            CrashContext damaged(context);
+            found = opened->read(name, bytes);
         }
+        if (!found) crash(formatString("Failed to read user data for '$+' from the user database.", name));
+        if (bytes.size() != recordSize) crash(formatString("User data for '$+' is the wrong size.", name));
+        loaded[name].fromBytes(bytes.data());
     }
     users = std::move(loaded);
     store = std::move(opened);

@@ -86,8 +86,9 @@ public:
     // Digits, ASCII letters, '_' and '-' only; the empty name passes.
     static bool isUsernameValid(const std::string& name);
 
-    // Seconds since 1970; tests put a clock of their own in place.
-    void setClock(std::function<int64_t()> clock) { now = std::move(clock); }
+    // Seconds since 1970; tests put a clock of their own in place (nullptr
+    // puts the system's back).
+    void setClock(std::function<int64_t()> clock);
     int64_t currentTime() const { return now(); }
 
 private:
