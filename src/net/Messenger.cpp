@@ -41,6 +41,9 @@ void Messenger::disconnect() {
         active = false;
     }
     wakeUp.notify_all();
+    // A write in progress to a peer that does not read ends at once, so the
+    // caller (the world's thread) never waits on the network here.
+    shutdownSocket(socket);
     if (thread.joinable()) thread.join();
     connected.store(false);
     closeSocket(socket);

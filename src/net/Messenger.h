@@ -43,8 +43,9 @@ public:
     Messenger(const Messenger&) = delete;
     Messenger& operator=(const Messenger&) = delete;
 
-    // Stops the sender thread (messages still queued are not written) and
-    // closes the socket. Once; later sends are dropped.
+    // Stops the sender thread (messages still queued are not written, a
+    // write in progress is cut short) and closes the socket. Once; later
+    // sends are dropped.
     void disconnect();
     // False once a write failed, and after disconnect.
     bool isConnected() const { return connected.load(); }

@@ -14,17 +14,24 @@
 #include "net/ServerWorld.h"
 
 namespace player_connection_detail {
+
 std::atomic<size_t> runningThreads{0};
+
+struct Counted {
+    Counted() { connectionThreadStarted(); }
+    ~Counted() { connectionThreadEnded(); }
+};
+
 } // namespace player_connection_detail
 
-ConnectionThreadCount::ConnectionThreadCount() { ++player_connection_detail::runningThreads; }
+void connectionThreadStarted() { ++player_connection_detail::runningThreads; }
 
-ConnectionThreadCount::~ConnectionThreadCount() { --player_connection_detail::runningThreads; }
+void connectionThreadEnded() { --player_connection_detail::runningThreads; }
 
 size_t getRunningConnectionThreads() { return player_connection_detail::runningThreads.load(); }
 
 void receivingThread(std::string userName, std::shared_ptr<Player> player) {
-    ConnectionThreadCount counted;
+    player_connection_detail::Counted counted;
     std::shared_ptr<Messenger> messenger = player->getMessenger();
     uint64_t socket = messenger->getSocket();
     bool orderly = false;

@@ -21,14 +21,9 @@ void receivingThread(std::string userName, std::shared_ptr<Player> player);
 // connection that stops sending ends its thread within the wait limit.
 size_t getRunningConnectionThreads();
 
-// Counts a connection thread while it lives.
-class ConnectionThreadCount {
-public:
-    ConnectionThreadCount();
-    ~ConnectionThreadCount();
-    ConnectionThreadCount(const ConnectionThreadCount&) = delete;
-    ConnectionThreadCount& operator=(const ConnectionThreadCount&) = delete;
-};
+// Each connection thread counts itself in when it starts and out when it ends.
+void connectionThreadStarted();
+void connectionThreadEnded();
 
 // One message from the player's client, on the main thread. Malformed and
 // unknown messages draw a protocol error; the connection stays.

@@ -41,7 +41,10 @@ bool readCutText(uint64_t socket, uint32_t count, std::string& out) {
 
 void handleConnection(uint64_t socket) {
     using namespace server_handshake_detail;
-    ConnectionThreadCount counted;
+    connectionThreadStarted();
+    struct Ended {
+        ~Ended() { connectionThreadEnded(); }
+    } ended;
     Protocol::GreetingHeader greeting;
     if (!readSocket(socket, reinterpret_cast<char*>(&greeting), sizeof greeting) || !greeting.isValid()) {
         closeSocket(socket);

@@ -119,15 +119,15 @@ TEST_F(ServerSessionTest, MissingOrUnreadableFile) {
 
 } // namespace
 
-namespace server_session_update_test {
+namespace {
 
-std::string order() {
+std::string sessionOrder() {
     std::string out;
     for (const ServerSession& s : getServerSessions()) out += s.userName + " ";
     return out;
 }
 
-UserDB::SessionID idOf(uint8_t byte) {
+UserDB::SessionID sessionIdOf(uint8_t byte) {
     UserDB::SessionID id;
     id.bytes[0] = byte;
     return id;
@@ -139,16 +139,16 @@ TEST_F(ServerSessionTest, UpdatesMoveTheEntryFirstAndRewriteTheFile) {
     testutil::writeFile("servers.dat", count(3) + entry("host", "a", 1) + entry("host", "b", 1) + entry("host", "c", 1));
     initServerSessionTable();
     uint64_t generation = getServerSessionsGeneration();
-    EXPECT_EQ(order(), "a b c ");
-    setServerSession("host", "c", idOf(9));
-    EXPECT_EQ(order(), "c b a ");
-    setServerSession("host", "d", idOf(4));
-    EXPECT_EQ(order(), "d b a c ");
+    EXPECT_EQ(sessionOrder(), "a b c ");
+    setServerSession("host", "c", sessionIdOf(9));
+    EXPECT_EQ(sessionOrder(), "c b a ");
+    setServerSession("host", "d", sessionIdOf(4));
+    EXPECT_EQ(sessionOrder(), "d b a c ");
     // Only the id changes; the same address with another user is another entry.
-    setServerSession("host", "d", idOf(5));
-    EXPECT_EQ(order(), "d b a c ");
-    setServerSession("other:1", "d", idOf(6));
-    EXPECT_EQ(order(), "d b a c d ");
+    setServerSession("host", "d", sessionIdOf(5));
+    EXPECT_EQ(sessionOrder(), "d b a c ");
+    setServerSession("other:1", "d", sessionIdOf(6));
+    EXPECT_EQ(sessionOrder(), "d b a c d ");
     EXPECT_EQ(getServerSessionsGeneration(), generation + 4);
     EXPECT_EQ(getLastKnownSessionID("host", "c").bytes[0], 9);
     EXPECT_EQ(getLastKnownSessionID("host", "d").bytes[0], 5);
@@ -164,4 +164,4 @@ TEST_F(ServerSessionTest, UpdatesMoveTheEntryFirstAndRewriteTheFile) {
     }
 }
 
-} // namespace server_session_update_test
+} // namespace
