@@ -361,4 +361,36 @@ TEST(LoginTest, PingsAnswerWithVersionAndMotto) {
     { Pinger dropped(server.address()); }
 }
 
+// A server that accepts the login, then claims a player record larger than a
+// client takes (or breaks off): the client shows the disconnection without
+// reserving what was claimed, and keeps the session id it was given.
+TEST(LoginTest, ClientRefusesALoginReplyThatClaimsTooMuch) {
+    for (uint32_t claimed : {0xFFFFFFFFu, maxLoginPlayerData + 1, 100u}) {
+        std::string error;
+        uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
+        std::string address = "127.0.0.1:" + std::to_string(getSocketLocalPort(listening));
+        std::thread peer([&] {
+            uint64_t accepted = invalidSocket;
+            for (int i = 0; i < 5000 && accepted == invalidSocket; ++i) {
+                accepted = acceptConnection(listening);
+                if (accepted == invalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::vector<uint8_t> reply = testutil::greetingBytes(2);
+            reply.resize(reply.size() + 32, 0x42);  // the session id
+            reply.resize(reply.size() + 24, 0);     // weather seed, world time, entity id
+            for (int k = 0; k < 4; ++k) reply.push_back(uint8_t(claimed >> (8 * k)));
+            reply.resize(reply.size() + 10, 0);     // ten bytes of the record, then the end
+            writeSocket(accepted, reinterpret_cast<const char*>(reply.data()), uint32_t(reply.size()));
+            closeSocket(accepted);
+        });
+        PasswordAuthenticator authenticator("alice", "pw");
+        LoginOutcome outcome = connectToServer(address, authenticator);
+        peer.join();
+        closeSocket(listening);
+        EXPECT_EQ(outcome.kind, Kind::Message);
+        EXPECT_EQ(outcome.title + "|" + outcome.text, "Could not connect|Server disconnected.");
+        EXPECT_EQ(getLastKnownSessionID(address, "alice").bytes[0], 0x42);
+    }
+}
+
 } // namespace login_test

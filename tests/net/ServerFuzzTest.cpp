@@ -146,3 +146,40 @@ TEST(ServerFuzzTest, RandomFramesLeaveTheServerAndOtherClientsWorking) {
 }
 
 } // namespace server_fuzz_test
+
+namespace server_fuzz_test {
+
+// Greetings and login or registration payloads of random bytes, on fresh
+// connections that then stop sending: each is answered or closed, and an
+// honest login still works afterwards.
+TEST(ServerFuzzTest, RandomGreetingsLeaveTheServerWorking) {
+    LoopbackServer server;
+    server.addUser("honest", "pw");
+    std::mt19937_64 random(4405);
+    for (int n = 0; n < 150; ++n) {
+        Bytes bytes(random() % 48);
+        for (uint8_t& b : bytes) b = uint8_t(random());
+        if (random() % 3 != 0 && bytes.size() >= 8) {
+            Bytes greeting = testutil::greetingBytes(uint8_t(random() % 4));
+            std::copy(greeting.begin(), greeting.end(), bytes.begin());
+        }
+        bool closed = server.run([&] {
+            testutil::RawClient client(server.address());
+            client.write(bytes);
+            client.finishWriting();
+            // Whatever the answer, the server ends the connection.
+            char sink[64];
+            while (readSocket(client.socket, sink, 1)) {
+            }
+            return true;
+        });
+        ASSERT_TRUE(closed);
+    }
+    EXPECT_TRUE(server.serveUntil([] { return getRunningConnectionThreads() == 0; }));
+    uint64_t id = 0;
+    uint64_t honest = logIn(server, "honest", id);
+    EXPECT_NE(server.world.getPlayer("honest"), nullptr);
+    closeSocket(honest);
+}
+
+} // namespace server_fuzz_test
