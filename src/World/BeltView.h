@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "World/Belt.h"
+#include "serial/SerialCodec.h"
 
 class BeltView {
 public:
@@ -21,4 +22,12 @@ public:
     Belt::Position drawnStart{0, 0, 0};
     Belt belt;
     bool running = false;
+};
+
+// The belt's record, then 1 when a motor drove it in the last step.
+template <>
+struct SerialCodec<BeltView> {
+    static void encode(std::vector<uint8_t>& out, const BeltView& view);
+    // The bytes used, 0 when cut short or not a belt.
+    static size_t decode(const uint8_t* data, size_t length, BeltView& view);
 };

@@ -99,8 +99,19 @@ std::string sanitize(const std::string& text) {
 
 } // namespace Log
 
+namespace log_crash_context {
+thread_local std::string current;
+} // namespace log_crash_context
+
+CrashContext::CrashContext(std::string text) : previous(std::move(log_crash_context::current)) {
+    log_crash_context::current = std::move(text);
+}
+
+CrashContext::~CrashContext() { log_crash_context::current = std::move(previous); }
+
 void crash(std::string text) {
     crashMutex.lock(); // never released: exactly one crash message is logged
+    if (!log_crash_context::current.empty()) text = log_crash_context::current + ": " + text;
     Log::error(formatString("[CRASH] $+", text));
     Log::flush();
     std::abort();

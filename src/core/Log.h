@@ -39,6 +39,20 @@ std::string sanitize(const std::string& text);
 } // namespace Log
 
 [[noreturn]] void crash(std::string text);
+
+// While one lives, a fatal stop on its thread names what was being done: the
+// crash line reads "<context>: <text>". For work whose failures deep inside
+// (a damaged file read at start) would otherwise not say which file it was.
+class CrashContext {
+public:
+    explicit CrashContext(std::string text);
+    ~CrashContext();
+    CrashContext(const CrashContext&) = delete;
+    CrashContext& operator=(const CrashContext&) = delete;
+
+private:
+    std::string previous;
+};
 void endGame();
 bool isOutputtingToConsole();
 

@@ -1,38 +1,230 @@
 #include "net/Messenger.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "World/BeltView.h"
+#include "World/Chunk.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "entities/Entity.h"
+#include "net/Frame.h"
+#include "net/Socket.h"
+#include "serial/SerialGlm.h"
 
-Messenger::Messenger(Output output) : output(std::move(output)) {}
+namespace messenger_detail {
 
-void Messenger::sendRaw(Protocol::MessageType type, const void* data, uint64_t length) {
+// The sender thread gathers queued frames into writes of about this size.
+constexpr size_t writeBatchBytes = 256 * 1024;
+
+} // namespace messenger_detail
+
+Messenger::Messenger(Output output) : output(std::move(output)), socket(invalidSocket) {}
+
+Messenger::Messenger(uint64_t socket) : socket(socket) {
+    thread = std::thread([this] { threadMain(); });
+}
+
+Messenger::~Messenger() {
+    if (thread.joinable()) {
+        if (active) crash("Messenger deleted while still connected! This is a resource leak!");
+        thread.join();
+    }
+}
+
+void Messenger::disconnect() {
+    stopping.store(true);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!active) return;
+        active = false;
+    }
+    wakeUp.notify_all();
+    // A write in progress to a peer that does not read ends at once, so the
+    // caller (the world's thread) never waits on the network here.
+    shutdownSocket(socket);
+    if (thread.joinable()) thread.join();
+    connected.store(false);
+    closeSocket(socket);
+    socket = invalidSocket;
+    std::lock_guard<std::mutex> guard(lock);
+    jobs.clear();
+}
+
+bool Messenger::refuse(uint64_t length) {
+    // One message a frame cannot carry is dropped; the connection goes on.
+    Log::error(formatString("sendRaw: message too big ($+ bytes)", length));
+    return false;
+}
+
+bool Messenger::sendRaw(Protocol::MessageType type, const void* data, uint64_t length) {
+    if (length > Protocol::maxPayloadLength) return refuse(length);
     const auto* bytes = static_cast<const uint8_t*>(data);
     std::vector<uint8_t> payload;
     if (length) payload.assign(bytes, bytes + length);
-    send(type, std::move(payload));
+    return send(type, std::move(payload));
 }
 
-void Messenger::send(Protocol::MessageType type, std::vector<uint8_t>&& payload) {
-    if (payload.size() > Protocol::maxPayloadLength)
-        crash(formatString("sendRaw: message too big ($+ bytes)", payload.size()));
-    if (output) output(type, std::move(payload));
+bool Messenger::send(Protocol::MessageType type, std::vector<uint8_t>&& payload) {
+    if (payload.size() > Protocol::maxPayloadLength) return refuse(payload.size());
+    if (output) {
+        output(type, std::move(payload));
+        return true;
+    }
+    if (stopping.load() || !connected.load()) return true;
+    uint8_t typeByte;
+    Frame::prepare(type, payload, typeByte);
+    queue({typeByte, true, std::move(payload)});
+    return true;
 }
 
-void Messenger::sendEntityMessage(uint64_t id, const void* bytes, uint64_t length) {
+void Messenger::sendUnframed(std::vector<uint8_t> bytes) {
+    if (output || stopping.load() || !connected.load()) return;
+    queue({0, false, std::move(bytes)});
+}
+
+void Messenger::queue(Job&& job) {
+    bool wake;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!active || !connected.load()) return;
+        jobs.push_back(std::move(job));
+        wake = threadWaiting;
+    }
+    if (wake) wakeUp.notify_one();
+}
+
+void Messenger::threadMain() {
+    std::deque<Job> taken;
+    std::vector<uint8_t> batch;
+    while (true) {
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            threadWaiting = true;
+            wakeUp.wait(guard, [this] { return !active || !jobs.empty(); });
+            threadWaiting = false;
+            if (!active || !connected.load()) return;
+            taken.swap(jobs);
+        }
+        // In order, several frames per write.
+        while (!taken.empty()) {
+            batch.clear();
+            while (!taken.empty() && (batch.empty() || batch.size() + taken.front().payload.size() + 3 <=
+                                                            messenger_detail::writeBatchBytes)) {
+                const Job& job = taken.front();
+                if (job.framed)
+                    Frame::append(batch, job.typeByte, job.payload.data(), static_cast<uint16_t>(job.payload.size()));
+                else
+                    batch.insert(batch.end(), job.payload.begin(), job.payload.end());
+                taken.pop_front();
+            }
+            if (stopping.load()) return;
+            if (!writeSocket(socket, reinterpret_cast<const char*>(batch.data()), static_cast<uint32_t>(batch.size()))) {
+                taken.clear();
+                onBroken();
+                return;
+            }
+        }
+        if (batch.capacity() > 4 * messenger_detail::writeBatchBytes) std::vector<uint8_t>().swap(batch);
+    }
+}
+
+void Messenger::onBroken() {
+    connected.store(false);
+    std::deque<Job> dropped;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        dropped.swap(jobs);
+    }
+    shutdownSocket(socket);
+}
+
+void Messenger::sendClientKeepAlive(bool typing) {
+    uint8_t byte = typing ? 1 : 0;
+    sendRaw(Protocol::MessageType::KeepAlive, &byte, 1);
+}
+
+void Messenger::setVisibleChunkBox(const BoundingBox<cint<int>>& box) {
+    if (box == visibleBox) return;
+    visibleBox = box;
+    sendSerial(Protocol::MessageType::VisibleChunkBox, int32_t(box.minX), int32_t(box.minY), int32_t(box.minZ),
+               int32_t(box.maxX), int32_t(box.maxY), int32_t(box.maxZ));
+}
+
+void Messenger::sendChunk(const Chunk& chunk) {
+    const BoundingBox<cint<int>>& box = visibleBox;
+    if (box.getVolume() == 0) return;
+    const Chunk::Position& origin = chunk.getPosition();
+    // Outside on an axis: origin at or past the maximum, or 16 or more below the minimum.
+    auto outside = [](cint<int> c, cint<int> low, cint<int> high) {
+        return int(c - high) >= 0 || int(low - c - 16) >= 0;
+    };
+    if (outside(origin.x, box.minX, box.maxX) || outside(origin.y, box.minY, box.maxY) ||
+        outside(origin.z, box.minZ, box.maxZ))
+        return;
+    std::vector<uint8_t> payload;
+    payload.push_back(static_cast<uint8_t>(int(origin.x - box.minX) >> 4));
+    payload.push_back(static_cast<uint8_t>(int(origin.y - box.minY) >> 4));
+    payload.push_back(static_cast<uint8_t>(int(origin.z - box.minZ) >> 4));
+    chunk.toNetworkPayload(payload);
+    send(Protocol::MessageType::ChunkData, std::move(payload));
+}
+
+void Messenger::sendProtocolError(const std::string& text) {
+    sendRaw(Protocol::MessageType::ProtocolError, text.data(), text.size());
+}
+
+bool Messenger::sendEntityMessage(uint64_t id, const void* bytes, uint64_t length) {
+    if (length > Protocol::maxPayloadLength - 8) return refuse(length + 8);
     // Built in place, like the codec's little-endian id then the bytes.
     static_assert(std::endian::native == std::endian::little);
     std::vector<uint8_t> payload(8 + length);
     std::memcpy(payload.data(), &id, 8);
     if (length) std::memcpy(payload.data() + 8, bytes, length);
-    send(Protocol::MessageType::EntityMessage, std::move(payload));
+    return send(Protocol::MessageType::EntityMessage, std::move(payload));
 }
 
-void Messenger::sendChat(const std::string& text, glm::vec3 colour) {
+void Messenger::sendBlockUpdates(const Protocol::BlockUpdate* records, uint64_t count) {
+    while (count > 0) {
+        uint64_t k = std::min<uint64_t>(count, Protocol::maxBlockUpdatesPerMessage);
+        sendRaw(Protocol::MessageType::BlockUpdates, records, k * sizeof(Protocol::BlockUpdate));
+        records += k;
+        count -= k;
+    }
+}
+
+bool Messenger::sendCreateEntityMessage(const Entity& entity) {
+    std::vector<uint8_t> payload;
+    serializeInto(payload, entity.getId(), entity.getTypeName());
+    entity.serializeState(payload);
+    return send(Protocol::MessageType::CreateEntity, std::move(payload));
+}
+
+bool Messenger::sendChat(const std::string& text, glm::vec3 colour) {
+    if (text.size() > Protocol::maxPayloadLength - 3) return refuse(text.size() + 3);
     std::vector<uint8_t> payload(3 + text.size());
     for (int c = 0; c < 3; ++c) payload[c] = static_cast<uint8_t>(static_cast<int>(colour[c] * 255.0f));
     if (!text.empty()) std::memcpy(payload.data() + 3, text.data(), text.size());
-    send(Protocol::MessageType::Chat, std::move(payload));
+    return send(Protocol::MessageType::Chat, std::move(payload));
+}
+
+void Messenger::sendPlaySoundMessage(const std::string& soundName, glm::ivec3 position, glm::vec3 velocity) {
+    sendSerial(Protocol::MessageType::PlaySound, soundName, position, velocity);
+}
+
+void Messenger::sendBeltViewUpdatedMessage(const BeltView& view) {
+    sendSerial(Protocol::MessageType::BeltViewUpdated, view.belt.id, view);
+}
+
+void Messenger::sendBeltViewRemovedMessage(uint64_t beltId) {
+    sendSerial(Protocol::MessageType::BeltViewRemoved, beltId);
+}
+
+void Messenger::sendKickedFromServerMessage(const std::string& reason) {
+    sendRaw(Protocol::MessageType::KickedFromServer, reason.data(), reason.size());
+}
+
+void Messenger::sendSetClientPrefs(const Protocol::ClientPrefs& prefs) {
+    sendPlain(Protocol::MessageType::SetClientPrefs, prefs);
 }

@@ -2,44 +2,134 @@
 // The sending side of one connection after the login, the same on both
 // ends: a server holds one per connected player, a client one in its remote
 // world. Each sender builds a message's payload and hands it to sendRaw.
-// The framing, compression and socket writer are not here yet: a finished
-// message goes to the output function given at construction.
+//
+// Made on a socket, a messenger frames and (above 256 bytes, when it pays)
+// compresses every message on the calling thread and queues it; its own
+// sender thread writes the queue to the socket in order, so no caller ever
+// waits on a slow peer. Made on an output function (tests, local hosts), it
+// hands each finished message to that function instead.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "core/BoundingBox.h"
+#include "core/cint.h"
 #include "net/Protocol.h"
 #include "serial/SerialCodec.h"
+
+class BeltView;
+class Chunk;
+class Entity;
 
 class Messenger {
 public:
     using Output = std::function<void(Protocol::MessageType type, std::vector<uint8_t> payload)>;
 
     explicit Messenger(Output output);
+    // Owns the connected socket from here until disconnect.
+    explicit Messenger(uint64_t socket);
+    // A messenger on a socket must have been disconnected: otherwise the
+    // process stops ("Messenger deleted while still connected! ...").
+    ~Messenger();
+    Messenger(const Messenger&) = delete;
+    Messenger& operator=(const Messenger&) = delete;
 
-    // One message; a payload over 65535 bytes stops the process.
-    void sendRaw(Protocol::MessageType type, const void* data, uint64_t length);
+    // Stops the sender thread (messages still queued are not written, a
+    // write in progress is cut short) and closes the socket. Once; later
+    // sends are dropped.
+    void disconnect();
+    // False once a write failed, and after disconnect.
+    bool isConnected() const { return connected.load(); }
+    uint64_t getSocket() const { return socket; }
+
+    // Bytes written as they are, in order with the frames: the login reply
+    // that precedes every frame. Only on a socket.
+    void sendUnframed(std::vector<uint8_t> bytes);
+    // One message. A payload longer than a frame carries (65535 bytes) is
+    // not sent: it is logged and refused (false), and the connection goes on.
+    bool sendRaw(Protocol::MessageType type, const void* data, uint64_t length);
     // The values one after another in the binary codec, as one message.
-    template <typename... Args>
-    void sendSerial(Protocol::MessageType type, const Args&... args) {
+    template<typename... Args>
+    bool sendSerial(Protocol::MessageType type, const Args&... args) {
         std::vector<uint8_t> bytes;
         (SerialCodec<Args>::encode(bytes, args), ...);
-        send(type, std::move(bytes));
+        return send(type, std::move(bytes));
+    }
+    // The value's raw bytes.
+    template<typename T>
+    bool sendPlain(Protocol::MessageType type, const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return sendRaw(type, &value, sizeof value);
     }
     void sendEmpty(Protocol::MessageType type) { sendRaw(type, nullptr, 0); }
 
+    // Message 0 from a client: one byte, 1 while typing.
+    void sendClientKeepAlive(bool typing);
+    // Message 1, only when the box differs from the last one sent. Runs on
+    // the world's thread, as sendChunk does.
+    void setVisibleChunkBox(const BoundingBox<cint<int>>& box);
+    // Message 2 for a chunk inside the last box sent; nothing otherwise.
+    void sendChunk(const Chunk& chunk);
+    // Message 3: the text's bytes.
+    void sendProtocolError(const std::string& text);
     // Message 5: the entity id, then the entity's message.
-    void sendEntityMessage(uint64_t id, const void* bytes, uint64_t length);
+    bool sendEntityMessage(uint64_t id, const void* bytes, uint64_t length);
+    // Message 6, as many as it takes: at most 3276 records each.
+    void sendBlockUpdates(const Protocol::BlockUpdate* records, uint64_t count);
+    // Message 7: id, type name, the entity's state. A state too large for a
+    // frame is refused (false): the peer does not learn of that entity.
+    bool sendCreateEntityMessage(const Entity& entity);
     // Message 9: each colour component (0 to 1) as the low byte of
     // int(c x 255), then the text.
-    void sendChat(const std::string& text, glm::vec3 colour);
+    bool sendChat(const std::string& text, glm::vec3 colour);
+    // Message 10.
+    void sendPlaySoundMessage(const std::string& soundName, glm::ivec3 position, glm::vec3 velocity);
+    // Messages 11 and 12.
+    void sendBeltViewUpdatedMessage(const BeltView& view);
+    void sendBeltViewRemovedMessage(uint64_t beltId);
+    // Message 13: the reason's bytes.
+    void sendKickedFromServerMessage(const std::string& reason);
+    // Message 19.
+    void sendSetClientPrefs(const Protocol::ClientPrefs& prefs);
+
+    const BoundingBox<cint<int>>& getVisibleBox() const { return visibleBox; }
 
 private:
-    // Hands a finished payload on; over 65535 bytes stops the process.
-    void send(Protocol::MessageType type, std::vector<uint8_t>&& payload);
+    struct Job {
+        uint8_t typeByte;
+        bool framed;
+        std::vector<uint8_t> payload;
+    };
+
+    // Frames and queues (or hands to the output); false when refused.
+    bool send(Protocol::MessageType type, std::vector<uint8_t>&& payload);
+    void queue(Job&& job);
+    // Logs a payload of `length` bytes as too big; false.
+    static bool refuse(uint64_t length);
+    void threadMain();
+    // A write failed: nothing more is written or kept, and the socket is
+    // shut down so that the connection's reader ends too and its owner
+    // removes the connection.
+    void onBroken();
 
     Output output;
+    uint64_t socket;
+    std::atomic<bool> connected{true};
+    std::atomic<bool> stopping{false};
+    std::mutex lock;
+    std::condition_variable wakeUp;
+    std::deque<Job> jobs;
+    bool active = true;
+    bool threadWaiting = false;
+    std::thread thread;
+    BoundingBox<cint<int>> visibleBox{0, 0, 0, 0, 0, 0};
 };

@@ -10,7 +10,11 @@ public:
     PasswordAuthenticator(std::string userName, std::string password)
         : userName(std::move(userName)), password(std::move(password)) {}
 
-    const std::string& getUserName() const { return userName; }
+    // Kind 2, the length byte (name + password + 1), the name's length, the
+    // name, the password. False, writing nothing, when name and password
+    // together exceed 254 bytes.
+    bool sendGreetingPayload(uint64_t socket) override;
+    std::string getUserName() override { return userName; }
     const std::string& getPassword() const { return password; }
 
 private:

@@ -16,11 +16,20 @@ class Player;
 
 class RemoteWorld : public World {
 public:
-    // What the login gave: our player's entity id, name and record.
+    // What the login gave: our player's entity id, name and record, and the
+    // connection with the rest of the login reply.
     struct ConnectionData {
         uint64_t playerId = 0;
         std::string playerName;
         std::vector<uint8_t> playerData;
+        uint64_t socket = ~uint64_t(0);
+        // Block names in id order.
+        std::vector<std::string> blockTable{};
+        uint32_t timeOfDay = 0;
+        // The belt-view table's bytes: a u32 count, then each id and view.
+        std::vector<uint8_t> beltViews{};
+        uint64_t weatherSeed = 0;
+        uint64_t worldTime = 0;
     };
 
     // toServer receives every message this world sends.

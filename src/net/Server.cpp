@@ -1,6 +1,9 @@
 #include "net/Server.h"
 
 #include "core/Log.h"
+#include "net/ServerWorld.h"
+
+CommandQueue<ServerWorld> serverCommandQueue;
 
 int startServer() {
     Log::error("The dedicated server is not available in this build yet.");

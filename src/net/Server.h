@@ -1,5 +1,12 @@
 #pragma once
 // The dedicated server proper and its interactive console set-up.
+#include "core/CommandQueue.h"
+
+class ServerWorld;
+
+// Work for the server's main thread, the only one that touches the world:
+// the connection threads add to it, the main loop drains it.
+extern CommandQueue<ServerWorld> serverCommandQueue;
 
 // Runs the dedicated server until it is stopped; returns the exit code.
 int startServer();

@@ -1,5 +1,7 @@
 #include "net/ServerSession.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <mutex>
 
 #include "core/Log.h"
+#include "platform/ReplaceFile.h"
 #include "serial/SerialContainers.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +21,7 @@ const char* const damagedName = "servers.dat.damaged";
 
 std::mutex sessionsMutex;
 std::vector<ServerSession> sessions;
+std::atomic<uint64_t> sessionsGeneration{0};
 
 // The whole file; false when it cannot be opened or is no plain file.
 bool readWholeFile(std::vector<uint8_t>& data, std::string& error) {
@@ -87,4 +91,30 @@ void initServerSessionTable() {
 std::vector<ServerSession> getServerSessions() {
     std::lock_guard<std::mutex> lock(sessionsMutex);
     return sessions;
+}
+
+void setServerSession(const std::string& address, const std::string& userName, const UserDB::SessionID& id) {
+    std::lock_guard<std::mutex> lock(sessionsMutex);
+    ++sessionsGeneration;
+    ServerSession entry{address, userName, id};
+    auto found = std::find(sessions.begin(), sessions.end(), entry);
+    if (found != sessions.end()) {
+        found->sessionId = id;
+        std::iter_swap(found, sessions.begin());
+    } else {
+        sessions.push_back(entry);
+        if (sessions.size() >= 2) std::iter_swap(sessions.end() - 1, sessions.begin());
+    }
+    // Written whole through a temporary file, so a crash never leaves half a list.
+    std::vector<uint8_t> bytes = serialize(sessions);
+    platform::replaceFileContents(fileName, std::string(bytes.begin(), bytes.end()));
+}
+
+uint64_t getServerSessionsGeneration() { return sessionsGeneration.load(); }
+
+UserDB::SessionID getLastKnownSessionID(const std::string& address, const std::string& userName) {
+    std::lock_guard<std::mutex> lock(sessionsMutex);
+    ServerSession wanted{address, userName, {}};
+    auto found = std::find(sessions.begin(), sessions.end(), wanted);
+    return found == sessions.end() ? UserDB::SessionID{} : found->sessionId;
 }

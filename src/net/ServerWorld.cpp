@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <shared_mutex>
 
 #include "core/ChatColor.h"
 #include "core/Format.h"
@@ -28,6 +29,46 @@ std::shared_ptr<Player> ServerWorld::addPlayer(const std::string& name, UserPerm
 std::shared_ptr<Player> ServerWorld::getPlayer(const std::string& name) const {
     auto found = players.find(name);
     return found == players.end() ? nullptr : found->second;
+}
+
+void ServerWorld::removePlayer(const std::string& name) {
+    auto found = players.find(name);
+    if (found == players.end()) return;
+    std::shared_ptr<Player> player = found->second;
+    player->detachAllControllers();
+    players.erase(found);
+    entities.erase(player->getId());
+    sendDeleteEntityMessageToClients(player->getId());
+    if (const std::shared_ptr<Messenger>& messenger = player->getMessenger()) messenger->disconnect();
+}
+
+std::vector<std::string> ServerWorld::getPlayerNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, player] : players) names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> ServerWorld::getTypingPlayerNames(const std::string& leaveOut) const {
+    std::vector<std::string> names;
+    for (const auto& [name, player] : players)
+        if (name != leaveOut && player->isTyping()) names.push_back(name);
+    return names;
+}
+
+void ServerWorld::sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) {
+    for (const auto& [name, player] : players)
+        if (const auto& messenger = player->getMessenger()) messenger->sendCreateEntityMessage(*entity);
+}
+
+void ServerWorld::sendDeleteEntityMessageToClients(uint64_t id) {
+    for (const auto& [name, player] : players)
+        if (const auto& messenger = player->getMessenger()) messenger->sendPlain(Protocol::MessageType::DeleteEntity, id);
+}
+
+void ServerWorld::serializeBeltViews(std::vector<uint8_t>& out) const {
+    std::shared_lock<std::shared_mutex> guard(beltViewLock);
+    serializeInto(out, static_cast<uint32_t>(beltViews.size()));
+    for (const auto& [id, view] : beltViews) serializeInto(out, id, view);
 }
 
 void ServerWorld::sendChatToAllPlayers(const std::string& text, glm::vec3 colour) {

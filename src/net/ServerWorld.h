@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "World/LocalWorld.h"
 #include "net/UserPermission.h"
@@ -27,6 +28,18 @@ public:
     // name is already connected. Its connection is set by the login.
     std::shared_ptr<Player> addPlayer(const std::string& name, UserPermissions permissions);
     std::shared_ptr<Player> getPlayer(const std::string& name) const;
+    // Takes a connected player out of the world: its panels close, the
+    // others are told to delete it, and its connection is closed.
+    void removePlayer(const std::string& name);
+    std::vector<std::string> getPlayerNames() const;
+    // The connected players who are typing, without `leaveOut`.
+    std::vector<std::string> getTypingPlayerNames(const std::string& leaveOut) const;
+    // Message 7 (create) and 8 (delete) to every connected player.
+    void sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) override;
+    void sendDeleteEntityMessageToClients(uint64_t id) override;
+    // The belt-view table as a new client receives it: a u32 count, then
+    // each view's 64-bit id and record.
+    void serializeBeltViews(std::vector<uint8_t>& out) const;
     // A chat line for every connected player.
     void sendChatToAllPlayers(const std::string& text, glm::vec3 colour);
 

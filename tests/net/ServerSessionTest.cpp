@@ -118,3 +118,50 @@ TEST_F(ServerSessionTest, MissingOrUnreadableFile) {
 }
 
 } // namespace
+
+namespace {
+
+std::string sessionOrder() {
+    std::string out;
+    for (const ServerSession& s : getServerSessions()) out += s.userName + " ";
+    return out;
+}
+
+UserDB::SessionID sessionIdOf(uint8_t byte) {
+    UserDB::SessionID id;
+    id.bytes[0] = byte;
+    return id;
+}
+
+// The last used entry comes first, by swapping places; every change counts
+// and rewrites the file, which reads back as the list.
+TEST_F(ServerSessionTest, UpdatesMoveTheEntryFirstAndRewriteTheFile) {
+    testutil::writeFile("servers.dat", count(3) + entry("host", "a", 1) + entry("host", "b", 1) + entry("host", "c", 1));
+    initServerSessionTable();
+    uint64_t generation = getServerSessionsGeneration();
+    EXPECT_EQ(sessionOrder(), "a b c ");
+    setServerSession("host", "c", sessionIdOf(9));
+    EXPECT_EQ(sessionOrder(), "c b a ");
+    setServerSession("host", "d", sessionIdOf(4));
+    EXPECT_EQ(sessionOrder(), "d b a c ");
+    // Only the id changes; the same address with another user is another entry.
+    setServerSession("host", "d", sessionIdOf(5));
+    EXPECT_EQ(sessionOrder(), "d b a c ");
+    setServerSession("other:1", "d", sessionIdOf(6));
+    EXPECT_EQ(sessionOrder(), "d b a c d ");
+    EXPECT_EQ(getServerSessionsGeneration(), generation + 4);
+    EXPECT_EQ(getLastKnownSessionID("host", "c").bytes[0], 9);
+    EXPECT_EQ(getLastKnownSessionID("host", "d").bytes[0], 5);
+    EXPECT_TRUE(getLastKnownSessionID("host", "nobody").isZero());
+    EXPECT_EQ(getServerSessions().front().getLabel(), "d@other:1");
+    std::vector<ServerSession> before = getServerSessions();
+    initServerSessionTable();
+    std::vector<ServerSession> after = getServerSessions();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].getLabel(), before[i].getLabel());
+        EXPECT_TRUE(after[i].sessionId == before[i].sessionId);
+    }
+}
+
+} // namespace

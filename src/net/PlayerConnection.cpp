@@ -1,0 +1,142 @@
+#include "net/PlayerConnection.h"
+
+#include <atomic>
+
+#include "controllers/ControllerRegistry.h"
+#include "core/ChatColor.h"
+#include "core/Format.h"
+#include "core/Log.h"
+#include "entities/Player.h"
+#include "net/Frame.h"
+#include "net/Messenger.h"
+#include "net/NetMessages.h"
+#include "net/Server.h"
+#include "net/ServerWorld.h"
+
+namespace player_connection_detail {
+
+std::atomic<size_t> runningThreads{0};
+
+struct Counted {
+    Counted() { connectionThreadStarted(); }
+    ~Counted() { connectionThreadEnded(); }
+};
+
+} // namespace player_connection_detail
+
+void connectionThreadStarted() { ++player_connection_detail::runningThreads; }
+
+void connectionThreadEnded() { --player_connection_detail::runningThreads; }
+
+size_t getRunningConnectionThreads() { return player_connection_detail::runningThreads.load(); }
+
+void receivingThread(std::string userName, std::shared_ptr<Player> player) {
+    player_connection_detail::Counted counted;
+    std::shared_ptr<Messenger> messenger = player->getMessenger();
+    uint64_t socket = messenger->getSocket();
+    bool orderly = false;
+    Protocol::MessageType type;
+    std::vector<uint8_t> payload;
+    while (Frame::read(socket, type, payload) == Frame::ReadResult::Ok) {
+        if (player->kicked.load()) {
+            orderly = true;
+            break;
+        }
+        if (type == Protocol::MessageType::Logout) {
+            Log::info(formatString("User '$+' logged out.", userName));
+            orderly = true;
+            break;
+        }
+        serverCommandQueue.add([player, messenger, type, bytes = payload](ServerWorld& world) {
+            handlePlayerMessage(world, player, *messenger, type, bytes);
+        });
+    }
+    if (!orderly) Log::error(formatString("User '$+' has been disconnected.", userName));
+    // Nothing of the world is held once the thread is counted out.
+    messenger.reset();
+    player.reset();
+    serverCommandQueue.add([userName](ServerWorld& world) { world.removePlayer(userName); });
+}
+
+void handlePlayerMessage(ServerWorld& world, const std::shared_ptr<Player>& player, Messenger& messenger,
+                         Protocol::MessageType type, const std::vector<uint8_t>& payload) {
+    using Type = Protocol::MessageType;
+    NetMessages::Bytes bytes(payload);
+    switch (type) {
+    case Type::KeepAlive: {
+        NetMessages::ClientKeepAlive keepAlive = NetMessages::readClientKeepAlive(bytes);
+        if (keepAlive.typing) player->setTyping(*keepAlive.typing);
+        NetMessages::KeepAliveStatus status;
+        status.timeOfDay = static_cast<uint32_t>(world.getTimeOfDay());
+        status.playerNames = world.getPlayerNames();
+        status.typingNames = world.getTypingPlayerNames(player->getName());
+        status.worldTime = static_cast<int64_t>(world.getWorldTime());
+        std::vector<uint8_t> reply = NetMessages::writeKeepAliveStatus(status);
+        messenger.sendRaw(Type::KeepAlive, reply.data(), reply.size());
+        return;
+    }
+    case Type::EntityMessage: {
+        NetMessages::EntityMessage message;
+        if (!NetMessages::readEntityMessage(bytes, message)) {
+            messenger.sendProtocolError("EntityMessage too short");
+            return;
+        }
+        // A client speaks for its own player only.
+        if (message.id != player->getId()) {
+            messenger.sendProtocolError(formatString("EntityMessage for an entity that is not yours: $+", message.id));
+            return;
+        }
+        world.deliverPeerEntityMessage(message.id, message.body.data(), message.body.size());
+        return;
+    }
+    case Type::RemoteCall: {
+        NetMessages::RemoteCall call;
+        if (!NetMessages::readRemoteCall(bytes, call)) {
+            messenger.sendProtocolError("Received a malformed RemoteCall message.");
+            return;
+        }
+        if (!player->getControllerChannel(call.channel))
+            messenger.sendProtocolError(formatString("RemoteCall: Invalid controller channel ID: $+", int(call.channel)));
+        return;
+    }
+    case Type::RemoteReturn: {
+        NetMessages::RemoteReturn ret;
+        if (!NetMessages::readRemoteReturn(bytes, ret)) {
+            messenger.sendProtocolError("Received a malformed RemoteReturn message.");
+            return;
+        }
+        if (!player->getControllerChannel(ret.channel))
+            messenger.sendProtocolError(formatString("RemoteReturn: Invalid controller channel ID: $+", int(ret.channel)));
+        return;
+    }
+    case Type::GuiClosed: {
+        uint16_t stamp;
+        if (!NetMessages::readGuiClosed(bytes, stamp)) {
+            messenger.sendProtocolError("Received a malformed GuiClosed message.");
+            return;
+        }
+        player->getControllerChannel(0)->onClosedByClient(stamp);
+        return;
+    }
+    case Type::SetClientPrefs: {
+        Protocol::ClientPrefs prefs;
+        if (!NetMessages::readClientPrefs(bytes, prefs)) {
+            messenger.sendProtocolError("Received a malformed SetClientPrefs message.");
+            return;
+        }
+        player->setViewDistancePreferences(prefs.horizontalViewDistance, prefs.verticalViewDistance);
+        return;
+    }
+    case Type::RequestModPanel: {
+        if (!player->hasAnyAdminPerms()) {
+            player->writeChat("You do not have any admin permissions, cannot open moderation panel.", ChatColor::error);
+            return;
+        }
+        if (controllerRegistry.isRegistered("main:ModPanelController"))
+            player->getControllerChannel(0)->attach("main:ModPanelController", player->takeStamp());
+        return;
+    }
+    default:
+        messenger.sendProtocolError(formatString("Unrecognised message type: '$+'", int(type)));
+    }
+}

@@ -1,0 +1,237 @@
+#include "net/Socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "core/Format.h"
+
+namespace socket_detail {
+
+std::atomic<uint32_t> waitLimit{20000};
+
+int fdOf(uint64_t socket) { return static_cast<int>(socket); }
+
+// Waits until the socket is ready for `events`; false on a time-out or error.
+bool waitFor(int fd, short events) {
+    pollfd entry{fd, events, 0};
+    while (true) {
+        int ready = poll(&entry, 1, static_cast<int>(waitLimit.load()));
+        if (ready < 0 && errno == EINTR) continue;
+        return ready == 1;
+    }
+}
+
+void setOption(int fd, int level, int name, int value) {
+    setsockopt(fd, level, name, &value, sizeof value);
+}
+
+bool setNonBlocking(int fd, bool nonBlocking) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return false;
+    flags = nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+// Connects one resolved address within the wait limit; -1 on failure.
+int connectOne(const addrinfo& info) {
+    int fd = ::socket(info.ai_family, info.ai_socktype | SOCK_CLOEXEC, info.ai_protocol);
+    if (fd < 0) return -1;
+    if (info.ai_family == AF_INET6) setOption(fd, IPPROTO_IPV6, IPV6_V6ONLY, 0);
+    setOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
+    if (!setNonBlocking(fd, true)) {
+        close(fd);
+        return -1;
+    }
+    int result;
+    do result = ::connect(fd, info.ai_addr, info.ai_addrlen);
+    while (result < 0 && errno == EINTR);
+    if (result == 0 || errno == EINPROGRESS || errno == EAGAIN) {
+        int pending = 0;
+        socklen_t size = sizeof pending;
+        if (waitFor(fd, POLLOUT) && getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &size) == 0 && pending == 0)
+            return fd;
+    }
+    close(fd);
+    return -1;
+}
+
+} // namespace socket_detail
+
+
+void parseNetAddr(std::string address, std::string& host, std::string& port) {
+    port = defaultServerPort;
+    auto bracketed = [](const std::string& text) {
+        return text.size() > 1 && text.front() == '[' && text.back() == ']';
+    };
+    if (bracketed(address)) {
+        host = address.substr(1, address.size() - 2);
+        return;
+    }
+    size_t colon = address.rfind(':');
+    if (colon != std::string::npos) {
+        port = address.substr(colon + 1);
+        address.resize(colon);
+    }
+    host = bracketed(address) ? address.substr(1, address.size() - 2) : address;
+}
+
+uint64_t connectSocket(std::string address, std::string& error) {
+    std::string host, port;
+    parseNetAddr(std::move(address), host, port);
+    if (port.empty()) {
+        error = "Failed to resolve the server address.";
+        return invalidSocket;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_V4MAPPED | AI_ADDRCONFIG | AI_ALL;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0 || !list) {
+        // Without IPv6 on the machine, plain IPv4.
+        hints.ai_family = AF_INET;
+        hints.ai_flags = AI_ADDRCONFIG;
+        if (list) freeaddrinfo(list);
+        list = nullptr;
+        if (getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0 || !list) {
+            error = "Failed to resolve the server address.";
+            return invalidSocket;
+        }
+    }
+    for (addrinfo* entry = list; entry; entry = entry->ai_next) {
+        int fd = socket_detail::connectOne(*entry);
+        if (fd >= 0) {
+            freeaddrinfo(list);
+            return static_cast<uint64_t>(fd);
+        }
+    }
+    freeaddrinfo(list);
+    error = "Connection failed.";
+    return invalidSocket;
+}
+
+std::string getSocketRemoteAddr(uint64_t socket) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    char text[INET6_ADDRSTRLEN + 8] = {};
+    if (getpeername(socket_detail::fdOf(socket), reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        if (address.ss_family == AF_INET6) {
+            const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+            if (inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text))
+                return formatString("[$+]:$+", text, ntohs(v6.sin6_port));
+        } else if (address.ss_family == AF_INET) {
+            const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+            if (inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text))
+                return formatString("[::ffff:$+]:$+", text, ntohs(v4.sin_port));
+        }
+    }
+    // A peer that reset the connection meanwhile has no address any more.
+    return "[unknown]:0";
+}
+
+bool readSocket(uint64_t socket, char* buffer, uint32_t count) {
+    int fd = socket_detail::fdOf(socket);
+    while (count > 0) {
+        if (!socket_detail::waitFor(fd, POLLIN)) return false;
+        ssize_t got = recv(fd, buffer, count, 0);
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            return false;
+        }
+        if (got == 0) return false;
+        buffer += got;
+        count -= static_cast<uint32_t>(got);
+    }
+    return true;
+}
+
+bool writeSocket(uint64_t socket, const char* data, uint32_t count) {
+    int fd = socket_detail::fdOf(socket);
+    while (count > 0) {
+        ssize_t sent = send(fd, data, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            if (!socket_detail::waitFor(fd, POLLOUT)) return false;
+            continue;
+        }
+        if (sent == 0) return false;
+        data += sent;
+        count -= static_cast<uint32_t>(sent);
+    }
+    return true;
+}
+
+bool setSocketBlocking(uint64_t socket, bool blocking) { return socket_detail::setNonBlocking(socket_detail::fdOf(socket), !blocking); }
+
+void shutdownSocket(uint64_t socket) {
+    if (socket != invalidSocket) shutdown(socket_detail::fdOf(socket), SHUT_RDWR);
+}
+
+void closeSocket(uint64_t socket) {
+    if (socket != invalidSocket) close(socket_detail::fdOf(socket));
+}
+
+uint64_t openListeningSocket(const std::string& host, uint16_t port, std::string& error) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    std::string service = std::to_string(port);
+    for (int family : {AF_INET6, AF_INET}) {
+        hints.ai_family = family;
+        hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV | (family == AF_INET6 ? AI_V4MAPPED : 0);
+        addrinfo* list = nullptr;
+        if (getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &list) != 0 || !list)
+            continue;
+        int fd = ::socket(list->ai_family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+        if (fd < 0) {
+            freeaddrinfo(list);
+            continue;
+        }
+        if (family == AF_INET6) socket_detail::setOption(fd, IPPROTO_IPV6, IPV6_V6ONLY, 0);
+        socket_detail::setOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
+        socket_detail::setOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
+        bool ok = socket_detail::setNonBlocking(fd, true) && bind(fd, list->ai_addr, list->ai_addrlen) == 0 && listen(fd, 5) == 0;
+        freeaddrinfo(list);
+        if (ok) return static_cast<uint64_t>(fd);
+        error = std::strerror(errno);
+        close(fd);
+        return invalidSocket;
+    }
+    error = "no address to listen on";
+    return invalidSocket;
+}
+
+uint16_t getSocketLocalPort(uint64_t socket) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (getsockname(socket_detail::fdOf(socket), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    return 0;
+}
+
+uint64_t acceptConnection(uint64_t listening) {
+    int fd;
+    do fd = accept4(socket_detail::fdOf(listening), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return invalidSocket;
+    socket_detail::setOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
+    return static_cast<uint64_t>(fd);
+}
+
+uint32_t getSocketWaitLimit() { return socket_detail::waitLimit.load(); }
+
+void setSocketWaitLimit(uint32_t milliseconds) { socket_detail::waitLimit.store(milliseconds); }

@@ -1,0 +1,48 @@
+#pragma once
+// The socket functions every network path uses: TCP over IPv6 sockets that
+// also carry IPv4 (IPv4 peers appear as IPv4-mapped addresses), exact reads
+// and writes with a time-out on every wait, and the typed address syntax
+// "host", "host:port", "[v6]" and "[v6]:port".
+#include <cstdint>
+#include <string>
+
+// A socket handle; all bits set is the invalid handle.
+constexpr uint64_t invalidSocket = ~uint64_t(0);
+// The protocol's port unless an address names one.
+constexpr const char* defaultServerPort = "14201";
+
+// Splits a typed address; the port is "14201" unless the address gives one.
+void parseNetAddr(std::string address, std::string& host, std::string& port);
+// A connected, non-blocking TCP socket, or the invalid handle with `error`
+// set to "Failed to resolve the server address." or "Connection failed.".
+uint64_t connectSocket(std::string address, std::string& error);
+// "[address]:port" of the peer. A socket whose peer is already gone gives
+// "[unknown]:0" instead of stopping the process.
+std::string getSocketRemoteAddr(uint64_t socket);
+// True when exactly `count` bytes were read; false when the peer closed, an
+// error came, or one wait passed the time-out.
+bool readSocket(uint64_t socket, char* buffer, uint32_t count);
+// True when exactly `count` bytes were written; false on an error or when one
+// wait passed the time-out.
+bool writeSocket(uint64_t socket, const char* data, uint32_t count);
+// True when the mode was set.
+bool setSocketBlocking(uint64_t socket, bool blocking);
+// Ends both directions at once, so that a thread blocked on the socket
+// returns; the descriptor stays valid until closeSocket.
+void shutdownSocket(uint64_t socket);
+void closeSocket(uint64_t socket);
+
+// A non-blocking listening socket on the port (0: one the system picks) of
+// `host` ("" for every address, dual stack; "127.0.0.1" for the loopback
+// only); the invalid handle with `error` set when that fails.
+uint64_t openListeningSocket(const std::string& host, uint16_t port, std::string& error);
+// The local port of a bound socket; 0 when it cannot be told.
+uint16_t getSocketLocalPort(uint64_t socket);
+// A waiting connection of a listening socket, non-blocking and without
+// Nagle's delay; the invalid handle when none waits.
+uint64_t acceptConnection(uint64_t listening);
+
+// The longest single wait of a read, write or connect, in milliseconds:
+// 20 seconds. Tests shorten it to see time-outs happen.
+uint32_t getSocketWaitLimit();
+void setSocketWaitLimit(uint32_t milliseconds);

@@ -1,0 +1,396 @@
+// The connection greeting over real sockets on 127.0.0.1: pings, logins
+// with passwords and remembered sessions, registrations, and what each
+// server answer shows on the client.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/Format.h"
+#include "core/Settings.h"
+#include "net/ClientLogin.h"
+#include "net/PasswordAuthenticator.h"
+#include "net/Pinger.h"
+#include "net/ServerSession.h"
+#include "net/SessionAuthenticator.h"
+#include "support/LoopbackServer.h"
+
+namespace login_test {
+
+using testutil::LoopbackServer;
+using testutil::RawClient;
+using Kind = LoginOutcome::Kind;
+using Code = Protocol::ServerGreetingCode;
+
+const Version otherBuild{Version::ofThisBuild.major, Version::ofThisBuild.minor,
+                         static_cast<uint8_t>(Version::ofThisBuild.patch + 1)};
+
+LoginOutcome passwordLogin(LoopbackServer& server, const std::string& name, const std::string& password) {
+    return server.run([&] {
+        PasswordAuthenticator authenticator(name, password);
+        return connectToServer(server.address(), authenticator);
+    });
+}
+
+LoginOutcome sessionLogin(LoopbackServer& server, const std::string& name, const UserDB::SessionID& id) {
+    return server.run([&] {
+        SessionAuthenticator authenticator(name, id);
+        return connectToServer(server.address(), authenticator);
+    });
+}
+
+// The server's answer to bytes written raw, after which the client sends
+// nothing more.
+Protocol::GreetingHeader answerTo(LoopbackServer& server, const std::vector<uint8_t>& bytes) {
+    return server.run([&] {
+        RawClient client(server.address());
+        client.write(bytes);
+        client.finishWriting();
+        Protocol::GreetingHeader answer;
+        if (!client.read(answer)) answer = Protocol::GreetingHeader();
+        return answer;
+    });
+}
+
+std::vector<uint8_t> loginBytes(std::vector<uint8_t> payload, Version version = Version::ofThisBuild) {
+    std::vector<uint8_t> bytes = testutil::greetingBytes(1, version);
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+}
+
+void closeConnection(LoginOutcome& outcome) {
+    if (outcome.kind == Kind::Connected) closeSocket(outcome.connection.socket);
+}
+
+TEST(LoginTest, PasswordLoginGivesTheWorldAndThePlayer) {
+    LoopbackServer server;
+    server.addUser("alice", "secret");
+    LoginOutcome outcome = passwordLogin(server, "alice", "secret");
+    ASSERT_EQ(outcome.kind, Kind::Connected) << outcome.title << ": " << outcome.text;
+    std::shared_ptr<Player> player = server.world.getPlayer("alice");
+    ASSERT_NE(player, nullptr);
+    const RemoteWorld::ConnectionData& data = outcome.connection;
+    EXPECT_EQ(data.playerId, player->getId());
+    EXPECT_EQ(data.playerName, "alice");
+    std::vector<uint8_t> state;
+    player->serializeState(state);
+    EXPECT_EQ(data.playerData, state);
+    EXPECT_EQ(data.blockTable, server.world.getBlockTable());
+    EXPECT_EQ(data.timeOfDay, uint32_t(server.world.getTimeOfDay()));
+    EXPECT_EQ(data.worldTime, server.world.getWorldTime());
+    EXPECT_EQ(data.weatherSeed, server.world.getWeather().getNode().getSeed());
+    std::vector<uint8_t> belts;
+    server.world.serializeBeltViews(belts);
+    EXPECT_EQ(data.beltViews, belts);
+    // The id handed out is the one stored, and the client remembered it.
+    UserDB::User user;
+    ASSERT_TRUE(userDB.getUserInfo("alice", user));
+    EXPECT_EQ(user.state, UserDB::UserState::SessionStarted);
+    EXPECT_FALSE(user.sessionId.isZero());
+    EXPECT_TRUE(getLastKnownSessionID(server.address(), "alice") == user.sessionId);
+    closeConnection(outcome);
+}
+
+TEST(LoginTest, RefusedLoginsShowTheirMessages) {
+    LoopbackServer server;
+    server.addUser("alice", "secret");
+    server.addUser("banned", "secret");
+    ASSERT_EQ(userDB.banUser("banned"), "");
+    settings.allowRegisterRequests = true;
+    settings.autoApproveRegisterRequests = false;
+    ASSERT_TRUE(userDB.createUser("waiting", "secret", false).ok);
+    settings.allowRegisterRequests = false;
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"alice", "wrong", "Could not log in", "Wrong username or password."},
+        {"nobody", "secret", "Could not log in", "Wrong username or password."},
+        {"banned", "secret", "Could not log in", "You are banned from this server."},
+        {"banned", "wrong", "Could not log in", "Wrong username or password."},
+        {"waiting", "secret", "Could not log in", "Your account is awaiting approval from an admin."},
+    };
+    for (const Case& c : cases) {
+        LoginOutcome outcome = passwordLogin(server, c.name, c.password);
+        EXPECT_EQ(outcome.kind, Kind::Message) << c.name;
+        EXPECT_EQ(outcome.title, c.title) << c.name;
+        EXPECT_EQ(outcome.text, c.text) << c.name;
+    }
+    EXPECT_TRUE(server.world.getPlayerNames().empty());
+    // A banned user's record keeps its state and no session starts.
+    UserDB::User user;
+    ASSERT_TRUE(userDB.getUserInfo("banned", user));
+    EXPECT_EQ(user.state, UserDB::UserState::Banned);
+    EXPECT_TRUE(user.sessionId.isZero());
+}
+
+TEST(LoginTest, RememberedSessionsLogInUntilTheyExpire) {
+    LoopbackServer server;
+    server.addUser("alice", "secret");
+    server.addUser("bob", "secret");
+    int64_t now = 1'700'000'000;
+    userDB.setClock([&now] { return now; });
+    LoginOutcome first = passwordLogin(server, "alice", "secret");
+    ASSERT_EQ(first.kind, Kind::Connected);
+    UserDB::SessionID id = getLastKnownSessionID(server.address(), "alice");
+    // Logged out: the player leaves the world.
+    uint8_t logout[3] = {4, 0, 0};
+    ASSERT_TRUE(writeSocket(first.connection.socket, reinterpret_cast<const char*>(logout), 3));
+    ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayerNames().empty(); }));
+    closeSocket(first.connection.socket);
+
+    LoginOutcome again = sessionLogin(server, "alice", id);
+    EXPECT_EQ(again.kind, Kind::Connected) << again.title << ": " << again.text;
+    closeConnection(again);
+    ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayerNames().empty(); }));
+
+    UserDB::SessionID wrong = id;
+    wrong.bytes[31] ^= 1;
+    now += UserDB::sessionSeconds + 1;
+    for (auto [name, presented] : {std::pair{"alice", id}, std::pair{"alice", wrong}, std::pair{"bob", id},
+                                   std::pair{"nobody", id}}) {
+        LoginOutcome refused = sessionLogin(server, name, presented);
+        EXPECT_EQ(refused.kind, Kind::LoginScreen) << name;
+        EXPECT_EQ(refused.text, "Session expired. Please enter your password.");
+    }
+    // Within the time the same id works; a session login leaves the id and expiry as they were.
+    now -= 2;
+    UserDB::User before;
+    ASSERT_TRUE(userDB.getUserInfo("alice", before));
+    LoginOutcome inTime = sessionLogin(server, "alice", id);
+    EXPECT_EQ(inTime.kind, Kind::Connected);
+    UserDB::User after;
+    ASSERT_TRUE(userDB.getUserInfo("alice", after));
+    EXPECT_TRUE(after.sessionId == before.sessionId);
+    EXPECT_EQ(after.sessionExpiry, before.sessionExpiry);
+    closeConnection(inTime);
+}
+
+TEST(LoginTest, SecondLoginOfAConnectedUserIsRefused) {
+    LoopbackServer server;
+    server.addUser("alice", "secret");
+    LoginOutcome first = passwordLogin(server, "alice", "secret");
+    ASSERT_EQ(first.kind, Kind::Connected);
+    std::shared_ptr<Player> connected = server.world.getPlayer("alice");
+    LoginOutcome second = passwordLogin(server, "alice", "secret");
+    EXPECT_EQ(second.kind, Kind::Message);
+    EXPECT_EQ(second.text, "You are already logged into this server.\nLog off being trying to connect from another "
+                           "machine.");
+    EXPECT_EQ(server.world.getPlayer("alice"), connected);
+    closeConnection(first);
+}
+
+TEST(LoginTest, MalformedAndForeignGreetingsGetTheirAnswers) {
+    LoopbackServer server;
+    server.addUser("alice", "secret");
+    auto code = [](Code c) { return static_cast<uint8_t>(c); };
+    // Kind byte neither 1 nor 2, length 0, a session of 32 bytes, a name
+    // that leaves no room for the password, a payload cut short.
+    for (std::vector<uint8_t> payload : {std::vector<uint8_t>{3, 5}, {2, 0}, {1, 32}, {2, 5, 5, 'a', 'l', 'i', 'c', 'e'},
+                                         {2, 5, 9, 'a'}, {2, 9, 5, 'a', 'l'}, {1, 40, 1, 2}}) {
+        Protocol::GreetingHeader answer = answerTo(server, loginBytes(payload));
+        EXPECT_TRUE(answer.isValid());
+        EXPECT_EQ(answer.code, code(Code::LoginProtocolError)) << int(payload[0]) << " " << int(payload[1]);
+    }
+    // Another build: logins, registrations and unknown requests get code 3.
+    for (uint8_t request : {1, 2, 7}) {
+        Protocol::GreetingHeader answer = answerTo(server, testutil::greetingBytes(request, otherBuild));
+        EXPECT_EQ(answer.code, code(Code::IncompatibleVersion)) << int(request);
+        EXPECT_EQ(answer.getVersion(), Version::ofThisBuild);
+    }
+    // This build with an unknown request, or a wrong magic: closed without a reply.
+    std::vector<uint8_t> noMagic = testutil::greetingBytes(1);
+    noMagic[0] = 'X';
+    for (const std::vector<uint8_t>& bytes : {testutil::greetingBytes(7), noMagic}) {
+        bool closed = server.run([&] {
+            RawClient client(server.address());
+            client.write(bytes);
+            return client.closedByPeer();
+        });
+        EXPECT_TRUE(closed);
+    }
+    // What the client shows for another build.
+    Version theirs = otherBuild;
+    EXPECT_EQ(server.run([&] {
+        // A peer of the test's own answers the greeting with code 3 from another build.
+        std::string error;
+        uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
+        std::string address = "127.0.0.1:" + std::to_string(getSocketLocalPort(listening));
+        std::thread peer([&] {
+            uint64_t accepted = invalidSocket;
+            for (int i = 0; i < 5000 && accepted == invalidSocket; ++i) {
+                accepted = acceptConnection(listening);
+                if (accepted == invalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            Protocol::GreetingHeader answer(3, theirs);
+            writeSocket(accepted, reinterpret_cast<const char*>(&answer), 8);
+            char sink[64];
+            readSocket(accepted, sink, 1);
+            closeSocket(accepted);
+        });
+        PasswordAuthenticator authenticator("alice", "secret");
+        LoginOutcome outcome = connectToServer(address, authenticator);
+        peer.join();
+        closeSocket(listening);
+        return outcome.title + "|" + outcome.text;
+    }),
+              formatString("Incompatible server|Your version: $+\nServer version: $+", Version::ofThisBuild, theirs));
+}
+
+TEST(LoginTest, RegistrationFollowsTheServersSettings) {
+    LoopbackServer server;
+    server.addUser("taken", "secret");
+    struct Case {
+        bool allow, autoApprove;
+        const char* name;
+        bool accepted;
+        const char* title;
+        const char* text;
+        UserDB::UserState state;
+    } cases[] = {
+        {false, false, "carol", false, "Could not register", "This server is not accepting new accounts at the moment.",
+         UserDB::UserState::Active},
+        {true, true, "dave", true, "Account created", "You can now log in.", UserDB::UserState::Active},
+        {true, false, "erin", true, "Account created", "An admin will now have to approve it before you can log in.",
+         UserDB::UserState::AwaitingApproval},
+        {true, true, "taken", false, "Could not register", "This username is already taken.", UserDB::UserState::Active},
+        {true, true, "bad name", false, "Could not register",
+         "This username contains illegal characters! Only digits, letters, and -_ allowed.", UserDB::UserState::Active},
+    };
+    for (const Case& c : cases) {
+        settings.allowRegisterRequests = c.allow;
+        settings.autoApproveRegisterRequests = c.autoApprove;
+        RegistrationOutcome outcome = server.run([&] { return registerOnServer(server.address(), c.name, "pw"); });
+        EXPECT_EQ(outcome.kind, RegistrationOutcome::Kind::Finished) << c.name;
+        EXPECT_EQ(outcome.accepted, c.accepted) << c.name;
+        EXPECT_EQ(outcome.title, c.title) << c.name;
+        EXPECT_EQ(outcome.text, c.text) << c.name;
+        UserDB::User user;
+        if (c.accepted) {
+            ASSERT_TRUE(userDB.getUserInfo(c.name, user)) << c.name;
+            EXPECT_EQ(user.state, c.state) << c.name;
+            // Remembered without a session.
+            auto remembered = getServerSessions();
+            ASSERT_FALSE(remembered.empty());
+            EXPECT_EQ(remembered.front().getLabel(), std::string(c.name) + "@" + server.address());
+            EXPECT_TRUE(remembered.front().sessionId.isZero());
+        } else if (std::string(c.name) != "taken") {
+            EXPECT_FALSE(userDB.getUserInfo(c.name, user)) << c.name;
+        }
+    }
+    settings.allowRegisterRequests = false;
+    settings.autoApproveRegisterRequests = false;
+    // The auto-approved account logs in with its password.
+    LoginOutcome login = passwordLogin(server, "dave", "pw");
+    EXPECT_EQ(login.kind, Kind::Connected);
+    closeConnection(login);
+}
+
+TEST(LoginTest, PingsAnswerWithVersionAndMotto) {
+    LoopbackServer server;
+    std::string savedMotto = settings.motto;
+    auto pingOnce = [&](const std::string& address) {
+        Pinger pinger(address);
+        EXPECT_TRUE(server.serveUntil([&] { return pinger.getState() != Pinger::State::InProgress; }));
+        return std::tuple{pinger.getState(), pinger.getError(), pinger.getMotto(), pinger.getServerVersion(),
+                          pinger.getResolvedAddr()};
+    };
+    for (std::string motto : {std::string("Hello"), std::string(32, 'm'), std::string(40, 'x')}) {
+        settings.motto = motto;
+        auto [state, error, got, version, resolved] = pingOnce(server.address());
+        EXPECT_EQ(state, Pinger::State::Answered) << error;
+        EXPECT_EQ(got, motto.substr(0, 32));
+        EXPECT_EQ(version, Version::ofThisBuild);
+        EXPECT_EQ(resolved, "[::ffff:127.0.0.1]:" + std::to_string(server.port));
+    }
+    settings.motto = "Hello";
+    // A client of another build is answered too, with the motto's 32 bytes zero-filled.
+    std::vector<uint8_t> reply = server.run([&] {
+        RawClient client(server.address());
+        client.write(testutil::greetingBytes(0, otherBuild));
+        std::vector<uint8_t> bytes(40);
+        if (!readSocket(client.socket, reinterpret_cast<char*>(bytes.data()), 40)) bytes.clear();
+        return bytes;
+    });
+    ASSERT_EQ(reply.size(), 40u);
+    EXPECT_EQ(std::string(reply.begin() + 8, reply.begin() + 13), "Hello");
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin() + 13, reply.end()), std::vector<uint8_t>(27, 0));
+    settings.motto = savedMotto;
+
+    // A closed port, and peers that answer wrongly or hang up early.
+    std::string error;
+    uint64_t closed = openListeningSocket("127.0.0.1", 0, error);
+    std::string closedAddress = "127.0.0.1:" + std::to_string(getSocketLocalPort(closed));
+    closeSocket(closed);
+    EXPECT_EQ(std::get<1>(pingOnce(closedAddress)), "Connection failed.");
+    EXPECT_EQ(std::get<1>(pingOnce("127.0.0.1:notaport")), "Failed to resolve the server address.");
+    struct Peer {
+        std::vector<uint8_t> answer;
+        const char* error;
+    } peers[] = {
+        {testutil::greetingBytes(3), "Invalid server greeting."},
+        {[] {
+             auto b = testutil::greetingBytes(0);
+             b[1] = 'X';
+             return b;
+         }(),
+         "Invalid server greeting."},
+        {testutil::greetingBytes(0), "Connection interrupted."},
+    };
+    for (const Peer& peer : peers) {
+        uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
+        std::thread answering([&] {
+            uint64_t accepted = invalidSocket;
+            for (int i = 0; i < 5000 && accepted == invalidSocket; ++i) {
+                accepted = acceptConnection(listening);
+                if (accepted == invalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            char greeting[8];
+            readSocket(accepted, greeting, 8);
+            writeSocket(accepted, reinterpret_cast<const char*>(peer.answer.data()), 8);
+            closeSocket(accepted);
+        });
+        auto result = pingOnce("127.0.0.1:" + std::to_string(getSocketLocalPort(listening)));
+        answering.join();
+        closeSocket(listening);
+        EXPECT_EQ(std::get<0>(result), Pinger::State::Failed);
+        EXPECT_EQ(std::get<1>(result), peer.error);
+    }
+    // A pinger dropped at once leaves its thread to finish alone.
+    { Pinger dropped(server.address()); }
+}
+
+// A server that accepts the login, then claims a player record larger than a
+// client takes (or breaks off): the client shows the disconnection without
+// reserving what was claimed, and keeps the session id it was given.
+TEST(LoginTest, ClientRefusesALoginReplyThatClaimsTooMuch) {
+    for (uint32_t claimed : {0xFFFFFFFFu, maxLoginPlayerData + 1, 100u}) {
+        std::string error;
+        uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
+        std::string address = "127.0.0.1:" + std::to_string(getSocketLocalPort(listening));
+        std::thread peer([&] {
+            uint64_t accepted = invalidSocket;
+            for (int i = 0; i < 5000 && accepted == invalidSocket; ++i) {
+                accepted = acceptConnection(listening);
+                if (accepted == invalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::vector<uint8_t> reply = testutil::greetingBytes(2);
+            reply.resize(reply.size() + 32, 0x42);  // the session id
+            reply.resize(reply.size() + 24, 0);     // weather seed, world time, entity id
+            for (int k = 0; k < 4; ++k) reply.push_back(uint8_t(claimed >> (8 * k)));
+            reply.resize(reply.size() + 10, 0);     // ten bytes of the record, then the end
+            writeSocket(accepted, reinterpret_cast<const char*>(reply.data()), uint32_t(reply.size()));
+            closeSocket(accepted);
+        });
+        PasswordAuthenticator authenticator("alice", "pw");
+        LoginOutcome outcome = connectToServer(address, authenticator);
+        peer.join();
+        closeSocket(listening);
+        EXPECT_EQ(outcome.kind, Kind::Message);
+        EXPECT_EQ(outcome.title + "|" + outcome.text, "Could not connect|Server disconnected.");
+        EXPECT_EQ(getLastKnownSessionID(address, "alice").bytes[0], 0x42);
+    }
+}
+
+} // namespace login_test

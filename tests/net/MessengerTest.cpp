@@ -1,0 +1,285 @@
+// Socket functions and the messenger over real loopback connections: address
+// syntax, connection errors, exact reads with their time-out, frames as they
+// appear on the wire, refusals of payloads a frame cannot carry, and what
+// happens when the peer stops reading.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "World/Chunk.h"
+#include "core/Compression.h"
+#include "entities/Player.h"
+#include "net/Frame.h"
+#include "net/Messenger.h"
+#include "net/Socket.h"
+#include "support/CrashCheck.h"
+#include "support/LogCapture.h"
+#include "support/NetFixtures.h"
+#include "support/PlayerFixtures.h"
+
+namespace messenger_test {
+
+using Bytes = std::vector<uint8_t>;
+using Type = Protocol::MessageType;
+
+// Both ends of one loopback connection.
+struct Pair {
+    uint64_t client = invalidSocket;
+    uint64_t server = invalidSocket;
+
+    Pair() {
+        std::string error;
+        uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
+        EXPECT_NE(listening, invalidSocket) << error;
+        client = connectSocket("127.0.0.1:" + std::to_string(getSocketLocalPort(listening)), error);
+        EXPECT_NE(client, invalidSocket) << error;
+        for (int i = 0; i < 5000 && server == invalidSocket; ++i) {
+            server = acceptConnection(listening);
+            if (server == invalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        closeSocket(listening);
+    }
+    ~Pair() {
+        closeSocket(client);
+        closeSocket(server);
+    }
+};
+
+struct WaitLimit {
+    explicit WaitLimit(uint32_t ms) { setSocketWaitLimit(ms); }
+    ~WaitLimit() { setSocketWaitLimit(20000); }
+};
+
+Bytes readRaw(uint64_t socket, size_t count) {
+    Bytes out(count);
+    if (count && !readSocket(socket, reinterpret_cast<char*>(out.data()), static_cast<uint32_t>(count))) out.clear();
+    return out;
+}
+
+TEST(MessengerTest, AddressesSplitIntoHostAndPort) {
+    struct Case {
+        const char* address;
+        const char* host;
+        const char* port;
+    } cases[] = {
+        {"[::1]", "::1", "14201"},          {"[::1]:5000", "::1", "5000"}, {"10.0.0.5:7000", "10.0.0.5", "7000"},
+        {"example.org", "example.org", "14201"}, {"::1", ":", "1"},        {"host:", "host", ""},
+        {"[", "[", "14201"},
+    };
+    for (const Case& c : cases) {
+        std::string host, port;
+        parseNetAddr(c.address, host, port);
+        EXPECT_EQ(host, c.host) << c.address;
+        EXPECT_EQ(port, c.port) << c.address;
+    }
+}
+
+TEST(MessengerTest, ConnectionFailuresHaveTheirTexts) {
+    std::string error;
+    uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
+    std::string closed = "127.0.0.1:" + std::to_string(getSocketLocalPort(listening));
+    closeSocket(listening);
+    for (auto [address, text] : {std::pair{closed.c_str(), "Connection failed."},
+                                 std::pair{"127.0.0.1:notaport", "Failed to resolve the server address."},
+                                 std::pair{"127.0.0.1:", "Failed to resolve the server address."}}) {
+        error.clear();
+        EXPECT_EQ(connectSocket(address, error), invalidSocket) << address;
+        EXPECT_EQ(error, text) << address;
+    }
+}
+
+TEST(MessengerTest, ReadsAreExactAndGiveUpAtTheWaitLimit) {
+    WaitLimit limit(150);
+    {
+        Pair pair;
+        char buffer[8];
+        EXPECT_TRUE(readSocket(pair.server, buffer, 0));
+        ASSERT_TRUE(writeSocket(pair.client, "abc", 3));
+        // Three of eight bytes, then silence past the limit.
+        EXPECT_FALSE(readSocket(pair.server, buffer, 8));
+    }
+    {
+        Pair pair;
+        char buffer[8];
+        ASSERT_TRUE(writeSocket(pair.client, "abcd", 4));
+        shutdownSocket(pair.client);
+        EXPECT_FALSE(readSocket(pair.server, buffer, 8));
+    }
+    {
+        Pair pair;
+        EXPECT_EQ(getSocketRemoteAddr(pair.server).rfind("[::ffff:127.0.0.1]:", 0), 0u);
+        // A peer that resets: its address is gone, and asking is no fatal error.
+        linger hard{1, 0};
+        setsockopt(static_cast<int>(pair.client), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        closeSocket(pair.client);
+        pair.client = invalidSocket;
+        char byte;
+        EXPECT_FALSE(readSocket(pair.server, &byte, 1));
+        EXPECT_EQ(getSocketRemoteAddr(pair.server), "[unknown]:0");
+    }
+}
+
+TEST(MessengerTest, FramesCompressOnlyWhatGetsSmaller) {
+    Pair pair;
+    auto messenger = std::make_shared<Messenger>(pair.server);
+    std::mt19937 random(7);
+    Bytes noise(257);
+    for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+    struct Case {
+        Bytes payload;
+        bool compressed;
+    } cases[] = {{Bytes{}, false}, {Bytes(256, 'a'), false}, {Bytes(257, 'a'), true}, {noise, false},
+                 {Bytes(65535, 'z'), true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(messenger->sendRaw(Type::Chat, c.payload.data(), c.payload.size()));
+        Bytes header = readRaw(pair.client, 3);
+        ASSERT_EQ(header.size(), 3u);
+        EXPECT_EQ(header[0], c.compressed ? 0x89 : 0x09) << c.payload.size();
+        size_t length = header[1] | header[2] << 8;
+        Bytes body = readRaw(pair.client, length);
+        if (c.compressed) {
+            EXPECT_LT(length, c.payload.size());
+            Bytes inflated;
+            ASSERT_TRUE(uncompressBytes(body, inflated, 65535));
+            EXPECT_EQ(inflated, c.payload);
+        } else {
+            EXPECT_EQ(body, c.payload);
+        }
+    }
+    messenger->disconnect();
+    EXPECT_FALSE(messenger->isConnected());
+    pair.server = invalidSocket; // closed by the messenger
+}
+
+TEST(MessengerTest, PayloadsTooLargeForAFrameAreRefusedAndTheConnectionGoesOn) {
+    testutil::LogCapture log;
+    testutil::playerItems();
+    Pair pair;
+    auto messenger = std::make_shared<Messenger>(pair.server);
+    Bytes big(65536, 1);
+    EXPECT_FALSE(messenger->sendRaw(Type::Chat, big.data(), big.size()));
+    EXPECT_FALSE(messenger->sendEntityMessage(5, big.data(), 65528));
+    EXPECT_FALSE(messenger->sendChat(std::string(65533, 'x'), glm::vec3(1.0f)));
+    // A player whose record outgrows a frame (a full-size skin) is not
+    // announced to this peer; nothing else changes.
+    testutil::EntityWorld world;
+    auto player = std::make_shared<Player>(world, "main:player", 9, "big");
+    player->getSkin().clear({64, 64, 64});
+    EXPECT_FALSE(messenger->sendCreateEntityMessage(*player));
+    EXPECT_TRUE(messenger->sendChat("still here", glm::vec3(1.0f)));
+    EXPECT_TRUE(messenger->isConnected());
+    Protocol::MessageType type;
+    Bytes payload;
+    ASSERT_EQ(Frame::read(pair.client, type, payload), Frame::ReadResult::Ok);
+    EXPECT_EQ(type, Type::Chat);
+    EXPECT_EQ(std::string(payload.begin() + 3, payload.end()), "still here");
+    EXPECT_EQ(log.with("sendRaw: message too big (65536 bytes)").size(), 3u);
+    messenger->disconnect();
+    pair.server = invalidSocket;
+}
+
+TEST(MessengerTest, FrameReaderRefusesWhatDoesNotInflateWithinAFrame) {
+    Pair pair;
+    Bytes bomb;
+    compressBytes(Bytes(1 << 20, 0), bomb, 9);
+    Bytes exactlyFull;
+    compressBytes(Bytes(65535, 0), exactlyFull, 9);
+    struct Case {
+        Bytes payload;
+        Frame::ReadResult result;
+    } cases[] = {{Bytes{1, 2, 3, 4}, Frame::ReadResult::Corrupt},
+                 {bomb, Frame::ReadResult::Corrupt},
+                 {exactlyFull, Frame::ReadResult::Ok}};
+    for (const Case& c : cases) {
+        Bytes frame;
+        Frame::append(frame, 0x80 | 9, c.payload.data(), static_cast<uint16_t>(c.payload.size()));
+        ASSERT_TRUE(writeSocket(pair.client, reinterpret_cast<const char*>(frame.data()), uint32_t(frame.size())));
+        Protocol::MessageType type;
+        Bytes payload;
+        EXPECT_EQ(Frame::read(pair.server, type, payload), c.result) << c.payload.size();
+    }
+}
+
+TEST(MessengerTest, BlockUpdatesSplitAndChunksFollowTheVisibleBox) {
+    testutil::RecordingMessenger connection;
+    std::vector<Protocol::BlockUpdate> records(3277);
+    records[3276].x = 42;
+    connection.messenger->sendBlockUpdates(records.data(), 0);
+    EXPECT_TRUE(connection.take().empty());
+    connection.messenger->sendBlockUpdates(records.data(), records.size());
+    auto sent = connection.take();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].payload.size(), 3276u * 20);
+    EXPECT_EQ(sent[1].payload.size(), 20u);
+    EXPECT_EQ(sent[1].payload[0], 42);
+
+    Chunk inside(nullptr, {0, 0, 0});
+    connection.messenger->sendChunk(inside);
+    EXPECT_TRUE(connection.take().empty()); // no box yet
+    BoundingBox<cint<int>> box(-32, -32, -32, 32, 32, 32);
+    connection.messenger->setVisibleChunkBox(box);
+    connection.messenger->setVisibleChunkBox(box);
+    sent = connection.take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, Type::VisibleChunkBox);
+    EXPECT_EQ(sent[0].payload, serialize(int32_t(-32), int32_t(-32), int32_t(-32), int32_t(32), int32_t(32), int32_t(32)));
+    for (auto [position, expected] : {std::pair{Chunk::Position{0, 0, 0}, true}, std::pair{Chunk::Position{32, 0, 0}, false},
+                                      std::pair{Chunk::Position{-48, 0, 0}, false},
+                                      std::pair{Chunk::Position{-32, 16, -16}, true}}) {
+        Chunk chunk(nullptr, position);
+        connection.messenger->sendChunk(chunk);
+        sent = connection.take();
+        ASSERT_EQ(sent.size(), expected ? 1u : 0u) << int(position.x);
+        if (expected) {
+            EXPECT_EQ(sent[0].type, Type::ChunkData);
+            EXPECT_EQ(sent[0].payload[0], uint8_t((int(position.x) + 32) >> 4));
+            EXPECT_EQ(sent[0].payload[1], uint8_t((int(position.y) + 32) >> 4));
+            EXPECT_EQ(sent[0].payload[2], uint8_t((int(position.z) + 32) >> 4));
+        }
+    }
+}
+
+TEST(MessengerTest, APeerThatStopsReadingBreaksTheConnectionAndNothingPilesUp) {
+    WaitLimit limit(200);
+    Pair pair;
+    auto messenger = std::make_shared<Messenger>(pair.server);
+    Bytes payload(60000);
+    std::mt19937 random(3);
+    for (uint8_t& b : payload) b = static_cast<uint8_t>(random());
+    int sent = 0;
+    for (; sent < 100000 && messenger->isConnected(); ++sent) {
+        messenger->sendRaw(Type::Chat, payload.data(), payload.size());
+        if (sent % 64 == 63) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(messenger->isConnected());
+    // Later messages are dropped, and our end was shut down: the peer reads
+    // what had arrived, then the end of the stream.
+    EXPECT_TRUE(messenger->sendRaw(Type::Chat, payload.data(), 10));
+    std::vector<char> sink(1 << 16);
+    size_t total = 0;
+    while (true) {
+        ssize_t got = recv(static_cast<int>(pair.client), sink.data(), sink.size(), 0);
+        if (got <= 0) break;
+        total += size_t(got);
+    }
+    EXPECT_GT(total, 0u);
+    messenger->disconnect();
+    pair.server = invalidSocket;
+}
+
+TEST(MessengerTest, DestroyingAConnectedMessengerIsFatal) {
+    testutil::expectCrash(
+        [] {
+            Pair pair;
+            { Messenger messenger(pair.server); }
+        },
+        "Messenger deleted while still connected! This is a resource leak!");
+}
+
+} // namespace messenger_test

@@ -1,0 +1,214 @@
+// A logged-in client's messages reaching the server over a real connection:
+// the keep-alive status, entity messages that speak only for the sender's
+// own player, protocol errors for malformed and unknown messages, and
+// connections that go silent or stop reading being ended and freed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "net/ClientLogin.h"
+#include "net/NetMessages.h"
+#include "net/PasswordAuthenticator.h"
+#include "support/LogCapture.h"
+#include "support/LoopbackServer.h"
+
+namespace player_connection_test {
+
+using testutil::LoopbackServer;
+using Bytes = std::vector<uint8_t>;
+using Type = Protocol::MessageType;
+
+// A logged-in client reading frames as a remote world does.
+struct Client {
+    LoopbackServer& server;
+    uint64_t socket = invalidSocket;
+    uint64_t playerId = 0;
+
+    Client(LoopbackServer& server, const std::string& name, bool admin = true) : server(server) {
+        server.addUser(name, "pw", admin);
+        LoginOutcome outcome = server.run([&] {
+            PasswordAuthenticator authenticator(name, "pw");
+            return connectToServer(server.address(), authenticator);
+        });
+        EXPECT_EQ(outcome.kind, LoginOutcome::Kind::Connected) << outcome.text;
+        socket = outcome.connection.socket;
+        playerId = outcome.connection.playerId;
+    }
+    ~Client() { closeSocket(socket); }
+
+    bool send(Type type, const Bytes& payload) {
+        uint8_t typeByte;
+        Bytes body = payload;
+        Frame::prepare(type, body, typeByte);
+        Bytes frame;
+        Frame::append(frame, typeByte, body.data(), static_cast<uint16_t>(body.size()));
+        return writeSocket(socket, reinterpret_cast<const char*>(frame.data()), uint32_t(frame.size()));
+    }
+    // The next frame of the type, skipping others, while the server runs.
+    Bytes next(Type wanted) {
+        return server.run([&] {
+            Protocol::MessageType type;
+            Bytes payload;
+            while (Frame::read(socket, type, payload) == Frame::ReadResult::Ok)
+                if (type == wanted) return payload;
+            return Bytes{0xEE};
+        });
+    }
+    std::string protocolErrorAfter(Type type, const Bytes& payload) {
+        send(type, payload);
+        Bytes reply = next(Type::ProtocolError);
+        return std::string(reply.begin(), reply.end());
+    }
+};
+
+Bytes entityPayload(uint64_t id, const Bytes& body) {
+    Bytes out(8);
+    std::memcpy(out.data(), &id, 8);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+Bytes selectSlot(uint32_t slot) {
+    Player::SetSelectedSlotMessage message;
+    message.slot = slot;
+    Bytes out(sizeof message);
+    std::memcpy(out.data(), &message, sizeof message);
+    return out;
+}
+
+TEST(PlayerConnectionTest, KeepAliveAnswersWithTheStatus) {
+    LoopbackServer server;
+    Client alice(server, "alice");
+    Client bob(server, "bob");
+    server.world.getPlayer("alice")->setTyping(true);
+    ASSERT_TRUE(bob.send(Type::KeepAlive, {1}));
+    NetMessages::KeepAliveStatus status = NetMessages::readKeepAliveStatus(bob.next(Type::KeepAlive));
+    auto names = status.playerNames;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"alice", "bob"}));
+    EXPECT_EQ(status.typingNames, std::vector<std::string>{"alice"});
+    EXPECT_TRUE(server.world.getPlayer("bob")->isTyping());
+    // An empty keep-alive leaves the flag; alice does not see herself typing.
+    ASSERT_TRUE(alice.send(Type::KeepAlive, {}));
+    status = NetMessages::readKeepAliveStatus(alice.next(Type::KeepAlive));
+    EXPECT_EQ(status.typingNames, std::vector<std::string>{"bob"});
+    EXPECT_TRUE(server.world.getPlayer("alice")->isTyping());
+}
+
+TEST(PlayerConnectionTest, EntityMessagesSpeakOnlyForTheSendersOwnPlayer) {
+    LoopbackServer server;
+    Client alice(server, "alice");
+    Client bob(server, "bob");
+    auto bobPlayer = server.world.getPlayer("bob");
+    auto alicePlayer = server.world.getPlayer("alice");
+    EXPECT_EQ(alice.protocolErrorAfter(Type::EntityMessage, entityPayload(bob.playerId, selectSlot(4))),
+              "EntityMessage for an entity that is not yours: " + std::to_string(bob.playerId));
+    EXPECT_EQ(bobPlayer->getSelectedSlot(), 0);
+    EXPECT_EQ(alice.protocolErrorAfter(Type::EntityMessage, Bytes(7, 0)), "EntityMessage too short");
+    // Her own player takes it.
+    ASSERT_TRUE(alice.send(Type::EntityMessage, entityPayload(alice.playerId, selectSlot(4))));
+    ASSERT_TRUE(server.serveUntil([&] { return alicePlayer->getSelectedSlot() == 4; }));
+    EXPECT_EQ(bobPlayer->getSelectedSlot(), 0);
+}
+
+TEST(PlayerConnectionTest, MalformedAndUnknownMessagesDrawProtocolErrors) {
+    LoopbackServer server;
+    Client alice(server, "alice", false);
+    struct Case {
+        Type type;
+        Bytes payload;
+        std::string error;
+    } cases[] = {
+        {Type::VisibleChunkBox, {}, "Unrecognised message type: '1'"},
+        {Type::Chat, {1, 2, 3, 4}, "Unrecognised message type: '9'"},
+        {static_cast<Type>(127), {}, "Unrecognised message type: '127'"},
+        {Type::GuiClosed, {}, "Received a malformed GuiClosed message."},
+        {Type::GuiClosed, {1}, "Received a malformed GuiClosed message."},
+        {Type::GuiClosed, {1, 2, 3}, "Received a malformed GuiClosed message."},
+        {Type::SetClientPrefs, {4}, "Received a malformed SetClientPrefs message."},
+        {Type::RemoteCall, Bytes(11, 0), "Received a malformed RemoteCall message."},
+        {Type::RemoteCall, Bytes{8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RemoteCall: Invalid controller channel ID: 8"},
+        {Type::RemoteReturn, Bytes(10, 0), "Received a malformed RemoteReturn message."},
+        {Type::RemoteReturn, Bytes{200, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "RemoteReturn: Invalid controller channel ID: 200"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(alice.protocolErrorAfter(c.type, c.payload), c.error);
+    // Well-formed ones are taken, and the connection is still there.
+    ASSERT_TRUE(alice.send(Type::SetClientPrefs, {4, 2}));
+    ASSERT_TRUE(alice.send(Type::GuiClosed, {0, 0}));
+    ASSERT_TRUE(alice.send(Type::RequestModPanel, {}));
+    Bytes chat = alice.next(Type::Chat);
+    ASSERT_GE(chat.size(), 3u);
+    EXPECT_EQ(std::string(chat.begin() + 3, chat.end()),
+              "You do not have any admin permissions, cannot open moderation panel.");
+    EXPECT_NE(server.world.getPlayer("alice"), nullptr);
+}
+
+TEST(PlayerConnectionTest, LogoutAndBrokenConnectionsRemoveThePlayer) {
+    testutil::LogCapture log;
+    LoopbackServer server;
+    {
+        Client alice(server, "alice");
+        ASSERT_TRUE(alice.send(Type::Logout, {}));
+        ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayerNames().empty(); }));
+    }
+    {
+        Client bob(server, "bob");
+        Bytes corrupt = {0x80 | 0, 3, 0, 1, 2, 3};
+        ASSERT_TRUE(writeSocket(bob.socket, reinterpret_cast<const char*>(corrupt.data()), uint32_t(corrupt.size())));
+        ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayerNames().empty(); }));
+    }
+    EXPECT_EQ(log.with("User 'alice' logged out.").size(), 1u);
+    EXPECT_TRUE(log.with("User 'alice' has been disconnected.").empty());
+    EXPECT_EQ(log.with("User 'bob' has been disconnected.").size(), 1u);
+}
+
+TEST(PlayerConnectionTest, SilentConnectionsTimeOutAndFreeTheirThreads) {
+    LoopbackServer server;
+    setSocketWaitLimit(300);
+    // A handshake that never sends its greeting.
+    testutil::RawClient silent(server.address());
+    ASSERT_TRUE(server.serveUntil([&] { return getRunningConnectionThreads() > 0; }));
+    // A player that never sends again after one keep-alive (a half-open
+    // connection); the server's next wait is the short one.
+    setSocketWaitLimit(20000);
+    Client quiet(server, "quiet");
+    setSocketWaitLimit(300);
+    ASSERT_TRUE(quiet.send(Type::KeepAlive, {}));
+    ASSERT_NE(server.world.getPlayer("quiet"), nullptr);
+    ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayerNames().empty(); }));
+    ASSERT_TRUE(server.serveUntil([&] { return getRunningConnectionThreads() == 0; }));
+    EXPECT_TRUE(silent.closedByPeer());
+}
+
+TEST(PlayerConnectionTest, AClientThatStopsReadingIsDisconnectedThoughItKeepsSending) {
+    LoopbackServer server;
+    Client slow(server, "slow");
+    auto player = server.world.getPlayer("slow");
+    ASSERT_NE(player, nullptr);
+    std::shared_ptr<Messenger> messenger = player->getMessenger();
+    setSocketWaitLimit(300);
+    // The client sends keep-alives and never reads; the server has a lot to say.
+    std::atomic<bool> sending{true};
+    std::thread keepAlive([&] {
+        Bytes frame = {0, 1, 0, 0};
+        for (int i = 0; i < 4000 && sending.load(); ++i) {
+            if (!writeSocket(slow.socket, reinterpret_cast<const char*>(frame.data()), 4)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    // Text that does not compress, so that the socket's buffers fill.
+    std::string line(60000, ' ');
+    uint32_t seed = 12345;
+    for (char& c : line) c = static_cast<char>('a' + (seed = seed * 1103515245 + 12345) % 26);
+    bool removed = server.serveUntil([&] {
+        if (server.world.getPlayer("slow")) player->getMessenger()->sendChat(line, glm::vec3(1.0f));
+        return server.world.getPlayerNames().empty();
+    });
+    sending.store(false);
+    keepAlive.join();
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(messenger->isConnected());
+    EXPECT_TRUE(server.serveUntil([&] { return getRunningConnectionThreads() == 0; }));
+}
+
+} // namespace player_connection_test

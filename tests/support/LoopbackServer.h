@@ -1,0 +1,166 @@
+#pragma once
+// A server's connection side on 127.0.0.1 for tests: a listening socket on
+// a port the system picks, an accepting thread that hands every connection
+// to a handshake thread as the server does, a world of hand-placed blocks
+// and a fresh user database in a folder of the test's own. The test's thread
+// plays the server's main thread: run() drains the server's queue while a
+// client call runs on another thread.
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "controllers/ControllerRegistry.h"
+#include "core/Settings.h"
+#include "entities/Player.h"
+#include "net/Frame.h"
+#include "net/PlayerConnection.h"
+#include "net/Server.h"
+#include "net/ServerHandshake.h"
+#include "net/Socket.h"
+#include "net/UserDB.h"
+#include "support/NetFixtures.h"
+#include "support/PlayerFixtures.h"
+#include "support/TestUtil.h"
+
+namespace testutil {
+
+class LoopbackServer {
+public:
+    TempDir dir;
+    ScopedCwd cwd{dir.path()};
+    ServerBlockWorld world;
+    uint64_t listening = invalidSocket;
+    uint16_t port = 0;
+
+    LoopbackServer() {
+        std::filesystem::create_directories("server");
+        userDB.create();
+        userDB.setClock(nullptr);
+        serverCommandQueue.discardAll();
+        playerItems();
+        controllerRegistry.registerAllControllers();
+        world.addChunks({-32, -32, -32}, {31, 31, 31});
+        std::string error;
+        listening = openListeningSocket("127.0.0.1", 0, error);
+        EXPECT_NE(listening, invalidSocket) << error;
+        port = getSocketLocalPort(listening);
+        acceptor = std::thread([this] {
+            while (!stopping.load()) {
+                pollfd entry{static_cast<int>(listening), POLLIN, 0};
+                if (poll(&entry, 1, 20) <= 0) continue;
+                uint64_t socket = acceptConnection(listening);
+                if (socket != invalidSocket) std::thread(handleConnection, socket).detach();
+            }
+        });
+    }
+
+    ~LoopbackServer() {
+        stopping.store(true);
+        acceptor.join();
+        closeSocket(listening);
+        // Every connection ends: the receiving threads see their sockets shut
+        // and queue the removals, which run here.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        do {
+            for (const std::string& name : world.getPlayerNames())
+                if (auto player = world.getPlayer(name))
+                    if (player->getMessenger()) shutdownSocket(player->getMessenger()->getSocket());
+            serverCommandQueue.processAllCommands(world);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while ((getRunningConnectionThreads() > 0 || !world.getPlayerNames().empty()) &&
+                 std::chrono::steady_clock::now() < deadline);
+        serverCommandQueue.processAllCommands(world);
+        EXPECT_EQ(getRunningConnectionThreads(), 0u);
+        setSocketWaitLimit(20000);
+        userDB.setClock(nullptr);
+    }
+
+    std::string address() const { return "127.0.0.1:" + std::to_string(port); }
+
+    // Runs the client call on a thread of its own while this thread serves
+    // the queue, as the server's main loop does; its result.
+    template<typename F>
+    auto run(F&& call) {
+        auto future = std::async(std::launch::async, std::forward<F>(call));
+        while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            serverCommandQueue.processAllCommands(world);
+        serverCommandQueue.processAllCommands(world);
+        return future.get();
+    }
+
+    // Serves the queue until the condition holds or 20 seconds pass.
+    template<typename F>
+    bool serveUntil(F&& condition) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            serverCommandQueue.processAllCommands(world);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // An account that may log in at once, an administrator's or a plain one.
+    void addUser(const std::string& name, const std::string& password, bool admin = true) {
+        bool allow = settings.allowRegisterRequests, autoApprove = settings.autoApproveRegisterRequests;
+        settings.allowRegisterRequests = settings.autoApproveRegisterRequests = true;
+        UserDB::CreateUserResult created = userDB.createUser(name, password, admin);
+        settings.allowRegisterRequests = allow;
+        settings.autoApproveRegisterRequests = autoApprove;
+        ASSERT_TRUE(created.ok) << created.message;
+    }
+
+private:
+    std::atomic<bool> stopping{false};
+    std::thread acceptor;
+};
+
+// A connection of the test's own to the server, speaking raw bytes.
+struct RawClient {
+    uint64_t socket = invalidSocket;
+
+    explicit RawClient(const std::string& address) {
+        std::string error;
+        socket = connectSocket(address, error);
+        EXPECT_NE(socket, invalidSocket) << error;
+    }
+    ~RawClient() { closeSocket(socket); }
+    bool write(const std::vector<uint8_t>& bytes) {
+        return writeSocket(socket, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    }
+    template<typename T>
+    bool read(T& value) {
+        return readSocket(socket, reinterpret_cast<char*>(&value), sizeof value);
+    }
+    // Ends our direction only: the peer reads the end, we may still read.
+    void finishWriting() { ::shutdown(static_cast<int>(socket), SHUT_WR); }
+    // True when the peer closed without sending another byte.
+    bool closedByPeer() {
+        char byte;
+        return !readSocket(socket, &byte, 1);
+    }
+    // Sends one frame as a client does.
+    bool sendFrame(Protocol::MessageType type, std::vector<uint8_t> payload) {
+        uint8_t typeByte;
+        if (!Frame::prepare(type, payload, typeByte)) return false;
+        std::vector<uint8_t> frame;
+        Frame::append(frame, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
+        return write(frame);
+    }
+};
+
+inline std::vector<uint8_t> greetingBytes(uint8_t code, Version version = Version::ofThisBuild) {
+    Protocol::GreetingHeader greeting(code, version);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&greeting);
+    return std::vector<uint8_t>(bytes, bytes + sizeof greeting);
+}
+
+} // namespace testutil
