@@ -218,11 +218,7 @@ TEST(LoginTest, MalformedAndForeignGreetingsGetTheirAnswers) {
         uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
         std::string address = "127.0.0.1:" + std::to_string(getSocketLocalPort(listening));
         std::thread peer([&] {
-            uint64_t accepted = invalidSocket;
-            for (int i = 0; i < 5000 && accepted == invalidSocket; ++i) {
-                accepted = acceptConnection(listening);
-                if (accepted == invalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            uint64_t accepted = testutil::acceptWithinSeconds(listening);
             Protocol::GreetingHeader answer(3, theirs);
             writeSocket(accepted, reinterpret_cast<const char*>(&answer), 8);
             char sink[64];
@@ -341,11 +337,7 @@ TEST(LoginTest, PingsAnswerWithVersionAndMotto) {
     for (const Peer& peer : peers) {
         uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
         std::thread answering([&] {
-            uint64_t accepted = invalidSocket;
-            for (int i = 0; i < 5000 && accepted == invalidSocket; ++i) {
-                accepted = acceptConnection(listening);
-                if (accepted == invalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            uint64_t accepted = testutil::acceptWithinSeconds(listening);
             char greeting[8];
             readSocket(accepted, greeting, 8);
             writeSocket(accepted, reinterpret_cast<const char*>(peer.answer.data()), 8);
@@ -370,11 +362,7 @@ TEST(LoginTest, ClientRefusesALoginReplyThatClaimsTooMuch) {
         uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
         std::string address = "127.0.0.1:" + std::to_string(getSocketLocalPort(listening));
         std::thread peer([&] {
-            uint64_t accepted = invalidSocket;
-            for (int i = 0; i < 5000 && accepted == invalidSocket; ++i) {
-                accepted = acceptConnection(listening);
-                if (accepted == invalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            uint64_t accepted = testutil::acceptWithinSeconds(listening);
             std::vector<uint8_t> reply = testutil::greetingBytes(2);
             reply.resize(reply.size() + 32, 0x42);  // the session id
             reply.resize(reply.size() + 24, 0);     // weather seed, world time, entity id

@@ -157,6 +157,16 @@ struct RawClient {
     }
 };
 
+// The first connection to `listening` within about five seconds, or invalidSocket.
+inline uint64_t acceptWithinSeconds(uint64_t listening) {
+    uint64_t accepted = invalidSocket;
+    for (int i = 0; i < 5000 && accepted == invalidSocket; ++i) {
+        accepted = acceptConnection(listening);
+        if (accepted == invalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return accepted;
+}
+
 inline std::vector<uint8_t> greetingBytes(uint8_t code, Version version = Version::ofThisBuild) {
     Protocol::GreetingHeader greeting(code, version);
     const auto* bytes = reinterpret_cast<const uint8_t*>(&greeting);
