@@ -79,14 +79,16 @@ uint32_t VoxelTree::releaseNodeIfUniform(uint32_t value) {
 void VoxelTree::markNodeForUpdate(uint32_t node) {
     if (!updates) return; // the first upload copies the whole array
     const Node& contents = nodes[node];
-    auto [slot, added] = updateSlot.try_emplace(node, static_cast<uint32_t>(updates->size()));
-    if (added) {
+    if (node >= updateSlot.size()) updateSlot.resize(nodes.capacity(), 0);
+    uint32_t& slot = updateSlot[node];
+    if (slot == 0) {
         Update update;
         update.node = node;
         std::memcpy(update.children, contents.children.data(), sizeof update.children);
         updates->push(update);
+        slot = static_cast<uint32_t>(updates->size());
     } else {
-        std::memcpy((*updates)[slot->second].children, contents.children.data(), sizeof(Update::children));
+        std::memcpy((*updates)[slot - 1].children, contents.children.data(), sizeof(Update::children));
     }
 }
 
@@ -161,8 +163,8 @@ Vk::DescriptorSet& VoxelTree::getDescSet(Vk::CommandBuffer& cmd) {
 
     const uint64_t n = updates->size();
     if (n > 0) {
+        for (uint64_t k = 0; k < n; ++k) updateSlot[(*updates)[k].node] = 0;
         std::shared_ptr<Vk::Buffer> records = updates->unpack();
-        updateSlot.clear();
         auto updateSet =
             std::make_shared<Vk::DescriptorSet>(device, descriptorPool, GraphicsContext::arrayDescriptorSetLayout);
         updateSet->setStorageBuffer(0, *records, 0, VK_WHOLE_SIZE);

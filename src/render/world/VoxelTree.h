@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 #include <glm/vec3.hpp>
 
@@ -115,7 +114,8 @@ private:
     uint64_t gpuCapacity = 0;
     std::shared_ptr<Vk::DescriptorPool> descriptorPool;
     std::shared_ptr<Vk::DescriptorSet> treeSet;
-    std::unordered_map<uint32_t, uint32_t> updateSlot;
+    // Per node, 1 + its slot in updates when it is queued this frame, else 0.
+    std::vector<uint32_t> updateSlot;
 };
 
 static_assert(sizeof(VoxelTree::Update) == 36);
