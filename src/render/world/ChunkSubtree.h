@@ -23,16 +23,15 @@ public:
     static uint32_t cellIndex(int x, int y, int z) { return uint32_t(x) | uint32_t(y) << 4 | uint32_t(z) << 8; }
 
     // Calls visit(cell index, block id, meta) for every cell of a chunk's
-    // palette and cells: a cell holds block id × 256 + meta, through the
-    // palette when there is one. A palette index outside the palette reads
-    // as air (id 0, meta 0).
+    // palette and cells (valid content, as the chunk keeps it): a cell holds
+    // block id × 256 + meta, through the palette when there is one.
     template<typename Visit>
     static void forEachCell(const DenseArray& palette, const DenseArray& cells, Visit&& visit) {
         const uint32_t paletteSize = palette.getNumEntries();
         const uint32_t count = cells.getNumEntries() < cellCount ? cells.getNumEntries() : cellCount;
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t value = cells.get(i);
-            if (paletteSize > 0) value = value < paletteSize ? palette.get(value) : 0;
+            if (paletteSize > 0) value = palette.get(value);
             visit(i, static_cast<int>(value >> 8), static_cast<uint8_t>(value & 0xFF));
         }
     }

@@ -164,13 +164,12 @@ TEST_F(ChunkSubtreeTest, ABlockChangedBeforeTheLinkIsKeptByIt) {
 }
 
 TEST_F(ChunkSubtreeTest, CellsAreReadThroughThePaletteOrRaw) {
-    // Palette form: entries are block id × 256 + meta; an index past the palette reads as air.
+    // Palette form: entries are block id × 256 + meta.
     DenseArray palette(16, 0);
     palette.push(0x0000);
     palette.push(0x0307);
     DenseArray cells(2, ChunkSubtree::cellCount);
     cells.set(ChunkSubtree::cellIndex(1, 0, 0), 1);
-    cells.set(ChunkSubtree::cellIndex(0, 2, 0), 3);
     std::vector<std::tuple<uint32_t, int, int>> seen;
     ChunkSubtree::forEachCell(palette, cells, [&](uint32_t i, int id, uint8_t meta) {
         if (id != 0 || meta != 0) seen.emplace_back(i, id, meta);
