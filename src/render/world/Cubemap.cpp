@@ -1,5 +1,7 @@
 #include "render/world/Cubemap.h"
 
+#include <stb_image.h>
+
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -47,23 +49,27 @@ void Cubemap::load(std::atomic<uint32_t>& progress) {
     uint32_t side = 0;
     for (int layer = 0; layer < 6; ++layer) {
         const std::string path = assets.resolve(getFacePath(layer));
-        // The decoder refuses a size past its limit before it allocates pixels.
-        std::optional<Bitmap> face = Bitmap::fromFile(path);
-        if (!face) crash(formatString("Failed to load image file '$+'!", path));
-        const glm::uvec2 size = face->getSize();
+        // The face's size is checked from its header before its pixels are decoded.
+        int width = 0, height = 0, channels = 0;
+        if (!stbi_info(path.c_str(), &width, &height, &channels) || width <= 0 || height <= 0)
+            crash(formatString("Failed to load image file '$+'!", path));
         if (layer == 0) {
-            side = size.x;
-            if (size.x != size.y)
-                crash(formatString("The cube map face '$+' is $+ × $+ pixels; faces must be square!", path, size.x,
-                                   size.y));
+            side = static_cast<uint32_t>(width);
+            if (width != height)
+                crash(formatString("The cube map face '$+' is $+ × $+ pixels; faces must be square!", path, width,
+                                   height));
             if (context && side > context->getDevice()->getProperties().limits.maxImageDimensionCube)
                 crash(formatString("The cube map face '$+' is $+ pixels wide, more than the device allows!", path,
                                    side));
-        } else if (size.x != side || size.y != side) {
+        } else if (static_cast<uint32_t>(width) != side || static_cast<uint32_t>(height) != side) {
             // Its pixels would be copied past the layer's end.
-            crash(formatString("The cube map face '$+' is $+ × $+ pixels, the first face $+ × $+!", path, size.x,
-                               size.y, side, side));
+            crash(formatString("The cube map face '$+' is $+ × $+ pixels, the first face $+ × $+!", path, width,
+                               height, side, side));
         }
+        // The decoder refuses a size past its own limit.
+        std::optional<Bitmap> face = Bitmap::fromFile(path);
+        if (!face || face->getSize() != glm::uvec2(side, side))
+            crash(formatString("Failed to load image file '$+'!", path));
         if (!context) continue;
         const std::shared_ptr<Vk::Device>& device = context->getDevice();
         if (layer == 0) {
