@@ -114,15 +114,16 @@ void computeCells(World& world, const Chunk& chunk, ChunkSubtree& subtree) {
 int main() {
     std::unique_ptr<XServer> server;
     if (!useSoftwareWindowSystem(server)) return 1;
-    setenv("KELMORVANE_ASSETS_DIR", KELMORVANE_GENERATED_ASSETS, 0);
-    assets.init();
-    // The start-up log goes to a file only.
+    // The log goes to a file only.
     std::filesystem::path logPath = std::filesystem::temp_directory_path() / "kelmorvane-bench-voxeltree.log";
     Log::init(logPath.string());
     std::cout.flush();
     int savedOut = dup(1);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
+    // The build's asset tree (the block sprites), unless another is named.
+    setenv("KELMORVANE_ASSETS_DIR", KELMORVANE_GENERATED_ASSETS, 0);
+    assets.init();
     if (!sdl::initVideo()) {
         dup2(savedOut, 1);
         std::cerr << "SDL's video did not start\n";
