@@ -20,6 +20,10 @@ uint32_t getU32(const uint8_t* p) {
 
 } // namespace
 
+#define KELMORVANE_DEFINE_SPRITE(name) VoxelSprite VoxelSprite::name;
+KELMORVANE_VOXEL_MODELS(KELMORVANE_DEFINE_SPRITE)
+#undef KELMORVANE_DEFINE_SPRITE
+
 VoxelSprite::VoxelSprite(glm::ivec3 size) {
     clear(size);
 }

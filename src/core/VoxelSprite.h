@@ -18,7 +18,26 @@
 #include "core/BoundingBox.h"
 #include "core/RGBABytes.h"
 
+#include "serial/SerialCodec.h"
+
 class Bitmap;
+
+// The global sprites that the loading screen reads from "sprites/<name>.vsp"
+// and makes into GPU models of the same names, in loading order.
+#define KELMORVANE_VOXEL_MODELS(X)                                                                                     \
+    X(player)                                                                                                          \
+    X(cracks1)                                                                                                         \
+    X(cracks2)                                                                                                         \
+    X(cracks3)                                                                                                         \
+    X(cracks4)                                                                                                         \
+    X(cracks5)                                                                                                         \
+    X(cracks6)                                                                                                         \
+    X(cracks7)                                                                                                         \
+    X(miningRigAxelX)                                                                                                  \
+    X(miningRigAxelY)                                                                                                  \
+    X(miningRigJoint)                                                                                                  \
+    X(miningRigPipe)                                                                                                   \
+    X(miningRigLaser)
 
 class VoxelSprite {
 public:
@@ -96,6 +115,11 @@ public:
 
     friend bool operator==(const VoxelSprite&, const VoxelSprite&) = default;
 
+    // Empty until the loading screen has read them.
+#define KELMORVANE_DECLARE_SPRITE(name) static VoxelSprite name;
+    KELMORVANE_VOXEL_MODELS(KELMORVANE_DECLARE_SPRITE)
+#undef KELMORVANE_DECLARE_SPRITE
+
 private:
     size_t index(int x, int y, int z) const {
         return static_cast<size_t>(x) + static_cast<size_t>(size.x) * (y + static_cast<size_t>(size.y) * z);
@@ -103,4 +127,16 @@ private:
 
     glm::ivec3 size{0, 0, 0};
     std::vector<RGBABytes> voxels;
+};
+
+// The ".vsp" bytes: a decode checks the header and the sizes against the
+// bytes present before it takes anything, and leaves the sprite as it was
+// when they do not hold a sprite.
+template<>
+struct SerialCodec<VoxelSprite> {
+    static constexpr size_t minSize = VoxelSprite::vspHeaderSize;
+    static void encode(std::vector<uint8_t>& out, const VoxelSprite& sprite) { sprite.encodeVSP(out); }
+    static size_t decode(const uint8_t* data, size_t length, VoxelSprite& sprite) {
+        return sprite.decodeVSP(data, length);
+    }
 };

@@ -21,6 +21,8 @@
 #include "render/vk/DescriptorSet.h"
 #include "render/vk/Device.h"
 #include "render/vk/Fence.h"
+#include "render/world/Model.h"
+#include "render/world/VoxelSpriteRenderer.h"
 
 namespace {
 
@@ -101,9 +103,10 @@ void BlockLoadingTasks::loadBlock(BlockRegistry& registry, Block& block, std::at
         progress.fetch_add(1);
         return;
     }
-    GraphicsContext::onNextFrame([commands, &block, &progress](GraphicsContext& ctx) {
+    GraphicsContext::onNextFrame([commands, &block, &progress, iconSprite](GraphicsContext& ctx) {
         finishUpload(ctx, *commands);
         block.icon->finalize();
+        block.iconModel = VoxelSpriteRenderer(iconSprite).makeModel();
         progress.fetch_add(1);
     });
 }
@@ -202,6 +205,7 @@ glm::vec4 BlockLoadingTasks::computeMapColor(const Bitmap& icon, const glm::vec4
 }
 
 void BlockLoadingTasks::releaseGpuObjects() {
+    blockRegistry.forEachBlock([](Block& block) { block.iconModel.reset(); });
     PaletteGpu& gpu = paletteGpu();
     gpu.ready = false;
     gpu.set.reset();

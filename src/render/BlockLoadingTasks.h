@@ -1,8 +1,8 @@
 #pragma once
 // The client's loading tasks for the blocks' looks, run one after another by
 // the loading screen's worker: per block its sprites into the atlas, its icon
-// as a material on the GPU and its map colour; per fluid its texture; last the
-// atlas's voxel palette and node samples as GPU buffers. The GPU work is
+// as a material and a model on the GPU and its map colour; per fluid its
+// texture; last the atlas's voxel palette and node samples as GPU buffers. The GPU work is
 // recorded on the worker and submitted on the render thread at the start of a
 // frame; each task counts once when all of it is done. Without a graphics
 // context the tasks do their CPU work and count at once.
@@ -31,7 +31,8 @@ public:
     static void addLoadingTasks(BlockRegistry& registry, std::vector<Task>& tasks);
 
     // The block's sprites go into the registry's atlas; its 8 × 8 icon becomes
-    // its icon material and gives its map colour.
+    // its icon material and gives its map colour, and its icon sprite becomes
+    // its icon model (with a graphics context).
     static void loadBlock(BlockRegistry& registry, Block& block, std::atomic<uint32_t>& progress);
     // A fluid's texture "blocktex/<texture>.png" (the loader's default image
     // when missing) as an 8 × 8 material.
@@ -48,6 +49,7 @@ public:
     // pixel counts.
     static glm::vec4 computeMapColor(const Bitmap& icon, const glm::vec4& previous);
 
-    // Drops the palette's GPU objects (the device is idle and going away).
+    // Drops the palette's GPU objects and the registry's block icon models
+    // (the device is idle and going away).
     static void releaseGpuObjects();
 };

@@ -40,7 +40,10 @@
 #include "render/vk/ShaderModule.h"
 #include "render/vk/Surface.h"
 #include "render/vk/Swapchain.h"
+#include "render/world/Cubemap.h"
+#include "render/world/Model.h"
 #include "screens/Display.h"
+#include "screens/WorldDisplay.h"
 
 GraphicsContext* GraphicsContext::instance = nullptr;
 std::atomic<int> GraphicsContext::m_numPendingSubmissions{0};
@@ -165,6 +168,9 @@ void GraphicsContext::releaseStatics() {
     m_numPendingSubmissions -= static_cast<int>(m_asyncCommandQueue.discardAll());
     Material::releaseAllGpuObjects();
     BlockLoadingTasks::releaseGpuObjects();
+    Model::releaseAll();
+    Cubemap::releaseAll();
+    WorldDisplay::releaseStaticObjects();
     IndexedUnitCube::destroy();
     Vk::Sampler::destroyAll();
     svoUpdatePipeline.reset();

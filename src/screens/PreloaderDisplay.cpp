@@ -24,6 +24,10 @@
 #include "render/GraphicsContext.h"
 #include "render/GuiPainter.h"
 #include "render/Material.h"
+#include "render/vk/ShaderModule.h"
+#include "render/world/Cubemap.h"
+#include "render/world/Model.h"
+#include "render/world/StarCells.h"
 #include "screens/MainMenuDisplay.h"
 #include "screens/WorldDisplay.h"
 #include "worldgen/WorldTypeRegistry.h"
@@ -55,8 +59,25 @@ std::vector<PreloaderDisplay::Task> PreloaderDisplay::makeLoadingTasks() {
     });
     KELMORVANE_SOUNDS(KELMORVANE_SOUND_TASK)
 #undef KELMORVANE_SOUND_TASK
-    // The sky's cube maps and the voxel models are drawn by the in-game
-    // renderer and join this list with it.
+    // The sky: the sun map from its faces, the star noise computed on the GPU.
+    tasks.push_back([](std::atomic<uint32_t>& progress) { Cubemap::sunmap.load(progress); });
+    tasks.push_back([](std::atomic<uint32_t>& progress) {
+        // Without a graphics context there is no program, and nothing to compute.
+        if (!Vk::ShaderModule::comp_starNoise) {
+            progress.fetch_add(1);
+            return;
+        }
+        Cubemap::starNoise.generate(glm::uvec2(1024, 1024), *Vk::ShaderModule::comp_starNoise, progress,
+                                    StarCells::build());
+    });
+    // The global voxel sprites and their models; each counts once its model is made.
+#define KELMORVANE_MODEL_TASK(n)                                \
+    tasks.push_back([](std::atomic<uint32_t>& progress) { \
+        VoxelSprite::n.loadFromAssets(#n);                      \
+        Model::renderModel(Model::n, VoxelSprite::n, progress); \
+    });
+    KELMORVANE_VOXEL_MODELS(KELMORVANE_MODEL_TASK)
+#undef KELMORVANE_MODEL_TASK
     for (auto [font, name] : {std::pair{&Font::generic, "generic"}, std::pair{&Font::counter, "counter"}}) {
         tasks.push_back([font, name](std::atomic<uint32_t>& progress) {
             std::string error = font->load(name, progress);

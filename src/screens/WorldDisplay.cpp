@@ -3,6 +3,10 @@
 #include "World/World.h"
 #include "entities/Player.h"
 #include "render/GraphicsContext.h"
+#include "render/vk/DescriptorSetLayout.h"
+
+std::shared_ptr<Vk::DescriptorSetLayout> WorldDisplay::worldModelDescriptorSetLayout;
+std::shared_ptr<Vk::DescriptorSetLayout> WorldDisplay::modelDescriptorSetLayout;
 
 WorldDisplay::WorldDisplay(std::shared_ptr<World> world, std::shared_ptr<Player> player)
     : world(std::move(world)), player(std::move(player)) {}
@@ -19,7 +23,23 @@ void WorldDisplay::update() { world->update(); }
 
 void WorldDisplay::fastUpdate() { world->fastUpdate(); }
 
-void WorldDisplay::initStaticObjects() {}
+void WorldDisplay::initStaticObjects() {
+    GraphicsContext* context = GraphicsContext::instance;
+    if (!context) return;
+    worldModelDescriptorSetLayout =
+        Vk::DescriptorSetLayout::Builder()
+            .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_VERTEX_BIT)
+            .build(context->getDevice());
+    modelDescriptorSetLayout =
+        Vk::DescriptorSetLayout::Builder()
+            .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT)
+            .build(context->getDevice());
+}
+
+void WorldDisplay::releaseStaticObjects() {
+    modelDescriptorSetLayout.reset();
+    worldModelDescriptorSetLayout.reset();
+}
 
 ILightingStage* WorldDisplay::currentLighting() {
     if (navStack.empty()) return nullptr;

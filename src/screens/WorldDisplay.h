@@ -7,6 +7,9 @@
 
 class World;
 class Player;
+namespace Vk {
+class DescriptorSetLayout;
+}
 
 class WorldDisplay : public Display {
 public:
@@ -17,9 +20,16 @@ public:
     void update() override;
     void fastUpdate() override;
 
-    // Creates the graphics objects every in-game screen shares; the loading
-    // screen calls it once. They come with the in-game renderer: none yet.
+    // Creates the graphics objects every in-game screen shares (the loading
+    // screen calls it before any model is made); nothing without a graphics
+    // context.
     static void initStaticObjects();
+    // Drops them again (the device is idle and going away).
+    static void releaseStaticObjects();
+    // Set layouts of every model: a world model's storage buffer (vertex
+    // stage), and a model's voxels (vertex and fragment stages).
+    static std::shared_ptr<Vk::DescriptorSetLayout> worldModelDescriptorSetLayout;
+    static std::shared_ptr<Vk::DescriptorSetLayout> modelDescriptorSetLayout;
 
     const std::shared_ptr<World>& getWorld() const { return world; }
     const std::shared_ptr<Player>& getPlayer() const { return player; }

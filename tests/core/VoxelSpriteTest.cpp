@@ -138,6 +138,32 @@ TEST(VoxelSpriteTest, HostileFilesAreRefused) {
     EXPECT_EQ(sprite, before);
 }
 
+TEST(VoxelSpriteTest, TheCodecUsesTheFileBytesAndRefusesWhatTheyCannotHold) {
+    // A 2 × 2 × 2 sprite is 16 + 4 × 8 bytes; what follows it is the next value's.
+    const VoxelSprite sprite = randomSprite({2, 2, 2}, 5, 100);
+    Bytes bytes = serialize(sprite, uint32_t{0xC0FFEE});
+    ASSERT_EQ(bytes.size(), 48u + 4);
+    Bytes file;
+    sprite.encodeVSP(file);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), bytes.begin()));
+    VoxelSprite read;
+    uint32_t after = 0;
+    EXPECT_EQ(deserialize(bytes.data(), bytes.size(), read, after), 52u);
+    EXPECT_EQ(read, sprite);
+    EXPECT_EQ(after, 0xC0FFEEu);
+    EXPECT_EQ(SerialCodec<VoxelSprite>::decode(bytes.data(), 48, read), 48u);
+
+    // The same bytes with a size of 65, or one byte short: nothing taken.
+    const VoxelSprite before = randomSprite({1, 2, 3}, 9);
+    for (const Bytes& refused : {vspBytes(65, 2, 2, 32), vspBytes(2, 2, 2, 31), Bytes(file.begin(), file.begin() + 15)}) {
+        VoxelSprite kept = before;
+        auto exact = std::make_unique<uint8_t[]>(refused.size());
+        std::copy(refused.begin(), refused.end(), exact.get());
+        EXPECT_EQ(SerialCodec<VoxelSprite>::decode(exact.get(), refused.size(), kept), 0u);
+        EXPECT_EQ(kept, before);
+    }
+}
+
 TEST(VoxelSpriteTest, AHugeFileIsRefusedWithoutReadingIt) {
     testutil::TempDir dir;
     std::string path = dir.file("huge.vsp");

@@ -17,6 +17,9 @@
 #include "content/Fluid.h"
 #include "content/FluidRegistry.h"
 #include "render/GraphicsContext.h"
+#include "render/vk/Buffer.h"
+#include "render/world/Model.h"
+#include "screens/WorldDisplay.h"
 #include "render/GuiPainter.h"
 #include "render/Material.h"
 #include "render/vk/Device.h"
@@ -212,6 +215,7 @@ TEST(BlockLoadingTasksTest, FluidTextureIsItsTopLeftEightByEight) {
 using BlockLoadingTasksFrameTest = testutil::FrameTest;
 
 TEST_F(BlockLoadingTasksFrameTest, TasksOnAWorkerCompleteInFramesAndTheIconsDraw) {
+    WorldDisplay::initStaticObjects(); // as the loading screen does before its tasks
     TestRegistry blocks;
     // A fluid texture green in its top-left 4 x 4 and blue elsewhere.
     testutil::AssetFixture files;
@@ -247,6 +251,11 @@ TEST_F(BlockLoadingTasksFrameTest, TasksOnAWorkerCompleteInFramesAndTheIconsDraw
     EXPECT_EQ(blocks.registry.getAtlas().getNumVoxels(), 3u);
     ASSERT_NE(blocks.red->getIcon()->descriptorSet(), nullptr);
     ASSERT_NE(blocks.blue->getIcon()->descriptorSet(), nullptr);
+    // The icon sprites became models: 8 × 8 × 8 voxels after the header.
+    for (Block* block : {static_cast<Block*>(blocks.red), static_cast<Block*>(blocks.blue)}) {
+        ASSERT_NE(block->getIconModel(), nullptr) << block->getName();
+        EXPECT_EQ(block->getIconModel()->getVoxelBuffer()->getSize(), 16u + 4 * 512) << block->getName();
+    }
     ASSERT_NE(fluid->descriptorSet(), nullptr);
 
     drawing = [&](GraphicsContext&, GuiPainter& painter) {

@@ -10,9 +10,11 @@
 #include "core/AssetManager.h"
 #include "core/Log.h"
 #include "core/Sound.h"
+#include "core/VoxelSprite.h"
 #include "render/Animation.h"
 #include "render/Font.h"
 #include "render/Material.h"
+#include "render/world/Model.h"
 #include "screens/Display.h"
 #include "screens/MainMenuDisplay.h"
 #include "screens/PreloaderDisplay.h"
@@ -38,8 +40,9 @@ TEST(PreloaderDisplayLoadingTest, LoadsEveryAssetOnTheWorkerThenLogsTheSummary) 
     Display::navStack.clear();
     Display::navPush<PreloaderDisplay>();
     auto screen = std::static_pointer_cast<PreloaderDisplay>(Display::getCurrent());
-    // Materials, two animations, sounds, two fonts, one per block, the atlas palette.
-    EXPECT_EQ(screen->getTaskCount(), materials + 2 + sounds + 2 + blockRegistry.getTotalBlocks() + 1);
+    // Materials, two animations, sounds, two cube maps, 13 voxel models, two
+    // fonts, one per block, the atlas palette.
+    EXPECT_EQ(screen->getTaskCount(), materials + 2 + sounds + 2 + 13 + 2 + blockRegistry.getTotalBlocks() + 1);
     EXPECT_EQ(Material::menuBackground.width(), 0);
 
     screen->startWorker();
@@ -59,12 +62,19 @@ TEST(PreloaderDisplayLoadingTest, LoadsEveryAssetOnTheWorkerThenLogsTheSummary) 
     EXPECT_NE(Font::generic.findGlyph('A'), nullptr);
     EXPECT_NE(Font::counter.findGlyph('7'), nullptr);
     EXPECT_EQ(&Sound::byName("buttonClick"), &Sound::buttonClick);
+    // The global sprites are read; their models need a graphics context.
+    EXPECT_FALSE(VoxelSprite::player.isSingularity());
+    EXPECT_FALSE(VoxelSprite::cracks7.isSingularity());
+    EXPECT_FALSE(VoxelSprite::miningRigLaser.isSingularity());
+    EXPECT_EQ(Model::player, nullptr);
 
     Log::flush();
     std::string log = testutil::readFile(logPath);
     EXPECT_NE(log.find("Loading material 'menuBackground' ..."), std::string::npos);
     EXPECT_NE(log.find("Loading sound 'buttonClick' ..."), std::string::npos);
     EXPECT_NE(log.find("Loading font 'counter'..."), std::string::npos);
+    EXPECT_NE(log.find("Loading cubemap 'sunmap' ..."), std::string::npos);
+    EXPECT_NE(log.find("Loading sprite 'miningRigAxelY' ..."), std::string::npos);
     size_t summary = log.find("Preloading complete.");
     ASSERT_NE(summary, std::string::npos);
     EXPECT_NE(log.find("  Load time:             ", summary), std::string::npos);

@@ -16,6 +16,10 @@
 #include "render/ContextGuiBackend.h"
 #include "render/GraphicsContext.h"
 #include "render/Material.h"
+#include "render/vk/Buffer.h"
+#include "render/vk/Image.h"
+#include "render/world/Cubemap.h"
+#include "render/world/Model.h"
 #include "render/vk/Device.h"
 #include "screens/Display.h"
 #include "screens/MainMenuDisplay.h"
@@ -108,6 +112,15 @@ TEST_F(PreloaderDisplayThreads, UploadsCompleteOnTheRenderThreadBeforeTheMainMen
     });
     EXPECT_NEAR(blockRegistry.getBlockByName("test:green").getMapColor().g, 1.0f, 0.002f);
     EXPECT_NE(BlockLoadingTasks::getVoxelPaletteDescSet(), nullptr);
+    // The sky and the global models.
+    ASSERT_NE(Cubemap::sunmap.getImage(), nullptr);
+    EXPECT_EQ(Cubemap::sunmap.getImage()->getArrayLayers(), 6u);
+    ASSERT_NE(Cubemap::starNoise.getImage(), nullptr);
+    EXPECT_EQ(Cubemap::starNoise.getImage()->getDims(), (std::array<uint32_t, 2>{1024, 1024}));
+    ASSERT_NE(Model::player, nullptr);
+    EXPECT_EQ(Model::player->getVoxelBuffer()->getSize(), 16u + 4 * uint64_t(VoxelSprite::player.getVolume()));
+    EXPECT_NE(Model::miningRigLaser, nullptr);
+    blockRegistry.forEachBlock([](Block& block) { EXPECT_NE(block.getIconModel(), nullptr) << block.getName(); });
     // Air, red and green.
     const uint64_t voxels = blockRegistry.getAtlas().getNumVoxels();
     EXPECT_EQ(voxels, 3u);

@@ -9,6 +9,9 @@ namespace Vk {
 std::unique_ptr<ShaderModule> ShaderModule::vert_gui;
 std::unique_ptr<ShaderModule> ShaderModule::frag_gui;
 std::unique_ptr<ShaderModule> ShaderModule::comp_svoUpdate;
+std::unique_ptr<ShaderModule> ShaderModule::comp_starNoise;
+std::unique_ptr<ShaderModule> ShaderModule::vert_model;
+std::unique_ptr<ShaderModule> ShaderModule::frag_model;
 
 ShaderModule::ShaderModule(std::shared_ptr<Device> device, const uint32_t* code, size_t size)
     : device(std::move(device)) {
@@ -28,12 +31,18 @@ void ShaderModule::createAll(const std::shared_ptr<Device>& device) {
     KELMORVANE_SHADER_MODULE(vert_gui);
     KELMORVANE_SHADER_MODULE(frag_gui);
     KELMORVANE_SHADER_MODULE(comp_svoUpdate);
+    KELMORVANE_SHADER_MODULE(comp_starNoise);
+    KELMORVANE_SHADER_MODULE(vert_model);
+    KELMORVANE_SHADER_MODULE(frag_model);
 }
 
 void ShaderModule::destroyAll() {
     vert_gui.reset();
     frag_gui.reset();
     comp_svoUpdate.reset();
+    comp_starNoise.reset();
+    vert_model.reset();
+    frag_model.reset();
 }
 
 } // namespace Vk

@@ -30,6 +30,9 @@ public:
     static std::unique_ptr<ShaderModule> vert_gui;
     static std::unique_ptr<ShaderModule> frag_gui;
     static std::unique_ptr<ShaderModule> comp_svoUpdate;
+    static std::unique_ptr<ShaderModule> comp_starNoise;
+    static std::unique_ptr<ShaderModule> vert_model;
+    static std::unique_ptr<ShaderModule> frag_model;
 
 private:
     std::shared_ptr<Device> device;

@@ -5,6 +5,8 @@
 #include "render/ContextGuiBackend.h"
 #include "render/GraphicsContext.h"
 #include "render/GuiPainter.h"
+#include "render/vk/Buffer.h"
+#include "render/vk/CommandBuffer.h"
 #include "render/vk/Device.h"
 #include "screens/Display.h"
 #include "support/client/WindowSystem.h"
@@ -15,8 +17,11 @@ namespace {
 
 class DrawingScreen : public Display {
 public:
-    explicit DrawingScreen(std::function<void(GraphicsContext&, GuiPainter&)>* drawing) : drawing(drawing) {}
+    DrawingScreen(std::function<void(GraphicsContext&, GuiPainter&)>* drawing,
+                  std::function<void(GraphicsContext&)>* before)
+        : drawing(drawing), before(before) {}
     void draw(GraphicsContext& context) override {
+        if (*before) (*before)(context);
         context.clearGui(1.0f, 1.0f, 1.0f, 1.0f);
         context.beginGui();
         GuiPainter& painter = ContextGuiBackend::beginPainter(context);
@@ -27,6 +32,7 @@ public:
 
 private:
     std::function<void(GraphicsContext&, GuiPainter&)>* drawing;
+    std::function<void(GraphicsContext&)>* before;
 };
 
 } // namespace
@@ -36,13 +42,14 @@ void FrameTest::SetUp() {
     if (HasFatalFailure()) return;
     cwd = std::make_unique<ScopedCwd>(dir.path());
     Display::navStack.clear();
-    Display::navPush<DrawingScreen>(&drawing);
+    Display::navPush<DrawingScreen>(&drawing, &beforeGui);
     context = std::make_unique<GraphicsContext>();
 }
 
 void FrameTest::TearDown() {
     if (context) context->getDevice()->waitIdle();
     drawing = nullptr;
+    beforeGui = nullptr;
     keep.clear();
     ContextGuiBackend::release();
     context.reset();
@@ -53,6 +60,32 @@ void FrameTest::TearDown() {
 
 bool FrameTest::presentFrame() {
     return waitFor([&] { return context->drawFrame(); });
+}
+
+bool FrameTest::recordFrame(const std::function<void(GraphicsContext&)>& record) {
+    bool recorded = false;
+    beforeGui = [&](GraphicsContext& ctx) {
+        if (recorded) return;
+        recorded = true;
+        record(ctx);
+    };
+    bool presented = presentFrame();
+    beforeGui = nullptr;
+    context->getDevice()->waitIdle();
+    return presented && recorded;
+}
+
+std::shared_ptr<Vk::Buffer> FrameTest::copyToHost(GraphicsContext& ctx, Vk::CommandBuffer& commands,
+                                                  const Vk::Buffer& source, VkDeviceSize bytes) {
+    auto copy = std::make_shared<Vk::Buffer>(ctx.getDevice(), bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                             Vk::Buffer::hostMemory);
+    commands.barrier(source, VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
+                     VK_ACCESS_TRANSFER_WRITE_BIT | VK_ACCESS_SHADER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                     VK_ACCESS_TRANSFER_READ_BIT);
+    commands.copyBuffer(source, 0, *copy, 0, bytes);
+    commands.barrier(*copy, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_HOST_BIT,
+                     VK_ACCESS_HOST_READ_BIT);
+    return copy;
 }
 
 Pixels FrameTest::screenshot() {

@@ -8,8 +8,15 @@
 
 #include "support/client/GraphicsFixture.h"
 
+#include <vulkan/vulkan.h>
+
 class GraphicsContext;
 class GuiPainter;
+
+namespace Vk {
+class Buffer;
+class CommandBuffer;
+} // namespace Vk
 
 namespace testutil {
 
@@ -26,8 +33,20 @@ protected:
     // The colour of GUI pixel (x, y) (the middle of its 4 × 4 window pixels) as RGBA.
     static std::array<uint8_t, 4> guiPixel(const Pixels& shot, int x, int y);
 
+    // Records into the frame's command buffer, outside any render pass, in
+    // the next presented frame only; then waits until the GPU is done with
+    // it. False if no frame was presented within a minute.
+    bool recordFrame(const std::function<void(GraphicsContext&)>& record);
+    // Records a copy of the first bytes of a buffer into a new host-visible
+    // buffer, readable once the commands have run; the source's earlier
+    // transfer and shader writes come first.
+    static std::shared_ptr<Vk::Buffer> copyToHost(GraphicsContext& context, Vk::CommandBuffer& commands,
+                                                  const Vk::Buffer& source, VkDeviceSize bytes);
+
     // What the screen draws in the GUI pass of every frame, after a white clear.
     std::function<void(GraphicsContext&, GuiPainter&)> drawing;
+    // What the screen records before its clear and GUI pass, every frame.
+    std::function<void(GraphicsContext&)> beforeGui;
     std::unique_ptr<ScopedCwd> cwd;
     std::unique_ptr<GraphicsContext> context;
     // Kept until the device is idle at the end of the test.

@@ -1,6 +1,7 @@
 #version 450
 // Applies queued node writes to the voxel tree: invocation k of a dispatch
-// writes update record first + k, when it is below the record count.
+// writes update record first + k, when it is below the record count and its
+// node lies inside the bound node buffer.
 
 layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
@@ -25,6 +26,8 @@ layout(std430, set = 1, binding = 0) readonly buffer Updates {
 void main() {
     uint k = range.first + gl_GlobalInvocationID.x;
     if (k >= range.count) return;
-    uint base = updates[k].index * 8u;
+    uint node = updates[k].index;
+    if (node >= uint(nodes.length()) / 8u) return;
+    uint base = node * 8u;
     for (uint i = 0u; i < 8u; ++i) nodes[base + i] = updates[k].children[i];
 }

@@ -1,0 +1,195 @@
+#include "render/world/VoxelTree.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "blocks/BlockRegistry.h"
+#include "core/Log.h"
+#include "render/GraphicsContext.h"
+#include "render/vk/Buffer.h"
+#include "render/vk/CommandBuffer.h"
+#include "render/vk/DescriptorPool.h"
+#include "render/vk/DescriptorSet.h"
+#include "render/vk/Device.h"
+#include "render/vk/Pipeline.h"
+
+namespace {
+
+constexpr uint64_t voxelTreeNodeBytes = sizeof(VoxelTree::Node);
+constexpr VkPipelineStageFlags voxelTreeReaders =
+    VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
+
+} // namespace
+
+VoxelTree::VoxelTree(std::shared_ptr<Vk::Device> device) : VoxelTree(std::move(device), blockRegistry.getAtlasNodes()) {}
+
+VoxelTree::VoxelTree(std::shared_ptr<Vk::Device> device, const std::vector<Node>& initialNodes)
+    : device(std::move(device)) {
+    if (initialNodes.empty()) crash("Sanity check failed: a voxel tree without a root node");
+    nodes.reserve(std::max<size_t>(initialNodes.size(), initialGpuCapacity));
+    nodes = initialNodes;
+}
+
+VoxelTree::~VoxelTree() = default;
+
+uint32_t VoxelTree::takeIndex() {
+    if (!freeNodes.empty()) {
+        uint32_t index = freeNodes.back();
+        freeNodes.pop_back();
+        return index;
+    }
+    if (nodes.size() >= maxNodes) crash(formatString("The voxel tree cannot hold more than $+ nodes!", maxNodes));
+    nodes.emplace_back();
+    return static_cast<uint32_t>(nodes.size() - 1);
+}
+
+uint32_t VoxelTree::createNode(uint32_t fill) {
+    Node node;
+    node.children.fill(fill);
+    return createNode(node);
+}
+
+uint32_t VoxelTree::createNode(const Node& children) {
+    uint32_t index = takeIndex();
+    nodes[index] = children;
+    markNodeForUpdate(index);
+    return index;
+}
+
+void VoxelTree::setChildNode(uint32_t node, uint32_t i, uint32_t value) {
+    uint32_t& child = nodes[node].children[i];
+    if (child == value) return;
+    child = value;
+    markNodeForUpdate(node);
+}
+
+void VoxelTree::releaseNode(uint32_t node) { freeNodes.push_back(node); }
+
+uint32_t VoxelTree::releaseNodeIfUniform(uint32_t value) {
+    if (isLeaf(value)) return value;
+    const Node& node = nodes[value];
+    uint32_t first = node.children[0];
+    if (!isLeaf(first)) return value;
+    for (uint32_t child : node.children)
+        if (child != first) return value;
+    releaseNode(value);
+    return first;
+}
+
+void VoxelTree::markNodeForUpdate(uint32_t node) {
+    if (!updates) return; // the first upload copies the whole array
+    const Node& contents = nodes[node];
+    if (node >= updateSlot.size()) updateSlot.resize(nodes.capacity(), 0);
+    uint32_t& slot = updateSlot[node];
+    if (slot == 0) {
+        Update update;
+        update.node = node;
+        std::memcpy(update.children, contents.children.data(), sizeof update.children);
+        updates->push(update);
+        slot = static_cast<uint32_t>(updates->size());
+    } else {
+        std::memcpy((*updates)[slot - 1].children, contents.children.data(), sizeof(Update::children));
+    }
+}
+
+uint64_t VoxelTree::nodeLimit() const {
+    return std::min<uint64_t>(device->getProperties().limits.maxStorageBufferRange / voxelTreeNodeBytes, maxNodes);
+}
+
+std::optional<uint64_t> VoxelTree::grownCapacity(uint64_t current, uint64_t nodeCount, uint64_t limit) {
+    if (nodeCount > limit) return std::nullopt;
+    uint64_t capacity = std::max<uint64_t>(current, 1);
+    while (capacity <= nodeCount && capacity < limit)
+        capacity = capacity < (uint64_t{1} << 25) ? capacity * 2 : capacity + (uint64_t{1} << 24);
+    return std::min(capacity, limit);
+}
+
+std::shared_ptr<Vk::Buffer> VoxelTree::makeNodeBuffer(uint64_t capacity) {
+    return std::make_shared<Vk::Buffer>(
+        device, capacity * voxelTreeNodeBytes,
+        VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+}
+
+void VoxelTree::bindTreeSet() {
+    treeSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, GraphicsContext::arrayDescriptorSetLayout);
+    treeSet->setStorageBuffer(0, *nodeBuffer, 0, VK_WHOLE_SIZE);
+}
+
+Vk::DescriptorSet& VoxelTree::getDescSet(Vk::CommandBuffer& cmd) {
+    if (!device) crash("Sanity check failed: VoxelTree::getDescSet on a tree without a device");
+    GraphicsContext& context = *GraphicsContext::instance;
+    const uint64_t limit = nodeLimit();
+
+    if (!nodeBuffer) {
+        // A first array larger than the initial buffer starts it as large as growth would make it.
+        std::optional<uint64_t> capacity = grownCapacity(initialGpuCapacity, nodes.size(), limit);
+        if (!capacity) crash("Failed to create a buffer!");
+        const uint64_t bytes = nodes.size() * voxelTreeNodeBytes;
+        auto staging = std::make_shared<Vk::Buffer>(device, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                                                    VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        std::memcpy(staging->hostdata(), nodes.data(), bytes);
+        staging->flush(0, bytes);
+        context.holdResource(staging);
+        nodeBuffer = makeNodeBuffer(*capacity);
+        gpuCapacity = *capacity;
+        cmd.transitionBufferToTransferDst(*nodeBuffer);
+        cmd.copyBuffer(*staging, 0, *nodeBuffer, 0, bytes);
+        // The terrain's fragment program reads the tree as well.
+        cmd.barrier(*nodeBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, voxelTreeReaders,
+                    VK_ACCESS_SHADER_READ_BIT);
+        descriptorPool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 4, 4);
+        bindTreeSet();
+        updates.emplace(device, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+    }
+
+    if (nodes.size() >= gpuCapacity) {
+        std::optional<uint64_t> capacity = grownCapacity(gpuCapacity, nodes.size(), limit);
+        if (!capacity) crash("Failed to create a buffer!");
+        if (*capacity > gpuCapacity) {
+            context.holdResource(nodeBuffer);
+            context.holdResource(treeSet);
+            std::shared_ptr<Vk::Buffer> larger = makeNodeBuffer(*capacity);
+            cmd.barrier(*nodeBuffer, voxelTreeReaders, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT,
+                        VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT);
+            cmd.copyBuffer(*nodeBuffer, 0, *larger, 0, gpuCapacity * voxelTreeNodeBytes);
+            cmd.barrier(*larger, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, voxelTreeReaders,
+                        VK_ACCESS_SHADER_READ_BIT);
+            nodeBuffer = std::move(larger);
+            gpuCapacity = *capacity;
+            bindTreeSet();
+        }
+    }
+
+    const uint64_t n = updates->size();
+    if (n > 0) {
+        for (uint64_t k = 0; k < n; ++k) updateSlot[(*updates)[k].node] = 0;
+        std::shared_ptr<Vk::Buffer> records = updates->unpack();
+        auto updateSet =
+            std::make_shared<Vk::DescriptorSet>(device, descriptorPool, GraphicsContext::arrayDescriptorSetLayout);
+        updateSet->setStorageBuffer(0, *records, 0, VK_WHOLE_SIZE);
+        context.holdResource(records);
+        context.holdResource(updateSet);
+
+        const Vk::Pipeline& pipeline = *GraphicsContext::svoUpdatePipeline;
+        cmd.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
+        cmd.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipeline, 0, *treeSet);
+        cmd.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipeline, 1, *updateSet);
+        cmd.barrier(*nodeBuffer, voxelTreeReaders, VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
+                    VK_ACCESS_SHADER_WRITE_BIT);
+        const uint64_t groupLimit = device->getComputeLimits().maxWorkGroupCount[0];
+        for (uint64_t first = 0; first < n; first += groupLimit) {
+            // Dispatches after the first may write a record the previous one
+            // wrote as well (its last group runs past its share).
+            if (first > 0)
+                cmd.barrier(*nodeBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
+                            VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT);
+            const uint32_t range[2] = {static_cast<uint32_t>(first), static_cast<uint32_t>(n)};
+            cmd.pushConstants(pipeline, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof range, range);
+            cmd.dispatch(static_cast<uint32_t>((std::min(n - first, groupLimit) + 63) / 64), 1, 1);
+        }
+        cmd.barrier(*nodeBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT, voxelTreeReaders,
+                    VK_ACCESS_SHADER_READ_BIT);
+    }
+    return *treeSet;
+}

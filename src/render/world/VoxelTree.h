@@ -1,0 +1,121 @@
+#pragma once
+// The sparse voxel octree that the world is drawn from, for one chunk window.
+// The host holds the whole node array; from the first getDescSet on, a GPU
+// copy lives in one storage buffer and every node change is queued and
+// applied by the compute program svoUpdate once a frame.
+//
+// A child value with bit 31 clear is the index of a node of eight children
+// (child i covers the octant at x offset i & 1, y offset (i >> 1) & 1, z
+// offset (i >> 2) & 1); with bit 31 set it is a leaf: bits 28 to 30 the
+// base-2 logarithm of its animation frame count, bits 0 to 23 its first
+// record in the block atlas's voxel palette; 0x80000000 is empty space. The
+// tree starts as a copy of the atlas's node array, so world nodes point
+// straight at the shared block sprites. Voxel coordinates are block
+// coordinates × 8 modulo 2^15: the root (node 0) is level 15, a chunk's
+// subtree level 7, a block level 3.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+#include <glm/vec3.hpp>
+
+#include "blocks/BlockAtlas.h"
+#include "render/world/HostVisibleVector.h"
+
+namespace Vk {
+class Buffer;
+class CommandBuffer;
+class DescriptorPool;
+class DescriptorSet;
+class Device;
+} // namespace Vk
+
+class VoxelTree {
+public:
+    using Node = BlockAtlas::Node;
+
+    // What svoUpdate reads: a node index and the node's eight children.
+    struct Update {
+        uint32_t node;
+        uint32_t children[8];
+    };
+
+    static constexpr uint32_t emptyLeaf = BlockAtlas::airVoxel;
+    static constexpr uint32_t leafBit = BlockAtlas::voxelBit;
+    static constexpr uint64_t initialGpuCapacity = 262144;
+    // Node indices keep bit 31 clear, and svoUpdate addresses child words
+    // (node × 8 + i) in 32 bits.
+    static constexpr uint64_t maxNodes = uint64_t{1} << 29;
+
+    static bool isLeaf(uint32_t value) { return (value & leafBit) != 0; }
+    // The child of a level-L node that holds voxel position p.
+    static uint32_t getChildNodeIndex(glm::uvec3 p, int level) {
+        return ((p.x >> (level - 1)) & 1) | (((p.y >> (level - 1)) & 1) << 1) | (((p.z >> (level - 1)) & 1) << 2);
+    }
+
+    // A copy of the block atlas's node array; no GPU object yet. A null
+    // device keeps the tree on the host (it then never uploads).
+    explicit VoxelTree(std::shared_ptr<Vk::Device> device);
+    // The same over another initial node array, whose node 0 becomes the root.
+    VoxelTree(std::shared_ptr<Vk::Device> device, const std::vector<Node>& initialNodes);
+    ~VoxelTree();
+    VoxelTree(const VoxelTree&) = delete;
+    VoxelTree& operator=(const VoxelTree&) = delete;
+
+    // A node whose eight children all equal fill, or the given children;
+    // released indices are reused last in, first out.
+    uint32_t createNode(uint32_t fill);
+    uint32_t createNode(const Node& children);
+    uint32_t getChildNode(uint32_t node, uint32_t i) const { return nodes[node].children[i]; }
+    // Queues the node only when the child changes.
+    void setChildNode(uint32_t node, uint32_t i, uint32_t value);
+    // The node's contents stay; nothing may point at it any more.
+    void releaseNode(uint32_t node);
+    // For unlinking: a node of eight equal leaves is released and answered
+    // as that leaf; a leaf, or a node whose first child is a node, is
+    // answered unchanged.
+    uint32_t releaseNodeIfUniform(uint32_t value);
+    uint64_t getNodesInUse() const { return nodes.size() - freeNodes.size(); }
+
+    // Records into cmd (the frame's command buffer, ahead of the passes that
+    // read the tree) the first upload, any growth of the node buffer and the
+    // queued node writes, and returns the set whose binding 0 is the node
+    // buffer. Later calls in the same frame record nothing more.
+    Vk::DescriptorSet& getDescSet(Vk::CommandBuffer& cmd);
+
+    const std::vector<Node>& getNodes() const { return nodes; }
+    const std::vector<uint32_t>& getFreeNodes() const { return freeNodes; }
+    // The node buffer; null before the first upload.
+    const std::shared_ptr<Vk::Buffer>& getNodeBuffer() const { return nodeBuffer; }
+    uint64_t getGpuCapacity() const { return gpuCapacity; }
+    // Node writes queued for the next frame.
+    uint64_t getQueuedUpdateCount() const { return updates ? updates->size() : 0; }
+    const Update* getQueuedUpdates() const { return updates ? updates->data() : nullptr; }
+
+    // The node capacity of the node buffer after growth: from the current
+    // one, doubling below 2^25 nodes, then steps of 2^24, until it exceeds
+    // the node count; none past the node limit of the device's storage-buffer
+    // range (a capacity past it is cut to that limit).
+    static std::optional<uint64_t> grownCapacity(uint64_t current, uint64_t nodeCount, uint64_t limit);
+
+private:
+    void markNodeForUpdate(uint32_t node);
+    uint32_t takeIndex();
+    std::shared_ptr<Vk::Buffer> makeNodeBuffer(uint64_t capacity);
+    void bindTreeSet();
+    uint64_t nodeLimit() const;
+
+    std::shared_ptr<Vk::Device> device;
+    std::vector<uint32_t> freeNodes;
+    std::vector<Node> nodes;
+    // Made with the node buffer: before it, changes stay on the host.
+    std::optional<HostVisibleVector<Update>> updates;
+    std::shared_ptr<Vk::Buffer> nodeBuffer;
+    uint64_t gpuCapacity = 0;
+    std::shared_ptr<Vk::DescriptorPool> descriptorPool;
+    std::shared_ptr<Vk::DescriptorSet> treeSet;
+    // Per node, 1 + its slot in updates when it is queued this frame, else 0.
+    std::vector<uint32_t> updateSlot;
+};
+
+static_assert(sizeof(VoxelTree::Update) == 36);

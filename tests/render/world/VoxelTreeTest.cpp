@@ -1,0 +1,255 @@
+// The voxel tree: node reuse and collapse on the host, the growth rule, and
+// on the GPU the first upload, the queued node writes applied by svoUpdate
+// and the growth of the node buffer, each read back node by node equal to
+// the host tree.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "blocks/BlockAtlas.h"
+#include "blocks/BlockSprite.h"
+#include "render/GraphicsContext.h"
+#include "render/vk/Buffer.h"
+#include "render/vk/CommandBuffer.h"
+#include "render/vk/Device.h"
+#include "render/vk/MemoryAllocator.h"
+#include "render/world/ChunkSubtree.h"
+#include "render/world/VoxelTree.h"
+#include "support/CrashCheck.h"
+#include "support/client/FrameFixture.h"
+
+namespace voxel_tree_test {
+
+constexpr uint32_t air = VoxelTree::emptyLeaf;
+
+std::vector<VoxelTree::Node> rootOnly() {
+    VoxelTree::Node root;
+    root.children.fill(air);
+    return {root};
+}
+
+TEST(VoxelTreeHostTest, ReleasedNodesAreReusedLastInFirstOut) {
+    VoxelTree tree(nullptr, rootOnly());
+    for (uint32_t i = 1; i <= 41; ++i) ASSERT_EQ(tree.createNode(air), i);
+    tree.releaseNode(40);
+    tree.releaseNode(41);
+    EXPECT_EQ(tree.getNodesInUse(), 40u);
+    EXPECT_EQ(tree.createNode(0x80000001), 41u);
+    EXPECT_EQ(tree.createNode(0x80000002), 40u);
+    EXPECT_EQ(tree.createNode(0x80000003), 42u);
+    EXPECT_EQ(tree.getChildNode(40, 7), 0x80000002u);
+    EXPECT_EQ(tree.getNodesInUse(), 43u);
+}
+
+TEST(VoxelTreeHostTest, OnlyANodeOfEightEqualLeavesCollapses) {
+    VoxelTree tree(nullptr, rootOnly());
+    VoxelTree::Node mixed, ofNodes, nodeFirst;
+    mixed.children.fill(0x80000004);
+    mixed.children[6] = air;
+    ofNodes.children.fill(1);
+    nodeFirst.children.fill(air);
+    nodeFirst.children[0] = 2;
+    const struct {
+        const char* what;
+        std::optional<VoxelTree::Node> node; // none: a leaf value
+        bool released;
+    } cases[] = {
+        {"a leaf", std::nullopt, false},
+        {"eight empty leaves", [] { VoxelTree::Node n; n.children.fill(air); return n; }(), true},
+        {"eight equal solid leaves", [] { VoxelTree::Node n; n.children.fill(0xA0000007); return n; }(), true},
+        {"two different leaves", mixed, false},
+        {"eight equal node indices", ofNodes, false},
+        {"a node first", nodeFirst, false},
+    };
+    for (const auto& c : cases) {
+        uint32_t value = c.node ? tree.createNode(*c.node) : 0x80000123;
+        const uint64_t inUse = tree.getNodesInUse();
+        uint32_t result = tree.releaseNodeIfUniform(value);
+        if (c.released) {
+            EXPECT_EQ(result, c.node->children[0]) << c.what;
+            EXPECT_EQ(tree.getNodesInUse(), inUse - 1) << c.what;
+        } else {
+            EXPECT_EQ(result, value) << c.what;
+            EXPECT_EQ(tree.getNodesInUse(), inUse) << c.what;
+        }
+    }
+}
+
+TEST(VoxelTreeHostTest, ChildIndexTakesTheLevelsBitOfEachAxis) {
+    EXPECT_EQ(VoxelTree::getChildNodeIndex({8, 0, 0}, 4), 1u);
+    EXPECT_EQ(VoxelTree::getChildNodeIndex({0, 8, 0}, 4), 2u);
+    EXPECT_EQ(VoxelTree::getChildNodeIndex({0, 0, 8}, 4), 4u);
+    EXPECT_EQ(VoxelTree::getChildNodeIndex({7, 7, 7}, 4), 0u);
+    EXPECT_EQ(VoxelTree::getChildNodeIndex({16384, 0, 16384}, 15), 5u);
+    EXPECT_EQ(VoxelTree::getChildNodeIndex({1, 1, 0}, 1), 3u);
+}
+
+TEST(VoxelTreeHostTest, TheNodeBufferDoublesThenGrowsInStepsAndStopsAtTheDeviceLimit) {
+    const uint64_t unlimited = uint64_t{1} << 40, m = uint64_t{1} << 20;
+    const struct {
+        uint64_t current, nodes, limit;
+        std::optional<uint64_t> grown;
+    } cases[] = {
+        {262144, 1000, unlimited, 262144},
+        {262144, 262144, unlimited, 524288},
+        {262144, 600000, unlimited, 1048576},
+        {uint64_t{1} << 25, uint64_t{1} << 25, unlimited, (uint64_t{1} << 25) + (uint64_t{1} << 24)},
+        {16 * m, 40 * m, unlimited, 48 * m},
+        {262144, 4 * m - 1, 4 * m, 4 * m}, // cut to the limit, which still holds every node
+        {262144, 4 * m, 4 * m, 4 * m},
+        {262144, 4 * m + 1, 4 * m, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VoxelTree::grownCapacity(c.current, c.nodes, c.limit), c.grown) << c.current << " " << c.nodes;
+}
+
+TEST(VoxelTreeHostTest, AnEqualChildChangesNothing) {
+    VoxelTree tree(nullptr, rootOnly());
+    uint32_t node = tree.createNode(air);
+    tree.setChildNode(node, 3, air);
+    EXPECT_EQ(tree.getChildNode(node, 3), air);
+    tree.setChildNode(node, 3, 0x80000002);
+    EXPECT_EQ(tree.getChildNode(node, 3), 0x80000002u);
+    EXPECT_EQ(tree.getQueuedUpdateCount(), 0u); // nothing is queued before the first upload
+}
+
+// Test chunks made of leaves and of two sprites whose roots are atlas nodes.
+struct TreeAtlas {
+    BlockAtlas atlas;
+    uint32_t slab = 0, pillar = 0;
+    TreeAtlas() {
+        BlockSprite half, post;
+        half.addFrame().colorMap.fillBox(BoundingBox<int>(0, 0, 0, 8, 8, 4), RGBABytes{90, 90, 90, 255});
+        post.addFrame().colorMap.fillBox(BoundingBox<int>(3, 3, 0, 5, 5, 8), RGBABytes{120, 80, 30, 255});
+        slab = atlas.addSprite(half);
+        pillar = atlas.addSprite(post);
+    }
+};
+
+class VoxelTreeTest : public testutil::FrameTest {
+protected:
+    // One frame: the tree's pending GPU work, then the node buffer read back.
+    std::vector<VoxelTree::Node> upload(VoxelTree& tree) {
+        std::shared_ptr<Vk::Buffer> copy;
+        const uint64_t count = tree.getNodes().size();
+        EXPECT_TRUE(recordFrame([&](GraphicsContext& ctx) {
+            tree.getDescSet(ctx.cmdbuf());
+            tree.getDescSet(ctx.cmdbuf()); // the lighting stage's call records nothing more
+            copy = copyToHost(ctx, ctx.cmdbuf(), *tree.getNodeBuffer(), count * sizeof(VoxelTree::Node));
+        }));
+        std::vector<VoxelTree::Node> read(count);
+        if (copy) std::memcpy(read.data(), copy->hostdata(), count * sizeof(VoxelTree::Node));
+        return read;
+    }
+    void expectEqualNodes(const VoxelTree& tree, const std::vector<VoxelTree::Node>& read, const char* when) {
+        ASSERT_EQ(read.size(), tree.getNodes().size()) << when;
+        for (size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i], tree.getNodes()[i]) << when << ": node " << i;
+    }
+    static void fill(ChunkSubtree& chunk, const std::function<uint32_t(int, int, int)>& value) {
+        for (int z = 0; z < 16; ++z)
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) chunk.setCell(ChunkSubtree::cellIndex(x, y, z), value(x, y, z));
+    }
+    VkDeviceSize deviceBytes() const {
+        VkDeviceSize bytes = 0;
+        const Vk::Device& device = *context->getDevice();
+        for (uint32_t heap = 0; heap < device.getNumMemoryHeaps(); ++heap)
+            bytes += device.getAllocator().getHeapUsage(heap).allocationBytes;
+        return bytes;
+    }
+};
+
+TEST_F(VoxelTreeTest, ChunksLinkedChangedAndUnlinkedReadBackNodeByNode) {
+    TreeAtlas looks;
+    VoxelTree tree(context->getDevice(), looks.atlas.getNodes());
+    std::mt19937 random(3);
+    const uint32_t kinds[] = {air, 0x80000005, 0x80000009, 0x90000010, looks.slab, looks.pillar};
+    std::vector<std::unique_ptr<ChunkSubtree>> chunks;
+    for (ChunkSubtree::Position origin : {ChunkSubtree::Position{0, 0, 0}, {16, 0, 0}, {-16, 32, -48}, {512, 512, 0}}) {
+        chunks.push_back(std::make_unique<ChunkSubtree>(origin));
+        fill(*chunks.back(), [&](int, int, int z) { return z < 6 ? 0x80000005 : z < 10 ? kinds[random() % 6] : air; });
+        chunks.back()->link(tree);
+    }
+    EXPECT_EQ(tree.getNodeBuffer(), nullptr); // the host alone so far
+    expectEqualNodes(tree, upload(tree), "first upload");
+    EXPECT_EQ(tree.getGpuCapacity(), VoxelTree::initialGpuCapacity);
+    EXPECT_EQ(tree.getNodeBuffer()->getSize(), VoxelTree::initialGpuCapacity * sizeof(VoxelTree::Node));
+    EXPECT_EQ(tree.getQueuedUpdateCount(), 0u);
+
+    // Block changes, a chunk gone and one new, in one frame.
+    chunks[0]->setBlock(tree, {3, 4, 5}, looks.pillar);
+    chunks[0]->setBlock(tree, {3, 4, 12}, 0x80000009);
+    chunks[1]->setBlock(tree, {20, 2, 8}, air);
+    chunks[2]->unlink(tree);
+    auto added = std::make_unique<ChunkSubtree>(ChunkSubtree::Position{0, 16, 0});
+    fill(*added, [&](int x, int, int) { return x % 3 == 0 ? looks.slab : 0x80000005; });
+    added->link(tree);
+    EXPECT_GT(tree.getQueuedUpdateCount(), 0u);
+    expectEqualNodes(tree, upload(tree), "after the changes");
+    EXPECT_EQ(tree.getQueuedUpdateCount(), 0u);
+
+    // One node changed twice in a frame: one record, with the second state.
+    const uint32_t node = tree.createNode(air);
+    ASSERT_EQ(tree.getQueuedUpdateCount(), 1u);
+    tree.setChildNode(node, 2, 0x80000005);
+    tree.setChildNode(node, 5, looks.slab);
+    tree.setChildNode(node, 5, looks.slab); // unchanged: nothing more
+    ASSERT_EQ(tree.getQueuedUpdateCount(), 1u);
+    const VoxelTree::Update& update = tree.getQueuedUpdates()[0];
+    EXPECT_EQ(update.node, node);
+    EXPECT_EQ(std::memcmp(update.children, tree.getNodes()[node].children.data(), sizeof update.children), 0);
+    EXPECT_EQ(update.children[2], 0x80000005u);
+    EXPECT_EQ(update.children[5], looks.slab);
+    expectEqualNodes(tree, upload(tree), "after one node changed twice");
+
+    for (auto& chunk : chunks) chunk->unlink(tree);
+    added->unlink(tree);
+    tree.releaseNode(node);
+    EXPECT_EQ(tree.getNodesInUse(), looks.atlas.getNodes().size());
+    expectEqualNodes(tree, upload(tree), "after every chunk went");
+}
+
+TEST_F(VoxelTreeTest, GrowthPastTheFirstBufferKeepsEveryNodeAndFreesTheOldBuffer) {
+    TreeAtlas looks;
+    const VkDeviceSize idle = deviceBytes();
+    {
+        VoxelTree tree(context->getDevice(), looks.atlas.getNodes());
+        upload(tree);
+        recordFrame([](GraphicsContext&) {});
+        const VkDeviceSize small = deviceBytes();
+        // More new nodes than the first buffer holds, and more queued writes
+        // than one dispatch may take on most devices.
+        const uint32_t count = uint32_t(VoxelTree::initialGpuCapacity) + 1000;
+        for (uint32_t i = 0; i < count; ++i) tree.createNode(0x80000000 | (i & 0xFFFFFF));
+        expectEqualNodes(tree, upload(tree), "after growth");
+        EXPECT_EQ(tree.getGpuCapacity(), 2 * VoxelTree::initialGpuCapacity);
+        // Once the frames in flight are done, the first buffer is gone: the
+        // tree holds the larger node buffer and the grown update buffer.
+        recordFrame([](GraphicsContext&) {});
+        recordFrame([](GraphicsContext&) {});
+        const VkDeviceSize nodeGrowth = VoxelTree::initialGpuCapacity * sizeof(VoxelTree::Node);
+        EXPECT_GE(deviceBytes(), small + nodeGrowth);
+        EXPECT_LE(deviceBytes(), small + nodeGrowth + 2 * 524288 * sizeof(VoxelTree::Update));
+    }
+    recordFrame([](GraphicsContext&) {});
+    recordFrame([](GraphicsContext&) {});
+    EXPECT_EQ(deviceBytes(), idle);
+}
+
+TEST_F(VoxelTreeTest, ATreePastTheDevicesStorageRangeEndsWithTheBufferMessage) {
+    const uint64_t limit = context->getDevice()->getProperties().limits.maxStorageBufferRange / sizeof(VoxelTree::Node);
+    cwd.reset(); // where the death test's log is found
+    testutil::expectCrash(
+        [&] {
+            std::vector<VoxelTree::Node> nodes(limit + 1, rootOnly()[0]);
+            VoxelTree tree(context->getDevice(), nodes);
+            // Recorded only: the process ends before anything is submitted.
+            std::shared_ptr<Vk::CommandBuffer> commands = context->createAsyncCommandBuffer();
+            commands->begin();
+            tree.getDescSet(*commands);
+        },
+        "Failed to create a buffer!");
+}
+
+} // namespace voxel_tree_test
