@@ -21,6 +21,7 @@
 #include "core/VoxelSprite.h"
 #include "render/BlockLoadingTasks.h"
 #include "render/Material.h"
+#include "render/world/Model.h"
 #include "screens/PreloaderDisplay.h"
 #include "support/TestUtil.h"
 
@@ -75,6 +76,11 @@ std::vector<std::string> taskNames() {
 #define GENERATED_TREE_SOUND(n) names.push_back("sound '" #n "'");
     KELMORVANE_SOUNDS(GENERATED_TREE_SOUND)
 #undef GENERATED_TREE_SOUND
+    names.push_back("cube map 'sunmap'");
+    names.push_back("cube map 'starNoise'");
+#define GENERATED_TREE_MODEL(n) names.push_back("voxel model '" #n "'");
+    KELMORVANE_VOXEL_MODELS(GENERATED_TREE_MODEL)
+#undef GENERATED_TREE_MODEL
     names.push_back("font 'generic'");
     names.push_back("font 'counter'");
     blockRegistry.forEachBlock([&](Block& block) { names.push_back("block '" + block.getName() + "'"); });

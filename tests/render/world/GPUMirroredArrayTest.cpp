@@ -51,13 +51,6 @@ protected:
         for (uint64_t i = 0; i < array.size(); ++i) mirror.push_back(array[i]);
         return mirror;
     }
-    VkDeviceSize deviceBytes() const {
-        VkDeviceSize bytes = 0;
-        const Vk::Device& device = *context->getDevice();
-        for (uint32_t heap = 0; heap < device.getNumMemoryHeaps(); ++heap)
-            bytes += device.getAllocator().getHeapUsage(heap).allocationBytes;
-        return bytes;
-    }
 };
 
 TEST_F(GPUMirroredArrayTest, StagesChangedRecordsWithinAnEighthAndSwitchesToAWholeUpload) {

@@ -151,13 +151,6 @@ protected:
             for (int y = 0; y < 16; ++y)
                 for (int x = 0; x < 16; ++x) chunk.setCell(ChunkSubtree::cellIndex(x, y, z), value(x, y, z));
     }
-    VkDeviceSize deviceBytes() const {
-        VkDeviceSize bytes = 0;
-        const Vk::Device& device = *context->getDevice();
-        for (uint32_t heap = 0; heap < device.getNumMemoryHeaps(); ++heap)
-            bytes += device.getAllocator().getHeapUsage(heap).allocationBytes;
-        return bytes;
-    }
 };
 
 TEST_F(VoxelTreeTest, ChunksLinkedChangedAndUnlinkedReadBackNodeByNode) {

@@ -8,6 +8,7 @@
 #include "render/vk/Buffer.h"
 #include "render/vk/CommandBuffer.h"
 #include "render/vk/Device.h"
+#include "render/vk/MemoryAllocator.h"
 #include "screens/Display.h"
 #include "support/client/WindowSystem.h"
 
@@ -73,6 +74,14 @@ bool FrameTest::recordFrame(const std::function<void(GraphicsContext&)>& record)
     beforeGui = nullptr;
     context->getDevice()->waitIdle();
     return presented && recorded;
+}
+
+VkDeviceSize FrameTest::deviceBytes() const {
+    VkDeviceSize bytes = 0;
+    const Vk::Device& device = *context->getDevice();
+    for (uint32_t heap = 0; heap < device.getNumMemoryHeaps(); ++heap)
+        bytes += device.getAllocator().getHeapUsage(heap).allocationBytes;
+    return bytes;
 }
 
 std::shared_ptr<Vk::Buffer> FrameTest::copyToHost(GraphicsContext& ctx, Vk::CommandBuffer& commands,

@@ -43,6 +43,9 @@ protected:
     static std::shared_ptr<Vk::Buffer> copyToHost(GraphicsContext& context, Vk::CommandBuffer& commands,
                                                   const Vk::Buffer& source, VkDeviceSize bytes);
 
+    // Bytes the context's device holds in allocations, over all memory heaps.
+    VkDeviceSize deviceBytes() const;
+
     // What the screen draws in the GUI pass of every frame, after a white clear.
     std::function<void(GraphicsContext&, GuiPainter&)> drawing;
     // What the screen records before its clear and GUI pass, every frame.
