@@ -1,17 +1,18 @@
 // Typed messages through the messenger over a loopback connection, against
-// writing the same framed bytes on a plain socket from one thread, one write
-// per message. Two message kinds: a player's 72-byte state update as an
-// entity message (never compressed), and a 2 KiB payload that compresses
-// (the messenger compresses it on the sending thread; the plain writer sends
-// the bytes already compressed, and a second plain writer frames and
-// compresses each payload itself before its write). Each run sends a fixed number of messages
-// and ends when a reader thread on the other end has received every byte.
-// Figures are the median of 5 runs with the fastest and slowest, wall and
-// CPU time of the whole process (sender, sender thread and reader). The last
-// line holds the ratios of messenger over plain (the goal is at most 1.5):
-// "messenger" for the entity messages, "compressed" for the compressed
-// payloads against ready frames, "compressed_same_work" against the writer
-// that compresses too.
+// writing the same framed bytes on a plain socket from one thread, gathered
+// into 64 KiB writes as a buffered writer does (the messenger's sender thread
+// also writes whatever has queued in one call). Two message kinds: a player's
+// 72-byte state update as an entity message (never compressed), and a 2 KiB
+// payload that compresses (the messenger compresses it on the sending thread;
+// one plain writer sends the bytes already compressed, for reference, and a
+// second frames and compresses each payload itself, the same work). Each run
+// sends a fixed number of messages and ends when a reader thread on the other
+// end has received every byte. Figures are the median of 5 runs with the
+// fastest and slowest, wall and CPU time of the whole process (sender, sender
+// thread and reader). The last line holds the ratios of messenger over plain
+// (the goal is at most 1.5): "messenger" for the entity messages,
+// "compressed" for the compressed payloads against the writer that compresses
+// too.
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -77,6 +78,26 @@ void drain(uint64_t socket, size_t total) {
         else if (n == 0) break;
     }
 }
+
+// A plain writer's buffer: frames are gathered and written 64 KiB at a time.
+class BufferedWriter {
+public:
+    explicit BufferedWriter(uint64_t socket) : socket(socket) { buffer.reserve(capacity); }
+    ~BufferedWriter() { flush(); }
+    void write(const std::vector<uint8_t>& frame) {
+        if (buffer.size() + frame.size() > capacity) flush();
+        buffer.insert(buffer.end(), frame.begin(), frame.end());
+    }
+    void flush() {
+        if (!buffer.empty()) writeSocket(socket, reinterpret_cast<const char*>(buffer.data()), uint32_t(buffer.size()));
+        buffer.clear();
+    }
+
+private:
+    static constexpr size_t capacity = 64 * 1024;
+    uint64_t socket;
+    std::vector<uint8_t> buffer;
+};
 
 struct Sample {
     double wall, cpu;
@@ -152,13 +173,14 @@ Ratios compare(const char* title, size_t count, const std::vector<uint8_t>& payl
         Sample b = timeRun(
             total,
             [&](Pair& pair) {
-                for (size_t i = 0; i < count; ++i)
-                    writeSocket(pair.sender, reinterpret_cast<const char*>(frame.data()), uint32_t(frame.size()));
+                BufferedWriter out(pair.sender);
+                for (size_t i = 0; i < count; ++i) out.write(frame);
             },
             [](Pair&) {});
         Sample c = timeRun(
             total,
             [&](Pair& pair) {
+                BufferedWriter out(pair.sender);
                 std::vector<uint8_t> made;
                 for (size_t i = 0; i < count; ++i) {
                     std::vector<uint8_t> bytes = payload;
@@ -166,7 +188,7 @@ Ratios compare(const char* title, size_t count, const std::vector<uint8_t>& payl
                     Frame::prepare(type, bytes, typeByte);
                     made.clear();
                     Frame::append(made, typeByte, bytes.data(), static_cast<uint16_t>(bytes.size()));
-                    writeSocket(pair.sender, reinterpret_cast<const char*>(made.data()), uint32_t(made.size()));
+                    out.write(made);
                 }
             },
             [](Pair&) {});
@@ -178,8 +200,8 @@ Ratios compare(const char* title, size_t count, const std::vector<uint8_t>& payl
     Figure m = summarize(ours), p = summarize(theirs), f = summarize(framing);
     std::printf("%s: %zu messages of %zu payload bytes (%zu bytes framed)\n", title, count, payload.size(), frame.size());
     print("messenger", m, count);
-    print("plain socket, one write each", p, count);
-    print("plain socket, framing each", f, count);
+    print("plain socket, buffered", p, count);
+    print("plain socket, framing, buffered", f, count);
     return {m.wall / p.wall, m.wall / f.wall};
 }
 
@@ -195,7 +217,7 @@ int main() {
     std::vector<uint8_t> entityPayload(8 + update.size(), 0);
     entityPayload[0] = 7;
     std::memcpy(entityPayload.data() + 8, update.data(), update.size());
-    Ratios small = compare("entity messages", 200000, entityPayload, Protocol::MessageType::EntityMessage,
+    Ratios small = compare("entity messages", 2000000, entityPayload, Protocol::MessageType::EntityMessage,
                            [&](Messenger& m) { m.sendEntityMessage(7, update.data(), update.size()); });
 
     // 2 KiB that compress, like a chunk's network form: runs of a few values.
@@ -204,7 +226,7 @@ int main() {
     Ratios packed = compare("compressed payloads", 20000, chunkLike, Protocol::MessageType::ChunkData,
                             [&](Messenger& m) { m.sendRaw(Protocol::MessageType::ChunkData, chunkLike.data(), chunkLike.size()); });
 
-    std::printf("ratios: messenger=%.2f compressed=%.2f compressed_same_work=%.2f\n", small.plain, packed.plain,
-                packed.framing);
+    // A compressed message's ratio is taken against the writer that compresses too: the same work.
+    std::printf("ratios: messenger=%.2f compressed=%.2f\n", small.plain, packed.framing);
     return 0;
 }

@@ -38,6 +38,7 @@
 #include "render/world/ChunkSubtree.h"
 #include "render/world/VoxelTree.h"
 #include "screens/Display.h"
+#include "support/TableWorld.h"
 #include "support/WindowBench.h"
 #include "worldgen/SurvivalWorldGenerator.h"
 
@@ -50,16 +51,6 @@ constexpr uint64_t seed = 0x5EED2026;
 constexpr int chunksX = 16, chunksY = 16, chunksZ = 16, lowestZ = -192;
 // As many as the chunk window links in one frame.
 constexpr size_t linkedPerFrame = 32;
-
-// A world with the block table the generator needs.
-class TableWorld : public World {
-public:
-    explicit TableWorld(const std::vector<std::string>& table) { onBlockTableLoaded(table); }
-    uint64_t getWorldTime() const override { return 0; }
-    void onChunkRequested(std::shared_ptr<Chunk>) override {}
-    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
-    bool canPurgeChunk(Chunk&) override { return true; }
-};
 
 // Records the tree's pending GPU work in every frame.
 class TreeScreen : public Display {

@@ -23,6 +23,7 @@
 #include "World/World.h"
 #include "blocks/BlockRegistry.h"
 #include "platform/CpuCount.h"
+#include "support/TableWorld.h"
 #include "worldgen/FlatWorldGenerator.h"
 #include "worldgen/SurvivalWorldGenerator.h"
 #include "worldgen/TerrainGenerator.h"
@@ -31,17 +32,6 @@ namespace {
 
 constexpr int runs = 5;
 constexpr uint64_t seed = 0x5EED2026;
-
-// A world with the block table the generators need; names no block has yet
-// stand for air, as in any world.
-class TableWorld : public World {
-public:
-    explicit TableWorld(const std::vector<std::string>& table) { onBlockTableLoaded(table); }
-    uint64_t getWorldTime() const override { return 0; }
-    void onChunkRequested(std::shared_ptr<Chunk>) override {}
-    void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode>) override {}
-    bool canPurgeChunk(Chunk&) override { return true; }
-};
 
 double cpuSeconds() {
     timespec t;

@@ -49,7 +49,7 @@ void Messenger::disconnect() {
     closeSocket(socket);
     socket = invalidSocket;
     std::lock_guard<std::mutex> guard(lock);
-    jobs.clear();
+    std::vector<uint8_t>().swap(pending);
 }
 
 bool Messenger::refuse(uint64_t length) {
@@ -75,53 +75,47 @@ bool Messenger::send(Protocol::MessageType type, std::vector<uint8_t>&& payload)
     if (stopping.load() || !connected.load()) return true;
     uint8_t typeByte;
     Frame::prepare(type, payload, typeByte);
-    queue({typeByte, true, std::move(payload)});
+    queue(typeByte, true, payload);
     return true;
 }
 
 void Messenger::sendUnframed(std::vector<uint8_t> bytes) {
     if (output || stopping.load() || !connected.load()) return;
-    queue({0, false, std::move(bytes)});
+    queue(0, false, bytes);
 }
 
-void Messenger::queue(Job&& job) {
+void Messenger::queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>& payload) {
     bool wake;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (!active || !connected.load()) return;
-        jobs.push_back(std::move(job));
+        if (framed)
+            Frame::append(pending, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
+        else
+            pending.insert(pending.end(), payload.begin(), payload.end());
         wake = threadWaiting;
     }
     if (wake) wakeUp.notify_one();
 }
 
 void Messenger::threadMain() {
-    std::deque<Job> taken;
     std::vector<uint8_t> batch;
     while (true) {
         {
             std::unique_lock<std::mutex> guard(lock);
             threadWaiting = true;
-            wakeUp.wait(guard, [this] { return !active || !jobs.empty(); });
+            wakeUp.wait(guard, [this] { return !active || !pending.empty(); });
             threadWaiting = false;
             if (!active || !connected.load()) return;
-            taken.swap(jobs);
-        }
-        // In order, several frames per write.
-        while (!taken.empty()) {
+            // Callers go on appending to the emptied buffer while this one is written.
             batch.clear();
-            while (!taken.empty() && (batch.empty() || batch.size() + taken.front().payload.size() + 3 <=
-                                                            messenger_detail::writeBatchBytes)) {
-                const Job& job = taken.front();
-                if (job.framed)
-                    Frame::append(batch, job.typeByte, job.payload.data(), static_cast<uint16_t>(job.payload.size()));
-                else
-                    batch.insert(batch.end(), job.payload.begin(), job.payload.end());
-                taken.pop_front();
-            }
+            batch.swap(pending);
+        }
+        // In order, in writes of at most the batch size.
+        for (size_t at = 0; at < batch.size(); at += messenger_detail::writeBatchBytes) {
             if (stopping.load()) return;
-            if (!writeSocket(socket, reinterpret_cast<const char*>(batch.data()), static_cast<uint32_t>(batch.size()))) {
-                taken.clear();
+            const size_t length = std::min(batch.size() - at, messenger_detail::writeBatchBytes);
+            if (!writeSocket(socket, reinterpret_cast<const char*>(batch.data() + at), static_cast<uint32_t>(length))) {
                 onBroken();
                 return;
             }
@@ -132,10 +126,10 @@ void Messenger::threadMain() {
 
 void Messenger::onBroken() {
     connected.store(false);
-    std::deque<Job> dropped;
+    std::vector<uint8_t> dropped;
     {
         std::lock_guard<std::mutex> guard(lock);
-        dropped.swap(jobs);
+        dropped.swap(pending);
     }
     shutdownSocket(socket);
 }

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -104,15 +103,11 @@ public:
     const BoundingBox<cint<int>>& getVisibleBox() const { return visibleBox; }
 
 private:
-    struct Job {
-        uint8_t typeByte;
-        bool framed;
-        std::vector<uint8_t> payload;
-    };
-
     // Frames and queues (or hands to the output); false when refused.
     bool send(Protocol::MessageType type, std::vector<uint8_t>&& payload);
-    void queue(Job&& job);
+    // Appends a frame (or, unframed, the bytes as they are) to the bytes the
+    // sender thread writes next.
+    void queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>& payload);
     // Logs a payload of `length` bytes as too big; false.
     static bool refuse(uint64_t length);
     void threadMain();
@@ -127,7 +122,8 @@ private:
     std::atomic<bool> stopping{false};
     std::mutex lock;
     std::condition_variable wakeUp;
-    std::deque<Job> jobs;
+    // Frames not yet written, in order; the sender thread takes them all at once.
+    std::vector<uint8_t> pending;
     bool active = true;
     bool threadWaiting = false;
     std::thread thread;

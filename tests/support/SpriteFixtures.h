@@ -9,6 +9,7 @@
 
 #include "blocks/Block.h"
 #include "blocks/BlockAtlas.h"
+#include "blocks/BlockSprite.h"
 #include "core/Bitmap.h"
 #include "core/VoxelSprite.h"
 #include "support/AssetFixture.h"
@@ -29,6 +30,19 @@ inline VoxelSprite uniformMap(RGBABytes color) {
     map.fill(color);
     return map;
 }
+
+// An atlas with two sprites whose roots are nodes, not leaves: a half block and a pillar.
+struct TwoSpriteAtlas {
+    BlockAtlas atlas;
+    uint32_t slab = 0, pillar = 0;
+    TwoSpriteAtlas() {
+        BlockSprite half, post;
+        half.addFrame().colorMap.fillBox(BoundingBox<int>(0, 0, 0, 8, 8, 4), RGBABytes{90, 90, 90, 255});
+        post.addFrame().colorMap.fillBox(BoundingBox<int>(3, 3, 0, 5, 5, 8), RGBABytes{120, 80, 30, 255});
+        slab = atlas.addSprite(half);
+        pillar = atlas.addSprite(post);
+    }
+};
 
 // Writes the sprite as a .vsp file at the asset name.
 inline void writeVsp(const AssetFixture& tree, const std::string& name, const VoxelSprite& sprite) {

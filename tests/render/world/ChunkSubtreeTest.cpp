@@ -10,6 +10,7 @@
 #include "core/DenseArray.h"
 #include "render/world/ChunkSubtree.h"
 #include "render/world/VoxelTree.h"
+#include "support/SpriteFixtures.h"
 
 namespace chunk_subtree_test {
 
@@ -19,19 +20,6 @@ constexpr uint32_t air = VoxelTree::emptyLeaf;
 constexpr uint32_t stone = 0x80000005;
 constexpr uint32_t dirt = 0x80000009;
 constexpr uint32_t water = 0x90000010; // two animation frames
-
-// An atlas with two sprites whose roots are nodes: a half block and a pillar.
-struct SubtreeAtlas {
-    BlockAtlas atlas;
-    uint32_t slab = 0, pillar = 0;
-    SubtreeAtlas() {
-        BlockSprite half, post;
-        half.addFrame().colorMap.fillBox(BoundingBox<int>(0, 0, 0, 8, 8, 4), RGBABytes{90, 90, 90, 255});
-        post.addFrame().colorMap.fillBox(BoundingBox<int>(3, 3, 0, 5, 5, 8), RGBABytes{120, 80, 30, 255});
-        slab = atlas.addSprite(half);
-        pillar = atlas.addSprite(post);
-    }
-};
 
 // The tree value that holds a block: the walk from the root stops at a leaf
 // or at the block's level.
@@ -51,7 +39,7 @@ Position at(const Position& origin, int x, int y, int z) { return {origin.x + x,
 
 class ChunkSubtreeTest : public ::testing::Test {
 protected:
-    SubtreeAtlas looks;
+    testutil::TwoSpriteAtlas looks;
     VoxelTree tree{nullptr, looks.atlas.getNodes()};
     const uint64_t initialNodes = tree.getNodesInUse();
 

@@ -24,7 +24,7 @@
 namespace cubemap_test {
 
 // The layer and texel a cube sampler reads for a direction (the major axis
-// picks the face; s and t run as the Vulkan specification's cube table says).
+// picks the face; s and t run as Vulkan's cube-map face table gives them).
 struct CubeTexel {
     uint32_t layer, x, y;
 };

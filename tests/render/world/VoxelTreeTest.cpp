@@ -17,6 +17,7 @@
 #include "render/world/ChunkSubtree.h"
 #include "render/world/VoxelTree.h"
 #include "support/CrashCheck.h"
+#include "support/SpriteFixtures.h"
 #include "support/client/FrameFixture.h"
 
 namespace voxel_tree_test {
@@ -114,18 +115,6 @@ TEST(VoxelTreeHostTest, AnEqualChildChangesNothing) {
     EXPECT_EQ(tree.getQueuedUpdateCount(), 0u); // nothing is queued before the first upload
 }
 
-// Test chunks made of leaves and of two sprites whose roots are atlas nodes.
-struct TreeAtlas {
-    BlockAtlas atlas;
-    uint32_t slab = 0, pillar = 0;
-    TreeAtlas() {
-        BlockSprite half, post;
-        half.addFrame().colorMap.fillBox(BoundingBox<int>(0, 0, 0, 8, 8, 4), RGBABytes{90, 90, 90, 255});
-        post.addFrame().colorMap.fillBox(BoundingBox<int>(3, 3, 0, 5, 5, 8), RGBABytes{120, 80, 30, 255});
-        slab = atlas.addSprite(half);
-        pillar = atlas.addSprite(post);
-    }
-};
 
 class VoxelTreeTest : public testutil::FrameTest {
 protected:
@@ -154,7 +143,7 @@ protected:
 };
 
 TEST_F(VoxelTreeTest, ChunksLinkedChangedAndUnlinkedReadBackNodeByNode) {
-    TreeAtlas looks;
+    testutil::TwoSpriteAtlas looks;
     VoxelTree tree(context->getDevice(), looks.atlas.getNodes());
     std::mt19937 random(3);
     const uint32_t kinds[] = {air, 0x80000005, 0x80000009, 0x90000010, looks.slab, looks.pillar};
@@ -204,7 +193,7 @@ TEST_F(VoxelTreeTest, ChunksLinkedChangedAndUnlinkedReadBackNodeByNode) {
 }
 
 TEST_F(VoxelTreeTest, GrowthPastTheFirstBufferKeepsEveryNodeAndFreesTheOldBuffer) {
-    TreeAtlas looks;
+    testutil::TwoSpriteAtlas looks;
     const VkDeviceSize idle = deviceBytes();
     {
         VoxelTree tree(context->getDevice(), looks.atlas.getNodes());
