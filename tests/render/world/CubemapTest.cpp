@@ -202,33 +202,20 @@ struct StarTexel {
     float best;
     std::vector<std::pair<float, float>> candidates;
 };
-float starRandom(uint32_t star, uint32_t seed) {
-    uint32_t h = star ^ seed;
-    h += h << 10;
-    h ^= h >> 6;
-    h += h << 3;
-    h ^= h >> 11;
-    h += h << 15;
-    uint32_t bits = 0x3F800000u | (h & 0x7FFFFFu);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value - 1.0f;
-}
-
 StarTexel starsFor(glm::vec3 direction) {
     StarTexel texel{-1.0f, {}};
     std::vector<float> dots(10000);
     for (uint32_t i = 0; i < 10000; ++i) {
-        float theta = starRandom(i, 0x4DF312DD) * 6.283f;
-        float z = 2 * starRandom(i, 0x3DA1F6D3) - 1;
+        float theta = StarCells::random(i, 0x4DF312DD) * 6.283f;
+        float z = 2 * StarCells::random(i, 0x3DA1F6D3) - 1;
         float rho = std::sqrt(std::max(0.0f, 1 - z * z));
         dots[i] = glm::dot(direction, glm::vec3(rho * std::cos(theta), z, rho * std::sin(theta)));
         texel.best = std::max(texel.best, dots[i]);
     }
     for (uint32_t i = 0; i < 10000; ++i) {
         if (dots[i] < texel.best - 1e-5f) continue;
-        float size = 0.2f + 0.2f * std::pow(starRandom(i, 0xDF3455EA), 15.0f);
-        float w = starRandom(i, 0x5D1FB4C7) < 0.5f ? 2 * starRandom(i, 0x3FA68ABC) - 1 : 0.0f;
+        float size = 0.2f + 0.2f * std::pow(StarCells::random(i, 0xDF3455EA), 15.0f);
+        float w = StarCells::random(i, 0x5D1FB4C7) < 0.5f ? 2 * StarCells::random(i, 0x3FA68ABC) - 1 : 0.0f;
         texel.candidates.emplace_back(std::cos(glm::radians(size)), w);
     }
     return texel;
