@@ -5,7 +5,7 @@
 // page's content is measured, the hidden ones too.
 #include <memory>
 #include <string>
-#include <type_traits>
+#include <initializer_list>
 #include <vector>
 
 #include "gui/Widget.h"
@@ -43,7 +43,7 @@ private:
     void initState(const std::string& key);
     template <typename... Pages>
     void addPages(Pages... given) {
-        for (Page* page : {given...})
+        for (Page* page : std::initializer_list<Page*>{given...})
             if (page) pages.push_back(page);
     }
     size_t currentIndex() const;
