@@ -340,7 +340,9 @@ TEST(SystemUtilsTest, WorldNameChecks) {
 TEST(SystemUtilsTest, WorldNameTakenWhenTheFolderCannotBeRead) {
     testutil::TempDir dir;
     testutil::ScopedCwd cwd(dir.path());
+    fs::create_directories("worlds");
     EXPECT_EQ(getWorldNameError(std::string(300, 'a')), "Name already in use."); // longer than a file name may be
+    fs::remove("worlds");
     testutil::writeFile("worlds", "a file where the folder should be");
     EXPECT_EQ(getWorldNameError("Fresh"), "Name already in use.");
 }
