@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using testutil::ClientProcess;
 using testutil::ScreenLayout;
-using testutil::ScreenSpec;
+using testutil::ScreenRequest;
 using testutil::Shot;
 using testutil::ShownScreen;
 using testutil::waitFor;
@@ -61,7 +61,7 @@ protected:
 
     ScreenLayout layout(Session& s, ShownScreen screen, std::vector<std::string> steps = {},
                         const std::string& world = "") {
-        return testutil::layoutOf(ScreenSpec{screen, dir.path().string(), world, std::move(steps)}, s.gui);
+        return testutil::layoutOf(ScreenRequest{screen, dir.path().string(), world, std::move(steps)}, s.gui);
     }
     Shot shoot(Session& s) {
         std::optional<Shot> shot = screenshot(s.x, s.window);

@@ -139,28 +139,28 @@ void loadClientSettings(const std::string& folder) {
     }
 }
 
-std::shared_ptr<WidgetDisplay> makeScreen(const ScreenSpec& spec) {
-    switch (spec.screen) {
+std::shared_ptr<WidgetDisplay> makeScreen(const ScreenRequest& request) {
+    switch (request.screen) {
     case ShownScreen::MainMenu: return std::make_shared<MainMenuDisplay>();
     case ShownScreen::Credits: return std::make_shared<CreditsDisplay>();
     case ShownScreen::WorldList: return std::make_shared<WorldSelection>();
     case ShownScreen::WorldCreation: return std::make_shared<WorldCreation>();
     case ShownScreen::WorldCloning: {
         AtomicDataStore store;
-        store.open("worlds/" + spec.world + ".kelmorvane");
+        store.open("worlds/" + request.world + ".kelmorvane");
         std::vector<uint8_t> bytes;
         store.read("windex.dat", bytes);
         WorldIndex index;
         std::string error;
         index.deserialize(bytes.data(), bytes.size(), error, true);
-        EXPECT_EQ(error, "") << spec.world;
-        return std::make_shared<WorldCloning>(spec.world, index);
+        EXPECT_EQ(error, "") << request.world;
+        return std::make_shared<WorldCloning>(request.world, index);
     }
     case ShownScreen::CloneProgress:
         return std::make_shared<WorldCloneProgress>("worlds/ no such world", "worlds/ no copy", false, WorldAvatar{0});
     case ShownScreen::ClonedMessage:
         return std::make_shared<MessageDisplay>(Material::accept, "Cloned", "World cloned successfully.");
-    case ShownScreen::WorldTrashing: return std::make_shared<WorldTrashing>(spec.world);
+    case ShownScreen::WorldTrashing: return std::make_shared<WorldTrashing>(request.world);
     case ShownScreen::Settings: return std::make_shared<SettingsDisplay>();
     case ShownScreen::EscapeMenu: {
         auto game = std::make_shared<WorldDisplay>(std::make_shared<LocalLayoutWorld>(), nullptr);
@@ -248,22 +248,22 @@ std::optional<ScreenLayout::Box> ScreenLayout::solidAround(glm::ivec2 point) con
     return best;
 }
 
-ScreenLayout layoutOf(ShownScreen screen, glm::ivec2 guiSize) { return layoutOf(ScreenSpec{screen, ".", "", {}}, guiSize); }
+ScreenLayout layoutOf(ShownScreen screen, glm::ivec2 guiSize) { return layoutOf(ScreenRequest{screen, ".", "", {}}, guiSize); }
 
-ScreenLayout layoutOf(const ScreenSpec& spec, glm::ivec2 guiSize) {
+ScreenLayout layoutOf(const ScreenRequest& request, glm::ivec2 guiSize) {
     loadGeneratedAssets();
     LayoutRegistries registries;
     LayoutKeyboard keyboard;
     auto saved = Display::navStack;
     Display::navStack.clear();
-    ScopedCwd cwd(spec.folder.empty() ? std::filesystem::current_path() : std::filesystem::path(spec.folder));
+    ScopedCwd cwd(request.folder.empty() ? std::filesystem::current_path() : std::filesystem::path(request.folder));
     loadClientSettings(".");
     RuntimeStateCache::get<CategoryView::State>(SettingsPanel::StateKey)->selected = 0;
-    std::shared_ptr<WidgetDisplay> screen = makeScreen(spec);
+    std::shared_ptr<WidgetDisplay> screen = makeScreen(request);
     Display::navStack.push_back(screen);
     GuiRecorder recorder;
     record(*screen, guiSize, recorder);
-    for (const std::string& step : spec.steps) {
+    for (const std::string& step : request.steps) {
         auto current = std::dynamic_pointer_cast<WidgetDisplay>(Display::getCurrent());
         EXPECT_TRUE(current && clickStep(*current, recorder, step)) << "step " << step;
         current = std::dynamic_pointer_cast<WidgetDisplay>(Display::getCurrent());

@@ -68,7 +68,7 @@ enum class ShownScreen {
 // text after "right:" with the right button; "type:" and a text typed into
 // the focused widget; after "scroll:" the wheel turned 20 steps towards the
 // user over the text), each step on the screen as drawn after the one before.
-struct ScreenSpec {
+struct ScreenRequest {
     ShownScreen screen;
     std::string folder;
     std::string world;
@@ -77,7 +77,7 @@ struct ScreenSpec {
 
 // What the screen draws at the GUI size, its fonts and images read from the
 // generated asset tree (loaded once per process).
-ScreenLayout layoutOf(const ScreenSpec& spec, glm::ivec2 guiSize);
+ScreenLayout layoutOf(const ScreenRequest& request, glm::ivec2 guiSize);
 ScreenLayout layoutOf(ShownScreen screen, glm::ivec2 guiSize);
 
 // The mouse cursor of the widget screens as drawn for the mouse at the GUI
