@@ -40,11 +40,25 @@ std::string inputPassword(const std::string& prompt) {
 }
 
 std::string getWorldNameError(const std::string& name) {
+    namespace fs = std::filesystem;
     if (name.empty()) return "Please enter a world name.";
     if (name.find_first_of("/\\") != std::string::npos) return "Slashes are not allowed.";
+    if (name == "." || name == "..") return "This name is not allowed.";
+    const std::string fileName = formatString("$+.kelmorvane", name);
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    const std::string wanted = lower(fileName);
+    std::error_code error;
     // symlink_status: a dangling link or a folder counts as taken too.
-    if (std::filesystem::symlink_status(formatString("worlds/$+.kelmorvane", name)).type() !=
-        std::filesystem::file_type::not_found)
-        return "Name already in use.";
+    const fs::file_type type = fs::symlink_status(fs::path("worlds") / fileName, error).type();
+    if (type != fs::file_type::not_found) return "Name already in use.";
+    if (!fs::exists(fs::symlink_status("worlds", error))) return "";
+    fs::directory_iterator entries("worlds", error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error))
+        if (lower(entries->path().filename().string()) == wanted) return "Name already in use.";
+    if (error) return "Name already in use.";
     return "";
 }

@@ -13,6 +13,10 @@ std::optional<std::string> moveToTrash(const std::string& path);
 // When standard input is not a terminal, one line is read instead.
 std::string inputPassword(const std::string& prompt);
 
-// Empty if `name` may name a new world, else the message to show. A file
-// system error other than "not found" is thrown as std::filesystem::filesystem_error.
+// Empty if `name` may name a new world file "worlds/<name>.kelmorvane", else
+// the message to show. The name never leads out of the folder: separators,
+// "." and ".." are refused. It is taken when any entry of the folder has its
+// file name ignoring ASCII case (the world must stay apart from the others
+// when copied to a file system that ignores case), and also when the folder
+// cannot be read. Never throws.
 std::string getWorldNameError(const std::string& name);

@@ -20,15 +20,16 @@ public:
 
     template <typename... Pages>
     explicit CategoryView(const std::string& stateKey, Pages... pages) : CategoryView(stateKey, std::vector<Page*>{pages...}) {}
+    // A stored index beyond the pages (chosen in a view with more pages under
+    // the same key) is brought to the last page, so list and content agree.
     CategoryView(const std::string& stateKey, std::vector<Page*> pages);
     ~CategoryView() override;
 
-    // The index of the page shown: the stored choice, or the last page when
-    // the choice was made in a view with more pages under the same key.
     size_t getShownIndex() const;
     Page* getShownPage() const { return pages[getShownIndex()]; }
 
 private:
     std::vector<Page*> pages;
+    std::vector<uint64_t> pageIndices;
     std::shared_ptr<State> state;
 };

@@ -15,6 +15,7 @@ public:
     ~SinglePlayerWorld() override;
 
     std::shared_ptr<Player> getThePlayer() const { return player; }
+    bool isLocal() const override { return true; }
     // The world does not run steps yet.
     uint64_t getWorldTime() const override { return 0; }
     // Nor does it hold a grid of chunks yet.

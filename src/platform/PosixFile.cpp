@@ -137,4 +137,18 @@ void closeFile(int fd) {
     ::close(fd);
 }
 
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != ENOSYS && errno != EINVAL) return false;
+        struct stat info {};
+        if (::lstat(to.c_str(), &info) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    }
+    syncParentFolder(to);
+    return true;
+}
+
 } // namespace platform

@@ -30,5 +30,9 @@ bool syncFileData(int fd);
 // Syncs the folder that holds `path`, making a created or renamed name durable.
 bool syncParentFolder(const std::string& path);
 void closeFile(int fd);
+// Renames a file or folder unless the new name exists already (errno EEXIST
+// then); where the file system lacks an atomic no-replace rename, the target
+// is checked just before. The new name is synced into its folder.
+bool renameWithoutReplacing(const std::string& from, const std::string& to);
 
 } // namespace platform

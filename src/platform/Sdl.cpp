@@ -105,6 +105,18 @@ bool isKeyUpEvent(const SDL_Event& event) { return event.type == SDL_KEYUP; }
 
 SDL_Scancode getScancode(const SDL_Event& event) { return event.key.keysym.scancode; }
 
+std::string getKeyNameOfScancode(int scancode) {
+    if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return "";
+    // SDL2's form takes the scancode alone: no modifiers apply.
+    SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+    if (key == SDLK_UNKNOWN) return "";
+    return SDL_GetKeyName(key);
+}
+
+int getScancodeFromKey(uint32_t keycode) {
+    return static_cast<int>(SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(keycode)));
+}
+
 SDL_Keycode getKeycode(const SDL_Event& event) { return event.key.keysym.sym; }
 
 SDL_Event makeKeyEvent(bool down, SDL_Scancode scancode, SDL_Keycode key) {

@@ -54,6 +54,10 @@ SDL_Keycode getKeycode(const SDL_Event& event);
 SDL_Event makeKeyEvent(bool down, SDL_Scancode scancode, SDL_Keycode key);
 SDL_Event makeWindowShownEvent();
 SDL_Event makeQuitEvent();
+// SDL's name of the key the scancode gives without modifiers; empty for none.
+std::string getKeyNameOfScancode(int scancode);
+// The scancode of the key that gives the key code without modifiers.
+int getScancodeFromKey(uint32_t keycode);
 // True while the key is held.
 bool isKeyHeld(SDL_Scancode scancode);
 // Replaces the keyboard state isKeyHeld reads (tests); nullptr restores SDL's.

@@ -70,18 +70,6 @@ std::string candidateName(const fs::path& name, int n) {
     return name.stem().string() + "." + std::to_string(n) + name.extension().string();
 }
 
-// Moves without replacing an existing target. Falls back to a checked rename
-// where the file system lacks RENAME_NOREPLACE.
-int moveNoReplace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != ENOSYS && errno != EINVAL) return -1;
-    struct stat info {};
-    if (::lstat(to.c_str(), &info) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::rename(from.c_str(), to.c_str());
-}
 } // namespace
 
 std::optional<std::string> trashItem(const std::string& path) {
@@ -116,7 +104,7 @@ std::optional<std::string> trashItem(const std::string& path) {
             ::unlink(infoPath.c_str());
             return textPrepare;
         }
-        if (moveNoReplace(item, files / name) == 0) return std::nullopt;
+        if (renameWithoutReplacing(item.string(), (files / name).string())) return std::nullopt;
         int reason = errno;
         ::unlink(infoPath.c_str());
         if (reason == EEXIST || reason == ENOTEMPTY) continue; // files/ has that name without an info file

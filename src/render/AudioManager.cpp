@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/Sound.h"
 #include "render/AudioOutput.h"
+#include "render/AudioSource.h"
 
 void* AudioManager::device = nullptr;
 void* AudioManager::context = nullptr;
@@ -51,6 +52,7 @@ void AudioManager::updateListener(glm::vec3 position, glm::vec3 velocity, glm::v
 
 void AudioManager::shutdown() {
     Sound::setOutput(nullptr);
+    if (context) AudioSource::clearPool();
     if (context) {
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(static_cast<ALCcontext*>(context));

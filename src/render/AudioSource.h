@@ -23,6 +23,9 @@ public:
     // play. The reference is valid until the next borrow.
     static AudioSource& borrowFromPool();
     static const std::vector<AudioSource>& getPool() { return pool; }
+    // Deletes the pooled sources; they belong to the audio context, which is
+    // about to go.
+    static void clearPool() { pool.clear(); }
 
     // Stops the source and starts the sound (NONE only stops it); a looping
     // source already playing this sound keeps playing.

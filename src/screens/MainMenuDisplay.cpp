@@ -17,12 +17,14 @@
 #include "render/Material.h"
 #include "screens/CreditsDisplay.h"
 #include "screens/MessageDisplay.h"
+#include "screens/SettingsDisplay.h"
+#include "screens/WorldSelection.h"
 
 namespace {
 
 Panel* spacer(int width, int height) { return new Panel({width, height}, {0, 0, 0, 0}); }
 
-// The screens behind these buttons are not part of the client yet.
+// The screen behind this button is not part of the client yet.
 void notAvailable(const std::string& what) {
     Display::navPush<MessageDisplay>(Material::alert, what, what + " is not available in this version yet.");
 }
@@ -47,9 +49,9 @@ Widget* MainMenuDisplay::makeVersionViewer(const Version& version) {
                                             new IconLabel(Material::alert)));
 }
 
-void MainMenuDisplay::onSinglePlayer() { notAvailable("Single-player"); }
+void MainMenuDisplay::onSinglePlayer() { Display::navPush<WorldSelection>(); }
 void MainMenuDisplay::onMultiPlayer() { notAvailable("Multi-player"); }
-void MainMenuDisplay::onSettings() { notAvailable("Settings"); }
+void MainMenuDisplay::onSettings() { Display::navPush<SettingsDisplay>(); }
 void MainMenuDisplay::onCredits() { Display::navPush<CreditsDisplay>(); }
 
 void MainMenuDisplay::onQuit() {

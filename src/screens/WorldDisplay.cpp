@@ -1,9 +1,15 @@
 #include "screens/WorldDisplay.h"
 
 #include "World/World.h"
+#include "core/Log.h"
 #include "entities/Player.h"
+#include "gui/Widget.h"
+#include "platform/SdlKeycodes.h"
+#include "render/ContextGuiBackend.h"
 #include "render/GraphicsContext.h"
 #include "render/vk/DescriptorSetLayout.h"
+#include "screens/EscapeMenu.h"
+#include "screens/ShutdownDisplay.h"
 
 std::shared_ptr<Vk::DescriptorSetLayout> WorldDisplay::worldModelDescriptorSetLayout;
 std::shared_ptr<Vk::DescriptorSetLayout> WorldDisplay::modelDescriptorSetLayout;
@@ -16,12 +22,35 @@ WorldDisplay::~WorldDisplay() = default;
 void WorldDisplay::draw(GraphicsContext& context) {
     context.clearGui(0.0f, 0.0f, 0.0f, 1.0f);
     context.beginGui();
+    if (isWidgetSet()) drawPartial(ContextGuiBackend::beginPainter(context));
     context.endGui();
 }
 
 void WorldDisplay::update() { world->update(); }
 
-void WorldDisplay::fastUpdate() { world->fastUpdate(); }
+void WorldDisplay::fastUpdate() {
+    if (m_guiCloseRequested) {
+        m_guiCloseRequested = false;
+        setWidget(nullptr);
+    }
+    WidgetDisplay::fastUpdate();
+    world->fastUpdate();
+}
+
+void WorldDisplay::onEvent(SDL_Event& event) {
+    if (sdl::isKeyDownEvent(event) && static_cast<uint32_t>(sdl::getKeycode(event)) == KeyEscape &&
+        !Widget::anyPopupsOpen()) {
+        setWidget(isWidgetSet() ? nullptr : new EscapeMenu(*this));
+        return;
+    }
+    WidgetDisplay::onEvent(event);
+}
+
+void WorldDisplay::onQuit() {
+    Log::info("Closing world...");
+    world->beginClosing();
+    Display::setCurrent<ShutdownDisplay>(world); // releases this screen: nothing of it is used after
+}
 
 void WorldDisplay::initStaticObjects() {
     GraphicsContext* context = GraphicsContext::instance;

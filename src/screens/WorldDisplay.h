@@ -1,9 +1,10 @@
 #pragma once
-// The in-game screen; it owns its world from then on and steps it.
+// The in-game screen; it owns its world from then on and steps it. Panels
+// shown over the game (the escape menu) are its one root widget, the overlay.
 #include <memory>
 
 #include "render/LightingStage.h"
-#include "screens/Display.h"
+#include "screens/WidgetDisplay.h"
 
 class World;
 class Player;
@@ -11,14 +12,23 @@ namespace Vk {
 class DescriptorSetLayout;
 }
 
-class WorldDisplay : public Display {
+class WorldDisplay : public WidgetDisplay {
 public:
     WorldDisplay(std::shared_ptr<World> world, std::shared_ptr<Player> player);
     ~WorldDisplay() override;
 
     void draw(GraphicsContext& context) override;
     void update() override;
+    // Closes the overlay when that was asked for, then the world's per-frame call.
     void fastUpdate() override;
+    // Escape (with no popup open) opens the escape menu, or closes the open overlay.
+    void onEvent(SDL_Event& event) override;
+    // Leaves the world: it is closed, and the shutdown screen takes this screen's place.
+    void onQuit() override;
+
+    // Closes the overlay at the next fastUpdate, so a panel never deletes itself
+    // from its own handler.
+    void requestGuiClose() { m_guiCloseRequested = true; }
 
     // Creates the graphics objects every in-game screen shares (the loading
     // screen calls it before any model is made); nothing without a graphics
@@ -43,4 +53,5 @@ private:
     LightingStage lighting;
     std::shared_ptr<World> world;
     std::shared_ptr<Player> player;
+    bool m_guiCloseRequested = false;
 };

@@ -1,9 +1,11 @@
 #include "storage/AsyncWorldCloner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/Async.h"
@@ -45,9 +47,13 @@ AsyncWorldCloner::AsyncWorldCloner(const std::string& sourcePath, const std::str
     destination.writeMagic = true;
 }
 
-AsyncWorldCloner::~AsyncWorldCloner() = default;
+AsyncWorldCloner::~AsyncWorldCloner() {
+    while (started && !isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 void AsyncWorldCloner::start(bool cheats, std::optional<WorldAvatar> avatar, const std::string& playerName) {
+    if (started || isDone()) return;
+    started = true;
     dispatchTaskPriv(std::make_unique<GenericAsyncTask>(
         [this, cheats, avatar, playerName] { run(cheats, avatar, playerName); }, 0.0f,
         AsyncTask::PriorityClass::Background));

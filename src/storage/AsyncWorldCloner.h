@@ -16,6 +16,7 @@ public:
     // Opens the source and creates the destination; a failure sets the error
     // text and the done flag.
     AsyncWorldCloner(const std::string& sourcePath, const std::string& destinationPath);
+    // Waits for a started copy to end: its task works on this object.
     ~AsyncWorldCloner();
     AsyncWorldCloner(const AsyncWorldCloner&) = delete;
     AsyncWorldCloner& operator=(const AsyncWorldCloner&) = delete;
@@ -45,4 +46,5 @@ private:
     WorldMigrator::FileMap files;
     std::string destinationPath;
     bool destinationCreated = false;
+    bool started = false;
 };

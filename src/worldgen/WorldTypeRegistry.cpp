@@ -10,7 +10,10 @@ void WorldTypeRegistry::registerAllWorldTypes() {
     registerWorldType<FlatWorldType>("main:flat");
 }
 
-void WorldTypeRegistry::shutdown() { types.clear(); }
+void WorldTypeRegistry::shutdown() {
+    types.clear();
+    ids.clear();
+}
 
 WorldType* WorldTypeRegistry::getByID(const std::string& id) const {
     auto found = types.find(id);

@@ -2,269 +2,26 @@
 // Vulkan driver as the device, OpenAL's null backend as the sound.
 #include <gtest/gtest.h>
 
-#include <glm/glm.hpp>
-
-#include "core/Bitmap.h"
-#include "support/client/ScreenLayout.h"
-// After gtest and the engine's headers, whose names X11's macros (None) would clash with. X11 names its
-// connection type Display, as the engine names its screens' base class: here it is XlibDisplay.
-#define Display XlibDisplay
-#include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
-#include <X11/keysym.h>
-#undef Display
-#include <fcntl.h>
-#include <link.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "support/TestUtil.h"
+#include "support/client/ScreenLayout.h"
 #include "support/client/WindowSystem.h"
+// Last: it brings X11's macros.
+#include "support/client/ClientWindow.h"
 
 namespace {
 
+using testutil::ClientAssets;
+using testutil::ClientProcess;
+using testutil::Shot;
 using testutil::waitFor;
+using testutil::XClient;
 
-// A window of the client found through X: by its title, and only once mapped.
-class XClient {
-public:
-    explicit XClient(const std::string& display) : connection(XOpenDisplay(display.c_str())) {}
-    ~XClient() {
-        if (connection) XCloseDisplay(connection);
-    }
-    bool isOpen() const { return connection != nullptr; }
-
-    Window findViewableWindow(const std::string& title) { return search(DefaultRootWindow(connection), title); }
-
-    // What a window manager sends when the user closes the window.
-    void requestClose(Window window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(connection, window, False, NoEventMask, &event);
-        XFlush(connection);
-    }
-
-    // The pointer to a position of the window (window pixels), as a user moves it.
-    void moveMouse(Window window, int x, int y) {
-        XWarpPointer(connection, 0L, window, 0, 0, 0, 0, x, y);
-        XFlush(connection);
-    }
-    // A press and release of the left button where the pointer is.
-    void click(Window window, int x, int y) {
-        for (int type : {ButtonPress, ButtonRelease}) {
-            XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.display = connection;
-            event.xbutton.window = window;
-            event.xbutton.root = DefaultRootWindow(connection);
-            event.xbutton.x = x;
-            event.xbutton.y = y;
-            event.xbutton.button = Button1;
-            event.xbutton.same_screen = True;
-            XSendEvent(connection, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        }
-        XFlush(connection);
-    }
-
-    void pressKey(Window window, KeySym key) {
-        for (int type : {KeyPress, KeyRelease}) {
-            XEvent event{};
-            event.xkey.type = type;
-            event.xkey.display = connection;
-            event.xkey.window = window;
-            event.xkey.root = DefaultRootWindow(connection);
-            event.xkey.keycode = XKeysymToKeycode(connection, key);
-            event.xkey.same_screen = True;
-            XSendEvent(connection, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-        }
-        XFlush(connection);
-    }
-
-    // Counts the frames presented to the window, each one damaging it, until
-    // there are `wanted` or a few minutes have passed; returns the count.
-    int countFrames(Window window, int wanted) {
-        int eventBase = 0, errorBase = 0;
-        if (!XDamageQueryExtension(connection, &eventBase, &errorBase)) return 0;
-        Damage damage = XDamageCreate(connection, window, XDamageReportNonEmpty);
-        int frames = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (frames < wanted && std::chrono::steady_clock::now() < deadline) {
-            if (!XPending(connection)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            XEvent event;
-            XNextEvent(connection, &event);
-            if (event.type != eventBase + XDamageNotify) continue;
-            ++frames;
-            // Reported again at the next frame's drawing.
-            XDamageSubtract(connection, damage, 0, 0);
-        }
-        XDamageDestroy(connection, damage);
-        XFlush(connection);
-        return frames;
-    }
-
-private:
-    Window search(Window window, const std::string& title) {
-        char* name = nullptr;
-        if (XFetchName(connection, window, &name) && name) {
-            bool match = title == name;
-            XFree(name);
-            XWindowAttributes attributes;
-            if (match && XGetWindowAttributes(connection, window, &attributes) && attributes.map_state == IsViewable)
-                return window;
-        }
-        Window root, parent, *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(connection, window, &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && !found; ++i) found = search(children[i], title);
-            if (children) XFree(children);
-        }
-        return found;
-    }
-
-    XlibDisplay* connection;
-};
-
-// The path of a library this process has loaded whose file name begins with
-// the prefix; empty when there is none.
-std::string loadedLibrary(const std::string& prefix) {
-    struct Search {
-        std::string prefix, path;
-    } search{prefix, ""};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            auto* s = static_cast<Search*>(data);
-            std::string path = info->dlpi_name ? info->dlpi_name : "";
-            if (std::filesystem::path(path).filename().string().rfind(s->prefix, 0) == 0) s->path = path;
-            return s->path.empty() ? 0 : 1;
-        },
-        &search);
-    return search.path;
-}
-
-// Under the address sanitizer the client's leak check at exit reports what
-// the Vulkan driver leaves allocated against its library (see lsan.supp),
-// which therefore must still be mapped then, not unloaded with the instance:
-// the child preloads it, after the sanitizer's runtime, which must come first.
-void keepDriversLoaded() {
-    std::string asan = loadedLibrary("libasan.so");
-    if (asan.empty()) return;
-    std::string preload = asan;
-    for (const char* library : {"libvulkan_lvp.so"}) {
-        for (const char* folder : {"/usr/lib/x86_64-linux-gnu/", "/usr/lib/"}) {
-            std::string path = std::string(folder) + library;
-            if (std::filesystem::exists(path)) {
-                preload += " " + path;
-                break;
-            }
-        }
-    }
-    setenv("LD_PRELOAD", preload.c_str(), 1);
-}
-
-// Where the client finds its assets.
-enum class ClientAssets { FromEnvironment, Unnamed };
-
-// The client program, started in a folder of the test.
-class ClientProcess {
-public:
-    ClientProcess(const std::string& display, const std::string& cwd,
-                  ClientAssets assets = ClientAssets::FromEnvironment) {
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(cwd.c_str()) != 0) _exit(127);
-            testutil::setWindowEnvironment(display);
-            if (assets == ClientAssets::Unnamed) unsetenv("KELMORVANE_ASSETS_DIR");
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            keepDriversLoaded();
-            int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int in = open("/dev/null", O_RDONLY);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::string path = testutil::binPath("kelmorvane");
-            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~ClientProcess() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // The exit code, or -1 when it ended by a signal or did not end within a minute.
-    int waitForExit() {
-        int status = 0;
-        bool ended = waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-        if (!ended) return -1;
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void terminate() { kill(pid, SIGTERM); }
-    void sendSignal(int signal) { kill(pid, signal); }
-
-private:
-    pid_t pid = -1;
-};
-
-class KelmorvaneClientWindowTest : public ::testing::Test {
-protected:
-    testutil::TempDir dir;
-    testutil::Xvfb xvfb;
-
-    void SetUp() override {
-        ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
-        ASSERT_NE(testutil::lavapipeManifest(), "") << "Mesa's lavapipe driver is not installed";
-        // Every window test runs under the validation layer.
-        testutil::writeFile(dir.file("kelmorvane-client.conf"), "validationLayers=on\n");
-    }
-    // Vulkan validation was on and reported nothing at warning level or
-    // above; nothing else logged an error.
-    void expectCleanValidatedLog() {
-        std::string text = log();
-        EXPECT_NE(text.find("[INFO] Enabling Vulkan validation layers."), std::string::npos);
-        std::istringstream lines(text);
-        std::string line;
-        while (std::getline(lines, line)) {
-            EXPECT_EQ(line.find("] [WARN] [Vulkan]"), std::string::npos) << line;
-            EXPECT_EQ(line.find("] [ERROR] "), std::string::npos) << line;
-        }
-    }
-    std::string log() { return testutil::readFile(dir.file("kelmorvane-client.log")); }
-    bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
-    std::string output() { return testutil::readFile(dir.file("out.txt")); }
-};
-
-const std::string windowTitle = "Kelmorvane 0.0.35";
-
-// Waits until the client's window is shown and the loading screen has handed
-// over to the main menu, storing the window; the test stops if either fails.
-#define WAIT_FOR_MAIN_MENU(x, window)                                                                         \
-    ASSERT_TRUE((x).isOpen());                                                                                \
-    ASSERT_TRUE(waitFor([&] { return ((window) = (x).findViewableWindow(windowTitle)) != 0; })) << output(); \
-    ASSERT_TRUE(waitFor([&] { return logHas("Preloading complete."); })) << output()
+class KelmorvaneClientWindowTest : public testutil::ClientWindowTest {};
 
 TEST_F(KelmorvaneClientWindowTest, ShowsWindowRunsLoopAndEndsOnSigterm) {
     ClientProcess client(xvfb.display(), dir.path().string());
@@ -298,76 +55,8 @@ TEST_F(KelmorvaneClientWindowTest, EndsWhenWindowIsClosed) {
     expectCleanValidatedLog();
 }
 
-// A screenshot of the client's window and checks of its pixels in GUI
-// regions (one GUI pixel is 4 x 4 window pixels).
-struct Shot {
-    Bitmap image;
-    glm::ivec2 guiSize() const { return glm::ivec2(image.getSize()) / 4; }
-    glm::ivec3 at(int x, int y) const {
-        const uint8_t* p = image.data() + (static_cast<size_t>(y) * image.getSize().x + x) * 4;
-        return {p[0], p[1], p[2]};
-    }
-    // The colour as the sRGB window shows it.
-    static glm::ivec3 shown(glm::vec4 color) {
-        auto encode = [](float c) {
-            float s = c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-            return static_cast<int>(std::lround(std::clamp(s, 0.0f, 1.0f) * 255.0f));
-        };
-        return {encode(color.r), encode(color.g), encode(color.b)};
-    }
-    static bool near(glm::ivec3 a, glm::ivec3 b) { return glm::all(glm::lessThanEqual(glm::abs(a - b), glm::ivec3(2))); }
-    // Window pixels of the GUI rectangle showing the colour.
-    int count(glm::ivec2 position, glm::ivec2 size, glm::vec4 color) const {
-        int found = 0;
-        for (int y = position.y * 4; y < (position.y + size.y) * 4 && y < static_cast<int>(image.getSize().y); ++y)
-            for (int x = position.x * 4; x < (position.x + size.x) * 4 && x < static_cast<int>(image.getSize().x); ++x)
-                found += near(at(x, y), shown(color));
-        return found;
-    }
-    // The share of the image's opaque pixels shown as they are at its place, for its best frame.
-    double match(const testutil::ScreenLayout::Image& logo) const {
-        double best = 0;
-        for (const std::vector<uint8_t>& frame : logo.frames) {
-            int opaque = 0, same = 0;
-            for (int y = 0; y < logo.size.y; ++y)
-                for (int x = 0; x < logo.size.x; ++x) {
-                    const uint8_t* p = frame.data() + (static_cast<size_t>(y) * logo.size.x + x) * 4;
-                    if (p[3] != 255) continue;
-                    ++opaque;
-                    same += near(at((logo.position.x + x) * 4 + 1, (logo.position.y + y) * 4 + 1), {p[0], p[1], p[2]});
-                }
-            if (opaque > 0) best = std::max(best, static_cast<double>(same) / opaque);
-        }
-        return best;
-    }
-};
-
 class KelmorvaneClientScreensTest : public KelmorvaneClientWindowTest {
 protected:
-    // F10, then the screenshot the client saves of its next frame.
-    std::optional<Shot> screenshot(XClient& x, Window window) {
-        const std::string marker = "Screenshot saved to '";
-        size_t before = 0;
-        for (size_t at = 0; (at = log().find(marker, at)) != std::string::npos; ++at) ++before;
-        x.pressKey(window, XK_F10);
-        std::string path;
-        bool saved = waitFor([&] {
-            std::string text = log();
-            size_t count = 0, at = 0, last = std::string::npos;
-            for (; (at = text.find(marker, at)) != std::string::npos; ++at) {
-                ++count;
-                last = at;
-            }
-            if (count <= before) return false;
-            size_t start = last + marker.size();
-            path = text.substr(start, text.find('\'', start) - start);
-            return true;
-        });
-        if (!saved) return std::nullopt;
-        std::optional<Bitmap> image = Bitmap::fromFile((dir.path() / path).string());
-        if (!image) return std::nullopt;
-        return Shot{std::move(*image)};
-    }
     // Clicks the middle of a text the layout shows; the mouse stays there.
     // Returns its GUI position.
     glm::ivec2 clickOn(XClient& x, Window window, const testutil::ScreenLayout::Text& text) {
@@ -488,7 +177,7 @@ TEST_P(KelmorvaneClientStopWhileLoadingTest, EndsWithZero) {
         ASSERT_TRUE(waitFor([&] { return logHas(stop.after); })) << output();
     }
     if (!*stop.after || stop.signal == 0) {
-        ASSERT_TRUE(waitFor([&] { return (window = x.findViewableWindow(windowTitle)) != 0; })) << output();
+        ASSERT_TRUE(waitFor([&] { return (window = x.findViewableWindow(testutil::clientWindowTitle)) != 0; })) << output();
     }
     if (stop.signal) client.sendSignal(stop.signal);
     else x.requestClose(window);

@@ -308,18 +308,41 @@ TEST(SystemUtilsTest, WorldNameChecks) {
     EXPECT_EQ(getWorldNameError("Anything"), ""); // no worlds folder yet
     fs::create_directories("worlds/Folder.kelmorvane");
     testutil::writeFile("worlds/Old.kelmorvane", "");
+    testutil::writeFile("worlds/Upper.KELMORVANE", "");
     fs::create_symlink("nowhere", "worlds/Link.kelmorvane");
     const std::pair<const char*, const char*> cases[] = {
         {"", "Please enter a world name."},
         {"a/b", "Slashes are not allowed."},
         {"a\\b", "Slashes are not allowed."},
         {"/", "Slashes are not allowed."},
+        {"../up", "Slashes are not allowed."},
+        {"..", "This name is not allowed."},
+        {".", "This name is not allowed."},
         {"Old", "Name already in use."},
         {"Folder", "Name already in use."},
         {"Link", "Name already in use."}, // a dangling link counts
-        {"old", ""},
+        // Names that differ only in letter case are taken as well.
+        {"old", "Name already in use."},
+        {"OLD", "Name already in use."},
+        {"fOLDER", "Name already in use."},
+        {"upper", "Name already in use."},
+        {"...", ""},
+        {" ", ""},
         {"New world", ""},
         {"Old.kelmorvane", ""},
+        {"Olde", ""},
     };
     for (const auto& [name, message] : cases) EXPECT_EQ(getWorldNameError(name), message) << name;
+}
+
+// A name or folder the file system refuses is no reason to end the program: the name
+// counts as taken.
+TEST(SystemUtilsTest, WorldNameTakenWhenTheFolderCannotBeRead) {
+    testutil::TempDir dir;
+    testutil::ScopedCwd cwd(dir.path());
+    fs::create_directories("worlds");
+    EXPECT_EQ(getWorldNameError(std::string(300, 'a')), "Name already in use."); // longer than a file name may be
+    fs::remove("worlds");
+    testutil::writeFile("worlds", "a file where the folder should be");
+    EXPECT_EQ(getWorldNameError("Fresh"), "Name already in use.");
 }

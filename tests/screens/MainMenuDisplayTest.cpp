@@ -120,7 +120,7 @@ TEST_F(MainMenuDisplayTest, CreditsOpenAndBackReturns) {
 }
 
 TEST_F(MainMenuDisplayTest, ScreensOfLaterVersionsSaySoInAMessage) {
-    for (const char* caption : {"Single-player", "Multi-player", "Settings"}) {
+    for (const char* caption : {"Multi-player"}) {
         SCOPED_TRACE(caption);
         drawCurrent();
         ASSERT_TRUE(clickText(caption));

@@ -126,6 +126,22 @@ TEST_F(AsyncWorldClonerTest, CopiesACurrentWorldEntryForEntryUnderANewID) {
     EXPECT_EQ(copied.substr(76, 72), std::string(72, '\xFF'));
 }
 
+// A copier dropped while its copy runs (a screen closed with the window)
+// waits for the copy, whose task works on it, and leaves a whole world.
+TEST_F(AsyncWorldClonerTest, DroppedWhileCopyingWaitsForTheCopy) {
+    makeWorld(HeaderFields{});
+    {
+        AsyncWorldCloner cloner(source, destination);
+        ASSERT_EQ(cloner.getError(), "");
+        cloner.start(false, {}, "");
+    }
+    AtomicDataStore copied;
+    ASSERT_TRUE(copied.open(destination)) << copied.getError();
+    Bytes contents;
+    EXPECT_TRUE(copied.read("wgrid/lvl0/x0/y0/z0/blocks.dat", contents));
+    EXPECT_EQ(contents.size(), 3u << 20);
+}
+
 // The copy reads what the source's index reaches, not the file's size: free
 // space after the stored data (here 64 MiB of it) is neither read nor
 // copied, and the copy holds the same entries.

@@ -2,6 +2,7 @@
 // A world type of the tests' own and hand-built world headers, for the storage tests.
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "serial/SerialContainers.h"
 #include "support/LogCapture.h"
 #include "support/TestUtil.h"
+#include "storage/AtomicDataStore.h"
 #include "storage/WorldAvatar.h"
 #include "worldgen/WorldGenerator.h"
 #include "worldgen/WorldType.h"
@@ -81,6 +83,16 @@ inline std::vector<uint8_t> makeHeader(const HeaderFields& fields) {
         bytes.push_back(0);
     }
     return bytes;
+}
+
+// A world file at the path holding the header of the fields and the other
+// entries; false when the store could not be written.
+inline bool writeWorldFile(const std::string& path, const HeaderFields& fields,
+                           std::map<std::string, std::vector<uint8_t>> entries = {}) {
+    AtomicDataStore store;
+    if (!store.create(path)) return false;
+    entries["windex.dat"] = makeHeader(fields);
+    return store.update(entries, 0).empty();
 }
 
 inline UniqueID idOfBytes(uint8_t first) {

@@ -4,9 +4,18 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
 
+#include "blocks/BlockRegistry.h"
 #include "core/AssetManager.h"
+#include "core/Bitmap.h"
+#include "core/Settings.h"
+#include "gui/CategoryView.h"
+#include "gui/RuntimeStateCache.h"
+#include "gui/Widget.h"
+#include "platform/Sdl.h"
 #include "render/Animation.h"
 #include "render/Font.h"
 #include "render/GuiPainter.h"
@@ -14,9 +23,24 @@
 #include "render/TextLayout.h"
 #include "screens/CreditsDisplay.h"
 #include "screens/Display.h"
+#include "screens/EscapeMenu.h"
 #include "screens/MainMenuDisplay.h"
+#include "screens/MessageDisplay.h"
+#include "screens/SettingsDisplay.h"
+#include "screens/SettingsPanel.h"
+#include "screens/WorldCloneProgress.h"
+#include "screens/WorldCloning.h"
+#include "screens/WorldCreation.h"
+#include "screens/WorldDisplay.h"
+#include "screens/WorldSelection.h"
+#include "screens/WorldTrashing.h"
+#include "storage/AtomicDataStore.h"
+#include "storage/WorldIndex.h"
 #include "support/BuildPaths.h"
+#include "support/EmptyWorld.h"
+#include "support/TestUtil.h"
 #include "support/client/GuiRecorder.h"
+#include "worldgen/WorldTypeRegistry.h"
 
 namespace testutil {
 
@@ -35,11 +59,182 @@ void loadGeneratedAssets() {
     Material::white.setPixels(1, 1, {255, 255, 255, 255});
 }
 
+// What the client's screens name, the world types and the blocks, filed for
+// the lifetime of the object when they are not yet.
+class LayoutRegistries {
+public:
+    LayoutRegistries()
+        : types(!worldTypeRegistry.getByID("main:survival")), blocks(!blockRegistry.isValidBlock("main:air")) {
+        if (types) worldTypeRegistry.registerAllWorldTypes();
+        if (blocks) blockRegistry.registerAllBlocks();
+    }
+    ~LayoutRegistries() {
+        if (blocks) blockRegistry.shutdown();
+        if (types) worldTypeRegistry.shutdown();
+    }
+    LayoutRegistries(const LayoutRegistries&) = delete;
+    LayoutRegistries& operator=(const LayoutRegistries&) = delete;
+
+private:
+    bool types, blocks;
+};
+
+// SDL's video on its dummy driver while a layout is made, when nothing else
+// runs it: key pickers name keys through the keyboard layout it sets up.
+class LayoutKeyboard {
+public:
+    LayoutKeyboard() : changed(!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (!changed) return;
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        savedDriver = driver ? std::optional<std::string>(driver) : std::nullopt;
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    ~LayoutKeyboard() {
+        if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (!changed) return;
+        if (savedDriver) setenv("SDL_VIDEODRIVER", savedDriver->c_str(), 1);
+        else unsetenv("SDL_VIDEODRIVER");
+    }
+    LayoutKeyboard(const LayoutKeyboard&) = delete;
+    LayoutKeyboard& operator=(const LayoutKeyboard&) = delete;
+
+private:
+    bool changed;
+    bool started = false;
+    std::optional<std::string> savedDriver;
+};
+
+class LocalLayoutWorld : public EmptyWorld {
+public:
+    bool isLocal() const override { return true; }
+};
+
+// The settings the client reads from the folder's settings file.
+void loadClientSettings(const std::string& folder) {
+    settings = Settings();
+    settings.sessionType = "client";
+    std::ifstream in(folder + "/kelmorvane-client.conf");
+    std::string line, logical;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\\') {
+            line.pop_back();
+            logical += line;
+            continue;
+        }
+        logical += line;
+        size_t start = logical.find_first_not_of(" \t");
+        if (start != std::string::npos && logical[start] != '#') {
+            size_t equals = logical.find('=');
+            if (equals != std::string::npos) {
+                auto trim = [](std::string text) {
+                    size_t a = text.find_first_not_of(" \t"), b = text.find_last_not_of(" \t");
+                    return a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
+                };
+                settings.set(trim(logical.substr(0, equals)), trim(logical.substr(equals + 1)), true);
+            }
+        }
+        logical.clear();
+    }
+}
+
+std::shared_ptr<WidgetDisplay> makeScreen(const ScreenRequest& request) {
+    switch (request.screen) {
+    case ShownScreen::MainMenu: return std::make_shared<MainMenuDisplay>();
+    case ShownScreen::Credits: return std::make_shared<CreditsDisplay>();
+    case ShownScreen::WorldList: return std::make_shared<WorldSelection>();
+    case ShownScreen::WorldCreation: return std::make_shared<WorldCreation>();
+    case ShownScreen::WorldCloning: {
+        AtomicDataStore store;
+        store.open("worlds/" + request.world + ".kelmorvane");
+        std::vector<uint8_t> bytes;
+        store.read("windex.dat", bytes);
+        WorldIndex index;
+        std::string error;
+        index.deserialize(bytes.data(), bytes.size(), error, true);
+        EXPECT_EQ(error, "") << request.world;
+        return std::make_shared<WorldCloning>(request.world, index);
+    }
+    case ShownScreen::CloneProgress:
+        return std::make_shared<WorldCloneProgress>("worlds/ no such world", "worlds/ no copy", false, WorldAvatar{0});
+    case ShownScreen::ClonedMessage:
+        return std::make_shared<MessageDisplay>(Material::accept, "Cloned", "World cloned successfully.");
+    case ShownScreen::WorldTrashing: return std::make_shared<WorldTrashing>(request.world);
+    case ShownScreen::Settings: return std::make_shared<SettingsDisplay>();
+    case ShownScreen::EscapeMenu: {
+        auto game = std::make_shared<WorldDisplay>(std::make_shared<LocalLayoutWorld>(), nullptr);
+        game->setWidget(new EscapeMenu(*game));
+        return game;
+    }
+    }
+    return nullptr;
+}
+
+void record(WidgetDisplay& screen, glm::ivec2 guiSize, GuiRecorder& recorder) {
+    recorder.clear();
+    GuiPainter painter(recorder);
+    painter.begin(guiSize.x, guiSize.y);
+    screen.drawScreen(painter);
+}
+
+// Clicks a text the screen drew, or the material named after "@"; after
+// "right:" a text is clicked with the right button; "type:" and a text is
+// typed into the focused widget; after "scroll:" the wheel turns 20 steps
+// towards the user over the text (a list scrolls to its end).
+bool clickStep(WidgetDisplay& screen, const GuiRecorder& recorder, std::string step) {
+    if (step.rfind("type:", 0) == 0) {
+        SDL_Event typed = sdl::makeTextInputEvent(step.substr(5));
+        screen.onEvent(typed);
+        return true;
+    }
+    std::optional<glm::ivec2> at;
+    uint8_t button = 1;
+    bool scroll = false;
+    if (step.rfind("right:", 0) == 0) {
+        button = 3;
+        step = step.substr(6);
+    } else if (step.rfind("scroll:", 0) == 0) {
+        scroll = true;
+        step = step.substr(7);
+    }
+    if (step.rfind("@", 0) == 0) {
+        auto found = Material::materialTable().find(step.substr(1));
+        if (found == Material::materialTable().end()) return false;
+        for (const GuiRecorder::Rect& rect : recorder.rects)
+            if (rect.material == found->second) {
+                at = rect.position + rect.size / 2;
+                break;
+            }
+    } else if (auto text = recorder.findText(Font::generic, step)) {
+        at = text->position + TextLayout::measure(Font::generic, step) / 2;
+    }
+    if (!at) return false;
+    if (scroll) {
+        for (SDL_Event event : {sdl::makeMouseMotionEvent(at->x * GuiPainter::PixelScale, at->y * GuiPainter::PixelScale),
+                                sdl::makeMouseWheelEvent(-20)})
+            screen.onEvent(event);
+        return true;
+    }
+    for (SDL_Event event : {sdl::makeMouseMotionEvent(at->x * GuiPainter::PixelScale, at->y * GuiPainter::PixelScale),
+                            sdl::makeMouseButtonEvent(true, button), sdl::makeMouseButtonEvent(false, button)})
+        screen.onEvent(event);
+    // The clock does not move here: keep clicks from counting as double clicks.
+    screen.fastUpdate();
+    return true;
+}
+
 } // namespace
 
 std::optional<ScreenLayout::Text> ScreenLayout::find(const std::string& text) const {
     for (const Text& t : texts)
         if (t.text == text) return t;
+    return std::nullopt;
+}
+
+std::optional<ScreenLayout::Icon> ScreenLayout::findIcon(const std::string& material) const {
+    for (const Icon& icon : icons)
+        if (icon.material == material) return icon;
     return std::nullopt;
 }
 
@@ -53,22 +248,63 @@ std::optional<ScreenLayout::Box> ScreenLayout::solidAround(glm::ivec2 point) con
     return best;
 }
 
-ScreenLayout layoutOf(ShownScreen shown, glm::ivec2 guiSize) {
+ScreenLayout layoutOf(ShownScreen screen, glm::ivec2 guiSize) { return layoutOf(ScreenRequest{screen, ".", "", {}}, guiSize); }
+
+ScreenLayout layoutOf(const ScreenRequest& request, glm::ivec2 guiSize) {
     loadGeneratedAssets();
+    LayoutRegistries registries;
+    LayoutKeyboard keyboard;
     auto saved = Display::navStack;
     Display::navStack.clear();
-    std::shared_ptr<WidgetDisplay> screen;
-    if (shown == ShownScreen::MainMenu) screen = std::make_shared<MainMenuDisplay>();
-    else screen = std::make_shared<CreditsDisplay>();
+    ScopedCwd cwd(request.folder.empty() ? std::filesystem::current_path() : std::filesystem::path(request.folder));
+    loadClientSettings(".");
+    RuntimeStateCache::get<CategoryView::State>(SettingsPanel::StateKey)->selected = 0;
+    std::shared_ptr<WidgetDisplay> screen = makeScreen(request);
+    Display::navStack.push_back(screen);
     GuiRecorder recorder;
-    GuiPainter painter(recorder);
-    painter.begin(guiSize.x, guiSize.y);
-    screen->drawScreen(painter);
+    record(*screen, guiSize, recorder);
+    for (const std::string& step : request.steps) {
+        auto current = std::dynamic_pointer_cast<WidgetDisplay>(Display::getCurrent());
+        EXPECT_TRUE(current && clickStep(*current, recorder, step)) << "step " << step;
+        current = std::dynamic_pointer_cast<WidgetDisplay>(Display::getCurrent());
+        if (current) record(*current, guiSize, recorder);
+    }
 
+    // Glyphs by their sheet material and texel, for the ink of each text.
+    std::map<std::pair<const Material*, std::pair<int, int>>, const Font::Glyph*> glyphs;
+    for (const auto& [codePoint, glyph] : Font::generic.getGlyphs())
+        glyphs[{&glyph.sheet->material, {glyph.position.x, glyph.position.y}}] = &glyph;
     ScreenLayout layout;
     for (const GuiRecorder::Text& text : recorder.texts(Font::generic))
-        layout.texts.push_back({text.text, text.position, TextLayout::measure(Font::generic, text.text), text.color});
+        layout.texts.push_back({text.text, text.position, TextLayout::measure(Font::generic, text.text), text.color, {}});
+    // Each text's ink: the opaque texels of its glyphs, in drawing order.
+    size_t textIndex = 0;
+    glm::ivec2 next(0, 0);
+    bool inText = false;
+    for (const GuiRecorder::Rect& rect : recorder.rects) {
+        auto glyph = glyphs.find({rect.material, {rect.texPosition.x, rect.texPosition.y}});
+        if (glyph == glyphs.end()) continue;
+        if (inText && !(rect.position == next && rect.color == layout.texts[textIndex].color)) ++textIndex;
+        inText = true;
+        if (textIndex >= layout.texts.size()) break;
+        const Bitmap& sheet = glyph->second->sheet->bitmap;
+        for (int y = 0; y < rect.texSize.y; ++y)
+            for (int x = 0; x < rect.texSize.x; ++x) {
+                const glm::uvec2 texel(rect.texPosition.x + x, rect.texPosition.y + y);
+                if (texel.x < sheet.getSize().x && texel.y < sheet.getSize().y && sheet.getColor(texel).a > 127)
+                    layout.texts[textIndex].ink.push_back(rect.position + glm::ivec2(x, y));
+            }
+        next = rect.position + glm::ivec2(glyph->second->width + 1, 0);
+    }
+    // Translucent runs (the shadows under button captions) show blended: only
+    // opaque texts can be checked pixel by pixel.
+    std::erase_if(layout.texts, [](const ScreenLayout::Text& text) { return text.color.a < 1.0f; });
     for (const GuiRecorder::Rect& rect : recorder.solids()) layout.solids.push_back({rect.position, rect.size, rect.color});
+    for (const GuiRecorder::Rect& rect : recorder.rects) {
+        if (!rect.material || rect.material == &Material::white) continue;
+        for (const auto& [name, material] : Material::materialTable())
+            if (material == rect.material) layout.icons.push_back({name, rect.position, rect.size});
+    }
     for (const GuiRecorder::Rect& rect : recorder.rects) {
         if (!Animation::logo.getFrameCount() || rect.material == nullptr) continue;
         for (size_t i = 0; i < Animation::logo.getFrameCount(); ++i) {
@@ -81,6 +317,10 @@ ScreenLayout layoutOf(ShownScreen shown, glm::ivec2 guiSize) {
         }
         if (layout.logo) break;
     }
+    Widget::closeAllPopups();
+    Widget::doPostUpdateCleanup();
+    Widget::focused = nullptr;
+    Widget::dragged = nullptr;
     Display::navStack = saved;
     return layout;
 }

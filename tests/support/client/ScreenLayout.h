@@ -18,6 +18,8 @@ struct ScreenLayout {
         glm::ivec2 position; // GUI pixels
         glm::ivec2 size;
         glm::vec4 color;
+        // The GUI pixels the glyphs put ink on.
+        std::vector<glm::ivec2> ink;
     };
     struct Box {
         glm::ivec2 position;
@@ -30,20 +32,52 @@ struct ScreenLayout {
         glm::ivec2 size;
         std::vector<std::vector<uint8_t>> frames;
     };
+    // A named material drawn (an icon), in drawing order.
+    struct Icon {
+        std::string material;
+        glm::ivec2 position;
+        glm::ivec2 size;
+    };
 
     std::vector<Text> texts;
     std::vector<Box> solids;
+    std::vector<Icon> icons;
     std::optional<Image> logo;
 
     std::optional<Text> find(const std::string& text) const;
+    std::optional<Icon> findIcon(const std::string& material) const;
     // The smallest solid rectangle around the point.
     std::optional<Box> solidAround(glm::ivec2 point) const;
 };
 
-enum class ShownScreen { MainMenu, Credits };
+enum class ShownScreen {
+    MainMenu,
+    Credits,
+    WorldList,     // the worlds of the folder
+    WorldCreation, // a new form
+    WorldCloning,  // of the world named
+    CloneProgress,
+    ClonedMessage,
+    WorldTrashing, // of the world named
+    Settings,      // the settings screen, as the folder's settings file sets the values
+    EscapeMenu,    // over the in-game screen of a local world
+};
+
+// A screen as the client shows it: made in the client's working folder, then
+// clicked as the steps say (a text drawn, or "@" and a material's name; a
+// text after "right:" with the right button; "type:" and a text typed into
+// the focused widget; after "scroll:" the wheel turned 20 steps towards the
+// user over the text), each step on the screen as drawn after the one before.
+struct ScreenRequest {
+    ShownScreen screen;
+    std::string folder;
+    std::string world;
+    std::vector<std::string> steps;
+};
 
 // What the screen draws at the GUI size, its fonts and images read from the
 // generated asset tree (loaded once per process).
+ScreenLayout layoutOf(const ScreenRequest& request, glm::ivec2 guiSize);
 ScreenLayout layoutOf(ShownScreen screen, glm::ivec2 guiSize);
 
 // The mouse cursor of the widget screens as drawn for the mouse at the GUI

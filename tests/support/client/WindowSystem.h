@@ -15,7 +15,8 @@ bool waitFor(const std::function<bool()>& condition);
 // An Xvfb server on a display number it chose itself, ended with the object.
 class Xvfb {
 public:
-    Xvfb();
+    // A screen of the size, in pixels.
+    explicit Xvfb(int width = 1024, int height = 768);
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
