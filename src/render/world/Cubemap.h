@@ -33,10 +33,10 @@ public:
     // are read and checked, and the load counts at once.
     void load(std::atomic<uint32_t>& progress);
     // Loading thread: a cube of RGBA32F faces of that size filled by the
-    // program (one invocation per texel and face, groups of 4 × 4 × 6, one
-    // storage image at binding 0 of set 0, and the words of data, when there
-    // are any, as a storage buffer at binding 1). Counts at once without a
-    // context.
+    // program (one invocation per texel and face, in groups of 8 × 8 texels of
+    // the face that is the group's z; one storage image at binding 0 of set 0,
+    // and the words of data, when there are any, as a storage buffer at
+    // binding 1). Counts at once without a context.
     void generate(glm::uvec2 size, const Vk::ShaderModule& program, std::atomic<uint32_t>& progress,
                   const std::vector<uint32_t>& data = {});
 

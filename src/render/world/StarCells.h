@@ -7,7 +7,8 @@
 // and z = 2 r3 - 1. The cells are a table of u32 words, the storage buffer
 // the program reads: the start of each cell's stars (cells row by row, one
 // more entry for the end), then the star indices cell by cell, each cell's in
-// star order.
+// star order, then the stars' directions in that same order (x, y, z as float
+// bits), computed once here rather than for every texel by the program.
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     // exponent of 1.0 and the hash's low 23 bits as mantissa, minus 1.
     static float random(uint32_t star, uint32_t seed);
     static uint32_t cellOf(uint32_t star);
-    // (rows × columns + 1) cell starts, then starCount star indices.
+    static void direction(uint32_t star, float out[3]);
+    // (rows × columns + 1) cell starts, then starCount star indices, then
+    // 3 × starCount direction words.
     static std::vector<uint32_t> build();
 };

@@ -222,45 +222,56 @@ StarTexel starsFor(glm::vec3 direction) {
 }
 
 TEST_F(CubemapTest, TheStarNoiseHoldsTheNearestStarOfEveryTexel) {
-    Cubemap stars("starNoise");
-    std::atomic<uint32_t> progress{0};
-    // 18 × 18: the last work groups reach past the image.
-    const uint32_t size = 18;
-    stars.generate({size, size}, *Vk::ShaderModule::comp_starNoise, progress, StarCells::build());
-    complete(progress);
-    ASSERT_NE(stars.getImage(), nullptr);
-    EXPECT_EQ(stars.getImage()->getFormat(), VK_FORMAT_R32G32B32A32_SFLOAT);
-    EXPECT_TRUE(logHas("Generating cubemap 'starNoise' ..."));
+    // Generates the star noise at a face size and checks sampled texels against the host's search
+    // over every star.
+    auto checkStarNoise = [&](uint32_t size, uint32_t step) {
+        Cubemap stars("starNoise");
+        std::atomic<uint32_t> progress{0};
+        stars.generate({size, size}, *Vk::ShaderModule::comp_starNoise, progress, StarCells::build());
+        complete(progress);
+        ASSERT_NE(stars.getImage(), nullptr);
+        EXPECT_EQ(stars.getImage()->getFormat(), VK_FORMAT_R32G32B32A32_SFLOAT);
 
-    std::vector<std::vector<uint8_t>> layers = readLayers(*stars.getImage(), 16);
-    ASSERT_EQ(layers.size(), 6u);
-    auto check = [&](uint32_t layer, uint32_t x, uint32_t y) {
-        float got[4];
-        std::memcpy(got, &layers[layer][(y * size + x) * 16], sizeof got);
-        // The texel's own direction, from its centre on its face.
-        const float u = (float(x) + 0.5f) / float(size) * 2 - 1, v = (float(y) + 0.5f) / float(size) * 2 - 1;
-        const glm::vec3 faces[6] = {{1, -v, -u}, {-1, -v, u}, {u, 1, v}, {u, -1, -v}, {u, -v, 1}, {-u, -v, -1}};
-        const StarTexel want = starsFor(glm::normalize(faces[layer]));
-        EXPECT_NEAR(got[0], want.best, 2e-5f) << "layer " << layer << " texel " << x << "," << y;
-        bool matched = false;
-        for (const auto& [cosine, w] : want.candidates)
-            matched = matched || (std::abs(got[1] - cosine) < 1e-6f && std::abs(got[2] - w) < 1e-6f);
-        EXPECT_TRUE(matched) << "layer " << layer << " texel " << x << "," << y << ": " << got[1] << ", " << got[2];
-        EXPECT_EQ(got[3], 0.0f);
-        EXPECT_GT(got[1], 0.99997f); // the cosine of at most 0.4 degrees
+        std::vector<std::vector<uint8_t>> layers = readLayers(*stars.getImage(), 16);
+        ASSERT_EQ(layers.size(), 6u);
+        auto check = [&](uint32_t layer, uint32_t x, uint32_t y) {
+            float got[4];
+            std::memcpy(got, &layers[layer][(size_t(y) * size + x) * 16], sizeof got);
+            // The texel's own direction, from its centre on its face.
+            const float u = (float(x) + 0.5f) / float(size) * 2 - 1, v = (float(y) + 0.5f) / float(size) * 2 - 1;
+            const glm::vec3 faces[6] = {{1, -v, -u}, {-1, -v, u}, {u, 1, v}, {u, -1, -v}, {u, -v, 1}, {-u, -v, -1}};
+            const StarTexel want = starsFor(glm::normalize(faces[layer]));
+            EXPECT_NEAR(got[0], want.best, 2e-5f) << "size " << size << " layer " << layer << " texel " << x << "," << y;
+            bool matched = false;
+            for (const auto& [cosine, w] : want.candidates)
+                matched = matched || (std::abs(got[1] - cosine) < 1e-6f && std::abs(got[2] - w) < 1e-6f);
+            EXPECT_TRUE(matched) << "size " << size << " layer " << layer << " texel " << x << "," << y << ": " << got[1]
+                                 << ", " << got[2];
+            EXPECT_EQ(got[3], 0.0f);
+            EXPECT_GT(got[1], 0.99997f); // the cosine of at most 0.4 degrees
+        };
+        // The poles, the faces' centres and corners, and directions between.
+        const glm::vec3 directions[] = {{1, 0, 0},     {0, 1, 0},       {0, -1, 0},         {0, 0, -1},
+                                        {1, 1, 1},     {-1, 0.5f, 0.2f}, {0.3f, -1, -0.6f}, {0.2f, 0.1f, 1},
+                                        {-1, -1, 0.9f}, {0.05f, 1, -0.02f}};
+        for (const glm::vec3& d : directions) {
+            const CubeTexel t = texelFor(d, size);
+            check(t.layer, t.x, t.y);
+        }
+        // And texels spread over every face, the last row and column among them.
+        for (uint32_t layer = 0; layer < 6; ++layer) {
+            for (uint32_t y = 0; y < size; y += step)
+                for (uint32_t x = (y + layer) % step; x < size; x += step) check(layer, x, y);
+            check(layer, size - 1, size - 1);
+        }
     };
-    // The poles, the faces' centres and corners, and directions between.
-    const glm::vec3 directions[] = {{1, 0, 0},     {0, 1, 0},       {0, -1, 0},         {0, 0, -1},
-                                    {1, 1, 1},     {-1, 0.5f, 0.2f}, {0.3f, -1, -0.6f}, {0.2f, 0.1f, 1},
-                                    {-1, -1, 0.9f}, {0.05f, 1, -0.02f}};
-    for (const glm::vec3& d : directions) {
-        const CubeTexel t = texelFor(d, size);
-        check(t.layer, t.x, t.y);
-    }
-    // And every third texel of every face.
-    for (uint32_t layer = 0; layer < 6; ++layer)
-        for (uint32_t y = 0; y < size; y += 3)
-            for (uint32_t x = (y + layer) % 3; x < size; x += 3) check(layer, x, y);
+    // 18 × 18: the last work groups reach past the image, and a group's texels are too far apart
+    // to share their stars: each searches on its own.
+    checkStarNoise(18, 3);
+    EXPECT_TRUE(logHas("Generating cubemap 'starNoise' ..."));
+    // 200 × 200: the groups' texels share the stars near them; again the last groups reach past
+    // the image.
+    checkStarNoise(200, 13);
 }
 
 } // namespace cubemap_test

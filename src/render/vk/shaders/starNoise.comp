@@ -10,26 +10,34 @@
 // direction, widening the cap until the nearest star found lies inside it:
 // every star nearer than that one lies in the cap too, so the result is that
 // of looking at every star.
+//
+// A work group is an 8 × 8 tile of one face. One invocation first gathers,
+// into shared memory, the stars of the cells that meet the first cap widened
+// by the tile's own angular radius: that list holds every star within the
+// first cap of any texel of the tile. Each texel then scans the shared list,
+// every invocation reading the same entry at a time; only a texel whose
+// nearest star lies outside the first cap (rare), or a tile whose list
+// overflows (near the poles), searches the cells on its own.
 
-layout(local_size_x = 4, local_size_y = 4, local_size_z = 6) in;
+layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
 layout(set = 0, binding = 0, rgba32f) uniform writeonly imageCube target;
 
-// The cell starts (rows × columns + 1 words), then the stars cell by cell.
+// The cell starts (rows × columns + 1 words), then the stars cell by cell, then
+// their directions in the same order (three float words each).
 layout(std430, set = 0, binding = 1) readonly buffer StarCells {
     uint cellWords[];
 };
 
 const uint starCount = 10000u;
 const uint seed1 = 0xDF3455EAu;
-const uint seed2 = 0x4DF312DDu;
-const uint seed3 = 0x3DA1F6D3u;
 const uint seed4 = 0x5D1FB4C7u;
 const uint seed5 = 0x3FA68ABCu;
 const float turn = 6.283;
 const uint rows = 32u;    // of z from -1 to 1
 const uint columns = 64u; // of theta from 0 to turn
 const uint firstStarWord = rows * columns + 1u;
+const uint firstDirectionWord = firstStarWord + starCount;
 
 const float pi = 3.14159265;
 const float firstCap = 0.0523599; // 3 degrees
@@ -47,13 +55,6 @@ float random(uint star, uint seed) {
     return uintBitsToFloat(0x3F800000u | (h & 0x7FFFFFu)) - 1.0;
 }
 
-vec3 starDirection(uint star) {
-    float theta = random(star, seed2) * turn;
-    float z = 2.0 * random(star, seed3) - 1.0;
-    float rho = sqrt(max(0.0, 1.0 - z * z));
-    return vec3(rho * cos(theta), z, rho * sin(theta));
-}
-
 vec3 texelDirection(uint face, vec2 uv) {
     float u = uv.x, v = uv.y;
     vec3 d;
@@ -69,66 +70,128 @@ vec3 texelDirection(uint face, vec2 uv) {
 uint rowOf(float z) { return uint(clamp((z + 1.0) * 0.5 * float(rows), 0.0, float(rows - 1u))); }
 uint columnOf(float azimuth) { return uint(clamp(azimuth / turn * float(columns), 0.0, float(columns - 1u))); }
 
+const uint listCapacity = 512u;
+shared uint listCount;
+shared bool listOverflow;
+shared uint listStars[listCapacity];
+shared vec3 listDirections[listCapacity];
+
+vec3 starDirection(uint k) {
+    uint w = firstDirectionWord + 3u * k;
+    return vec3(uintBitsToFloat(cellWords[w]), uintBitsToFloat(cellWords[w + 1u]), uintBitsToFloat(cellWords[w + 2u]));
+}
+
+// Calls visit(k) for every star k (its place in the table) of the cells that
+// meet the cap of the given angle around a direction, or of every cell when
+// the cap reaches around the sphere. Written as a macro: GLSL has no callbacks.
+#define FOR_EACH_STAR_IN_CAP(DIRECTION, CAP, VISIT)                                                       \
+    {                                                                                                     \
+        vec3 capDirection = (DIRECTION);                                                                  \
+        float capAngle = (CAP);                                                                           \
+        float polar = acos(clamp(capDirection.y, -1.0, 1.0));                                            \
+        float azimuth = atan(capDirection.z, capDirection.x);                                             \
+        if (azimuth < 0.0) azimuth += 2.0 * pi;                                                           \
+        bool everything = capAngle >= pi;                                                                 \
+        /* A star's height differs from the direction's by at most their angle. */                        \
+        uint firstRow = everything ? 0u : rowOf(capDirection.y - capAngle - slack);                       \
+        uint lastRow = everything ? rows - 1u : rowOf(capDirection.y + capAngle + slack);                 \
+        /* Away from the poles, the cap spans asin(sin(cap) / sin(polar)) either way in azimuth: */      \
+        /* the columns [first, last], and [0, wrapped] when the span passes 0. */                         \
+        bool aroundPole = everything || polar <= capAngle + slack || polar >= pi - capAngle - slack;      \
+        float spread = aroundPole ? pi : asin(min(1.0, sin(capAngle) / sin(polar))) + slack;              \
+        float low = azimuth - spread, high = azimuth + spread;                                            \
+        uint firstColumn = 0u, lastColumn = columns - 1u;                                                 \
+        int wrapped = -1;                                                                                 \
+        if (spread < pi) {                                                                                \
+            if (low < 0.0) {                                                                              \
+                firstColumn = columnOf(low + 2.0 * pi);                                                   \
+                wrapped = int(columnOf(high));                                                            \
+            } else if (high >= 2.0 * pi) {                                                                \
+                firstColumn = columnOf(low);                                                              \
+                wrapped = int(columnOf(high - 2.0 * pi));                                                 \
+            } else {                                                                                      \
+                firstColumn = columnOf(low);                                                              \
+                lastColumn = columnOf(high);                                                              \
+            }                                                                                             \
+        }                                                                                                 \
+        for (uint row = firstRow; row <= lastRow; ++row) {                                                \
+            for (int part = 0; part < 2; ++part) {                                                        \
+                uint from = part == 0 ? row * columns + firstColumn : row * columns;                      \
+                uint to = part == 0 ? row * columns + lastColumn : row * columns + uint(max(wrapped, 0)); \
+                if (part == 1 && wrapped < 0) break;                                                      \
+                /* The stars of cells from to to, one after another in the table. */                      \
+                uint end = min(cellWords[to + 1u], starCount);                                            \
+                for (uint k = cellWords[from]; k < end; ++k) {                                            \
+                    VISIT                                                                                 \
+                }                                                                                         \
+            }                                                                                             \
+        }                                                                                                 \
+    }
+
+void consider(vec3 direction, uint star, vec3 position, inout float best, inout uint bestStar) {
+    float d = dot(direction, position);
+    if (d > best || (d == best && star < bestStar)) {
+        best = d;
+        bestStar = star;
+    }
+}
+
 void main() {
     ivec2 size = imageSize(target);
-    uvec3 id = gl_GlobalInvocationID;
-    if (id.x >= uint(size.x) || id.y >= uint(size.y) || id.z >= 6u) return;
-    vec3 direction = texelDirection(id.z, (vec2(id.xy) + 0.5) / vec2(size) * 2.0 - 1.0);
-    float polar = acos(clamp(direction.y, -1.0, 1.0));
-    float azimuth = atan(direction.z, direction.x);
-    if (azimuth < 0.0) azimuth += 2.0 * pi;
+    uint face = gl_WorkGroupID.z;
+    // Invocations past the image's edge take part in the tile's gathering, then store nothing.
+    uvec2 texel = min(gl_GlobalInvocationID.xy, uvec2(size) - 1u);
+    vec3 direction = texelDirection(face, (vec2(texel) + 0.5) / vec2(size) * 2.0 - 1.0);
+
+    if (gl_LocalInvocationIndex == 0u) {
+        uvec2 first = gl_WorkGroupID.xy * 8u;
+        uvec2 last = min(first + 7u, uvec2(size) - 1u);
+        vec2 lowUv = (vec2(first) + 0.5) / vec2(size) * 2.0 - 1.0;
+        vec2 highUv = (vec2(last) + 0.5) / vec2(size) * 2.0 - 1.0;
+        vec3 centre = texelDirection(face, (lowUv + highUv) * 0.5);
+        // On a face, the tile's texels lie within the cone of its corners.
+        float radius = 0.0;
+        radius = max(radius, acos(clamp(dot(centre, texelDirection(face, lowUv)), -1.0, 1.0)));
+        radius = max(radius, acos(clamp(dot(centre, texelDirection(face, highUv)), -1.0, 1.0)));
+        radius = max(radius, acos(clamp(dot(centre, texelDirection(face, vec2(lowUv.x, highUv.y))), -1.0, 1.0)));
+        radius = max(radius, acos(clamp(dot(centre, texelDirection(face, vec2(highUv.x, lowUv.y))), -1.0, 1.0)));
+        uint count = 0u;
+        FOR_EACH_STAR_IN_CAP(centre, firstCap + radius + slack, {
+            if (count < listCapacity) {
+                listStars[count] = cellWords[firstStarWord + k];
+                listDirections[count] = starDirection(k);
+            }
+            ++count;
+        })
+        listCount = min(count, listCapacity);
+        listOverflow = count > listCapacity;
+    }
+    barrier();
 
     float best = -1.0;
     uint bestStar = 0u;
-    for (float cap = firstCap;; cap *= 2.0) {
-        best = -1.0;
-        bestStar = 0u;
-        bool everything = cap >= pi;
-        // A star's height differs from the direction's by at most their angle.
-        uint firstRow = everything ? 0u : rowOf(direction.y - cap - slack);
-        uint lastRow = everything ? rows - 1u : rowOf(direction.y + cap + slack);
-        // Away from the poles, the cap spans asin(sin(cap) / sin(polar)) either way in azimuth:
-        // the columns [first, last], and [0, wrapped] when the span passes 0.
-        bool aroundPole = everything || polar <= cap + slack || polar >= pi - cap - slack;
-        float spread = aroundPole ? pi : asin(min(1.0, sin(cap) / sin(polar))) + slack;
-        float low = azimuth - spread, high = azimuth + spread;
-        uint firstColumn = 0u, lastColumn = columns - 1u;
-        int wrapped = -1;
-        if (spread < pi) {
-            if (low < 0.0) {
-                firstColumn = columnOf(low + 2.0 * pi);
-                wrapped = int(columnOf(high));
-            } else if (high >= 2.0 * pi) {
-                firstColumn = columnOf(low);
-                wrapped = int(columnOf(high - 2.0 * pi));
-            } else {
-                firstColumn = columnOf(low);
-                lastColumn = columnOf(high);
-            }
+    bool found = false;
+    if (!listOverflow) {
+        uint count = listCount;
+        for (uint i = 0u; i < count; ++i) consider(direction, listStars[i], listDirections[i], best, bestStar);
+        // The list holds every star within the first cap of this texel.
+        found = best >= cos(firstCap);
+    }
+    if (!found) {
+        for (float cap = firstCap;; cap *= 2.0) {
+            best = -1.0;
+            bestStar = 0u;
+            FOR_EACH_STAR_IN_CAP(direction, cap, {
+                consider(direction, cellWords[firstStarWord + k], starDirection(k), best, bestStar);
+            })
+            if (cap >= pi || best >= cos(cap)) break;
         }
-        for (uint row = firstRow; row <= lastRow; ++row) {
-            for (int part = 0; part < 2; ++part) {
-                uint from = part == 0 ? row * columns + firstColumn : row * columns;
-                uint to = part == 0 ? row * columns + lastColumn : row * columns + uint(max(wrapped, 0));
-                if (part == 1 && wrapped < 0) break;
-                // The stars of cells from to to, one after another in the table.
-                uint end = min(cellWords[to + 1u], starCount);
-                for (uint k = cellWords[from]; k < end; ++k) {
-                    uint star = cellWords[firstStarWord + k];
-                    float d = dot(direction, starDirection(star));
-                    if (d > best || (d == best && star < bestStar)) {
-                        best = d;
-                        bestStar = star;
-                    }
-                }
-            }
-        }
-        if (everything || best >= cos(cap)) break;
     }
 
+    if (any(greaterThanEqual(gl_GlobalInvocationID.xy, uvec2(size)))) return;
     float r1 = random(bestStar, seed1);
     float r1to15 = r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1;
     float angularSize = mix(0.2, 0.4, r1to15); // degrees
     float w = random(bestStar, seed4) < 0.5 ? 2.0 * random(bestStar, seed5) - 1.0 : 0.0;
-    imageStore(target, ivec3(id), vec4(best, cos(radians(angularSize)), w, 0.0));
+    imageStore(target, ivec3(gl_GlobalInvocationID.xy, face), vec4(best, cos(radians(angularSize)), w, 0.0));
 }
