@@ -288,8 +288,14 @@ std::optional<World::Box> World::getRetainBox(uint64_t id) const {
     return slot.box;
 }
 
-void World::setRetainBox(uint64_t id, const Box& box, const ChunkCallback& onEnter, const ChunkCallback& onLeave) {
+void World::setRetainBox(uint64_t id, const Box& given, const ChunkCallback& onEnter, const ChunkCallback& onLeave) {
     ViewSlot& slot = views.at(id);
+    // Out to whole chunks: the slabs below then never cut a chunk, which would
+    // count it in two of them.
+    auto down = [](cint<int> v) { return cint<int>(static_cast<int>(static_cast<uint32_t>(static_cast<int>(v)) & ~15u)); };
+    auto up = [&down](cint<int> v) { return down(v + 15); };
+    const Box box(down(given.minX), down(given.minY), down(given.minZ), up(given.maxX), up(given.maxY),
+                  up(given.maxZ));
     auto add = [&](const Box& part) { grid.updateChunkCountsWithinBox(*this, part, +1, onEnter); };
     auto release = [&](const Box& part) { grid.updateChunkCountsWithinBox(*this, part, -1, onLeave); };
     if (!slot.hasBox) {

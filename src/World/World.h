@@ -159,7 +159,8 @@ public:
     // Moves the slot's box (maximum exclusive): each chunk entering it is
     // retained and passed to onEnter, each leaving it released and passed to
     // onLeave. Overlapping moves touch only the slabs that enter or leave; a
-    // move to a disjoint place adds the new box before releasing the old.
+    // move to a disjoint place adds the new box before releasing the old. The
+    // box is widened to whole chunks: each chunk it meets is held once.
     void setRetainBox(uint64_t id, const Box& box, const ChunkCallback& onEnter, const ChunkCallback& onLeave);
     // The slot's box, when it has one.
     std::optional<Box> getRetainBox(uint64_t id) const;

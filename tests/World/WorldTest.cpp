@@ -275,6 +275,37 @@ TEST(WorldViewTest, RetainBoxMovesTouchOnlyWhatEntersOrLeaves) {
     }
 }
 
+// Boxes off the chunk bounds hold every chunk they meet, once, however they
+// move: a chunk cut by a box's face is neither released twice nor kept.
+TEST(WorldViewTest, RetainBoxesOffChunkBoundsHoldEveryChunkTheyMeetOnce) {
+    PurgeWorld world;
+    world.allowPurge = false;
+    WorldView view(world);
+    auto nothing = [](Chunk&) {};
+    const World::Box moves[] = {
+        {5, 0, 0, 40, 16, 16},  {20, 3, 0, 50, 16, 16}, {-7, 0, 0, 9, 20, 16}, {1, 1, 1, 2, 2, 2},
+        {5, 0, 0, 40, 16, 16},  {-20, -5, 3, 70, 33, 13}, {-19, -4, 4, 69, 32, 12}, {5, 0, 0, 40, 16, 16},
+    };
+    for (const World::Box& box : moves) {
+        view.setRetainBox(box, nothing, nothing);
+        for (int z = -32; z <= 32; z += 16)
+            for (int y = -32; y <= 48; y += 16)
+                for (int x = -48; x <= 80; x += 16) {
+                    const bool meets = x < box.maxX && box.minX < x + 16 && y < box.maxY && box.minY < y + 16 &&
+                                       z < box.maxZ && box.minZ < z + 16;
+                    std::shared_ptr<Chunk> chunk = world.getChunk({x, y, z});
+                    if (meets) {
+                        ASSERT_NE(chunk, nullptr) << x << " " << y << " " << z;
+                    }
+                    if (chunk) {
+                        EXPECT_EQ(chunk->getHandleCount(), meets ? 1 : 0)
+                            << "box " << box.minX << " " << box.minY << " " << box.minZ << ", chunk " << x << " " << y
+                            << " " << z;
+                    }
+                }
+    }
+}
+
 // Slots are reused once freed; freeing one releases its box, and a reused
 // slot starts without one.
 TEST(WorldViewTest, SlotsAreReusedAndReleaseTheirBoxes) {
