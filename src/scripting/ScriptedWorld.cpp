@@ -16,10 +16,6 @@ std::string positionText(const World::Position& p) {
     return formatString("($+, $+, $+)", static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.z));
 }
 
-World::Position chunkCornerOf(const World::Position& p) {
-    return {static_cast<int>(p.x) & ~15, static_cast<int>(p.y) & ~15, static_cast<int>(p.z) & ~15};
-}
-
 // The path with "." and ".." resolved and symbolic links followed as far as
 // it exists.
 std::filesystem::path resolvedPath(const std::filesystem::path& path) {
@@ -136,13 +132,23 @@ bool ScriptedWorld::Agent::update() {
 ScriptEngine::Async<void> ScriptedWorld::Agent::placeBlock(int dx, int dy, int dz, const std::string& name) {
     using namespace scriptedworld;
     const Position target = position + Position(dx, dy, dz);
-    // Every chunk the target or a neighbour lies in, each requested even
-    // after one was found not ready, so that all of them start loading.
+    // Every chunk that the target or one of its 26 neighbours lies in, z
+    // outermost and x innermost, each requested even after one was found not
+    // ready, so that all of them start loading. Neighbours in the same chunk
+    // would ask for it again for nothing: along each axis the cells from -1
+    // to +1 lie in one chunk or two.
+    int corners[3][2];
+    int counts[3];
+    for (int a = 0; a < 3; ++a) {
+        corners[a][0] = static_cast<int>(target[a] - 1) & ~15;
+        corners[a][1] = static_cast<int>(target[a] + 1) & ~15;
+        counts[a] = corners[a][0] == corners[a][1] ? 1 : 2;
+    }
     bool ready = true;
-    for (int k = -1; k <= 1; ++k)
-        for (int j = -1; j <= 1; ++j)
-            for (int i = -1; i <= 1; ++i) {
-                ChunkHandle handle = world.requestChunk(chunkCornerOf(target + Position(i, j, k)));
+    for (int k = 0; k < counts[2]; ++k)
+        for (int j = 0; j < counts[1]; ++j)
+            for (int i = 0; i < counts[0]; ++i) {
+                ChunkHandle handle = world.requestChunk({corners[0][i], corners[1][j], corners[2][k]});
                 std::shared_ptr<Chunk> chunk = handle;
                 if (!chunk || !chunk->isReady()) ready = false;
             }
