@@ -110,6 +110,9 @@ TEST_F(WScriptCommandTest, AgentsBuildAStructureThatIsReadBack) {
 TEST_F(WScriptCommandTest, FailuresAndTheirMessages) {
     const char* flatInit = "return 'main:flat', {'main:stone*1', 'main:air'}, 'first', 0, 0, 0";
     const char* budget = "the script ran past its budget of 100000000 instructions";
+    const std::string shape =
+        "[ERROR] init.lua must return the world type id (a string), its arguments (a list of strings), the first "
+        "agent's name (a string) and its x, y and z (integers).";
     testutil::writeFile(dir.file("taken.kelmorvane"), "keep me");
     const struct {
         const char* what;
@@ -121,7 +124,7 @@ TEST_F(WScriptCommandTest, FailuresAndTheirMessages) {
         bool worldMade;
     } cases[] = {
         {"no init.lua", {"wscript", "w1.kelmorvane", "s1"}, nullptr, {}, 1,
-         "[ERROR] Failed to execute init.lua: cannot open s1/init.lua", false},
+         "[ERROR] Failed to execute init.lua: cannot open s1/init.lua: No such file or directory", false},
         {"unknown type", {"wscript", "w2.kelmorvane", "s2"}, "return 'main:moon', {}, 'first', 0, 0, 0", {}, 1,
          "[ERROR] Unknown world type 'main:moon'.", false},
         {"failing init.lua", {"wscript", "w3.kelmorvane", "s3"}, "error('no world today')", {}, 1,
@@ -131,14 +134,11 @@ TEST_F(WScriptCommandTest, FailuresAndTheirMessages) {
         {"no file access", {"wscript", "w5.kelmorvane", "s5"}, "return dofile('s5/other.lua')", {}, 1,
          "[ERROR] Failed to execute init.lua: s5/init.lua:1: attempt to call a nil value (global 'dofile')", false},
         {"too few results", {"wscript", "w6.kelmorvane", "s6"}, "return 'main:flat', {'main:air'}, 'first', 0, 0", {}, 1,
-         "[ERROR] init.lua must return the world type id (a string), its arguments (a list of strings), the first "
-         "agent's name (a string) and its x, y and z (integers).",
-         false},
+         shape, false},
         {"arguments not a list", {"wscript", "w7.kelmorvane", "s7"}, "return 'main:flat', 'main:air', 'first', 0, 0, 0",
-         {}, 1, "[ERROR] init.lua must return the world type id", false},
+         {}, 1, shape, false},
         {"a coordinate not an integer", {"wscript", "w8.kelmorvane", "s8"},
-         "return 'main:flat', {'main:air'}, 'first', 0, 0, 0.5", {}, 1, "[ERROR] init.lua must return the world type id",
-         false},
+         "return 'main:flat', {'main:air'}, 'first', 0, 0, 0.5", {}, 1, shape, false},
         {"bad type options", {"wscript", "w9.kelmorvane", "s9"}, "return 'main:flat', {}, 'first', 0, 0, 0", {}, 1,
          "[ERROR] Syntax: mkworld <filename> main:flat [block*N block*N block*N...] <bottomBlock>", false},
         {"world file exists", {"wscript", "taken.kelmorvane", "s10"}, flatInit, {{"first", ""}}, 1,
@@ -164,7 +164,7 @@ TEST_F(WScriptCommandTest, FailuresAndTheirMessages) {
         auto result = devtool(c.args);
         EXPECT_EQ(result.exitCode, c.exitCode);
         std::string text = log();
-        EXPECT_NE(text.find("] " + c.message), std::string::npos) << text;
+        EXPECT_NE(text.find("] " + c.message + "\n"), std::string::npos) << text;
         if (c.args[1] != "taken.kelmorvane") {
             EXPECT_EQ(std::filesystem::exists(dir.file(c.args[1])), c.worldMade);
         }
