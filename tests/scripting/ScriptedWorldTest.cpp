@@ -284,12 +284,22 @@ TEST_F(ScriptedWorldTest, AgentsThatFail) {
     EXPECT_EQ(blockAt({1, 0, 4}), "main:air") << "the misnamed block ended its script";
 }
 
-TEST_F(ScriptedWorldTest, AWorldThatCannotBeOpenedStartsNoAgent) {
-    agent("root", "");
+// A world is done once its agents are: at once when it cannot be opened, else
+// after the step in which its only agent ended.
+TEST_F(ScriptedWorldTest, WhenAWorldIsDone) {
+    agent("root", "move_by(1, 1, 1)");
     ScriptedWorld missing(dir.file("none.kelmorvane"), dir.file("scripts"), "root", {0, 0, 0});
     EXPECT_NE(missing.getFatalError(), "");
     EXPECT_TRUE(missing.isDone());
     EXPECT_EQ(missing.getNumAgents(), 0u);
+
+    open("root", {0, 0, 0});
+    EXPECT_FALSE(world->isDone());
+    EXPECT_EQ(world->getNumAgents(), 1u);
+    world->update();
+    EXPECT_TRUE(world->isDone());
+    EXPECT_EQ(world->getNumAgents(), 0u);
+    EXPECT_EQ(world->getFatalError(), "");
 }
 
 } // namespace scriptedworldtest
