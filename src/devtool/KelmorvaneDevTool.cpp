@@ -9,6 +9,7 @@
 #include "devtool/WImportDirCommand.h"
 #include "devtool/WReadCommand.h"
 #include "devtool/WRepackCommand.h"
+#include "devtool/WScriptCommand.h"
 #include "devtool/WSetVersionCommand.h"
 #include "devtool/WTestCommand.h"
 #include "devtool/WUnpackCommand.h"
@@ -26,6 +27,7 @@ KelmorvaneDevTool::KelmorvaneDevTool() {
     registerCommand<MkWorldCommand>("mkworld");
     registerCommand<WCloneCommand>("wclone");
     registerCommand<WRepackCommand>("wrepack");
+    registerCommand<WScriptCommand>("wscript");
     registerCommand<WReadCommand>("wread");
 }
 

@@ -76,12 +76,22 @@ int textOnlyLoad(lua_State* L) {
 } // namespace scriptengine
 } // namespace
 
+// Puts the message of a script that ran past its memory cap in place of
+// Lua's own on top of the thread.
+void ScriptEngine::nameMemoryError(lua_State* L, Limits& limits) {
+    limits.strict = false;
+    lua_pop(L, 1);
+    lua_pushfstring(L, "%s: the script ran past its memory cap of %I MiB", limits.script.c_str(),
+                    static_cast<lua_Integer>(limits.cap >> 20));
+}
+
 ScriptEngine::ScriptEngine() {
     state = luaL_newstate();
     if (!state) crash("Could not create a Lua state.");
     // From here on every block the interpreter takes or gives back is counted
     // (the standard allocator's blocks are the C library's, as ours are).
     limits.used = static_cast<size_t>(lua_gc(state, LUA_GCCOUNT)) * 1024 + static_cast<size_t>(lua_gc(state, LUA_GCCOUNTB));
+    limits.engine = this;
     lua_setallocf(state, allocate, &limits);
     thread = lua_newthread(state);
     threadRef = luaL_ref(state, LUA_REGISTRYINDEX);
@@ -143,7 +153,7 @@ void* ScriptEngine::allocate(void* userData, void* block, size_t oldSize, size_t
         return nullptr;
     }
     // Only growth is refused: Lua counts on a block never failing to shrink.
-    const size_t limit = limits.strict ? memoryCap : memoryCap + engineReserve;
+    const size_t limit = limits.strict ? limits.cap : limits.cap + engineReserve;
     const bool refused = newSize > held && newSize - held > limit - std::min(limit, limits.used);
     if (newSize > held && limits.strict) {
         // Growth is work: once it has spent the budget, the hook ends the
@@ -199,14 +209,76 @@ bool ScriptEngine::runScript(const std::string& name, const std::function<int()>
     ScopedValue<std::string> script(limits.script, name);
     int status = load();
     if (status == LUA_OK) status = lua_pcall(thread, 0, LUA_MULTRET, 0);
-    if (status == LUA_ERRMEM && limits.capRefused) {
-        limits.strict = false;
-        lua_pop(thread, 1);
-        lua_pushfstring(thread, "%s: the script ran past its memory cap of %I MiB", limits.script.c_str(),
-                        static_cast<lua_Integer>(memoryCap >> 20));
-    }
+    if (status == LUA_ERRMEM && limits.capRefused) nameMemoryError(thread, limits);
     if (outermost) lua_sethook(thread, nullptr, 0, 0);
     return status == LUA_OK;
+}
+
+bool ScriptEngine::exec() {
+    std::string name = nameOfTopFunction();
+    return runScript(name, [] { return LUA_OK; });
+}
+
+std::string ScriptEngine::nameOfTopFunction() {
+    if (!lua_isfunction(thread, -1)) return "?";
+    lua_Debug info;
+    lua_pushvalue(thread, -1);
+    lua_getinfo(thread, ">S", &info);
+    return info.short_src;
+}
+
+bool ScriptEngine::loadCoroutine(const std::string& name, const std::function<int()>& load) {
+    using namespace scriptengine;
+    suspendedFrame.reset();
+    coroutineName = name;
+    ScopedValue<bool> strict(limits.strict, true);
+    limits.capRefused = false;
+    int status = load();
+    if (status == LUA_ERRMEM && limits.capRefused) {
+        ScopedValue<std::string> script(limits.script, name);
+        nameMemoryError(thread, limits);
+    }
+    // The coroutine's budget starts here and spans all its resumes.
+    limits.instructionsLeft = instructionBudget;
+    limits.budgetSpent = false;
+    return status == LUA_OK;
+}
+
+bool ScriptEngine::loadFromFile(const std::string& path) {
+    return loadCoroutine(path, [&] { return luaL_loadfilex(thread, path.c_str(), confined ? "t" : nullptr); });
+}
+
+bool ScriptEngine::loadFromString(const std::string& text) {
+    return loadCoroutine(scriptengine::textChunkName(text), [&] {
+        return luaL_loadbufferx(thread, text.c_str(), std::strlen(text.c_str()), text.c_str(), confined ? "t" : nullptr);
+    });
+}
+
+ScriptEngine::Async<bool> ScriptEngine::resume() {
+    using namespace scriptengine;
+    int status;
+    {
+        // Scripts used from the coroutine share its budget (depth above 0).
+        ScopedValue<int> depth(limits.depth, limits.depth + 1);
+        ScopedValue<bool> strict(limits.strict, true);
+        ScopedValue<std::string> script(limits.script, coroutineName);
+        limits.capRefused = false;
+        limits.instructionsLeft -= instructionsPerResume;
+        lua_sethook(thread, countInstructions, LUA_MASKCOUNT,
+                    limits.instructionsLeft > 0 && !limits.budgetSpent ? instructionsPerCount : 1);
+        int results = 0;
+        status = lua_resume(thread, nullptr, 0, &results);
+        if (status == LUA_ERRMEM && limits.capRefused)
+            nameMemoryError(thread, limits);
+        lua_sethook(thread, nullptr, 0, 0);
+    }
+    if (status == LUA_YIELD) return Async<bool>::yield();
+    suspendedFrame.reset();
+    return Async<bool>(status == LUA_OK);
+}
+
+void ScriptEngine::setMemoryCap(size_t bytes) {
+    limits.cap = std::min(bytes, memoryCap);
 }
 
 bool ScriptEngine::execFromFile(const std::string& path) {
@@ -298,8 +370,8 @@ namespace scriptengine {
 
 // Reads every entry of the table at the index into the map; a value that is
 // not a table, or a key or value of another type, fails the read.
-template <typename Key>
-bool readTable(ScriptEngine& engine, lua_State* L, std::unordered_map<Key, int>& out, int index) {
+template <typename Key, typename Value>
+bool readTable(ScriptEngine& engine, lua_State* L, std::unordered_map<Key, Value>& out, int index) {
     if (!lua_istable(L, index)) return false;
     lua_pushvalue(L, index);
     lua_pushnil(L);
@@ -307,9 +379,9 @@ bool readTable(ScriptEngine& engine, lua_State* L, std::unordered_map<Key, int>&
     while (lua_next(L, -2) != 0) {
         lua_pushvalue(L, -2); // the key copy, so that a number key read as text keeps the traversal intact
         Key key{};
-        int value = 0;
+        Value value{};
         bool entryOk = engine.read(key, -1) && engine.read(value, -2);
-        if (entryOk) out[key] = value;
+        if (entryOk) out[std::move(key)] = std::move(value);
         ok = ok && entryOk;
         lua_settop(L, -3);
     }
@@ -328,6 +400,40 @@ bool ScriptEngine::read(std::unordered_map<int, int>& out, int index) {
 bool ScriptEngine::read(std::unordered_map<std::string, int>& out, int index) {
     using namespace scriptengine;
     return readTable(*this, thread, out, index < 0 ? lua_gettop(thread) + 1 + index : index);
+}
+
+bool ScriptEngine::read(std::unordered_map<std::string, std::string>& out, int index) {
+    using namespace scriptengine;
+    return readTable(*this, thread, out, index < 0 ? lua_gettop(thread) + 1 + index : index);
+}
+
+bool ScriptEngine::read(std::vector<std::string>& out, int index) {
+    if (!lua_istable(thread, index)) return false;
+    // A border of a table that is no sequence may lie far beyond its entries.
+    const lua_Unsigned count = lua_rawlen(thread, index);
+    if (count > maxSequenceLength) return false;
+    lua_pushvalue(thread, index);
+    out.clear();
+    out.reserve(count);
+    bool ok = true;
+    for (lua_Unsigned i = 1; i <= count; ++i) {
+        lua_rawgeti(thread, -1, static_cast<lua_Integer>(i));
+        std::string element;
+        ok = read(element, -1) && ok;
+        out.push_back(std::move(element));
+        lua_pop(thread, 1);
+    }
+    lua_pop(thread, 1);
+    return ok;
+}
+
+void ScriptEngine::push(const std::unordered_map<std::string, std::string>& value) {
+    lua_createtable(thread, 0, 0);
+    for (const auto& [key, text] : value) {
+        push(key);
+        push(text);
+        lua_settable(thread, -3);
+    }
 }
 
 int ScriptEngine::getStackHeight() {
@@ -353,21 +459,31 @@ void ScriptEngine::bind(const std::string& name, std::unique_ptr<AbstractCallWra
     lua_setglobal(thread, name.c_str());
 }
 
-int ScriptEngine::luaCallback(lua_State* L) {
+int ScriptEngine::attemptCall(lua_State* L, AbstractCallWrapper* wrapper, bool retry) {
     using namespace scriptengine;
-    auto* wrapper = static_cast<AbstractCallWrapper*>(lua_touserdata(L, lua_upvalueindex(1)));
-    void* userData = nullptr;
-    lua_getallocf(L, &userData);
-    bool& strict = static_cast<Limits*>(userData)->strict;
-    const bool scriptStrict = strict;
+    if (retry && limits.instructionsLeft <= 0) {
+        // A call that keeps the coroutine waiting ends once the resumes have
+        // spent its budget.
+        suspendedFrame.reset();
+        limits.strict = false;
+        lua_pushfstring(L, "%s: the script ran past its budget of %I instructions", limits.script.c_str(),
+                        static_cast<lua_Integer>(instructionBudget));
+        limits.strict = true;
+        return raiseError;
+    }
+    const bool scriptStrict = limits.strict;
     int results = 0;
-    // No C++ exception may cross the interpreter's frames, and lua_error
-    // must be raised only once every C++ object of the call is gone. For the
-    // same reason the engine function's own pushes may use the reserve: a
-    // memory error raised among its C++ objects would skip their destructors.
-    strict = false;
+    // No C++ exception may cross the interpreter's frames, and lua_error or
+    // lua_yieldk must be called only once every C++ object of the call is
+    // gone. For the same reason the engine function's own pushes may use the
+    // reserve: a memory error raised among its C++ objects would skip their
+    // destructors.
+    limits.strict = false;
     try {
-        results = wrapper->implementCall();
+        std::unique_ptr<AbstractCallWrapper::SavedCallFrame> frame =
+            retry ? std::move(suspendedFrame) : std::unique_ptr<AbstractCallWrapper::SavedCallFrame>();
+        results = retry ? frame->resume() : wrapper->implementCall(frame);
+        if (results == suspendCall) suspendedFrame = std::move(frame);
     } catch (const std::exception& error) {
         luaL_where(L, 1); // the calling script and line
         lua_pushstring(L, error.what());
@@ -377,7 +493,32 @@ int ScriptEngine::luaCallback(lua_State* L) {
         lua_pushliteral(L, "an engine function failed");
         results = raiseError;
     }
-    strict = scriptStrict;
+    limits.strict = scriptStrict;
+    // A script run by a plain protected call cannot wait: Lua refuses the
+    // yield with an error, and the frame is not kept for a retry.
+    if (results == suspendCall && !lua_isyieldable(L)) suspendedFrame.reset();
+    return results;
+}
+
+int ScriptEngine::luaCallback(lua_State* L) {
+    using namespace scriptengine;
+    auto* wrapper = static_cast<AbstractCallWrapper*>(lua_touserdata(L, lua_upvalueindex(1)));
+    void* userData = nullptr;
+    lua_getallocf(L, &userData);
+    ScriptEngine& engine = *static_cast<Limits*>(userData)->engine;
+    int results = engine.attemptCall(L, wrapper, false);
     if (results == raiseError) return lua_error(L);
+    if (results == suspendCall) return lua_yieldk(L, 0, 0, luaContCallback);
+    return results;
+}
+
+int ScriptEngine::luaContCallback(lua_State* L, int, intptr_t) {
+    using namespace scriptengine;
+    void* userData = nullptr;
+    lua_getallocf(L, &userData);
+    ScriptEngine& engine = *static_cast<Limits*>(userData)->engine;
+    int results = engine.attemptCall(L, nullptr, true);
+    if (results == raiseError) return lua_error(L);
+    if (results == suspendCall) return lua_yieldk(L, 0, 0, luaContCallback);
     return results;
 }

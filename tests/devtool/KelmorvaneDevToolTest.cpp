@@ -53,6 +53,7 @@ TEST(KelmorvaneDevToolTest, StoreCommandsAreRegisteredWithTheirUsage) {
         {"wsetversion", "SYNTAX: wsetversion <world-file> <version>"},
         {"wtest", "SYNTAX: wtest <world-file>"},
         {"wrepack", "Syntax: wrepack <filename> <newfilename>"},
+        {"wscript", "Syntax: wscript <filename> <script-dir>"},
     };
     for (const auto& [name, usage] : commands) {
         auto result = testutil::runProgram(testutil::devtoolProgram, {name}, dir.path());

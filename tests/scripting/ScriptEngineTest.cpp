@@ -4,6 +4,7 @@
 
 #include "scripting/ScriptEngine.h"
 #include "support/AssetFixture.h"
+#include "support/CrashCheck.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -234,6 +235,205 @@ TEST(ScriptEngineTest, UsedScriptsShareTheBudget) {
     EXPECT_EQ(eval(engine, "REACHED"), "nil");
     const std::string spin = tree.path("scripts/spin.lua");
     EXPECT_EQ(log.with("Failed to execute '" + spin + "': " + spin + ": the script ran past its budget").size(), 1u);
+}
+
+// Conversions of tables: string-to-string maps both ways, sequences into
+// vectors, and pops that remove one value whatever it held.
+TEST(ScriptEngineTest, TablesOfTextAndSequences) {
+    testutil::LogCapture log;
+    ScriptEngine engine;
+    std::unordered_map<std::string, std::string> seen;
+    engine.addFunc("take_map", std::function<int(std::unordered_map<std::string, std::string>)>(
+                                   [&](std::unordered_map<std::string, std::string> m) {
+                                       seen = m;
+                                       return static_cast<int>(m.size());
+                                   }));
+    EXPECT_EQ(eval(engine, "take_map({a = 'x', [2] = 5, b = 1.5})"), "3");
+    EXPECT_EQ(seen, (std::unordered_map<std::string, std::string>{{"a", "x"}, {"2", "5"}, {"b", "1.5"}}));
+    EXPECT_EQ(eval(engine, "take_map({a = {}})"), "nil") << "a table value fails the call";
+    EXPECT_EQ(eval(engine, "take_map('a')"), "nil") << "not a table";
+    EXPECT_EQ(eval(engine, "take_map()"), "nil") << "missing";
+    EXPECT_EQ(log.with("Invalid argument types passed to 'take_map'").size(), 3u);
+
+    engine.push(std::unordered_map<std::string, std::string>{{"k", "v"}, {"n", "12"}});
+    engine.setGlobal("PARAMS");
+    EXPECT_EQ(eval(engine, "PARAMS.k .. '/' .. PARAMS.n .. '/' .. type(PARAMS.n)"), "v/12/string");
+
+    const struct {
+        const char* table;
+        std::vector<std::string> elements;
+    } sequences[] = {
+        {"{'a', 'b', 3}", {"a", "b", "3"}},
+        {"{'a', {}, 'c'}", {"a", "", "c"}},
+        {"{}", {}},
+        {"7", {}},
+        // Longer than a sequence read may be.
+        {"(function() local t = {} for k = 1, 65537 do t[k] = 'x' end return t end)()", {}},
+    };
+    for (const auto& c : sequences) {
+        ASSERT_TRUE(engine.execFromString(std::string("return ") + c.table)) << c.table;
+        EXPECT_EQ(engine.pop<std::vector<std::string>>(), c.elements) << c.table;
+        EXPECT_EQ(engine.getStackHeight(), 0) << c.table;
+    }
+    ASSERT_TRUE(engine.execFromString("return {}"));
+    EXPECT_EQ(engine.pop<std::string>(), "");
+    EXPECT_EQ(engine.getStackHeight(), 0);
+
+    // exec runs the function on top of the stack, keeping its results.
+    ASSERT_TRUE(engine.execFromString("return function() return 4, 5 end"));
+    ASSERT_TRUE(engine.exec());
+    EXPECT_EQ(engine.pop<int>(), 5);
+    EXPECT_EQ(engine.pop<int>(), 4);
+}
+
+// An engine with "wait": it yields the given number of times per call before
+// it finishes, counting its calls and the arguments they had.
+struct WaitingEngine {
+    WaitingEngine() {
+        engine.addFunc("wait", std::function<ScriptEngine::Async<void>(int, std::string)>(
+                                   [this](int times, std::string tag) {
+                                       calls.push_back(std::to_string(times) + tag);
+                                       if (++attempts <= times) return ScriptEngine::Async<void>::yield();
+                                       attempts = 0;
+                                       return ScriptEngine::Async<void>(false);
+                                   }));
+        engine.addFunc("mark", std::function<void(std::string)>([this](std::string text) { marks += text; }));
+    }
+    // Resumes until the coroutine ends (at most `limit` times); the number of
+    // resumes that came back yielded, and the outcome.
+    std::pair<int, bool> runToEnd(int limit = 1000000) {
+        int yielded = 0;
+        for (int k = 0; k < limit; ++k) {
+            ScriptEngine::Async<bool> result = engine.resume();
+            if (!result.hasYielded()) return {yielded, result.get()};
+            ++yielded;
+        }
+        return {yielded, false};
+    }
+    ScriptEngine engine;
+    std::vector<std::string> calls;
+    std::string marks;
+    int attempts = 0;
+};
+
+TEST(ScriptEngineTest, SuspendingCallsAreRetriedUntilTheyFinish) {
+    testutil::LogCapture log;
+    {
+        WaitingEngine w;
+        ASSERT_TRUE(w.engine.loadFromString("mark('a') wait(2, 'x') mark('b') wait(0, 'y') mark('c') wait(1, 'z') mark('d')"));
+        ScriptEngine::Async<bool> first = w.engine.resume();
+        EXPECT_TRUE(first.hasYielded());
+        EXPECT_EQ(w.marks, "a");
+        EXPECT_TRUE(w.engine.resume().hasYielded());
+        EXPECT_EQ(w.marks, "a") << "still waiting in the first call";
+        // The third attempt finishes; a call finished at once does not suspend.
+        EXPECT_TRUE(w.engine.resume().hasYielded());
+        EXPECT_EQ(w.marks, "abc");
+        ScriptEngine::Async<bool> last = w.engine.resume();
+        ASSERT_FALSE(last.hasYielded());
+        EXPECT_TRUE(last.get());
+        EXPECT_EQ(w.marks, "abcd");
+        EXPECT_EQ(w.calls, (std::vector<std::string>{"2x", "2x", "2x", "0y", "1z", "1z"}));
+        testutil::expectCrash([&] { (void)first.get(); }, "Attempted to get() from a yielded Async<T>.");
+    }
+    {
+        // No suspending call: done at the first resume.
+        WaitingEngine w;
+        ASSERT_TRUE(w.engine.loadFromString("mark('only')"));
+        EXPECT_EQ(w.runToEnd(), std::make_pair(0, true));
+    }
+    {
+        // An error after a suspension fails the resume that runs into it.
+        WaitingEngine w;
+        ASSERT_TRUE(w.engine.loadFromString("wait(1, '') error('broke after waiting')"));
+        EXPECT_EQ(w.runToEnd(), std::make_pair(1, false));
+        EXPECT_NE(w.engine.pop<std::string>().find("broke after waiting"), std::string::npos);
+    }
+    {
+        // Wrong argument types: nil, no suspension, the script goes on.
+        WaitingEngine w;
+        ASSERT_TRUE(w.engine.loadFromString("mark(tostring(wait('x', 'y'))) mark('on')"));
+        EXPECT_EQ(w.runToEnd(), std::make_pair(0, true));
+        EXPECT_EQ(w.marks, "nilon");
+        EXPECT_TRUE(w.calls.empty());
+        EXPECT_EQ(log.with("Invalid argument types passed to 'wait'").size(), 1u);
+    }
+    {
+        // A waiting call yields across a caught error's protected call too.
+        WaitingEngine w;
+        ASSERT_TRUE(w.engine.loadFromString("local ok = pcall(function() wait(1, 'p') mark('in') end) mark(tostring(ok))"));
+        EXPECT_EQ(w.runToEnd(), std::make_pair(1, true));
+        EXPECT_EQ(w.marks, "intrue");
+    }
+}
+
+// Where the script cannot wait, the waiting call fails the run instead.
+TEST(ScriptEngineTest, SuspendingOutsideTheCoroutineFails) {
+    testutil::AssetFixture tree;
+    testutil::LogCapture log;
+    tree.text("scripts/waits.lua", "wait(1, 'u')");
+    tree.text("main.lua", "wait(1, 'f')");
+    WaitingEngine w;
+    EXPECT_FALSE(w.engine.execFromFile(tree.path("main.lua")));
+    EXPECT_NE(w.engine.pop<std::string>().find("attempt to yield"), std::string::npos);
+    w.attempts = 0;
+    EXPECT_FALSE(w.engine.execFromString("wait(1, 's')"));
+    EXPECT_NE(w.engine.pop<std::string>().find("attempt to yield"), std::string::npos);
+    w.attempts = 0;
+
+    // A used script runs in a plain protected call: it fails and is logged,
+    // and the coroutine that used it goes on.
+    ASSERT_TRUE(w.engine.loadFromString("use_script('waits.lua') mark('after')"));
+    EXPECT_EQ(w.runToEnd(), std::make_pair(0, true));
+    EXPECT_EQ(w.marks, "after");
+    EXPECT_EQ(log.with("Failed to execute '" + tree.path("scripts/waits.lua") + "': ").size(), 1u);
+
+    // A coroutine that never loaded, and one whose file is missing.
+    ScriptEngine bad;
+    EXPECT_FALSE(bad.loadFromString("return ("));
+    EXPECT_FALSE(bad.pop<std::string>().empty());
+    EXPECT_FALSE(bad.loadFromFile(tree.path("none.lua")));
+    EXPECT_NE(bad.pop<std::string>().find("none.lua"), std::string::npos);
+}
+
+// A coroutine's budget spans all its resumes, and each resume counts: a
+// script that never ends or a call that never finishes cannot keep it going.
+// The cap holds, lowered where the engine's user lowers it. An engine
+// destroyed while its script waits frees the waiting call.
+TEST(ScriptEngineTest, CoroutinesEndAtTheirBudgetAndCap) {
+    const std::string budget = "the script ran past its budget of 100000000 instructions";
+    testutil::AssetFixture tree;
+    const struct {
+        const char* what;
+        const char* script;
+        size_t cap;
+        std::string error; // after the script's path and ": "
+    } cases[] = {
+        {"endless loop", "while true do end", ScriptEngine::memoryCap, budget},
+        {"work spread over resumes", "while true do wait(1, '') for i = 1, 1e6 do end end", ScriptEngine::memoryCap,
+         budget},
+        {"a call that never finishes", "wait(1 << 30, '')", ScriptEngine::memoryCap, budget},
+        {"growing table", "local t = {} for i = 1, 1e9 do t[i] = i end", ScriptEngine::memoryCap,
+         "the script ran past its memory cap of 64 MiB"},
+        {"growing past a lowered cap", "local t = {} for i = 1, 1e9 do t[i] = i end", size_t(16) << 20,
+         "the script ran past its memory cap of 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.text("co.lua", c.script);
+        WaitingEngine w;
+        w.engine.setMemoryCap(c.cap);
+        ASSERT_TRUE(w.engine.loadFromFile(tree.path("co.lua")));
+        auto [yielded, ok] = w.runToEnd();
+        ASSERT_FALSE(ok);
+        EXPECT_EQ(w.engine.pop<std::string>(), tree.path("co.lua") + ": " + c.error);
+        EXPECT_LE(yielded, ScriptEngine::instructionBudget / ScriptEngine::instructionsPerResume);
+    }
+    {
+        WaitingEngine w;
+        ASSERT_TRUE(w.engine.loadFromString("wait(5, 'left')"));
+        EXPECT_TRUE(w.engine.resume().hasYielded());
+    }
 }
 
 } // namespace scriptenginetest
