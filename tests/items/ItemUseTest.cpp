@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "items/Axe.h"
 #include "items/Capsule.h"
+#include "items/ElectricDrill.h"
 #include "items/Jetpack.h"
 #include "items/Pickaxe.h"
 #include "support/KindWorld.h"
@@ -250,6 +251,18 @@ TEST_F(ItemUseTest, ToolsWearOnHardBlocksOnly) {
     }
     EXPECT_EQ(pickaxe.getUses(stack), 128u);
     EXPECT_FALSE(pickaxe.canDig(stack, blockRegistry.getBlockByName("main:stone")));
+
+    // The drill spends a joule a block and never goes below empty.
+    auto& drill = dynamic_cast<ElectricDrill&>(*itemRegistry.getItemByName("main:electricDrill"));
+    ItemStack charged("main:electricDrill", 1);
+    drill.pushEnergy(charged, 1);
+    for (int k = 0; k < 2; ++k) {
+        world->set(Position(3, 0, 0), "main:stone");
+        drill.harvest(charged, *world, Position(3, 0, 0));
+        EXPECT_EQ(world->nameAt(Position(3, 0, 0)), "main:air");
+    }
+    EXPECT_EQ(drill.getEnergy(charged), 0);
+    EXPECT_FALSE(drill.canDig(charged, blockRegistry.getBlockByName("main:dirt")));
 }
 
 // A tree of grown logs (meta bit 0) with leaves: the axe selects and fells
