@@ -75,9 +75,6 @@ void Dye::onUse(LocalWorld& world, IWorldActor&, ItemStack& stack, const glm::ve
     std::string dyed = getDyedBlockName(block->getName());
     if (dyed == block->getName())
         return;
-    // A pattern's result is not looked up, so it may name no block.
-    if (!blockRegistry.isValidBlock(dyed))
-        return;
     stack.extractOne();
     world.setBlockAt(position, dyed, *meta, true);
     world.playSound(Sound::paint, position, glm::vec3(0.0f));
