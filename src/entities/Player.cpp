@@ -333,6 +333,27 @@ float Player::getEquipmentThrust() {
     return equipmentBonus(equipment(), [](IEquipment& worn, ItemStack& stack) { return worn.generateThrust(stack); });
 }
 
+int Player::pullFluidFromEquipment(const std::string& fluidName, int amount) {
+    int taken = 0;
+    if (amount <= 0) return 0;
+    auto it = equipment().begin();
+    for (int slot = 0; slot < equipment().getNumSlots() && taken < amount; ++slot, ++it) {
+        ItemStack& stack = *it;
+        auto* worn = stack.getItemAs<IEquipment>();
+        if (!worn) continue;
+        // What a worn item reports beyond what was asked is not counted.
+        taken += std::clamp(worn->pullFluidForEquipment(stack, fluidName, amount - taken), 0, amount - taken);
+    }
+    return taken;
+}
+
+bool Player::tryEat(const std::string& foodName) {
+    if (stomach.size() >= stomachSize) return false;
+    stomach.push_back(foodName);
+    sendSerialMessage(static_cast<uint32_t>(MessageType::Stomach), stomach, digestionCounter);
+    return true;
+}
+
 // ---- Messages ----
 
 namespace {

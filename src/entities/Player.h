@@ -304,6 +304,12 @@ public:
     // thrust) above 0.0001, else the last one met, 0 with nothing worn.
     float getEquipmentAcceleration();
     float getEquipmentThrust();
+    // Host: the fluid the worn items hand over, in slot order, up to `amount`.
+    int pullFluidFromEquipment(const std::string& fluidName, int amount);
+    // Host: swallows the food when the stomach holds fewer than 8 and sends
+    // the stomach to the client; false (nothing changes) when it is full.
+    bool tryEat(const std::string& foodName);
+    static constexpr size_t stomachSize = 8;
     int getFootstepSide() const { return footstepSide; }
     void setViewDistancePreferences(uint8_t horizontal, uint8_t vertical) {
         preferredHorizontal = horizontal;

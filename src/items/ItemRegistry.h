@@ -35,8 +35,11 @@ public:
 
     // The kind filed under the name, or null.
     Item* getItemByName(std::string_view name) const;
-    // One stack of 1 of every kind but "main:block", then one of every block.
+    // One stack of 1 of every kind but "main:block", in registration order,
+    // then one of every block.
     void getAllStacks(std::vector<ItemStack>& out) const;
+    // The names in registration order (a replaced kind keeps its place).
+    const std::vector<std::string>& getNamesInOrder() const { return order; }
     size_t getTotalItems() const { return items.size(); }
 
     void registerAllItems();
@@ -52,6 +55,7 @@ private:
     void add(std::string name, std::unique_ptr<Item> kind);
 
     std::unordered_map<std::string, std::unique_ptr<Item>, NameHash, std::equal_to<>> items;
+    std::vector<std::string> order;
 };
 
 extern ItemRegistry itemRegistry;

@@ -233,7 +233,20 @@ void SerialCodec<ItemStack>::encode(std::vector<uint8_t>& out, const ItemStack& 
     std::memcpy(out.data() + lengthAt, &stateLength, 4);
 }
 
+namespace itemstack_codec {
+// Stacks nest through their states (a bag's slots, a chip's settings); the
+// depth is capped so that crafted bytes cannot exhaust the call stack.
+thread_local int decodeDepth = 0;
+struct DepthGuard {
+    DepthGuard() { ++decodeDepth; }
+    ~DepthGuard() { --decodeDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+} // namespace itemstack_codec
+
 size_t SerialCodec<ItemStack>::decode(const uint8_t* data, size_t length, ItemStack& stack) {
+    itemstack_codec::DepthGuard depth;
     stack.release();
     ++stack.changeCounter;
     if (length == 0)
@@ -258,6 +271,8 @@ size_t SerialCodec<ItemStack>::decode(const uint8_t* data, size_t length, ItemSt
     Item* kind = itemRegistry.getItemByName(std::string_view(reinterpret_cast<const char*>(data), nameLength));
     if (!kind)
         return used;
+    if (itemstack_codec::decodeDepth > maxNesting)
+        return 0;
     stack.item = kind;
     stack.count = countByte + 1;
     if (kind->deserializeState(data + at, stateLength, stack) == 0) {

@@ -113,6 +113,9 @@ std::ostream& operator<<(std::ostream& out, const ItemStack& stack);
 template<>
 struct SerialCodec<ItemStack> {
     static constexpr size_t minSize = 1;
+    // How deep stacks may sit inside the states of other stacks (a stack in
+    // a bag is at depth 2); a deeper stack fails the whole entry.
+    static constexpr int maxNesting = 4;
 
     static void encode(std::vector<uint8_t>& out, const ItemStack& stack);
     // The empty stack and 0 for an empty, truncated or malformed entry. An

@@ -18,10 +18,14 @@ public:
     void serializeState(std::vector<uint8_t>& out, const ItemStack& stack) const override {
         SerialCodec<S>::encode(out, state(stack));
     }
-    // What was decoded before a failure stays in the state.
+    // What was decoded before a failure stays in the state. A state the
+    // kind does not accept (a value outside its range) is a failure too.
     size_t deserializeState(const uint8_t* data, size_t length, ItemStack& stack) const override {
-        size_t used = SerialCodec<S>::decode(data, length, state(stack));
-        return used <= length ? used : 0;
+        S& decoded = state(stack);
+        size_t used = SerialCodec<S>::decode(data, length, decoded);
+        if (used == 0 || used > length || !acceptsState(decoded))
+            return 0;
+        return used;
     }
     void copyState(ItemStack& dst, const ItemStack& src) const override {
         destroyState(dst.getMutableStatePtr());
@@ -32,6 +36,9 @@ public:
     bool isStateEqual(const ItemStack& a, const ItemStack& b) const override { return state(a) == state(b); }
 
 protected:
+    // Whether a decoded state lies within what the kind can hold.
+    virtual bool acceptsState(const S&) const { return true; }
+
     // The stack's state, or the prototype when it has none.
     const S& state(const ItemStack& stack) const {
         const void* p = stack.getConstStatePtr();

@@ -1,0 +1,24 @@
+#include "items/Shoes.h"
+
+Shoes::Shoes(std::string name, std::string displayName, std::string icon, int32_t durability, float acceleration)
+    : StatefulItem(std::move(name)), displayName(std::move(displayName)), icon(std::move(icon)),
+      durability(durability), acceleration(acceleration) {}
+
+std::string Shoes::getDisplayName(const ItemStack&) const {
+    return displayName;
+}
+
+void Shoes::draw(GraphicsContext&, int, int, const ItemStack&) const {}
+void Shoes::draw3D(GraphicsContext&, WorldDisplay&, const glm::vec3&, const ItemStack&) const {}
+void Shoes::drawFlat(GraphicsContext&, WorldDisplay&, const glm::mat4&, const ItemStack&) const {}
+
+float Shoes::generateAcceleration(ItemStack& stack) const {
+    if (getUsedSteps(stack) >= durability)
+        return 0.0f;
+    state(stack) += 1;
+    return acceleration;
+}
+
+std::string Shoes::getEquipmentDesc() const {
+    return "When equipped, you can sprint faster.\nWears out over time.";
+}
