@@ -1,12 +1,19 @@
 #include "World/DataLink.h"
 
 #include "World/DataWiring.h"
+#include "World/LinkEndpoints.h"
 #include "World/LocalWorld.h"
 #include "World/WorldGridNode.h"
 #include "machines/Machine.h"
+#include "machines/IDataMachine.h"
 #include "machines/components/DataCableComponent.h"
 
 const std::shared_ptr<DataLink> DataLink::dummyLink = std::make_shared<DataLink>();
+
+DataLink::DataLink(LocalWorld& world, const std::shared_ptr<WorldGridNode>&, const Wiring::PortList& ports, uint64_t index)
+    : endpoints(buildLinkEndpoints<Endpoint>(world, ports, index,
+                                                  [](Machine& machine, Side) { return dynamic_cast<IDataMachine*>(&machine) != nullptr; })),
+      portPos(ports[index].pos), portSide(ports[index].side) {}
 
 std::shared_ptr<DataLink> DataLink::get(Machine& machine, Side side) {
     LocalWorld& world = machine.getWorld();

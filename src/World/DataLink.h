@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include <glm/vec3.hpp>
 
 #include "core/Flags.h"
+#include "World/Wiring.h"
 #include "core/Side.h"
 #include "serial/SerialCodec.h"
 
+class LocalWorld;
 class Machine;
+class WorldGridNode;
 
 class DataLink {
 public:
@@ -22,6 +26,11 @@ public:
 
     DataLink() = default;
     explicit DataLink(std::vector<Endpoint> endpoints) : endpoints(std::move(endpoints)) {}
+    // The link of port `index` of the root's list: the machines at the
+    // other ends of its connections, nearest first (without connections, a
+    // machine standing in the port's own cell).
+    DataLink(LocalWorld& world, const std::shared_ptr<WorldGridNode>& root, const Wiring::PortList& ports,
+            uint64_t index);
 
     // The link in front of the machine's side; the empty link when none.
     static std::shared_ptr<DataLink> get(Machine& machine, Side side);
@@ -29,11 +38,15 @@ public:
     // its output side faces it, or it uses one side for both.
     void combineStates(Channels& channels) const;
     const std::vector<Endpoint>& getEndpoints() const { return endpoints; }
+    const glm::ivec3& getPortPos() const { return portPos; }
+    Side getPortSide() const { return portSide; }
 
     static const std::shared_ptr<DataLink> dummyLink;
 
 private:
     std::vector<Endpoint> endpoints;
+    glm::ivec3 portPos{0};
+    Side portSide{0};
 };
 
 // One byte; a number above 3 is no channel, and decoding it fails instead of

@@ -1,14 +1,13 @@
 #pragma once
-// The data kind of wiring. Its links are what one machine side sees of its
-// network; until the walks join ports into networks, every side sees the
-// empty link.
+// The wiring of data cables; its cells are "main:dataCable".
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "World/DataLink.h"
-#include "World/Wiring.h"
+#include "World/LinkedWiring.h"
 
-class DataWiring : public Wiring {
+class DataWiring : public LinkedWiring<DataLink> {
 public:
     static const char* const compName;
     static uint64_t compIndex;
@@ -17,6 +16,6 @@ public:
     DataWiring(const uint8_t* data, size_t length);
     ~DataWiring() override;
 
-    // The link of the root port with that cell and face.
-    std::shared_ptr<DataLink> getLink(LocalWorld& world, const Position& cell, Side side);
+    bool isWalkableBlock(LocalWorld& world, int blockId) override;
+    std::string getDumpDirName() override;
 };

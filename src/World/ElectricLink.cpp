@@ -1,12 +1,22 @@
 #include "World/ElectricLink.h"
 
 #include "World/ElectricWiring.h"
+#include "World/LinkEndpoints.h"
 #include "World/LocalWorld.h"
 #include "World/WorldGridNode.h"
 #include "machines/Machine.h"
+#include "machines/IElectricMachine.h"
 #include "machines/components/ElectricComponent.h"
 
 const std::shared_ptr<ElectricLink> ElectricLink::dummyLink = std::make_shared<ElectricLink>();
+
+ElectricLink::ElectricLink(LocalWorld& world, const std::shared_ptr<WorldGridNode>&, const Wiring::PortList& ports, uint64_t index)
+    : endpoints(buildLinkEndpoints<Endpoint>(world, ports, index,
+                                                  [](Machine& machine, Side face) {
+                  auto* electric = dynamic_cast<IElectricMachine*>(&machine);
+                  return electric && electric->canDrainEnergyFromSide(face);
+              })),
+      portPos(ports[index].pos), portSide(ports[index].side) {}
 
 std::shared_ptr<ElectricLink> ElectricLink::get(Machine& machine, Side side) {
     LocalWorld& world = machine.getWorld();

@@ -5,9 +5,12 @@
 #include <vector>
 #include <glm/vec3.hpp>
 
+#include "World/Wiring.h"
 #include "core/Side.h"
 
+class LocalWorld;
 class Machine;
+class WorldGridNode;
 
 class ElectricLink {
 public:
@@ -18,16 +21,25 @@ public:
 
     ElectricLink() = default;
     explicit ElectricLink(std::vector<Endpoint> endpoints) : endpoints(std::move(endpoints)) {}
+    // The link of port `index` of the root's list: the machines at the
+    // other ends of its connections, nearest first (without connections, a
+    // machine standing in the port's own cell).
+    ElectricLink(LocalWorld& world, const std::shared_ptr<WorldGridNode>& root, const Wiring::PortList& ports,
+            uint64_t index);
 
     // The link in front of the machine's side; the empty link when none.
     static std::shared_ptr<ElectricLink> get(Machine& machine, Side side);
     // Energy drawn from the endpoints in order, at most `amount`.
     int drainEnergy(int amount);
     const std::vector<Endpoint>& getEndpoints() const { return endpoints; }
+    const glm::ivec3& getPortPos() const { return portPos; }
+    Side getPortSide() const { return portSide; }
 
     // Moves nothing.
     static const std::shared_ptr<ElectricLink> dummyLink;
 
 private:
     std::vector<Endpoint> endpoints;
+    glm::ivec3 portPos{0};
+    Side portSide{0};
 };

@@ -1,14 +1,13 @@
 #pragma once
-// The electric kind of wiring. Its links are what one machine side sees of its
-// network; until the walks join ports into networks, every side sees the
-// empty link.
+// The wiring of electric wires; a block whose name (past "main:") ends in "Wire" is one of its cells.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "World/ElectricLink.h"
-#include "World/Wiring.h"
+#include "World/LinkedWiring.h"
 
-class ElectricWiring : public Wiring {
+class ElectricWiring : public LinkedWiring<ElectricLink> {
 public:
     static const char* const compName;
     static uint64_t compIndex;
@@ -17,6 +16,6 @@ public:
     ElectricWiring(const uint8_t* data, size_t length);
     ~ElectricWiring() override;
 
-    // The link of the root port with that cell and face.
-    std::shared_ptr<ElectricLink> getLink(LocalWorld& world, const Position& cell, Side side);
+    bool isWalkableBlock(LocalWorld& world, int blockId) override;
+    std::string getDumpDirName() override;
 };

@@ -1,12 +1,22 @@
 #include "World/FluidLink.h"
 
+#include <algorithm>
+
 #include "World/FluidWiring.h"
+#include "World/LinkEndpoints.h"
 #include "World/LocalWorld.h"
 #include "World/WorldGridNode.h"
 #include "machines/Machine.h"
+#include "machines/IFluidMachine.h"
 #include "machines/components/FluidComponent.h"
+#include "blocks/kinds/FluidBlock.h"
 
 const std::shared_ptr<FluidLink> FluidLink::dummyLink = std::make_shared<FluidLink>();
+
+FluidLink::FluidLink(LocalWorld& world, const std::shared_ptr<WorldGridNode>&, const Wiring::PortList& ports, uint64_t index)
+    : world(&world), endpoints(buildLinkEndpoints<Endpoint>(world, ports, index,
+                                                  [](Machine& machine, Side) { return dynamic_cast<IFluidMachine*>(&machine) != nullptr; })),
+      portPos(ports[index].pos), portSide(ports[index].side) {}
 
 std::shared_ptr<FluidLink> FluidLink::get(Machine& machine, Side side) {
     LocalWorld& world = machine.getWorld();
@@ -23,18 +33,34 @@ std::optional<std::string> FluidLink::getDefaultFluid() const {
         if (!fluid) continue;
         if (std::optional<std::string> name = fluid->getDefaultFluidOnSide(endpoint.side)) return name;
     }
+    // A pump against open fluid offers that fluid.
+    if (FluidBlock* block = fluidBlockAtPort()) return block->getFluidName();
     return std::nullopt;
 }
 
+FluidBlock* FluidLink::fluidBlockAtPort() const {
+    if (!world) return nullptr;
+    return dynamic_cast<FluidBlock*>(world->getBlockAt(Wiring::Position(portPos.x, portPos.y, portPos.z)));
+}
+
 int FluidLink::pullFluid(const std::string& name, int amount) {
+    if (amount <= 0) return 0;
     int taken = 0;
     for (const Endpoint& endpoint : endpoints) {
-        if (taken == amount) break;
         std::shared_ptr<Machine> machine = endpoint.machine.lock();
         FluidComponent* fluid = machine ? machine->tryGetComponent<FluidComponent>() : nullptr;
         if (fluid) taken += fluid->pullFluid(endpoint.side, name, amount - taken);
+        if (taken == amount) return taken;
     }
-    return taken;
+    // Then the fluid block at the port's cell, whatever fluid it holds.
+    FluidBlock* block = fluidBlockAtPort();
+    if (!block) return taken;
+    Wiring::Position at(portPos.x, portPos.y, portPos.z);
+    int units = world->getBlockMeta(at).value_or(0) + 1;
+    int fromBlock = std::min(amount - taken, units);
+    if (fromBlock == units) world->setBlockAt(at, 0, 0, true);
+    else world->setBlockMeta(at, static_cast<uint8_t>(units - fromBlock - 1), false);
+    return taken + fromBlock;
 }
 
 int FluidLink::pushFluid(const std::string& name, int amount) {

@@ -1,14 +1,13 @@
 #pragma once
-// The fluid kind of wiring. Its links are what one machine side sees of its
-// network; until the walks join ports into networks, every side sees the
-// empty link.
+// The wiring of fluid pipes; its cells are "main:fluidPipe".
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "World/FluidLink.h"
-#include "World/Wiring.h"
+#include "World/LinkedWiring.h"
 
-class FluidWiring : public Wiring {
+class FluidWiring : public LinkedWiring<FluidLink> {
 public:
     static const char* const compName;
     static uint64_t compIndex;
@@ -17,6 +16,6 @@ public:
     FluidWiring(const uint8_t* data, size_t length);
     ~FluidWiring() override;
 
-    // The link of the root port with that cell and face.
-    std::shared_ptr<FluidLink> getLink(LocalWorld& world, const Position& cell, Side side);
+    bool isWalkableBlock(LocalWorld& world, int blockId) override;
+    std::string getDumpDirName() override;
 };

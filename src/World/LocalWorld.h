@@ -98,6 +98,9 @@ public:
 
     // Queues the node's components for the next step's update, level by level.
     void markNodeForUpdate(std::shared_ptr<WorldGridNode> node);
+    // Wiring states that did not read, being rebuilt from the world: their
+    // count, for diagnostics and tests.
+    size_t getWiringRebuildCount();
     // Queues the chunk for the next save.
     void markNeedsSaving(std::shared_ptr<Chunk> chunk);
     // Stages every queued chunk into the plan here and now (closing). A
@@ -287,6 +290,25 @@ private:
     // not yet checked.
     std::mutex loadedMonitorLock;
     std::vector<std::weak_ptr<Chunk>> loadedWithMonitors;
+
+    // A node whose wiring state did not read: the lists of its children are
+    // refilled from the machines' registered ports at once and from the
+    // network cells of every stored chunk below it, a few chunks held at a
+    // time, each rerouted from its leaf up as it comes ready.
+    struct WiringRebuild {
+        std::shared_ptr<WorldGridNode> node;
+        std::vector<Position> chunks;
+        size_t next = 0;
+        std::vector<ChunkHandle> held;
+        bool machinesRestored = false;
+    };
+    // On the load job's worker: the stored chunks below the node.
+    void queueWiringRebuild(std::shared_ptr<WorldGridNode> node);
+    void advanceWiringRebuilds();
+    void restoreMachinePorts(WorldGridNode& node);
+    std::mutex rebuildLock;
+    std::vector<WiringRebuild> queuedRebuilds;
+    std::vector<WiringRebuild> wiringRebuilds;
 
     void dispatchSignals();
     void updateEntities();

@@ -1,22 +1,528 @@
 #include "World/Wiring.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <queue>
+
+#include "World/Chunk.h"
+#include "World/LocalWorld.h"
+#include "World/WorldGridNode.h"
+#include "core/Format.h"
+#include "core/UniqueID.h"
+
+namespace wiringstate {
+
+struct Reader {
+    const uint8_t* at;
+    size_t left;
+
+    template <typename T>
+    bool read(T& value) {
+        if (left < sizeof(T)) return false;
+        std::memcpy(&value, at, sizeof(T));
+        at += sizeof(T);
+        left -= sizeof(T);
+        return true;
+    }
+};
+
+template <typename T>
+void put(std::vector<uint8_t>& out, T value) {
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+// The smallest stored port and connection, so that a count can be checked
+// against the bytes left before anything is allocated.
+constexpr size_t portBytes = 32;
+constexpr size_t connectionBytes = 12;
+
+bool readList(Reader& in, Wiring::PortList& list, std::string& problem) {
+    uint32_t count = 0;
+    if (!in.read(count)) return (problem = "port count cut short", false);
+    if (count > in.left / portBytes) return (problem = formatString("$+ ports in $+ bytes", count, in.left), false);
+    list.resize(count);
+    for (Wiring::Port& port : list) {
+        int32_t x, y, z, side;
+        uint32_t connections;
+        if (!in.read(x) || !in.read(y) || !in.read(z) || !in.read(side) || !in.read(connections))
+            return (problem = "port cut short", false);
+        if (side < 0 || side > 5) return (problem = formatString("port side $+", side), false);
+        if (connections > in.left / connectionBytes)
+            return (problem = formatString("$+ connections in $+ bytes", connections, in.left), false);
+        port.pos = glm::ivec3(x, y, z);
+        port.side = Side(side);
+        port.connections.resize(connections);
+        for (Wiring::Connection& connection : port.connections)
+            if (!in.read(connection.index) || !in.read(connection.distance))
+                return (problem = "connection cut short", false);
+        if (!in.read(x) || !in.read(y) || !in.read(z)) return (problem = "port cut short", false);
+        port.machinePos = glm::ivec3(x, y, z);
+    }
+    for (const Wiring::Port& port : list)
+        for (const Wiring::Connection& connection : port.connections)
+            if (connection.index >= list.size())
+                return (problem = formatString("connection to port $+ of $+", connection.index, list.size()), false);
+    return true;
+}
+
+void writeList(std::vector<uint8_t>& out, const Wiring::PortList& list) {
+    put<uint32_t>(out, static_cast<uint32_t>(list.size()));
+    for (const Wiring::Port& port : list) {
+        put<int32_t>(out, port.pos.x);
+        put<int32_t>(out, port.pos.y);
+        put<int32_t>(out, port.pos.z);
+        put<int32_t>(out, port.side.asNumber());
+        put<uint32_t>(out, static_cast<uint32_t>(port.connections.size()));
+        for (const Wiring::Connection& connection : port.connections) {
+            put<uint64_t>(out, connection.index);
+            put<uint32_t>(out, connection.distance);
+        }
+        put<int32_t>(out, port.machinePos.x);
+        put<int32_t>(out, port.machinePos.y);
+        put<int32_t>(out, port.machinePos.z);
+    }
+}
+
+glm::ivec3 stepOut(const glm::ivec3& pos, Side side) {
+    glm::ivec3 next = pos;
+    // Wraps like the world's coordinates.
+    next[side.axis()] = static_cast<int32_t>(static_cast<uint32_t>(pos[side.axis()]) + static_cast<uint32_t>(side.sign()));
+    return next;
+}
+
+// Unsigned, as the dump names ports.
+std::string dumpPortName(const glm::ivec3& pos, Side side) {
+    return formatString("C_X$+_Y$+_Z$+_S$+", static_cast<uint32_t>(pos.x), static_cast<uint32_t>(pos.y),
+                        static_cast<uint32_t>(pos.z), side.name());
+}
+
+} // namespace wiringstate
+
+Wiring::Wiring(const uint8_t* data, size_t length) {
+    if (length == 0) return;
+    std::string problem;
+    if (decode(data, length, problem)) return;
+    // Nothing of a state that does not read is kept.
+    children.clear();
+    ports.clear();
+    rebuilding = true;
+    markDamaged(std::move(problem));
+}
 
 Wiring::~Wiring() = default;
 
-void Wiring::onMachineSidePlaced(LocalWorld&, std::shared_ptr<WorldGridNode>, const Position& machine, Side side) {
-    glm::ivec3 at(machine.x, machine.y, machine.z);
-    Position front = machine + side.out();
-    Port port{glm::ivec3(front.x, front.y, front.z), side.opposite(), at};
-    bool known = std::any_of(ports.begin(), ports.end(), [&](const Port& p) {
-        return p.pos == port.pos && p.side == port.side && p.machinePos == port.machinePos;
-    });
-    if (!known) ports.push_back(port);
+bool Wiring::decode(const uint8_t* data, size_t length, std::string& problem) {
+    wiringstate::Reader in{data, length};
+    uint32_t count = 0;
+    if (!in.read(count)) return (problem = "child count cut short", false);
+    if (count > in.left / 6) return (problem = formatString("$+ children in $+ bytes", count, in.left), false);
+    for (uint32_t k = 0; k < count; ++k) {
+        uint16_t index = 0;
+        if (!in.read(index)) return (problem = "child index cut short", false);
+        if (index >= 4096) return (problem = formatString("child index $+", index), false);
+        auto [entry, added] = children.try_emplace(index);
+        if (!added) return (problem = formatString("child $+ twice", index), false);
+        if (!wiringstate::readList(in, entry->second, problem)) return false;
+    }
+    if (!wiringstate::readList(in, ports, problem)) return false;
+    if (in.left != 0) return (problem = formatString("$+ bytes after the state", in.left), false);
+    return true;
 }
 
-void Wiring::onMachineSideRemoved(LocalWorld&, std::shared_ptr<WorldGridNode>, const Position& machine, Side side) {
-    Position front = machine + side.out();
-    glm::ivec3 pos(front.x, front.y, front.z), at(machine.x, machine.y, machine.z);
-    Side face = side.opposite();
-    std::erase_if(ports, [&](const Port& p) { return p.pos == pos && p.side == face && p.machinePos == at; });
+void Wiring::serializeState(std::vector<uint8_t>& out) {
+    if (children.empty()) return;
+    wiringstate::put<uint32_t>(out, static_cast<uint32_t>(children.size()));
+    for (const auto& [index, list] : children) {
+        wiringstate::put<uint16_t>(out, index);
+        wiringstate::writeList(out, list);
+    }
+    wiringstate::writeList(out, ports);
+}
+
+std::shared_ptr<WorldGridNode> Wiring::rootOf(LocalWorld& world) {
+    return world.getRootNode();
+}
+
+// Lists ----------------------------------------------------------------------------
+
+Wiring* Wiring::sameKindOn(WorldGridNode& node) const {
+    int index = getComponentIndex();
+    const auto& components = node.getComponents();
+    if (index < 0 || static_cast<size_t>(index) >= components.size()) return nullptr;
+    return dynamic_cast<Wiring*>(components[index].get());
+}
+
+Wiring::PortList* Wiring::getPortList(WorldGridNode& node) {
+    if (node.isRoot()) return &ports;
+    std::shared_ptr<WorldGridNode> parent = node.getParent();
+    Wiring* above = parent ? sameKindOn(*parent) : nullptr;
+    if (!above) return nullptr;
+    return &above->children[static_cast<uint16_t>(node.getParentIndex())];
+}
+
+bool Wiring::leavesNode(unsigned level, const glm::ivec3& pos, Side side) {
+    if (level >= WorldGridNode::rootLevel) return false;
+    uint32_t mask = WorldGridNode::getLevelBaseMask(level);
+    glm::ivec3 next = wiringstate::stepOut(pos, side);
+    int axis = side.axis();
+    return (static_cast<uint32_t>(pos[axis]) & mask) != (static_cast<uint32_t>(next[axis]) & mask);
+}
+
+std::optional<uint64_t> Wiring::findPortIndex(const PortList& list, const glm::ivec3& pos, Side side) {
+    for (uint64_t k = 0; k < list.size(); ++k)
+        if (list[k].pos == pos && list[k].side == side) return k;
+    return std::nullopt;
+}
+
+void Wiring::requestReroute(LocalWorld& world, std::shared_ptr<WorldGridNode> node) {
+    rerouteRequested = true;
+    world.markNodeForUpdate(std::move(node));
+}
+
+// Edits ------------------------------------------------------------------------------
+
+void Wiring::onWireBlockPlaced(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const Position& position) {
+    std::shared_ptr<WorldGridNode> parent = node->getParent();
+    Wiring* above = parent ? sameKindOn(*parent) : nullptr;
+    if (node->isRoot() || !above) {
+        requestReroute(world, node);
+        return;
+    }
+    glm::ivec3 pos(position.x, position.y, position.z);
+    PortList& list = above->children[static_cast<uint16_t>(node->getParentIndex())];
+    for (Side side : Side::all)
+        if (leavesNode(node->getLevel(), pos, side)) list.push_back(Port{pos, side, {}, glm::ivec3(0), 0, 0});
+    above->onWireBlockPlaced(world, parent, position);
+    requestReroute(world, node);
+}
+
+void Wiring::onWireBlockRemoved(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const Position& position) {
+    std::shared_ptr<WorldGridNode> parent = node->getParent();
+    Wiring* above = parent ? sameKindOn(*parent) : nullptr;
+    if (node->isRoot() || !above) {
+        requestReroute(world, node);
+        return;
+    }
+    glm::ivec3 pos(position.x, position.y, position.z);
+    PortList& list = above->children[static_cast<uint16_t>(node->getParentIndex())];
+    for (size_t k = 0; k < list.size();) {
+        // A machine port in front of the cell points into the node and stays.
+        if (list[k].pos == pos && leavesNode(node->getLevel(), pos, list[k].side)) {
+            if (k + 1 != list.size()) list[k] = std::move(list.back());
+            list.pop_back();
+        } else {
+            ++k;
+        }
+    }
+    above->onWireBlockRemoved(world, parent, position);
+    requestReroute(world, node);
+}
+
+void Wiring::onMachineSidePlaced(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const Position& position,
+                                 Side side, const Position& machinePos) {
+    Position front = position + side.out();
+    glm::ivec3 cell(front.x, front.y, front.z);
+    glm::ivec3 machine(machinePos.x, machinePos.y, machinePos.z);
+    for (std::shared_ptr<WorldGridNode> at = node; at; at = at->getParent()) {
+        Wiring* wiring = at == node ? this : sameKindOn(*at);
+        if (!wiring || !at->containsPos(front)) continue;
+        PortList* list = wiring->getPortList(*at);
+        if (!list) continue;
+        list->push_back(Port{cell, side.opposite(), {}, machine, 0, 0});
+        wiring->requestReroute(world, at);
+        wiring->portsAdded = true;
+    }
+}
+
+void Wiring::onMachineSideRemoved(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const Position& position,
+                                  Side side) {
+    Position front = position + side.out();
+    glm::ivec3 cell(front.x, front.y, front.z);
+    for (std::shared_ptr<WorldGridNode> at = node; at; at = at->getParent()) {
+        Wiring* wiring = at == node ? this : sameKindOn(*at);
+        if (!wiring || !at->containsPos(front)) continue;
+        PortList* list = wiring->getPortList(*at);
+        if (!list) continue;
+        if (std::optional<uint64_t> k = findPortIndex(*list, cell, side.opposite())) {
+            if (*k + 1 != list->size()) (*list)[*k] = std::move(list->back());
+            list->pop_back();
+        }
+        wiring->requestReroute(world, at);
+    }
+}
+
+// Reroutes ---------------------------------------------------------------------------
+
+bool Wiring::update(LocalWorld& world, std::shared_ptr<WorldGridNode> node) {
+    if (!rerouteRequested) return false;
+    rerouteRequested = false;
+    if (node->getLevel() == 0) {
+        rerouteLeaf(world, node);
+        return false;
+    }
+    rerouteBranch(world, node);
+    // A state being rebuilt is written once it is whole.
+    return !rebuilding;
+}
+
+void Wiring::rerouteLeaf(LocalWorld& world, std::shared_ptr<WorldGridNode> node) {
+    PortList* list = getPortList(*node);
+    Chunk* chunk = node->peekChunk();
+    // Without its cells a chunk's connections stay as they were; the chunk's
+    // next change reroutes it again.
+    if (!list || !chunk || !chunk->isReady()) return;
+    PortIndex index = indexPorts(*list);
+    bool changed = false;
+    for (uint64_t k = 0; k < list->size(); ++k) {
+        ChunkWalker walker(*chunk, *list, k, index);
+        int blockId = chunk->getBlockAndMeta((*list)[k].pos & 15).first;
+        if (isWalkableBlock(world, blockId)) walker.run();
+        if (walker.compareAndUpdateConnections()) changed = true;
+    }
+    if (!changed) return;
+    std::shared_ptr<WorldGridNode> parent = node->getParent();
+    if (Wiring* above = parent ? sameKindOn(*parent) : nullptr) above->requestReroute(world, parent);
+}
+
+void Wiring::rerouteBranch(LocalWorld& world, std::shared_ptr<WorldGridNode> node) {
+    bool changed = node->isRoot() && portsAdded;
+    portsAdded = false;
+    PortList* list = getPortList(*node);
+    if (!list) return;
+    PortIndex index = indexPorts(*list);
+    std::unordered_map<uint16_t, PortIndex> childIndexes;
+    for (uint64_t k = 0; k < list->size(); ++k) {
+        BranchWalker walker(*node, children, *list, k, nextWalkStamp++, index, childIndexes);
+        walker.run();
+        if (walker.compareAndUpdateConnections()) changed = true;
+    }
+    if (!changed) return;
+    if (std::shared_ptr<WorldGridNode> parent = node->getParent()) {
+        if (Wiring* above = sameKindOn(*parent)) above->requestReroute(world, parent);
+    } else {
+        onMachinePortsChanged(world, node, *list);
+    }
+}
+
+// Walkers ----------------------------------------------------------------------------
+
+void Wiring::GraphWalker::onConnectionFound(uint64_t index, uint32_t distance) {
+    if (index >= foundAt.size()) return;
+    uint32_t& at = foundAt[index];
+    if (at == notFound) {
+        at = static_cast<uint32_t>(found.size());
+        found.push_back(Connection{index, distance});
+    } else {
+        found[at].distance = std::min(found[at].distance, distance);
+    }
+}
+
+void Wiring::GraphWalker::sortConnections() {
+    std::sort(found.begin(), found.end(), [](const Connection& a, const Connection& b) {
+        return a.distance != b.distance ? a.distance < b.distance : a.index < b.index;
+    });
+    std::fill(foundAt.begin(), foundAt.end(), notFound);
+}
+
+bool Wiring::GraphWalker::compareConnections() const {
+    return found != list[source].connections;
+}
+
+bool Wiring::GraphWalker::compareAndUpdateConnections() {
+    if (!compareConnections()) return false;
+    list[source].connections = found;
+    return true;
+}
+
+size_t Wiring::PortKeyHash::operator()(const PortKey& key) const {
+    uint64_t a = static_cast<uint32_t>(key.pos.x) | (uint64_t(static_cast<uint32_t>(key.pos.y)) << 32);
+    uint64_t b = static_cast<uint32_t>(key.pos.z) | (uint64_t(static_cast<uint32_t>(key.side)) << 32);
+    uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+Wiring::PortIndex Wiring::indexPorts(const PortList& list) {
+    PortIndex index;
+    index.reserve(list.size());
+    for (uint64_t k = 0; k < list.size(); ++k) index.emplace(PortKey{list[k].pos, list[k].side.asNumber()}, k);
+    return index;
+}
+
+void Wiring::ChunkWalker::run() {
+    // Breadth first: every cell is entered once, at its smallest depth, and
+    // skips the face it was entered through.
+    struct Step {
+        uint16_t cell;
+        uint8_t from;
+    };
+    std::vector<uint16_t> depths(Chunk::cellCount, 0);
+    std::vector<Step> queue;
+    queue.reserve(64);
+    const Port& start = list[source];
+    glm::ivec3 corner(chunk.getPosition().x, chunk.getPosition().y, chunk.getPosition().z);
+    glm::ivec3 local = start.pos & 15;
+    uint16_t first = static_cast<uint16_t>(local.x + 16 * local.y + 256 * local.z);
+    depths[first] = 1;
+    queue.push_back({first, static_cast<uint8_t>(start.side.asNumber())});
+    for (size_t head = 0; head < queue.size(); ++head) {
+        Step step = queue[head];
+        glm::ivec3 at(step.cell & 15, (step.cell >> 4) & 15, step.cell >> 8);
+        uint16_t depth = depths[step.cell];
+        uint8_t bits = chunk.getBlockAndMeta(at).second;
+        for (Side side : Side::all) {
+            if (side.asNumber() == step.from) continue;
+            auto port = index.find(PortKey{corner + at, side.asNumber()});
+            if (port != index.end()) {
+                onConnectionFound(port->second, depth);
+                continue;
+            }
+            if (!(bits & side.mask())) continue;
+            glm::ivec3 next = at;
+            next[side.axis()] += side.sign();
+            if (next[side.axis()] < 0 || next[side.axis()] > 15) continue;
+            uint16_t cell = static_cast<uint16_t>(next.x + 16 * next.y + 256 * next.z);
+            if (depths[cell] != 0) continue;
+            depths[cell] = static_cast<uint16_t>(depth + 1);
+            queue.push_back({cell, static_cast<uint8_t>(side.opposite().asNumber())});
+        }
+    }
+    sortConnections();
+}
+
+const Wiring::PortIndex& Wiring::BranchWalker::indexOf(uint16_t child) {
+    auto found = childIndexes.find(child);
+    if (found != childIndexes.end()) return found->second;
+    return childIndexes.emplace(child, indexPorts(children[child])).first->second;
+}
+
+void Wiring::BranchWalker::run() {
+    // Shortest paths over the child ports the walk enters (the source's and
+    // the facing ports of boundaries crossed inside the node). Each is
+    // marked with the walk's stamp and its best distance, so it is expanded
+    // once; nothing past the distance limit is entered.
+    struct Entry {
+        uint32_t distance;
+        uint16_t child;
+        uint64_t port;
+        bool operator>(const Entry& other) const { return distance > other.distance; }
+    };
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    auto enter = [&](const glm::ivec3& pos, Side side, uint64_t distance) {
+        if (distance > maxWalkDistance) return;
+        uint16_t child = node.getChildIndex(Position(pos.x, pos.y, pos.z));
+        const PortIndex& ports = indexOf(child);
+        auto found = ports.find(PortKey{pos, side.asNumber()});
+        if (found == ports.end()) return;
+        Port& port = children[child][found->second];
+        if (port.walkStamp == stamp && port.walkDistance <= distance) return;
+        port.walkStamp = stamp;
+        port.walkDistance = static_cast<uint32_t>(distance);
+        open.push({static_cast<uint32_t>(distance), child, found->second});
+    };
+    enter(list[source].pos, list[source].side, 0);
+    while (!open.empty()) {
+        Entry entry = open.top();
+        open.pop();
+        PortList& ports = children[entry.child];
+        const Port& port = ports[entry.port];
+        if (port.walkDistance != entry.distance) continue;
+        for (const Connection& connection : port.connections) {
+            if (connection.index >= ports.size()) continue;
+            const Port& target = ports[connection.index];
+            uint64_t distance = uint64_t(entry.distance) + connection.distance;
+            auto own = listIndex.find(PortKey{target.pos, target.side.asNumber()});
+            if (own != listIndex.end()) {
+                onConnectionFound(own->second, static_cast<uint32_t>(std::min<uint64_t>(distance, UINT32_MAX)));
+                continue;
+            }
+            // A boundary inside the node: on into the facing port.
+            glm::ivec3 beyond = wiringstate::stepOut(target.pos, target.side);
+            if (!node.containsPos(Position(beyond.x, beyond.y, beyond.z))) continue;
+            enter(beyond, target.side.opposite(), distance);
+        }
+    }
+    sortConnections();
+}
+
+// Dump -------------------------------------------------------------------------------
+
+void Wiring::dump(std::shared_ptr<WorldGridNode> node) {
+    std::string dir = getDumpPath(getDumpDirName());
+    std::filesystem::create_directories(dir);
+    std::ofstream out(formatString("$+/lvl$+.dot", dir, node->getLevel()), std::ios::trunc);
+    if (!out) return;
+    auto line = [&out](const std::string& text) { out << text << '\n' << std::flush; };
+    line(formatString("digraph Level$+ {", node->getLevel()));
+    static const PortList none;
+    const PortList* own = getPortList(*node);
+    const PortList& list = own ? *own : none;
+    for (size_t k = 0; k < list.size(); ++k) {
+        const Port& port = list[k];
+        line(formatString("  P$+ [label=\"($+, $+, $+ : $+)\"];", k, port.pos.x, port.pos.y, port.pos.z,
+                          port.side.name()));
+        for (const Connection& connection : port.connections)
+            line(formatString("  P$+ -> P$+ [label=\"$+\"];", k, connection.index, connection.distance));
+    }
+    for (const auto& [index, childList] : children) {
+        for (const Port& port : childList) {
+            std::string name = wiringstate::dumpPortName(port.pos, port.side);
+            line(formatString("  $+ [label=\"($+, $+, $+ : $+)\",style=dashed];", name, port.pos.x, port.pos.y,
+                              port.pos.z, port.side.name()));
+            if (std::optional<uint64_t> k = findPortIndex(list, port.pos, port.side)) {
+                line(formatString("  $+ -> P$+ [style=dotted];", name, *k));
+                line(formatString("  P$+ -> $+ [style=dotted];", *k, name));
+            } else {
+                line(formatString("  $+ -> $+ [style=dotted];", name,
+                                  wiringstate::dumpPortName(wiringstate::stepOut(port.pos, port.side),
+                                                            port.side.opposite())));
+            }
+            for (const Connection& connection : port.connections) {
+                if (connection.index >= childList.size()) continue;
+                const Port& target = childList[connection.index];
+                line(formatString("  $+ -> $+ [label=\"$+\",style=dashed];", name,
+                                  wiringstate::dumpPortName(target.pos, target.side), connection.distance));
+            }
+        }
+    }
+    line("}");
+}
+
+// Rebuilding -------------------------------------------------------------------------
+
+void Wiring::restoreChunkCells(LocalWorld& world, WorldGridNode& node, const Chunk& chunk) {
+    if (node.getLevel() == 0) return;
+    unsigned childLevel = node.getLevel() - 1;
+    glm::ivec3 corner(chunk.getPosition().x, chunk.getPosition().y, chunk.getPosition().z);
+    PortList& list = children[node.getChildIndex(chunk.getPosition())];
+    for (int cell = 0; cell < Chunk::cellCount; ++cell) {
+        glm::ivec3 local(cell & 15, (cell >> 4) & 15, cell >> 8);
+        if (!isWalkableBlock(world, chunk.getBlockAndMeta(local).first)) continue;
+        glm::ivec3 pos = corner + local;
+        for (Side side : Side::all)
+            if (leavesNode(childLevel, pos, side)) list.push_back(Port{pos, side, {}, glm::ivec3(0), 0, 0});
+    }
+}
+
+void Wiring::restoreMachinePort(WorldGridNode& node, const Position& registeredFrom, const Position& pos, Side side,
+                                const Position& machinePos) {
+    if (node.getLevel() == 0 || !node.containsPos(registeredFrom)) return;
+    Position front = pos + side.out();
+    Port port{glm::ivec3(front.x, front.y, front.z), side.opposite(), {}, glm::ivec3(machinePos.x, machinePos.y, machinePos.z),
+              0, 0};
+    if (node.isRoot()) {
+        ports.push_back(port);
+        portsAdded = true;
+    }
+    // The child on the registering chunk's path holds it when it holds the cell.
+    uint16_t child = node.getChildIndex(registeredFrom);
+    if (node.containsPos(front) && node.getChildIndex(front) == child) children[child].push_back(std::move(port));
+}
+
+void Wiring::finishRebuild(LocalWorld& world, std::shared_ptr<WorldGridNode> node) {
+    rebuilding = false;
+    requestReroute(world, std::move(node));
 }

@@ -1,10 +1,26 @@
 #pragma once
 // The connectivity of one kind of network (electric wires, fluid pipes, data
-// cables) in one grid node. This form keeps the machine ports registered at
-// the node; the walks that join them into networks come with the wiring
-// graph.
+// cables) in one grid node. A node's port list (the doors of its network:
+// machine sides and the faces of network cells that leave the node) is held
+// by its parent under the node's child index; only the root keeps its own.
+// Each port lists the other ports of the same list it reaches, with the
+// length of the shortest path in cells, both ends counted. A leaf finds them
+// by walking the cells of its chunk along their connection bits; a higher
+// node walks its children's port lists, jumping across each child through
+// the connections the child found. Edits mark the nodes; the walks run in
+// the world's step, lower levels first.
+//
+// Stored state (nothing at all while `children` is empty): u32 entry count,
+// per entry the u16 child index and the child's port list, then the own port
+// list. A port list: u32 count, per port x, y, z, side (i32), u32
+// connection count, per connection index (u64) and distance (u32), then the
+// machine's x, y, z (i32).
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 #include <glm/vec3.hpp>
 
@@ -12,30 +28,179 @@
 #include "core/Side.h"
 #include "core/cint.h"
 
+class Chunk;
 class LocalWorld;
 class WorldGridNode;
 
 class Wiring : public WorldComponent {
 public:
     using Position = glm::vec<3, cint<int>>;
-    // A machine side joining the network: the cell in front of the side,
-    // the face of that cell pointing back at the machine, and the machine.
+
+    struct Connection {
+        uint64_t index = 0;
+        uint32_t distance = 0;
+        friend bool operator==(const Connection&, const Connection&) = default;
+    };
+    // Machine ports lead to `machinePos`; boundary ports have it all zero.
     struct Port {
         glm::ivec3 pos{0};
         Side side{0};
+        std::vector<Connection> connections;
         glm::ivec3 machinePos{0};
+        // The last branch walk that reached the port and its distance then;
+        // never stored.
+        uint64_t walkStamp = 0;
+        uint32_t walkDistance = 0;
     };
+    using PortList = std::vector<Port>;
+    // A port's cell and side, to find the first port of a list with them.
+    struct PortKey {
+        glm::ivec3 pos{0};
+        int side = 0;
+        friend bool operator==(const PortKey&, const PortKey&) = default;
+    };
+    struct PortKeyHash {
+        size_t operator()(const PortKey& key) const;
+    };
+    using PortIndex = std::unordered_map<PortKey, uint64_t, PortKeyHash>;
+    // The first index of every cell and side of the list.
+    static PortIndex indexPorts(const PortList& list);
 
+    // A branch walk ends past this distance.
+    static constexpr uint32_t maxWalkDistance = 0x40000000;
+
+    // From the stored state. A state that does not read whole leaves the
+    // graph empty and the component marked damaged, to be rebuilt.
+    Wiring(const uint8_t* data, size_t length);
     Wiring() = default;
     ~Wiring() override;
 
-    // Registers or withdraws the machine's side as a port of this node.
-    virtual void onMachineSidePlaced(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const Position& machine,
-                                     Side side);
-    virtual void onMachineSideRemoved(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const Position& machine,
-                                      Side side);
-    const std::vector<Port>& getPorts() const { return ports; }
+    bool update(LocalWorld& world, std::shared_ptr<WorldGridNode> node) override;
+    void serializeState(std::vector<uint8_t>& out) override;
+    void dump(std::shared_ptr<WorldGridNode> node) override;
+
+    // A network cell of this kind appeared at, or vanished from, the
+    // position; called on the wiring of the leaf node holding it.
+    void onWireBlockPlaced(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const Position& pos);
+    void onWireBlockRemoved(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const Position& pos);
+    // A machine side at the position joins (leaves) the network; called on
+    // the wiring of the leaf node holding the position. The port is the cell
+    // in front of the side, pointing back, leading to `machinePos`.
+    void onMachineSidePlaced(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const Position& pos, Side side,
+                             const Position& machinePos);
+    void onMachineSidePlaced(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const Position& pos, Side side) {
+        onMachineSidePlaced(world, std::move(node), pos, side, pos);
+    }
+    void onMachineSideRemoved(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const Position& pos, Side side);
+    void requestReroute(LocalWorld& world, std::shared_ptr<WorldGridNode> node);
+
+    // Supplied by each kind.
+    virtual void onMachinePortsChanged(LocalWorld& world, std::shared_ptr<WorldGridNode> node,
+                                       const PortList& ports) = 0;
+    virtual bool isWalkableBlock(LocalWorld& world, int blockId) = 0;
+    virtual std::string getDumpDirName() = 0;
+
+    // The node's port list (held by the parent, or this root's own); null
+    // when the parent has no wiring of this kind.
+    PortList* getPortList(WorldGridNode& node);
+    const std::map<uint16_t, PortList>& getChildren() const { return children; }
+    const PortList& getOwnPorts() const { return ports; }
+    bool isRerouteRequested() const { return rerouteRequested; }
+
+    // Rebuilding a state that did not read. The lists of the node's children
+    // are refilled from what stands in the world: the network cells of each
+    // chunk below the node (restoreChunkCells, once per chunk) and the
+    // machine ports registered from chunks below it (restoreMachinePort).
+    // Until finishRebuild the node's state is not saved, so that a stored
+    // state is never a partial one.
+    bool isRebuilding() const { return rebuilding; }
+    void restoreChunkCells(LocalWorld& world, WorldGridNode& node, const Chunk& chunk);
+    void restoreMachinePort(WorldGridNode& node, const Position& registeredFrom, const Position& pos, Side side,
+                            const Position& machinePos);
+    void finishRebuild(LocalWorld& world, std::shared_ptr<WorldGridNode> node);
+
+    // Whether a neighbour lies outside a node of the level (the root has no
+    // outside).
+    static bool leavesNode(unsigned level, const glm::ivec3& pos, Side side);
+    // The first port of the list with that cell and side.
+    static std::optional<uint64_t> findPortIndex(const PortList& list, const glm::ivec3& pos, Side side);
+
+    // Finds connections of one source port of a list.
+    class GraphWalker {
+    public:
+        GraphWalker(PortList& list, uint64_t source)
+            : list(list), source(source), foundAt(list.size(), notFound) {}
+        std::optional<uint64_t> findPortIndex(const glm::ivec3& pos, Side side) const {
+            return Wiring::findPortIndex(list, pos, side);
+        }
+        // Keeps the smaller distance of a port found twice.
+        void onConnectionFound(uint64_t index, uint32_t distance);
+        // Distance, then index, ascending.
+        void sortConnections();
+        bool compareConnections() const;
+        bool compareAndUpdateConnections();
+        const std::vector<Connection>& getFound() const { return found; }
+
+    protected:
+        PortList& list;
+        uint64_t source;
+        std::vector<Connection> found;
+        // Where each port of the list sits in `found`.
+        static constexpr uint32_t notFound = ~uint32_t(0);
+        std::vector<uint32_t> foundAt;
+    };
+
+    // Over the cells of one chunk, by their connection bits; the shortest
+    // path to every port of the list met on the way.
+    class ChunkWalker : public GraphWalker {
+    public:
+        ChunkWalker(const Chunk& chunk, PortList& list, uint64_t source, const PortIndex& index)
+            : GraphWalker(list, source), chunk(chunk), index(index) {}
+        // Walks from the source port's cell; every cell is entered once, at
+        // its smallest depth.
+        void run();
+
+    private:
+        const Chunk& chunk;
+        const PortIndex& index;
+    };
+
+    // Over the port lists of a node's children, jumping through their
+    // connections; the shortest path to every port of the node's list.
+    class BranchWalker : public GraphWalker {
+    public:
+        BranchWalker(WorldGridNode& node, std::map<uint16_t, PortList>& children, PortList& list, uint64_t source,
+                     uint64_t stamp, const PortIndex& listIndex,
+                     std::unordered_map<uint16_t, PortIndex>& childIndexes)
+            : GraphWalker(list, source), node(node), children(children), stamp(stamp), listIndex(listIndex),
+              childIndexes(childIndexes) {}
+        void run();
+
+    private:
+        const PortIndex& indexOf(uint16_t child);
+
+        WorldGridNode& node;
+        std::map<uint16_t, PortList>& children;
+        uint64_t stamp;
+        const PortIndex& listIndex;
+        std::unordered_map<uint16_t, PortIndex>& childIndexes;
+    };
 
 protected:
-    std::vector<Port> ports;
+    static std::shared_ptr<WorldGridNode> rootOf(LocalWorld& world);
+    // The same kind's wiring on another node.
+    Wiring* sameKindOn(WorldGridNode& node) const;
+
+    std::map<uint16_t, PortList> children;
+    bool rerouteRequested = false;
+    uint64_t nextWalkStamp = 1;
+    PortList ports;
+    bool portsAdded = false;
+
+private:
+    void rerouteLeaf(LocalWorld& world, std::shared_ptr<WorldGridNode> node);
+    void rerouteBranch(LocalWorld& world, std::shared_ptr<WorldGridNode> node);
+    bool decode(const uint8_t* data, size_t length, std::string& problem);
+
+    bool rebuilding = false;
 };

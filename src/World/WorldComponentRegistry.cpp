@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "World/DataWiring.h"
+#include "World/ElectricWiring.h"
+#include "World/FluidWiring.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "storage/AtomicDataStore.h"
@@ -9,7 +12,9 @@
 WorldComponentRegistry worldComponentRegistry;
 
 void WorldComponentRegistry::registerAllComponents() {
-    // The wiring kinds (electric, fluid, data) register here, in that order.
+    registerComponent<ElectricWiring>();
+    registerComponent<FluidWiring>();
+    registerComponent<DataWiring>();
 }
 
 void WorldComponentRegistry::shutdown() {

@@ -14,4 +14,15 @@ public:
     static std::vector<Sprite> makeSprites(const std::string& material);
 
     bool canManuallyDig() override;
+    // On a casing of a machine: with a screwdriver, the clicked face gets an
+    // electric input, or the connector on it steps to the next kind (blank
+    // after fluid output), in the machine's connector list, the meta and the
+    // networks at once; without, the machine's own block is used.
+    void onInteract(LocalWorld& world, Player& player, Position position, Side side, const RGBABytes& color) override;
+
+private:
+    // Enters (withdraws) the connector of the meta as a port of its network,
+    // leading to the machine.
+    static void createPorts(LocalWorld& world, Position position, uint8_t meta, Position machinePos);
+    static void removePorts(LocalWorld& world, Position position, uint8_t meta);
 };

@@ -7,4 +7,5 @@ public:
     DataCable(std::string name, std::string displayName);
 
     bool shouldConnectOnSide(World& world, Position position, Side side) override;
+    Wiring* getWiringFor(Chunk& chunk) override;
 };

@@ -7,4 +7,5 @@ public:
     explicit FluidPipe(std::string name);
 
     bool shouldConnectOnSide(World& world, Position position, Side side) override;
+    Wiring* getWiringFor(Chunk& chunk) override;
 };

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "World/Chunk.h"
 #include "World/LocalWorld.h"
+#include "World/Wiring.h"
+#include "machines/Machine.h"
 #include "core/Format.h"
 
 namespace {
@@ -57,11 +60,16 @@ bool PipelineBlock::isFullyOpaque() {
     return false;
 }
 
-void PipelineBlock::onPlaced(LocalWorld& world, Chunk&, Position position) {
+void PipelineBlock::onPlaced(LocalWorld& world, Chunk& chunk, Position position) {
     uint8_t meta = 0;
     for (Side side : Side::all)
         if (shouldConnectOnSide(world, position, side)) meta |= side.mask();
     world.setBlockMeta(position, meta, false);
+    if (Wiring* wiring = getWiringFor(chunk)) wiring->onWireBlockPlaced(world, chunk.getNode(), position);
+}
+
+void PipelineBlock::onRemoved(LocalWorld& world, Chunk& chunk, Position position, uint8_t) {
+    if (Wiring* wiring = getWiringFor(chunk)) wiring->onWireBlockRemoved(world, chunk.getNode(), position);
 }
 
 void PipelineBlock::onNeighborUpdated(LocalWorld& world, Position position, Side side) {
@@ -84,4 +92,9 @@ bool PipelineBlock::isCasingConnectorFacing(World& world, Position position, Sid
     if (!block || !block->isSuffixed("Casing")) return false;
     int meta = world.getBlockMeta(next).value_or(0);
     return std::find(kinds.begin(), kinds.end(), meta & 15) != kinds.end() && (meta >> 4) == side.opposite().asNumber();
+}
+
+std::shared_ptr<Machine> PipelineBlock::machineAcross(World& world, Position position, Side side) {
+    auto* local = dynamic_cast<LocalWorld*>(&world);
+    return local ? local->getMachine(position + side.out()) : nullptr;
 }

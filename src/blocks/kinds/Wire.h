@@ -7,4 +7,5 @@ public:
     Wire(std::string name, std::string displayName, const std::string& pattern);
 
     bool shouldConnectOnSide(World& world, Position position, Side side) override;
+    Wiring* getWiringFor(Chunk& chunk) override;
 };

@@ -1,0 +1,45 @@
+#pragma once
+// What the three wiring kinds share: the links they build, one per port of
+// the root's list, whenever the root's connections change (or lazily, on the
+// first request after loading), and the lookup of a port's link.
+#include <memory>
+#include <vector>
+
+#include "World/Wiring.h"
+
+class LocalWorld;
+
+template <typename Link>
+class LinkedWiring : public Wiring {
+public:
+    LinkedWiring(const uint8_t* data, size_t length) : Wiring(data, length) {}
+    LinkedWiring() = default;
+
+    void onMachinePortsChanged(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const PortList& list) override {
+        updateFrom(world, std::move(node), list);
+    }
+
+    // The link of the root port with that cell and face, or the kind's
+    // empty link; called on the root's component.
+    std::shared_ptr<Link> getLink(LocalWorld& world, const Position& cell, Side side) {
+        if (!linksValid) updateFrom(world, rootOf(world), ports);
+        auto found = linkIndex.find(PortKey{glm::ivec3(cell.x, cell.y, cell.z), side.asNumber()});
+        return found == linkIndex.end() ? Link::dummyLink : links[found->second];
+    }
+    const std::vector<std::shared_ptr<Link>>& getLinks() const { return links; }
+    bool areLinksValid() const { return linksValid; }
+
+private:
+    void updateFrom(LocalWorld& world, const std::shared_ptr<WorldGridNode>& node, const PortList& list) {
+        linksValid = true;
+        links.clear();
+        links.reserve(list.size());
+        for (uint64_t k = 0; k < list.size(); ++k) links.push_back(std::make_shared<Link>(world, node, list, k));
+        linkIndex = indexPorts(list);
+    }
+
+    std::vector<std::shared_ptr<Link>> links;
+    bool linksValid = false;
+    // The first link of every port cell and side.
+    PortIndex linkIndex;
+};

@@ -1,0 +1,197 @@
+#pragma once
+// Small local worlds with the three wiring kinds registered, the catalogue's
+// wire, pipe, cable and casing blocks, and machines of the tests' own that
+// stand in for generators, consumers, pumps, barrels, clocks and lamps.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "World/DataLink.h"
+#include "World/DataWiring.h"
+#include "World/ElectricLink.h"
+#include "World/ElectricWiring.h"
+#include "World/FluidLink.h"
+#include "World/FluidWiring.h"
+#include "World/WorldComponentRegistry.h"
+#include "World/WorldGridNode.h"
+#include "blocks/BlockRegistry.h"
+#include "machines/IDataMachine.h"
+#include "machines/IElectricMachine.h"
+#include "machines/IFluidMachine.h"
+#include "machines/components/DataCableComponent.h"
+#include "machines/components/ElectricComponent.h"
+#include "machines/components/FluidComponent.h"
+#include "machines/components/MultiBlockComponent.h"
+#include "entities/Player.h"
+#include "support/MachineFixtures.h"
+#include "support/WorldgenFixtures.h"
+
+namespace testutil {
+
+// A machine of all three networks; what it connects and does is the test's.
+class NetMachine : public Machine, public IElectricMachine, public IFluidMachine, public IDataMachine {
+public:
+    using Machine::Machine;
+
+    bool canConnectElectricWire(Side side) override { return (wireMask & side.mask()) != 0; }
+    bool canDrainEnergyFromSide(Side side) override { return (drainMask & side.mask()) != 0; }
+    bool canConnectFluidPipe(Side side) override { return (pipeMask & side.mask()) != 0; }
+    int getMaxFluidToAccept(std::optional<Side>, const std::string&) override { return accept; }
+    int getMaxFluidToRelease(std::optional<Side>, const std::string&) override { return release; }
+    Side getDataInputSide() override { return inputSide; }
+    Side getDataOutputSide() override { return outputSide; }
+    void onDataInputVerb(const std::string& verb) override { verbs.push_back(verb); }
+    DataLink::Channels getActiveChannels() override { return channels; }
+    void update() override {
+        if (onUpdate) onUpdate(*this);
+    }
+    void serializeState(std::vector<uint8_t>&) override {}
+    void deserializeState(const uint8_t*, size_t) override {}
+
+    uint8_t wireMask = 0, drainMask = 0, pipeMask = 0;
+    int accept = 0, release = 0;
+    Side inputSide = Side::West, outputSide = Side::West;
+    DataLink::Channels channels;
+    std::vector<std::string> verbs;
+    // The fluid a pump last took.
+    std::string pumped;
+    std::function<void(NetMachine&)> onUpdate;
+};
+
+inline NetMachine& net(const std::shared_ptr<Machine>& machine) {
+    return static_cast<NetMachine&>(*machine);
+}
+
+// Registers the wiring kinds and the machine blocks of the roles below for
+// the fixture's life:
+// - "test:generator": electric on every side, drained through every side,
+//   gains 100 a step;
+// - "test:consumer": electric on every side, draws through each side up to
+//   1,000,000 a step;
+// - "test:pump": pipes on every side; takes 10 a step of the default fluid
+//   of its West network and pushes what it holds into its East network;
+// - "test:barrel": pipes on every side, accepts 1,000 at a time;
+// - "test:clock": data out of its East side, sending its channels;
+// - "test:lamp": data into its West side, "TurnOn" when channel 0 comes on
+//   and "TurnOff" when it goes off;
+// - "test:structure": a multi-block machine (its casings are anchored by
+//   the test).
+struct NetworkCatalogue {
+    NetworkCatalogue() {
+        worldComponentRegistry.registerAllComponents();
+        role("test:generator", [](NetMachine& m) {
+            m.wireMask = m.drainMask = 63;
+            m.attach<ElectricComponent>();
+            m.onUpdate = [](NetMachine& self) { self.getComponent<ElectricComponent>().rechargeBy(100, 1000000); };
+        });
+        role("test:consumer", [](NetMachine& m) {
+            m.wireMask = 63;
+            m.attach<ElectricComponent>();
+            m.onUpdate = [](NetMachine& self) {
+                for (Side side : Side::all) self.getComponent<ElectricComponent>().rechargeFrom(side, 1000000);
+            };
+        });
+        role("test:pump", [](NetMachine& m) {
+            m.pipeMask = 63;
+            m.accept = m.release = 1000;
+            m.attach<FluidComponent>();
+            m.onUpdate = [](NetMachine& self) {
+                FluidComponent& tank = self.getComponent<FluidComponent>();
+                std::shared_ptr<FluidLink> in = FluidLink::get(self, Side::West);
+                if (std::optional<std::string> fluid = in->getDefaultFluid()) {
+                    self.pumped = *fluid;
+                    tank.addFluid(*fluid, in->pullFluid(*fluid, 10));
+                }
+                if (self.pumped.empty()) return;
+                int held = tank.getFluidAmount(self.pumped);
+                if (held > 0)
+                    tank.drainFluid(self.pumped, FluidLink::get(self, Side::East)->pushFluid(self.pumped, held));
+            };
+        });
+        role("test:barrel", [](NetMachine& m) {
+            m.pipeMask = 63;
+            m.accept = m.release = 1000;
+            m.attach<FluidComponent>();
+        });
+        role("test:structure", [](NetMachine& m) { m.attach<MultiBlockComponent>(); });
+        role("test:clock", [](NetMachine& m) {
+            m.inputSide = Side::West;
+            m.outputSide = Side::East;
+            m.attach<DataCableComponent>();
+        });
+        role("test:lamp", [](NetMachine& m) {
+            m.inputSide = m.outputSide = Side::West;
+            DataCableComponent& cable = m.attach<DataCableComponent>();
+            cable.addInputRule({DataLink::Channel::Channel0, true, "TurnOn"});
+            cable.addInputRule({DataLink::Channel::Channel0, false, "TurnOff"});
+        });
+    }
+    ~NetworkCatalogue() { worldComponentRegistry.shutdown(); }
+    NetworkCatalogue(const NetworkCatalogue&) = delete;
+    NetworkCatalogue& operator=(const NetworkCatalogue&) = delete;
+
+    static std::vector<std::string> blockTable() {
+        return {"main:air",       "main:copperWire", "main:fluidPipe", "main:dataCable", "main:tinCasing",
+                "main:waterBlock", "test:generator", "test:consumer",  "test:pump",      "test:barrel",
+                "test:clock",     "test:lamp",       "main:stone",     "test:structure"};
+    }
+
+private:
+    void role(const std::string& name, std::function<void(NetMachine&)> setUp) {
+        auto& block = blockRegistry.registerBlock<TestMachineBlock>(name);
+        block.factory = [setUp](LocalWorld& world, const Machine::Position& at) {
+            auto machine = std::make_shared<NetMachine>(world, at);
+            setUp(*machine);
+            return machine;
+        };
+    }
+
+    ScopedBlockNames names{{}};
+};
+
+// A machine world over the network table that holds the chunks of a box
+// ready and places blocks as a player's change does (with notification).
+class NetWorld : public MachineWorld {
+public:
+    NetWorld(const std::string& path, bool reopen = false)
+        : MachineWorld(path, NetworkCatalogue::blockTable(), reopen) {}
+
+    // Holds every chunk from `low` to `high` (inclusive corners) ready.
+    void hold(const Position& low, const Position& high) {
+        for (int z = low.z; z <= high.z; z += 16)
+            for (int y = low.y; y <= high.y; y += 16)
+                for (int x = low.x; x <= high.x; x += 16) held.push_back(readyChunk(Position(x, y, z)));
+    }
+    void dropHeld() { held.clear(); }
+    // A block change with notification: pipeline blocks tell their wiring,
+    // machine blocks make their machine.
+    void put(const Position& position, const std::string& name, uint8_t meta = 0) {
+        setBlockAt(position, name, meta, true);
+    }
+    int metaAt(const Position& position) { return getBlockMeta(position).value_or(-1); }
+    void steps(int count) {
+        for (int k = 0; k < count; ++k) update();
+    }
+    // Makes the cell a part of the machine's structure.
+    void anchor(const Position& position, const Position& machine) {
+        glm::ivec3 at(position.x, position.y, position.z);
+        getChunk(Position(at.x & ~15, at.y & ~15, at.z & ~15))->setAnchor(at & 15, machine);
+    }
+    std::shared_ptr<Player> addPlayer() {
+        auto player = std::make_shared<Player>(*this, "main:player", allocEntityId(), "tester");
+        entities[player->getId()] = player;
+        return player;
+    }
+    // The root's wiring of a kind.
+    template <typename W>
+    W& root() {
+        return *getRootNode()->getComponent<W>();
+    }
+
+private:
+    std::vector<ChunkHandle> held;
+};
+
+} // namespace testutil
