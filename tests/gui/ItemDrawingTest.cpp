@@ -20,6 +20,7 @@
 #include "items/ElectricDrill.h"
 #include "items/FissionCell.h"
 #include "items/Food.h"
+#include "items/ItemRegistry.h"
 #include "items/ItemStack.h"
 #include "items/MemoryChip.h"
 #include "items/Pickaxe.h"
@@ -196,6 +197,18 @@ TEST_F(ItemDrawingTest, IconsAreTheMaterialsTheKindsName) {
     EXPECT_EQ(ItemDrawing::iconOf(unknown), nullptr);
     EXPECT_TRUE(draw(ItemStack(&unknown)).empty());
     EXPECT_TRUE(draw(ItemStack()).empty());
+}
+
+TEST_F(ItemDrawingTest, EveryKindOfTheTableHasAnIcon) {
+    itemRegistry.shutdown();
+    itemRegistry.registerAllItems();
+    ASSERT_GT(itemRegistry.getNamesInOrder().size(), 100u);
+    for (const std::string& name : itemRegistry.getNamesInOrder()) {
+        if (name != "main:block") { // drawn with its block's icon
+            EXPECT_NE(ItemDrawing::iconOf(*itemRegistry.getItemByName(name)), nullptr) << name;
+        }
+    }
+    itemRegistry.shutdown();
 }
 
 TEST_F(ItemDrawingTest, TintedIcons) {
