@@ -6,6 +6,7 @@
 #include "core/AverageTimeTracker.h"
 #include "core/ClientServices.h"
 #include "core/Log.h"
+#include "gui/ItemDrawing.h"
 #include "ingame/Encyclopedia.h"
 #include "net/PasswordAuthenticator.h"
 #include "net/ServerSession.h"
@@ -57,6 +58,7 @@ void pushError(const std::string& text) { Display::navPush<MessageDisplay>(Mater
 KelmorvaneClient::KelmorvaneClient() {
     clientServices.initEncyclopedia = [] { encyclopedia.init(); };
     clientServices.worldLighting = &WorldDisplay::currentLighting;
+    ItemDrawing::registerAll();
 }
 
 int KelmorvaneClient::run() {

@@ -17,6 +17,7 @@ public:
 
     bool canDig(const ItemStack& stack, const Block& block) const override;
     float getPowerAgainst(const ItemStack& stack, const Block& block) const override;
+    float getPower() const { return power; }
     const Sound& getDigSoundFor(const ItemStack& stack, const Block& block) const override;
     void harvest(ItemStack& stack, LocalWorld& world, const glm::vec<3, cint<int>>& position) const override;
     void getSelectedBlocks(const ItemStack& stack, Player& player, LocalWorld& world,

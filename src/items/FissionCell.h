@@ -20,6 +20,8 @@ public:
 
     uint32_t getOverheats(const ItemStack& stack) const { return state(stack); }
     const std::string& getFuel() const { return fuel; }
+    int32_t getMaxOverheats() const { return maxOverheats; }
+    const std::string& getIcon() const { return icon; }
 
     std::string getDisplayName(const ItemStack& stack) const override;
     void draw(GraphicsContext& context, int x, int y, const ItemStack& stack) const override;

@@ -186,10 +186,6 @@ std::string ItemStack::getDisplayName() const {
     return item ? item->getDisplayName(*this) : "Empty";
 }
 
-void ItemStack::getExtraToolTipLines(ToolTip& toolTip) const {
-    if (item)
-        item->getExtraToolTipLines(*this, toolTip);
-}
 
 std::string ItemStack::trySetOption(const std::string& text) {
     if (isEmpty())

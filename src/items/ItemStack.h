@@ -21,6 +21,7 @@
 #include "serial/SerialCodec.h"
 
 class Block;
+class GuiPainter;
 
 class ItemStack {
 public:
@@ -85,7 +86,11 @@ public:
     void onMovedBy(Player& player) const;
     // "Empty" for the empty stack.
     std::string getDisplayName() const;
+    // The kind's extra tool-tip lines; defined by the client with the drawing.
     void getExtraToolTipLines(ToolTip& toolTip) const;
+    // The slot icon and its count at (x, y). Drawn by the client, which
+    // defines this with its item drawing (gui/ItemDrawing).
+    void draw(GuiPainter& painter, int x, int y) const;
     std::string trySetOption(const std::string& text);
 
     // The item of that name, else the block of that name as an item, with

@@ -34,6 +34,8 @@ public:
     const MachineConfig& getConfig(ItemStack& stack) const;
     RGBABytes getColor(const ItemStack& stack) const { return state(stack).color; }
     bool isEmpty(const ItemStack& stack) const { return state(stack).config.blockName.empty(); }
+    // The configured machine's display name, read without giving the stack a state.
+    const std::string& getConfiguredName(const ItemStack& stack) const { return state(stack).config.displayName; }
 
     std::string getDisplayName(const ItemStack& stack) const override;
     void draw(GraphicsContext& context, int x, int y, const ItemStack& stack) const override;

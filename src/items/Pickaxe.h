@@ -12,6 +12,7 @@ public:
 
     bool canDig(const ItemStack& stack, const Block& block) const override;
     float getPowerAgainst(const ItemStack& stack, const Block& block) const override;
+    float getPower() const { return power; }
     const Sound& getDigSoundFor(const ItemStack& stack, const Block& block) const override;
     std::string getDisplayName(const ItemStack& stack) const override;
 

@@ -15,6 +15,8 @@ public:
     Shoes(std::string name, std::string displayName, std::string icon, int32_t durability, float acceleration);
 
     int32_t getUsedSteps(const ItemStack& stack) const { return state(stack); }
+    int32_t getDurability() const { return durability; }
+    const std::string& getIcon() const { return icon; }
 
     std::string getDisplayName(const ItemStack& stack) const override;
     void draw(GraphicsContext& context, int x, int y, const ItemStack& stack) const override;
