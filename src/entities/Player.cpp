@@ -291,6 +291,28 @@ uint32_t Player::getFeedingSteps(const std::string& foodId) {
     return found == steps.end() ? 1 : found->second;
 }
 
+// ---- Equipment ----
+
+int Player::pullFluidFromEquipment(const std::string& fluid, int amount) {
+    int taken = 0;
+    for (ItemStack& stack : equipment()) {
+        if (taken >= amount) break;
+        if (auto* worn = stack.getItemAs<IEquipment>()) taken += worn->pullFluidForEquipment(stack, fluid, amount - taken);
+    }
+    return taken;
+}
+
+glm::vec3 Player::getGlowColor() {
+    glm::vec3 glow(0.0f);
+    const ItemStore& hotBar = inventory();
+    auto it = hotBar.begin();
+    for (int slot = 0; slot < 10; ++slot, ++it) {
+        const ItemStack& stack = *it;
+        if (!stack.isEmpty()) glow += static_cast<float>(stack.getStackSize()) * stack.getItem()->getGlowColor(stack);
+    }
+    return glow;
+}
+
 // ---- Map pins ----
 
 Player::MapPin* Player::findMapPin(const std::string& pinName) {

@@ -211,6 +211,13 @@ public:
     // Steps a food keeps the player fed; an unknown id 1.
     static uint32_t getFeedingSteps(const std::string& foodId);
 
+    // ---- Equipment ----
+    // Fluid drawn from the worn items in slot order until `amount` is met;
+    // the amount drawn.
+    int pullFluidFromEquipment(const std::string& fluid, int amount);
+    // The light the hot bar's stacks give off: each stack's glow times its count.
+    glm::vec3 getGlowColor();
+
     // ---- Map pins ----
     // The first pin of that name, or null.
     MapPin* findMapPin(const std::string& name);

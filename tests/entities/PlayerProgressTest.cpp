@@ -223,3 +223,49 @@ TEST(PlayerProgressTest, RecordsAndHostMessagesBeyondTheLimitsAreRefused) {
 }
 
 } // namespace player_progress_test
+
+namespace player_progress_test {
+
+// A worn tank that gives up to `holds` units of one fluid.
+class Tank : public testitems::PlainItem, public IEquipment {
+public:
+    Tank(std::string name, int holds) : PlainItem(std::move(name), "Tank"), holds(holds) {}
+    int pullFluidForEquipment(ItemStack&, const std::string& fluid, int amount) const override {
+        asked.push_back(amount);
+        return fluid == "main:petrol" ? std::min(holds, amount) : 0;
+    }
+    std::string getEquipmentDesc() const override { return "tank"; }
+    int holds;
+    mutable std::vector<int> asked;
+};
+
+class Glow : public testitems::PlainItem {
+public:
+    using PlainItem::PlainItem;
+    glm::vec3 getGlowColor(const ItemStack&) const override { return {0.5f, 0.25f, 0}; }
+};
+
+TEST(PlayerProgressTest, FluidIsDrawnFromWornItemsInSlotOrderAndTheHotBarGlows) {
+    static Tank* small = itemRegistry.registerItem<Tank>("test:smallTank", 30);
+    static Tank* large = itemRegistry.registerItem<Tank>("test:largeTank", 100);
+    static Glow* glow = itemRegistry.registerItem<Glow>("test:glow", "Glow");
+    Host h;
+    Player& p = *h.player;
+    p.equipment().setStackInSlot(1, ItemStack(small, 1));
+    p.equipment().setStackInSlot(4, ItemStack(large, 1));
+    small->asked.clear();
+    large->asked.clear();
+    EXPECT_EQ(p.pullFluidFromEquipment("main:petrol", 50), 50);
+    EXPECT_EQ(small->asked, std::vector<int>{50});
+    EXPECT_EQ(large->asked, std::vector<int>{20});
+    EXPECT_EQ(p.pullFluidFromEquipment("main:water", 50), 0);
+    EXPECT_EQ(p.pullFluidFromEquipment("main:petrol", 20), 20);
+    EXPECT_EQ(large->asked.size(), 2u);
+
+    p.inventory().setStackInSlot(0, ItemStack(glow, 2));
+    p.inventory().setStackInSlot(9, ItemStack(glow, 1));
+    p.inventory().setStackInSlot(10, ItemStack(glow, 50)); // past the hot bar
+    EXPECT_EQ(p.getGlowColor(), glm::vec3(1.5f, 0.75f, 0));
+}
+
+} // namespace player_progress_test
