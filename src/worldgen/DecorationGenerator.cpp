@@ -53,28 +53,44 @@ void DecorationGenerator::generateSpawnedFromChunk(Decoration::Builder& builder,
         if (dx < -reachSideways || dx > 15 + reachSideways || dy < -reachSideways || dy > 15 + reachSideways ||
             dz < -reachUp || dz > 15 + reachDown)
             continue;
+        if (isCarved(p)) continue;
         decorations[p.decoration]->build(builder, GeneratorNode(p.seed), {p.x, p.y, p.z});
     }
 }
 
-const std::vector<DecorationGenerator::Placement>& DecorationGenerator::getPlacements(int32_t cx, int32_t cy) {
-    return listAt(cx, cy).placements;
+bool DecorationGenerator::isCarved(const Placement& placement) {
+    return generator.getTunnels().isInsideTunnel({placement.x, placement.y, placement.z - 1});
+}
+
+std::vector<DecorationGenerator::Placement> DecorationGenerator::getPlacements(int32_t cx, int32_t cy) {
+    std::vector<Placement> built;
+    for (const Placement& p : listAt(cx, cy).placements)
+        if (!isCarved(p)) built.push_back(p);
+    return built;
 }
 
 const DecorationGenerator::ColumnList& DecorationGenerator::listAt(int32_t cx, int32_t cy) {
     uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32 | static_cast<uint32_t>(cy);
     Shard& shard = shards[(static_cast<uint32_t>(cx) >> 4 ^ (static_cast<uint32_t>(cy) >> 4) * 7) % shards.size()];
+    std::shared_ptr<ListSlot> slot;
     {
         std::shared_lock lock(shard.lock);
         auto found = shard.lists.find(key);
-        if (found != shard.lists.end()) return *found->second;
+        if (found != shard.lists.end()) slot = found->second;
     }
-    // Computed outside the lock; a thread that loses the race drops its own
-    // copy, which is the same.
-    std::unique_ptr<const ColumnList> list = computePlacements(cx, cy);
-    std::unique_lock lock(shard.lock);
-    auto [entry, inserted] = shard.lists.try_emplace(key, std::move(list));
-    return *entry->second;
+    if (!slot) {
+        std::unique_lock lock(shard.lock);
+        auto [entry, inserted] = shard.lists.try_emplace(key, nullptr);
+        if (inserted) entry->second = std::make_shared<ListSlot>();
+        slot = entry->second;
+    }
+    // The terrain grid first, outside the once: threads that need it share
+    // its computation instead of waiting for one of them.
+    constexpr int32_t corner = ~(TerrainGenerator::gridSize - 1);
+    generator.getTerrain().gridAt(cx & corner, cy & corner);
+    // Slots are never removed, so the list outlives the pointer dropped here.
+    std::call_once(slot->computed, [&] { slot->list = computePlacements(cx, cy); });
+    return *slot->list;
 }
 
 std::unique_ptr<const DecorationGenerator::ColumnList> DecorationGenerator::computePlacements(int32_t cx, int32_t cy) {
@@ -82,7 +98,6 @@ std::unique_ptr<const DecorationGenerator::ColumnList> DecorationGenerator::comp
     GeneratorNode columnsNode =
         node(static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32 | static_cast<uint32_t>(cy));
     TerrainGenerator& terrain = generator.getTerrain();
-    TunnelGenerator& tunnels = generator.getTunnels();
     const auto& decorations = registry.getDecorations();
     // A chunk column lies inside one terrain grid.
     auto grid = terrain.gridAt(cx & ~(TerrainGenerator::gridSize - 1), cy & ~(TerrainGenerator::gridSize - 1));
@@ -94,7 +109,6 @@ std::unique_ptr<const DecorationGenerator::ColumnList> DecorationGenerator::comp
                 grid->cells[static_cast<size_t>(y & (TerrainGenerator::gridSize - 1)) * TerrainGenerator::gridSize +
                             (x & (TerrainGenerator::gridSize - 1))];
             if (cell.topZ < -1) continue;
-            if (tunnels.isInsideTunnel({x, y, cell.topZ})) continue;
             GeneratorNode column = columnsNode(static_cast<uint64_t>(16 * j + i));
             double h = static_cast<double>(column.getSeed() & 0xFFFF) / 65535.0;
             for (uint32_t k = 0; k < decorations.size(); ++k) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 #include <vector>
@@ -35,18 +36,29 @@ public:
     // Builds into the builder's chunk the decorations of the chunk column
     // whose first column is (cx, cy).
     void generateSpawnedFromChunk(Decoration::Builder& builder, int32_t cx, int32_t cy);
-    // The decorations chosen in a chunk column, in column order (y outer).
-    // Computed once per chunk column and kept for the life of the generator.
-    const std::vector<Placement>& getPlacements(int32_t cx, int32_t cy);
+    // The decorations built in a chunk column, in column order (y outer).
+    std::vector<Placement> getPlacements(int32_t cx, int32_t cy);
 
     const DecorationRegistry& getRegistry() const { return registry; }
     const GeneratorNode& getNode() const { return node; }
 
 private:
+    // The decorations chosen for the columns of a chunk column, before the
+    // tunnel check: computed once per chunk column and kept for the life of
+    // the generator. A base whose surface a tunnel carved is dropped only
+    // when a chunk within its reach is built, so that the cave regions of
+    // chunk columns beside those generated are not computed for nothing.
+    bool isCarved(const Placement& placement);
     struct ColumnList;
+    // A list computed once, by the first thread that needs it; the others
+    // that need it meanwhile wait for it.
+    struct ListSlot {
+        std::once_flag computed;
+        std::unique_ptr<const ColumnList> list;
+    };
     struct Shard {
         std::shared_mutex lock;
-        std::unordered_map<uint64_t, std::unique_ptr<const ColumnList>> lists;
+        std::unordered_map<uint64_t, std::shared_ptr<ListSlot>> lists;
     };
 
     std::unique_ptr<const ColumnList> computePlacements(int32_t cx, int32_t cy);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unistd.h>
@@ -339,10 +340,10 @@ TEST(DecorationGeneratorTest, TreesOfSeed42MatchTheIndependentComputation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
-        const DecorationGenerator::Placement* placed = nullptr;
+        std::optional<DecorationGenerator::Placement> placed;
         for (const auto& p : generator.getDecorations().getPlacements(c.x & ~15, c.y & ~15))
-            if (p.x == c.x && p.y == c.y) placed = &p;
-        ASSERT_NE(placed, nullptr);
+            if (p.x == c.x && p.y == c.y) placed = p;
+        ASSERT_TRUE(placed);
         EXPECT_EQ(placed->seed, c.seed);
         int z = placed->z;
         EXPECT_EQ(z, generator.getTerrain().getTopZ(c.x, c.y) + 1);
