@@ -9,6 +9,7 @@
 #include "World/LocalWorld.h"
 #include "blocks/Block.h"
 #include "core/ChatColor.h"
+#include "core/Log.h"
 #include "controllers/Controller.h"
 #include "controllers/InventoryController.h"
 #include "controllers/MapController.h"
@@ -19,7 +20,11 @@
 #include "entities/MovementPhysics.h"
 #include "items/IEquipment.h"
 #include "items/Item.h"
+#include "machines/Machine.h"
+#include "machines/components/AttributionComponent.h"
+#include "progression/JoinMilestone.h"
 #include "progression/MilestoneRegistry.h"
+#include "progression/PlayerTriggerRegistry.h"
 #include "net/Messenger.h"
 #include "net/RemoteWorld.h"
 #include "net/ServerWorld.h"
@@ -184,7 +189,177 @@ fixed3 Player::getEyePos() const {
 }
 
 void Player::achieve(const std::string& milestoneId, int achievementBit) {
+    if (hasCompletedAchievement(milestoneId, achievementBit)) return;
     milestoneProgress[milestoneId] |= uint64_t{1} << (achievementBit & 63);
+    // Content the registry does not know is recorded and sent, but not announced.
+    const Milestone* milestone = milestoneRegistry.findMilestone(milestoneId);
+    const Milestone::Achievement* achievement = milestone ? milestone->findAchievement(achievementBit) : nullptr;
+    if (achievement) {
+        bool completed = hasCompletedMilestone(milestoneId);
+        std::string positive = ChatColor::code(ChatColor::positiveStat), done = ChatColor::code(ChatColor::progressDone);
+        if (auto* server = dynamic_cast<ServerWorld*>(&world)) {
+            server->sendChatToAllPlayers(
+                formatString("$+ACHIEVEMENT UNLOCKED by $+: $+$+", positive, name, done, achievement->title),
+                ChatColor::plain);
+            Log::info(formatString("Achievement unlocked by $+: $+", name, achievement->title));
+            if (completed) {
+                server->sendChatToAllPlayers(
+                    formatString("$+MILESTONE COMPLETED by $+: $+$+", positive, name, done, milestone->title),
+                    ChatColor::plain);
+                Log::info(formatString("Milestone completed by $+: $+", name, milestone->title));
+            }
+        } else {
+            writeChat(formatString("$+ACHIEVEMENT UNLOCKED: $+$+", positive, done, achievement->title), ChatColor::plain);
+            if (completed)
+                writeChat(formatString("$+MILESTONE COMPLETED: $+$+", positive, done, milestone->title),
+                          ChatColor::plain);
+        }
+    }
+    sendSerialMessage(MessageType::AchievementCompleted, milestoneId, static_cast<uint8_t>(achievementBit));
+}
+
+void Player::onBlockPlaced(const std::string& blockName, const glm::vec<3, cint<int>>& position) {
+    playerTriggerRegistry.raise(*this, formatString("main:BlockPlaced::$+", blockName));
+    auto* local = dynamic_cast<LocalWorld*>(&world);
+    if (!local) return;
+    std::shared_ptr<Machine> machine = local->findMachine(position);
+    if (!machine || machine->getPosition() != position) return;
+    if (auto* attribution = machine->tryGetComponent<AttributionComponent>())
+        attribution->attribute(AttributionComponent::placedKey, *this);
+}
+
+// ---- Progress ----
+
+bool Player::hasCompletedAchievement(const std::string& milestoneId, int index) {
+    if (milestoneId == JoinMilestone::ID) return isAchievementReachable(milestoneId, index);
+    return (milestoneProgress[milestoneId] >> (static_cast<unsigned>(index) % 64)) & 1;
+}
+
+bool Player::hasCompletedMilestone(const std::string& milestoneId) {
+    const Milestone* milestone = milestoneRegistry.findMilestone(milestoneId);
+    if (!milestone) return false;
+    uint64_t progress = milestoneProgress[milestoneId];
+    return (progress & milestone->achievementMask) == milestone->achievementMask;
+}
+
+bool Player::isAchievementReachable(const std::string& milestoneId, int index) {
+    const Milestone* milestone = milestoneRegistry.findMilestone(milestoneId);
+    const Milestone::Achievement* achievement = milestone ? milestone->findAchievement(index) : nullptr;
+    if (!achievement) return false;
+    for (const Milestone::Dependency& dependency : achievement->dependencies)
+        if (!hasCompletedAchievement(dependency.milestoneId, dependency.index)) return false;
+    return true;
+}
+
+bool Player::isMilestoneReachable(const std::string& milestoneId) {
+    const Milestone* milestone = milestoneRegistry.findMilestone(milestoneId);
+    if (!milestone) return false;
+    for (int index : milestone->achievementOrder)
+        if (isAchievementReachable(milestoneId, index)) return true;
+    return false;
+}
+
+// ---- Food ----
+
+bool Player::tryEat(const std::string& foodId) {
+    if (stomach.size() >= maxFoods) return false;
+    stomach.push_back(foodId);
+    sendStomachUpdate();
+    return true;
+}
+
+void Player::digestFood() {
+    if (stomach.empty()) return;
+    if (++digestionCounter < getFeedingSteps(stomach.front())) return;
+    stomach.erase(stomach.begin());
+    digestionCounter = 0;
+    if (stomach.empty()) sendStomachUpdate();
+}
+
+void Player::sendStomachUpdate() {
+    // Only the host tells: a client's copy digests alongside, and a host
+    // takes no stomach from a client.
+    if (!world.isLocal()) return;
+    sendSerialMessage(MessageType::Stomach, stomach, digestionCounter);
+}
+
+uint32_t Player::getFeedingSteps(const std::string& foodId) {
+    // The feeding steps of the food items.
+    static const std::unordered_map<std::string, uint32_t> steps = {
+        {"main:apple", 7200}, {"main:bakedApple", 10800}, {"main:cookedMushroom", 1800}, {"main:bread", 18000}};
+    auto found = steps.find(foodId);
+    return found == steps.end() ? 1 : found->second;
+}
+
+// ---- Equipment ----
+
+int Player::pullFluidFromEquipment(const std::string& fluid, int amount) {
+    int taken = 0;
+    for (ItemStack& stack : equipment()) {
+        if (taken >= amount) break;
+        if (auto* worn = stack.getItemAs<IEquipment>()) taken += worn->pullFluidForEquipment(stack, fluid, amount - taken);
+    }
+    return taken;
+}
+
+glm::vec3 Player::getGlowColor() {
+    glm::vec3 glow(0.0f);
+    const ItemStore& hotBar = inventory();
+    auto it = hotBar.begin();
+    for (int slot = 0; slot < 10; ++slot, ++it) {
+        const ItemStack& stack = *it;
+        if (!stack.isEmpty()) glow += static_cast<float>(stack.getStackSize()) * stack.getItem()->getGlowColor(stack);
+    }
+    return glow;
+}
+
+// ---- Map pins ----
+
+Player::MapPin* Player::findMapPin(const std::string& pinName) {
+    for (MapPin& pin : mapPins)
+        if (pin.name == pinName) return &pin;
+    return nullptr;
+}
+
+void Player::onMapPinsUpdated() {
+    sendSerialMessage(MessageType::MapPins, mapPins);
+}
+
+void Player::addMapPin(const std::string& pinName, int32_t x, int32_t y, RGBABytes color) {
+    if (mapPins.size() >= maxMapPins) return;
+    MapPin pin;
+    pin.name = pinName.substr(0, maxNameBytes);
+    pin.x = x;
+    pin.y = y;
+    pin.flag = true;
+    pin.color = color;
+    mapPins.push_back(std::move(pin));
+    onMapPinsUpdated();
+}
+
+void Player::renameMapPin(size_t index, const std::string& pinName) {
+    if (index >= mapPins.size()) return;
+    mapPins[index].name = pinName.substr(0, maxNameBytes);
+    onMapPinsUpdated();
+}
+
+void Player::setMapPinColor(size_t index, RGBABytes color) {
+    if (index >= mapPins.size()) return;
+    color.a = 255;
+    mapPins[index].color = color;
+    onMapPinsUpdated();
+}
+
+void Player::toggleMapPin(size_t index) {
+    if (index >= mapPins.size()) return;
+    mapPins[index].flag = !mapPins[index].flag;
+    onMapPinsUpdated();
+}
+
+void Player::deleteMapPin(size_t index) {
+    if (index >= mapPins.size()) return;
+    mapPins.erase(mapPins.begin() + static_cast<std::ptrdiff_t>(index));
+    onMapPinsUpdated();
 }
 
 // ---- Chunk interest ----
@@ -264,6 +439,7 @@ void Player::update() {
     }
     wrapCamera();
     if (areChunksLoaded()) {
+        digestFood();
         if (noclip) {
             updateNoclip();
         } else {
@@ -437,6 +613,9 @@ void Player::onDigState(const UpdateDigStateMessage& message) {
 }
 
 void Player::onAchievementCompleted(const std::string& milestoneId, uint8_t index) {
+    // Only achievements the content declares: a peer's id or index of
+    // nothing leaves no entry behind.
+    if (!milestoneRegistry.isDeclared(milestoneId, index)) return;
     uint64_t& progress = milestoneProgress[milestoneId];
     progress |= uint64_t{1} << (index % 64);
     const Milestone* milestone = milestoneRegistry.findMilestone(milestoneId);
@@ -703,6 +882,18 @@ void Player::serializeState(std::vector<uint8_t>& out) const {
     serializeInto(out, crouching, mapPins, cursorStack, stomach, digestionCounter);
 }
 
+bool Player::withinRecordLimits(const std::unordered_map<std::string, uint64_t>& progress,
+                                const std::vector<MapPin>& pins, const std::vector<std::string>& foods) {
+    if (progress.size() > maxMilestones || pins.size() > maxMapPins || foods.size() > maxFoods) return false;
+    for (const auto& [id, mask] : progress)
+        if (id.size() > maxNameBytes) return false;
+    for (const MapPin& pin : pins)
+        if (pin.name.size() > maxNameBytes) return false;
+    for (const std::string& food : foods)
+        if (food.size() > maxNameBytes) return false;
+    return true;
+}
+
 uint64_t Player::deserializeState(const uint8_t* data, uint64_t size) {
     // Every field is read into a scratch copy first: a record that fails
     // anywhere changes nothing.
@@ -732,6 +923,7 @@ uint64_t Player::deserializeState(const uint8_t* data, uint64_t size) {
     if (!step(deserialize(data + at, size - at, newProgress, newCrouching, newPins, newCursor, newStomach,
                           newCounter)))
         return 0;
+    if (!withinRecordLimits(newProgress, newPins, newStomach)) return 0;
 
     for (int a = 0; a < 3; ++a) {
         position[a] = fixed::fromRaw(raw[a]);
@@ -852,6 +1044,7 @@ bool Player::onHostMapPins(const void* data, uint64_t size) {
     std::vector<MapPin> pins;
     size_t used = deserialize(static_cast<const uint8_t*>(data) + 4, size - 4, pins);
     if (used == 0 || used != size - 4) return false;
+    if (!withinRecordLimits({}, pins, {})) return false;
     mapPins = std::move(pins);
     return true;
 }
@@ -865,6 +1058,7 @@ bool Player::onHostStomach(const void* data, uint64_t size) {
     // The list and its counter, nothing more and nothing less.
     uint32_t counter = 0;
     if (size - 4 - used != 4 || SerialCodec<uint32_t>::decode(bytes + used, 4, counter) != 4) return false;
+    if (!withinRecordLimits({}, {}, foods)) return false;
     stomach = std::move(foods);
     digestionCounter = counter;
     return true;

@@ -143,6 +143,13 @@ public:
     // Channel 0 holds the open panel, 1 to 7 the gadgets of equipment slots 0 to 6.
     static constexpr int numControllerChannels = 8;
     static constexpr size_t maxChatLines = 15;
+    // The stomach's room.
+    static constexpr size_t maxFoods = 8;
+    // What a player record or a host's message may hold: more map pins, foods
+    // or milestones, or longer names and ids, are refused.
+    static constexpr size_t maxMapPins = 256;
+    static constexpr size_t maxNameBytes = 64;
+    static constexpr size_t maxMilestones = 64;
     // Reach of interaction and digging, blocks.
     static constexpr double reach = 8.0;
     // Player box half width (just under 0.4) and heights.
@@ -180,7 +187,49 @@ public:
 
     // ---- World actor ----
     bool isUsingItemDirectly() const override { return controlFlags.contains(ControlFlag::Crouch); }
+    // Sets the achievement's bit, announces it (and the milestone when now
+    // complete) and tells the client; nothing when already completed.
     void achieve(const std::string& milestoneId, int achievementBit) override;
+    // The block-placed trigger, and the placer of a machine recorded.
+    void onBlockPlaced(const std::string& blockName, const glm::vec<3, cint<int>>& position) override;
+
+    // ---- Progress ----
+    // A join node is completed as soon as it is reachable.
+    bool hasCompletedAchievement(const std::string& milestoneId, int index);
+    bool hasCompletedMilestone(const std::string& milestoneId);
+    // Every prerequisite completed.
+    bool isAchievementReachable(const std::string& milestoneId, int index);
+    bool isMilestoneReachable(const std::string& milestoneId);
+
+    // ---- Food ----
+    // False with a full stomach; otherwise the food goes in and the client is told.
+    bool tryEat(const std::string& foodId);
+    bool isStarving() const { return stomach.empty(); }
+    // One step of digestion: the oldest food leaves once it has fed for its steps.
+    void digestFood();
+    void sendStomachUpdate();
+    // Steps a food keeps the player fed; an unknown id 1.
+    static uint32_t getFeedingSteps(const std::string& foodId);
+
+    // ---- Equipment ----
+    // Fluid drawn from the worn items in slot order until `amount` is met;
+    // the amount drawn.
+    int pullFluidFromEquipment(const std::string& fluid, int amount);
+    // The light the hot bar's stacks give off: each stack's glow times its count.
+    glm::vec3 getGlowColor();
+
+    // ---- Map pins ----
+    // The first pin of that name, or null.
+    MapPin* findMapPin(const std::string& name);
+    void onMapPinsUpdated();
+    // The host's pin operations, each followed by onMapPinsUpdated. A name is
+    // cut to maxNameBytes; a pin past maxMapPins or an index out of range
+    // changes nothing.
+    void addMapPin(const std::string& pinName, int32_t x, int32_t y, RGBABytes color);
+    void renameMapPin(size_t index, const std::string& pinName);
+    void setMapPinColor(size_t index, RGBABytes color);
+    void toggleMapPin(size_t index);
+    void deleteMapPin(size_t index);
 
     // ---- Chunk interest ----
     bool registerInterests(std::vector<std::function<float(glm::ivec3)>>& out) override;
@@ -328,6 +377,9 @@ private:
     // Our position, velocity, angles and noclip, under the given flags.
     StateUpdateMessage stateMessage(ControlFlags flags) const;
     void onAchievementCompleted(const std::string& milestoneId, uint8_t index);
+    // Counts and lengths a record or a host message may carry.
+    static bool withinRecordLimits(const std::unordered_map<std::string, uint64_t>& progress,
+                                   const std::vector<MapPin>& pins, const std::vector<std::string>& foods);
 
     std::unique_ptr<WorldView> view;
     SoundVoice digSound;

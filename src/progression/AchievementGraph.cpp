@@ -1,5 +1,86 @@
 #include "progression/AchievementGraph.h"
 
-void AchievementGraph::init() {}
+#include <algorithm>
+#include <fstream>
+#include <vector>
 
-void AchievementGraph::checkRedundantEdges() {}
+#include "core/Log.h"
+#include "progression/MilestoneRegistry.h"
+
+std::unordered_map<std::string, glm::ivec2> AchievementGraph::nodePositions;
+std::unordered_map<std::string, int> AchievementGraph::nodeDepths;
+int AchievementGraph::overallMaxDepth = 0;
+bool AchievementGraph::graphDirty = false;
+
+void AchievementGraph::init() {
+#define DECL_ACHIEVEMENT_POS(tag, x, y) nodePositions[tag] = glm::ivec2(x, y);
+#include "progression/AchievementGraphLayout.h"
+
+    std::vector<const Milestone*> milestones;
+    milestoneRegistry.getSortedMilestoneList(milestones);
+    int y = 80;
+    for (const Milestone* milestone : milestones) {
+        int x = 10;
+        for (int index : milestone->achievementOrder) {
+            std::string tag = formatString("$+/$+", milestone->id, index);
+            int depth = milestone->calculateAchievementDepth(index);
+            nodeDepths[tag] = depth;
+            overallMaxDepth = std::max(overallMaxDepth, depth);
+            if (!nodePositions.count(tag)) {
+                glm::ivec2 position(x, y);
+                nodePositions[tag] = position;
+                Log::warn(formatString("Achievement '$+' is unpositioned; auto-placed at ($+, $+)", tag, position.x,
+                                       position.y));
+                x += 20;
+            }
+        }
+        y += 20;
+    }
+}
+
+glm::ivec2 AchievementGraph::getNodePos(const std::string& tag) {
+    return nodePositions.at(tag);
+}
+
+void AchievementGraph::setNodePos(const std::string& tag, glm::ivec2 position) {
+    nodePositions.at(tag) = position;
+    graphDirty = true;
+}
+
+int AchievementGraph::getNodeDepth(const std::string& tag) {
+    return nodeDepths.at(tag);
+}
+
+void AchievementGraph::checkRedundantEdges() {
+    std::vector<const Milestone*> milestones;
+    milestoneRegistry.getSortedMilestoneList(milestones);
+    for (const Milestone* milestone : milestones)
+        for (int index : milestone->achievementOrder) milestone->achievements.at(index)->detectRedundantEdges();
+}
+
+bool AchievementGraph::writeSpecsHeaderFile(const std::string& path) {
+    std::ofstream file(path, std::ios::out | std::ios::trunc);
+    if (!file) return false;
+    file << "#ifndef DECL_ACHIEVEMENT_POS\n"
+            "#   define DECL_ACHIEVEMENT_POS(tag, x, y)\n"
+            "#endif\n"
+            "\n"
+            "// NOTE: Don't include this file directly. It must be included with a definition\n"
+            "//       of DECL_ACHIEVEMENT_POS relevant to a context. It is also auto-generated\n"
+            "//       by the achievement graph editor (`scripts/run client --achievement-graph-editor "
+            "<output-hpp-file>`).\n"
+            "\n";
+    std::vector<std::string> tags;
+    tags.reserve(nodePositions.size());
+    for (const auto& [tag, position] : nodePositions) tags.push_back(tag);
+    std::sort(tags.begin(), tags.end());
+    for (const std::string& tag : tags) {
+        glm::ivec2 position = nodePositions.at(tag);
+        file << "DECL_ACHIEVEMENT_POS(\"" << tag << "\", " << position.x << ", " << position.y << ")\n";
+    }
+    file << "\n#undef DECL_ACHIEVEMENT_POS\n";
+    file.close();
+    if (!file) return false;
+    graphDirty = false;
+    return true;
+}

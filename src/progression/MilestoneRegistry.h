@@ -3,15 +3,23 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "progression/Milestone.h"
 
 class MilestoneRegistry {
 public:
+    // The fourteen milestones of the game and the join nodes; after the blocks.
     void registerAllMilestones();
 
     // The milestone filed under the id, or null; never adds an entry.
     const Milestone* findMilestone(const std::string& id) const;
+    // The milestone filed under the id; an id not filed ends the process.
+    const Milestone& getMilestone(const std::string& id) const;
+    // Appends every milestone, then sorts the whole list by title.
+    void getSortedMilestoneList(std::vector<const Milestone*>& out) const;
+    // Whether a peer's (id, index) names a declared achievement.
+    bool isDeclared(const std::string& id, int index) const;
 
     // Constructs a T and files it under T::ID, replacing one filed there.
     template <typename T>

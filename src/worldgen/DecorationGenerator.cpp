@@ -1,7 +1,129 @@
 #include "worldgen/DecorationGenerator.h"
 
-// The stage's rules come with the survival terrain; until then it leaves the chunk as it is.
+#include <algorithm>
+#include <mutex>
+
+#include "World/Chunk.h"
+#include "worldgen/SurvivalWorldGenerator.h"
+#include "worldgen/TerrainGenerator.h"
+#include "worldgen/TunnelGenerator.h"
+
+namespace decorationgenerator_detail {
+constexpr uint64_t decorationKey = 0x0BBD9150474C3FBC;
+// How far a generated decoration reaches from its base: sideways, down and
+// up (a birch of 24 logs with a canopy of 4 reaches 31 levels up). A
+// decoration out of reach of a chunk would place nothing in it.
+constexpr int32_t reachSideways = 8;
+constexpr int32_t reachDown = 8;
+constexpr int32_t reachUp = 40;
+} // namespace decorationgenerator_detail
+
+struct DecorationGenerator::ColumnList {
+    std::vector<Placement> placements;
+    int32_t lowZ = 0, highZ = -1; // the bases' range; empty when low > high
+};
+
+DecorationGenerator::DecorationGenerator(SurvivalWorldGenerator& generator)
+    : generator(generator), node(generator.getNode()(decorationgenerator_detail::decorationKey)) {
+    registry.registerAllDecorations(generator.getWorld());
+}
+
+DecorationGenerator::~DecorationGenerator() = default;
+
 void DecorationGenerator::generate(Chunk& chunk) {
-    (void)generator;
-    (void)chunk;
+    const Chunk::Position& origin = chunk.getPosition();
+    if (origin.z < -16) return;
+    Decoration::Builder builder(generator, chunk);
+    for (int a : {-16, 0, 16})
+        for (int b : {-16, 0, 16}) generateSpawnedFromChunk(builder, origin.x + a, origin.y + b);
+}
+
+void DecorationGenerator::generateSpawnedFromChunk(Decoration::Builder& builder, int32_t cx, int32_t cy) {
+    using namespace decorationgenerator_detail;
+    const ColumnList& list = listAt(cx, cy);
+    const World::Position& origin = builder.getOrigin();
+    int32_t oz = origin.z;
+    if (list.placements.empty() || list.highZ + reachUp < oz || list.lowZ - reachDown > oz + 15) return;
+    const auto& decorations = registry.getDecorations();
+    for (const Placement& p : list.placements) {
+        // Wrapped offsets of the base from the chunk's first cell.
+        auto dx = static_cast<int32_t>(static_cast<uint32_t>(p.x) - static_cast<uint32_t>(int32_t(origin.x)));
+        auto dy = static_cast<int32_t>(static_cast<uint32_t>(p.y) - static_cast<uint32_t>(int32_t(origin.y)));
+        auto dz = static_cast<int32_t>(static_cast<uint32_t>(p.z) - static_cast<uint32_t>(oz));
+        if (dx < -reachSideways || dx > 15 + reachSideways || dy < -reachSideways || dy > 15 + reachSideways ||
+            dz < -reachUp || dz > 15 + reachDown)
+            continue;
+        if (isCarved(p)) continue;
+        decorations[p.decoration]->build(builder, GeneratorNode(p.seed), {p.x, p.y, p.z});
+    }
+}
+
+bool DecorationGenerator::isCarved(const Placement& placement) {
+    return generator.getTunnels().isInsideTunnel({placement.x, placement.y, placement.z - 1});
+}
+
+std::vector<DecorationGenerator::Placement> DecorationGenerator::getPlacements(int32_t cx, int32_t cy) {
+    std::vector<Placement> built;
+    for (const Placement& p : listAt(cx, cy).placements)
+        if (!isCarved(p)) built.push_back(p);
+    return built;
+}
+
+const DecorationGenerator::ColumnList& DecorationGenerator::listAt(int32_t cx, int32_t cy) {
+    uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32 | static_cast<uint32_t>(cy);
+    Shard& shard = shards[(static_cast<uint32_t>(cx) >> 4 ^ (static_cast<uint32_t>(cy) >> 4) * 7) % shards.size()];
+    std::shared_ptr<ListSlot> slot;
+    {
+        std::shared_lock lock(shard.lock);
+        auto found = shard.lists.find(key);
+        if (found != shard.lists.end()) slot = found->second;
+    }
+    if (!slot) {
+        std::unique_lock lock(shard.lock);
+        auto [entry, inserted] = shard.lists.try_emplace(key, nullptr);
+        if (inserted) entry->second = std::make_shared<ListSlot>();
+        slot = entry->second;
+    }
+    // The terrain grid first, outside the once: threads that need it share
+    // its computation instead of waiting for one of them.
+    constexpr int32_t corner = ~(TerrainGenerator::gridSize - 1);
+    generator.getTerrain().gridAt(cx & corner, cy & corner);
+    // Slots are never removed, so the list outlives the pointer dropped here.
+    std::call_once(slot->computed, [&] { slot->list = computePlacements(cx, cy); });
+    return *slot->list;
+}
+
+std::unique_ptr<const DecorationGenerator::ColumnList> DecorationGenerator::computePlacements(int32_t cx, int32_t cy) {
+    auto list = std::make_unique<ColumnList>();
+    GeneratorNode columnsNode =
+        node(static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32 | static_cast<uint32_t>(cy));
+    TerrainGenerator& terrain = generator.getTerrain();
+    const auto& decorations = registry.getDecorations();
+    // A chunk column lies inside one terrain grid.
+    auto grid = terrain.gridAt(cx & ~(TerrainGenerator::gridSize - 1), cy & ~(TerrainGenerator::gridSize - 1));
+    for (int32_t j = 0; j < 16; ++j) {
+        for (int32_t i = 0; i < 16; ++i) {
+            int32_t x = static_cast<int32_t>(static_cast<uint32_t>(cx) + static_cast<uint32_t>(i));
+            int32_t y = static_cast<int32_t>(static_cast<uint32_t>(cy) + static_cast<uint32_t>(j));
+            const TerrainGenerator::Cell& cell =
+                grid->cells[static_cast<size_t>(y & (TerrainGenerator::gridSize - 1)) * TerrainGenerator::gridSize +
+                            (x & (TerrainGenerator::gridSize - 1))];
+            if (cell.topZ < -1) continue;
+            GeneratorNode column = columnsNode(static_cast<uint64_t>(16 * j + i));
+            double h = static_cast<double>(column.getSeed() & 0xFFFF) / 65535.0;
+            for (uint32_t k = 0; k < decorations.size(); ++k) {
+                double d = decorations[k]->getAverageDensity(cell, column) / 256.0;
+                if (h < d) {
+                    int32_t z = cell.topZ + 1;
+                    list->placements.push_back({x, y, z, k, column.getSeed()});
+                    if (list->lowZ > list->highZ) list->lowZ = list->highZ = z;
+                    list->lowZ = std::min(list->lowZ, z);
+                    list->highZ = std::max(list->highZ, z);
+                    break;
+                }
+                h -= d;
+            }
+        }
+    }
+    return list;
 }

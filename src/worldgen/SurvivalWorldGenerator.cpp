@@ -39,7 +39,10 @@ const std::vector<std::string>& SurvivalWorldGenerator::getBlockNames() {
         "main:redOrangeClay", "main:darkPinkClay", "main:darkRedClay", "main:darkBrownClay", "main:stoneCopperOre",
         "main:ironOre", "main:coalOre", "main:leadOreX", "main:stoneTinOre", "main:siliconOreX", "main:silverOreX",
         "main:uraniumOreMantle", "main:diamondOreX", "main:nickelOre", "main:goldOreX", "main:ringwoodite",
-        "main:quartzCrystal", "main:emeraldCrystal", "main:lapisCrystal",
+        "main:quartzCrystal", "main:emeraldCrystal", "main:lapisCrystal", "main:oakLog", "main:birchLog",
+        "main:rubberLog", "main:cactusLog", "main:mapleLog", "main:appleLog", "main:pineLog", "main:leaves",
+        "main:mapleLeaves", "main:appleFruit", "main:oilBlock", "main:tulip", "main:pebble", "main:tallGrass",
+        "main:oysterMushroom", "main:mycenaMushroom", "main:agaricMushroom",
     };
     return names;
 }

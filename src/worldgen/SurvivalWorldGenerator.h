@@ -33,6 +33,7 @@ public:
     TerrainGenerator& getTerrain() const { return *terrain; }
     UndergroundGenerator& getUnderground() const { return *underground; }
     TunnelGenerator& getTunnels() const { return *tunnels; }
+    DecorationGenerator& getDecorations() const { return *decorations; }
 
     // The blocks the stages place.
     static const std::vector<std::string>& getBlockNames();

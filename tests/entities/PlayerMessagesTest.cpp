@@ -219,12 +219,22 @@ TEST(PlayerMessagesTest, TheHostCastsFromItsOwnEye) {
     }
 }
 
+// Achievements 0, 1 and 2.
+class ThreeMilestone : public Milestone {
+public:
+    static constexpr const char* ID = "test:Three";
+    ThreeMilestone() : Milestone(Icon::material("apple"), Icon::material("apple"), "Three") {
+        for (int index : {0, 1, 2}) addAchievement(index, Icon::material("apple"), Icon::material("apple"), "A", "");
+    }
+};
+
 TEST(PlayerMessagesTest, TheHostIgnoresHostOnlyCodesFromAClient) {
     Player::UpdateDigStateMessage dig;
     dig.digging = 1;
     dig.block[0] = 7;
     dig.hardness = 4;
-    Bytes achievement = codeBytes(8, {'m', 'a', 'i', 'n', ':', 'X', 0, 3});
+    milestoneRegistry.registerMilestone<ThreeMilestone>();
+    Bytes achievement = codeBytes(8, {'t', 'e', 's', 't', ':', 'T', 'h', 'r', 'e', 'e', 0, 2});
     const struct {
         const char* name;
         Bytes bytes;
@@ -248,7 +258,7 @@ TEST(PlayerMessagesTest, TheHostIgnoresHostOnlyCodesFromAClient) {
     // The same codes from the host itself (single player) are taken.
     Scene s;
     s.world.deliverEntityMessage(s.player->getId(), achievement.data(), achievement.size());
-    EXPECT_EQ(s.player->getMilestoneProgress().at("main:X"), 8u);
+    EXPECT_EQ(s.player->getMilestoneProgress().at("test:Three"), 4u);
 }
 
 TEST(PlayerMessagesTest, RecordsAreTakenWholeOrNotAtAll) {
@@ -388,15 +398,6 @@ TEST(PlayerMessagesTest, DigStateSetsTheDiggingSoundAtTheBlock) {
     }
 }
 
-// Achievements 0, 1 and 2.
-class ThreeMilestone : public Milestone {
-public:
-    static constexpr const char* ID = "test:Three";
-    ThreeMilestone() {
-        for (int index : {0, 1, 2}) addAchievement(index);
-    }
-};
-
 TEST(PlayerMessagesTest, AchievementSoundsByMilestoneProgress) {
     milestoneRegistry.registerMilestone<ThreeMilestone>();
     auto achievement = [](const std::string& id, uint8_t index) {
@@ -416,21 +417,26 @@ TEST(PlayerMessagesTest, AchievementSoundsByMilestoneProgress) {
         {"the first", "test:Three", 0, 0, 1, &Sound::achievement},
         {"all but one", "test:Three", 0b001, 1, 0b011, &Sound::achievement},
         {"the last one", "test:Three", 0b011, 2, 0b111, &Sound::milestoneCompleted},
-        {"the last one, index past 63", "test:Three", 0b011, 66, 0b111, &Sound::milestoneCompleted},
         {"again once complete", "test:Three", 0b111, 1, 0b111, &Sound::milestoneCompleted},
-        {"a bit outside the mask", "test:Three", 0b101, 9, 0b1000000101, &Sound::achievement},
-        {"an unknown milestone", "test:Nowhere", 0, 0, 1, &Sound::achievement},
+        // What the content does not declare is not taken from a peer.
+        {"an index past 63", "test:Three", 0b011, 66, 0b011, nullptr},
+        {"a bit outside the mask", "test:Three", 0b101, 9, 0b101, nullptr},
+        {"an unknown milestone", "test:Nowhere", 0, 0, 0, nullptr},
     };
     for (const auto& c : cases) {
         FakeAudio audio;
-        Scene s;
+        // The earlier achievements' messages go to the peer, not back here.
+        Scene s(true);
         for (int bit = 0; bit < 64; ++bit)
             if (c.before >> bit & 1) s.player->achieve(c.milestone, bit);
         Bytes message = achievement(c.milestone, c.index);
         s.world.deliverEntityMessage(s.player->getId(), message.data(), message.size());
-        EXPECT_EQ(s.player->getMilestoneProgress().at(c.milestone), c.after) << c.name;
-        ASSERT_EQ(audio.heard.size(), 1u) << c.name;
-        EXPECT_EQ(audio.heard[0], c.expected) << c.name;
+        auto found = s.player->getMilestoneProgress().find(c.milestone);
+        EXPECT_EQ(found == s.player->getMilestoneProgress().end() ? 0 : found->second, c.after) << c.name;
+        ASSERT_EQ(audio.heard.size(), c.expected ? 1u : 0u) << c.name;
+        if (c.expected) {
+            EXPECT_EQ(audio.heard[0], c.expected) << c.name;
+        }
     }
     EXPECT_EQ(milestoneRegistry.findMilestone("test:Nowhere"), nullptr);
 }

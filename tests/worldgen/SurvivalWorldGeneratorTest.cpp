@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -56,33 +57,47 @@ std::vector<uint8_t> generate(SurvivalWorldGenerator& generator, glm::ivec3 orig
     return bytesOf(chunk);
 }
 
+// Decoration blocks: trees, plants, mushrooms, pebbles and oil.
+bool isDecoration(const std::string& name) {
+    static const std::set<std::string> plants = {"main:leaves", "main:mapleLeaves", "main:appleFruit",
+                                                 "main:oilBlock", "main:tulip", "main:pebble", "main:tallGrass"};
+    return plants.count(name) || name.ends_with("Log") || name.ends_with("Mushroom");
+}
+
 // Golden figures of sample chunks of seed 42, from the generator itself:
 // they hold generated worlds still. Air below the surface is tunnels; one
 // chunk lies on the sea floor, one in a marble region, one holds the
-// ringwoodite layer and the deepest its crystal.
+// ringwoodite layer and the deepest its crystal; the last ones hold an oak,
+// a pine, an apple tree, a cactus and an oil reservoir (whose shapes
+// DecorationGeneratorTest checks against an independent computation).
 TEST(SurvivalWorldGeneratorTest, SampleChunksOfAFixedSeedStayTheSame) {
     testutil::TableWorld world(table());
     SurvivalWorldGenerator generator(world, 42);
     const std::vector<std::string>& names = world.getBlockTable();
     const struct {
         glm::ivec3 origin;
-        int air, water, ores, marble, crystals;
+        int air, water, ores, marble, crystals, decorations;
         uint64_t hash;
     } cases[] = {
-        {{0, 0, 0}, 3071, 0, 0, 0, 0, 0x37DE72193A577357ULL},
-        {{0, 0, -16}, 0, 0, 90, 0, 0, 0x60511DD574B34D1EULL},
-        {{208, 48, -16}, 10, 245, 74, 0, 0, 0x0A1CFEB2384696B4ULL},
-        {{32, 48, -48}, 840, 0, 140, 0, 0, 0xD8E401FBC56C1B5EULL},
-        {{-512, -352, -64}, 0, 0, 0, 4096, 0, 0xF743F25E5D68BF9BULL},
-        {{-64, 16, -96}, 19, 0, 150, 0, 0, 0xF95E41796ECBB0C1ULL},
-        {{128, -128, -128}, 0, 0, 162, 0, 0, 0x818062FF5A1DB258ULL},
-        {{0, 0, -160}, 0, 0, 160, 0, 0, 0xF1E16543488F115AULL},
-        {{-512, -512, -208}, 1612, 0, 105, 0, 1, 0x1D604279B48FB13AULL},
+        {{0, 0, 0}, 2828, 0, 0, 0, 0, 243, 0xFAABA98952F3B578ULL},
+        {{0, 0, -16}, 0, 0, 90, 0, 0, 0, 0x60511DD574B34D1EULL},
+        {{208, 48, -16}, 10, 245, 74, 0, 0, 0, 0x0A1CFEB2384696B4ULL},
+        {{32, 48, -48}, 840, 0, 140, 0, 0, 0, 0xD8E401FBC56C1B5EULL},
+        {{-512, -352, -64}, 0, 0, 0, 4096, 0, 0, 0xF743F25E5D68BF9BULL},
+        {{-64, 16, -96}, 19, 0, 150, 0, 0, 0, 0xF95E41796ECBB0C1ULL},
+        {{128, -128, -128}, 0, 0, 162, 0, 0, 0, 0x818062FF5A1DB258ULL},
+        {{0, 0, -160}, 0, 0, 160, 0, 0, 0, 0xF1E16543488F115AULL},
+        {{-512, -512, -208}, 1612, 0, 105, 0, 1, 0, 0x1D604279B48FB13AULL},
+        {{-512, -16, 96}, 3530, 0, 0, 0, 0, 174, 0x62ED97F31CCB10D1ULL},
+        {{-512, -96, 64}, 2786, 0, 0, 0, 0, 44, 0x33C08B1A81B8139AULL},
+        {{16, 16, 0}, 2723, 0, 0, 0, 0, 307, 0x13C1ADC0FC9AA00EULL},
+        {{-496, -448, 0}, 3631, 0, 0, 0, 0, 3, 0xB3DF7A383E3D7609ULL},
+        {{-480, -304, 0}, 1393, 0, 0, 0, 0, 101, 0x6741834BB1CC5973ULL},
     };
     for (const auto& c : cases) {
         Chunk chunk(nullptr, c.origin);
         generator.generateChunk(chunk);
-        int air = 0, water = 0, ores = 0, marble = 0, crystals = 0;
+        int air = 0, water = 0, ores = 0, marble = 0, crystals = 0, decorations = 0;
         for (int z = 0; z < 16; ++z)
             for (int y = 0; y < 16; ++y)
                 for (int x = 0; x < 16; ++x) {
@@ -92,6 +107,7 @@ TEST(SurvivalWorldGeneratorTest, SampleChunksOfAFixedSeedStayTheSame) {
                     ores += name.find("Ore") != std::string::npos;
                     marble += name == "main:stoneMarble";
                     crystals += name.find("Crystal") != std::string::npos;
+                    decorations += isDecoration(name);
                 }
         SCOPED_TRACE(testing::Message() << c.origin.x << ", " << c.origin.y << ", " << c.origin.z);
         EXPECT_EQ(air, c.air);
@@ -99,6 +115,7 @@ TEST(SurvivalWorldGeneratorTest, SampleChunksOfAFixedSeedStayTheSame) {
         EXPECT_EQ(ores, c.ores);
         EXPECT_EQ(marble, c.marble);
         EXPECT_EQ(crystals, c.crystals);
+        EXPECT_EQ(decorations, c.decorations);
         EXPECT_EQ(hashOf(bytesOf(chunk)), c.hash) << std::hex << hashOf(bytesOf(chunk));
     }
 }
@@ -108,14 +125,23 @@ TEST(SurvivalWorldGeneratorTest, SampleChunksOfAFixedSeedStayTheSame) {
 TEST(SurvivalWorldGeneratorThreads, ChunksAreTheSameInAnyOrderOnAnyNumberOfThreads) {
     testutil::TableWorld world(table());
     std::vector<glm::ivec3> origins;
-    // Across a grid corner in x and y, from the mantle up through the surface.
+    // Across a grid corner in x and y, from the mantle up through the surface
+    // and the trees on it.
     for (int32_t x = 240; x <= 272; x += 16)
         for (int32_t y = -16; y <= 16; y += 16)
-            for (int32_t z = -176; z <= 32; z += 16) origins.emplace_back(x, y, z);
+            for (int32_t z = -176; z <= 48; z += 16) origins.emplace_back(x, y, z);
 
     SurvivalWorldGenerator reference(world, 1234);
     std::vector<std::vector<uint8_t>> expected;
-    for (glm::ivec3 origin : origins) expected.push_back(generate(reference, origin));
+    int decorations = 0;
+    for (glm::ivec3 origin : origins) {
+        Chunk chunk(nullptr, origin);
+        reference.generateChunk(chunk);
+        for (int k = 0; k < Chunk::cellCount; ++k)
+            decorations += isDecoration(world.getBlockTable()[chunk.getBlockAndMeta({k & 15, k >> 4 & 15, k >> 8}).first]);
+        expected.push_back(bytesOf(chunk));
+    }
+    EXPECT_GT(decorations, 100);
 
     for (int threads : {2, 5}) {
         SurvivalWorldGenerator generator(world, 1234);

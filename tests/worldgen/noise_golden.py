@@ -196,4 +196,5 @@ def main():
         top, t, hu, fe, bump = terrain_cell(42, caches, x, y)
         print('{%d, %d, %d, %s, %s, %s, %s},' % (x, y, top, lit(t), lit(hu), lit(fe), lit(bump)))
 
-main()
+if __name__ == '__main__':
+    main()

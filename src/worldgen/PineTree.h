@@ -1,0 +1,14 @@
+#pragma once
+// A tall pine of the high grasslands: a log column with square layers of
+// leaves that shrink in steps towards the top.
+#include "worldgen/Decoration.h"
+
+class PineTree : public Decoration {
+public:
+    explicit PineTree(int grassId) : grassId(grassId) {}
+    void build(ISculptor& sculptor, GeneratorNode node, const World::Position& position) const override;
+    double getAverageDensity(const TerrainGenerator::Cell& cell, GeneratorNode node) const override;
+
+private:
+    int grassId;
+};
