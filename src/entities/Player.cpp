@@ -19,7 +19,9 @@
 #include "entities/ItemEntity.h"
 #include "entities/MovementPhysics.h"
 #include "items/IEquipment.h"
+#include "items/Food.h"
 #include "items/Item.h"
+#include "items/ItemRegistry.h"
 #include "machines/Machine.h"
 #include "machines/components/AttributionComponent.h"
 #include "progression/JoinMilestone.h"
@@ -284,23 +286,11 @@ void Player::sendStomachUpdate() {
 }
 
 uint32_t Player::getFeedingSteps(const std::string& foodId) {
-    // The feeding steps of the food items.
-    static const std::unordered_map<std::string, uint32_t> steps = {
-        {"main:apple", 7200}, {"main:bakedApple", 10800}, {"main:cookedMushroom", 1800}, {"main:bread", 18000}};
-    auto found = steps.find(foodId);
-    return found == steps.end() ? 1 : found->second;
+    const auto* food = dynamic_cast<const Food*>(itemRegistry.getItemByName(foodId));
+    return food ? std::max<uint32_t>(1, food->getFeedingSteps()) : 1;
 }
 
 // ---- Equipment ----
-
-int Player::pullFluidFromEquipment(const std::string& fluid, int amount) {
-    int taken = 0;
-    for (ItemStack& stack : equipment()) {
-        if (taken >= amount) break;
-        if (auto* worn = stack.getItemAs<IEquipment>()) taken += worn->pullFluidForEquipment(stack, fluid, amount - taken);
-    }
-    return taken;
-}
 
 glm::vec3 Player::getGlowColor() {
     glm::vec3 glow(0.0f);
@@ -521,13 +511,6 @@ int Player::pullFluidFromEquipment(const std::string& fluidName, int amount) {
         taken += std::clamp(worn->pullFluidForEquipment(stack, fluidName, amount - taken), 0, amount - taken);
     }
     return taken;
-}
-
-bool Player::tryEat(const std::string& foodName) {
-    if (stomach.size() >= stomachSize) return false;
-    stomach.push_back(foodName);
-    sendSerialMessage(static_cast<uint32_t>(MessageType::Stomach), stomach, digestionCounter);
-    return true;
 }
 
 // ---- Messages ----

@@ -208,13 +208,13 @@ public:
     // One step of digestion: the oldest food leaves once it has fed for its steps.
     void digestFood();
     void sendStomachUpdate();
-    // Steps a food keeps the player fed; an unknown id 1.
+    // Steps a food keeps the player fed: the food item's own; any other id 1.
     static uint32_t getFeedingSteps(const std::string& foodId);
 
     // ---- Equipment ----
-    // Fluid drawn from the worn items in slot order until `amount` is met;
-    // the amount drawn.
-    int pullFluidFromEquipment(const std::string& fluid, int amount);
+    // Host: fluid drawn from the worn items in slot order until `amount` is
+    // met; the amount drawn (nothing for an amount of 0 or less).
+    int pullFluidFromEquipment(const std::string& fluidName, int amount);
     // The light the hot bar's stacks give off: each stack's glow times its count.
     glm::vec3 getGlowColor();
 
@@ -353,12 +353,7 @@ public:
     // thrust) above 0.0001, else the last one met, 0 with nothing worn.
     float getEquipmentAcceleration();
     float getEquipmentThrust();
-    // Host: the fluid the worn items hand over, in slot order, up to `amount`.
-    int pullFluidFromEquipment(const std::string& fluidName, int amount);
-    // Host: swallows the food when the stomach holds fewer than 8 and sends
-    // the stomach to the client; false (nothing changes) when it is full.
-    bool tryEat(const std::string& foodName);
-    static constexpr size_t stomachSize = 8;
+    static constexpr size_t stomachSize = maxFoods;
     int getFootstepSide() const { return footstepSide; }
     void setViewDistancePreferences(uint8_t horizontal, uint8_t vertical) {
         preferredHorizontal = horizontal;

@@ -10,6 +10,7 @@
 #include "entities/ItemEntity.h"
 #include "entities/Player.h"
 #include "support/EntityFixtures.h"
+#include "support/PlayerFixtures.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ struct Floor {
     std::shared_ptr<Player> player;
 
     Floor() {
+        // The player starts fed with the game's apples.
+        testutil::playerItems();
         world.addChunks({-32, -32, -32}, {31, 31, 31});
         world.fill({-8, -8, -1}, {8, 8, 0}, testBlocks().stone);
         player = world.addPlayer();

@@ -44,7 +44,8 @@ struct PlayerItems {
     testitems::Battery& battery = testitems::registerTestItems();
     Shoes* shoes = itemRegistry.registerItem<Shoes>("test:shoes");
     UseRecorder* recorder = itemRegistry.registerItem<UseRecorder>("test:recorder");
-    testitems::PlainItem* apple = itemRegistry.registerItem<testitems::PlainItem>("main:apple", "Apple");
+    // The game's own apple, a food.
+    Item* apple = itemRegistry.getItemByName("main:apple");
     MapItem* carvedMap = itemRegistry.registerItem<MapItem>("test:carvedMap", IEquipment::MapLevel::Carved);
     MapItem* paperMap = itemRegistry.registerItem<MapItem>("test:paperMap", IEquipment::MapLevel::Paper);
 };
