@@ -8,6 +8,7 @@
 #include "render/ContextGuiBackend.h"
 #include "render/GraphicsContext.h"
 #include "render/vk/DescriptorSetLayout.h"
+#include "render/world/ChunkWindow.h"
 #include "screens/EscapeMenu.h"
 #include "screens/ShutdownDisplay.h"
 
@@ -15,7 +16,17 @@ std::shared_ptr<Vk::DescriptorSetLayout> WorldDisplay::worldModelDescriptorSetLa
 std::shared_ptr<Vk::DescriptorSetLayout> WorldDisplay::modelDescriptorSetLayout;
 
 WorldDisplay::WorldDisplay(std::shared_ptr<World> world, std::shared_ptr<Player> player)
-    : world(std::move(world)), player(std::move(player)) {}
+    : world(std::move(world)), player(std::move(player)) {
+    GraphicsContext* context = GraphicsContext::instance;
+    lightSession = std::make_shared<LightingStage::Session>(context ? context->getDevice() : nullptr);
+    lighting = std::make_shared<LightingStage>(lightSession);
+    if (this->player) {
+        auto window = std::make_unique<ChunkWindow>(*this->world, this->player, lighting);
+        chunkWindow = window.get();
+        this->world->setChunkWindow(std::move(window));
+        this->world->onWindowInitDone();
+    }
+}
 
 WorldDisplay::~WorldDisplay() = default;
 
@@ -26,7 +37,10 @@ void WorldDisplay::draw(GraphicsContext& context) {
     context.endGui();
 }
 
-void WorldDisplay::update() { world->update(); }
+void WorldDisplay::update() {
+    world->update();
+    if (chunkWindow) chunkWindow->update();
+}
 
 void WorldDisplay::fastUpdate() {
     if (m_guiCloseRequested) {
@@ -48,6 +62,7 @@ void WorldDisplay::onEvent(SDL_Event& event) {
 
 void WorldDisplay::onQuit() {
     Log::info("Closing world...");
+    if (chunkWindow) chunkWindow->purge();
     world->beginClosing();
     Display::setCurrent<ShutdownDisplay>(world); // releases this screen: nothing of it is used after
 }
@@ -73,5 +88,5 @@ void WorldDisplay::releaseStaticObjects() {
 ILightingStage* WorldDisplay::currentLighting() {
     if (navStack.empty()) return nullptr;
     auto* shown = dynamic_cast<WorldDisplay*>(navStack.back().get());
-    return shown ? &shown->lighting : nullptr;
+    return shown ? shown->lighting.get() : nullptr;
 }

@@ -6,6 +6,7 @@
 #include "render/LightingStage.h"
 #include "screens/WidgetDisplay.h"
 
+class ChunkWindow;
 class World;
 class Player;
 namespace Vk {
@@ -43,15 +44,19 @@ public:
 
     const std::shared_ptr<World>& getWorld() const { return world; }
     const std::shared_ptr<Player>& getPlayer() const { return player; }
-    // The light sources the world's entities give off.
-    LightingStage& getLightingStage() { return lighting; }
+    // The light sources of the world's blocks and entities.
+    LightingStage& getLightingStage() { return *lighting; }
+    // The window onto the world (owned by the world); null without a player.
+    ChunkWindow* getChunkWindow() const { return chunkWindow; }
     // The lighting stage of the current screen when it is an in-game screen,
     // else null; what entities reach through clientServices.worldLighting.
     static ILightingStage* currentLighting();
 
 private:
-    LightingStage lighting;
     std::shared_ptr<World> world;
+    std::shared_ptr<LightingStage::Session> lightSession;
+    std::shared_ptr<LightingStage> lighting;
+    ChunkWindow* chunkWindow = nullptr;
     std::shared_ptr<Player> player;
     bool m_guiCloseRequested = false;
 };

@@ -45,8 +45,9 @@ TEST_F(WorldDisplayTest, LightsGoToTheShownWorldScreen) {
     auto& shown = static_cast<WorldDisplay&>(*Display::getCurrent());
     EXPECT_EQ(WorldDisplay::currentLighting(), &shown.getLightingStage());
     lamp->setEntityLight(light);
-    ASSERT_NE(shown.getLightingStage().getLightSource(0), nullptr);
-    EXPECT_EQ(*shown.getLightingStage().getLightSource(0), light);
+    const uint32_t slot = LightingStage::zeroRecordsPerStage; // the first after the stage's zero records
+    ASSERT_NE(shown.getLightingStage().getLightSource(slot), nullptr);
+    EXPECT_EQ(*shown.getLightingStage().getLightSource(slot), light);
 
     // A screen over the world (a menu) hides it.
     Display::navPush<OtherScreen>();
@@ -54,7 +55,8 @@ TEST_F(WorldDisplayTest, LightsGoToTheShownWorldScreen) {
     Display::navPop();
 
     lamp->despawn();
-    EXPECT_EQ(shown.getLightingStage().getNumLightSources(), 0u);
+    EXPECT_EQ(shown.getLightingStage().getLightSource(slot), nullptr);
+    EXPECT_EQ(shown.getLightingStage().getActiveLights(), LightingStage::zeroRecordsPerStage);
 }
 
 } // namespace
