@@ -1,5 +1,7 @@
 #include "screens/WorldDisplay.h"
 
+#include <algorithm>
+
 #include "World/World.h"
 #include "core/Log.h"
 #include "entities/Player.h"
@@ -8,7 +10,13 @@
 #include "render/ContextGuiBackend.h"
 #include "render/GraphicsContext.h"
 #include "render/vk/DescriptorSetLayout.h"
+#include "core/Settings.h"
+#include "render/BlockLoadingTasks.h"
+#include "render/vk/Swapchain.h"
 #include "render/world/ChunkWindow.h"
+#include "render/world/Cubemap.h"
+#include "render/world/FrameDrawer.h"
+#include "render/world/WorldGraphics.h"
 #include "screens/EscapeMenu.h"
 #include "screens/ShutdownDisplay.h"
 
@@ -30,8 +38,27 @@ WorldDisplay::WorldDisplay(std::shared_ptr<World> world, std::shared_ptr<Player>
 
 WorldDisplay::~WorldDisplay() = default;
 
+FrameDrawer* WorldDisplay::getFrameDrawer() const {
+    GraphicsContext* context = GraphicsContext::instance;
+    return graphics && context ? graphics->getFrameDrawer(context->getThisFrameIndex()) : nullptr;
+}
+
 void WorldDisplay::draw(GraphicsContext& context) {
-    context.clearGui(0.0f, 0.0f, 0.0f, 1.0f);
+    // The world is drawn once the block palette and the sky are on the GPU.
+    const bool ready = player && BlockLoadingTasks::getVoxelPaletteDescSet() && Cubemap::starNoise.getView() &&
+                       Cubemap::sunmap.getView();
+    if (ready) {
+        if (!graphics) graphics = std::make_unique<WorldGraphics>(context.getDevice());
+        const VkExtent2D extent = context.swapchain().getExtent();
+        const uint32_t percent = static_cast<uint32_t>(std::clamp(settings.framebufferResolution, 1, 100));
+        graphics->prepare(context, *this, {extent.width, extent.height}, percent);
+    }
+    FrameDrawer* drawer = ready ? getFrameDrawer() : nullptr;
+    const VkExtent2D render = graphics ? graphics->getRenderExtent() : VkExtent2D{0, 0};
+    if (drawer && render.width > 0 && render.height > 0)
+        drawer->draw(context);
+    else
+        context.clearGui(0.0f, 0.0f, 0.0f, 1.0f);
     context.beginGui();
     if (isWidgetSet()) drawPartial(ContextGuiBackend::beginPainter(context));
     context.endGui();

@@ -7,6 +7,8 @@
 #include "screens/WidgetDisplay.h"
 
 class ChunkWindow;
+class FrameDrawer;
+class WorldGraphics;
 class World;
 class Player;
 namespace Vk {
@@ -48,6 +50,10 @@ public:
     LightingStage& getLightingStage() { return *lighting; }
     // The window onto the world (owned by the world); null without a player.
     ChunkWindow* getChunkWindow() const { return chunkWindow; }
+    // The frame drawer of the context's current frame slot; null before the
+    // world's graphics objects exist.
+    FrameDrawer* getFrameDrawer() const;
+    WorldGraphics* getGraphics() const { return graphics.get(); }
     // The lighting stage of the current screen when it is an in-game screen,
     // else null; what entities reach through clientServices.worldLighting.
     static ILightingStage* currentLighting();
@@ -59,4 +65,5 @@ private:
     ChunkWindow* chunkWindow = nullptr;
     std::shared_ptr<Player> player;
     bool m_guiCloseRequested = false;
+    std::unique_ptr<WorldGraphics> graphics;
 };
