@@ -18,6 +18,7 @@ std::unique_ptr<ShaderModule> ShaderModule::vert_combine;
 std::unique_ptr<ShaderModule> ShaderModule::frag_combine;
 std::unique_ptr<ShaderModule> ShaderModule::vert_antiAlias;
 std::unique_ptr<ShaderModule> ShaderModule::frag_antiAlias;
+std::unique_ptr<ShaderModule> ShaderModule::comp_pointLights;
 
 ShaderModule::ShaderModule(std::shared_ptr<Device> device, const uint32_t* code, size_t size)
     : device(std::move(device)) {
@@ -46,6 +47,7 @@ void ShaderModule::createAll(const std::shared_ptr<Device>& device) {
     KELMORVANE_SHADER_MODULE(frag_combine);
     KELMORVANE_SHADER_MODULE(vert_antiAlias);
     KELMORVANE_SHADER_MODULE(frag_antiAlias);
+    KELMORVANE_SHADER_MODULE(comp_pointLights);
 }
 
 void ShaderModule::destroyAll() {
@@ -61,6 +63,7 @@ void ShaderModule::destroyAll() {
     frag_combine.reset();
     vert_antiAlias.reset();
     frag_antiAlias.reset();
+    comp_pointLights.reset();
 }
 
 } // namespace Vk

@@ -149,6 +149,14 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     floatTargets12Set->setStorageImage(0, *floatViews[0]);
     floatTargets12Set->setStorageImage(1, *floatViews[1]);
 
+    pointLightsPipeline = Vk::Pipeline::ComputeBuilder()
+                              .addDescriptorSetLayout(frameLayout)
+                              .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout)
+                              .addDescriptorSetLayout(storagePairLayout)
+                              .addDescriptorSetLayout(computeImageLayout)
+                              .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
+                              .build(d, *Vk::ShaderModule::comp_pointLights);
+
     // Row 12: the particle pass, cleared every frame.
     particlePass = Vk::RenderPass::Builder()
                        .addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE,

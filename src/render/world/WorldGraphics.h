@@ -79,6 +79,8 @@ public:
     std::shared_ptr<Vk::Framebuffer> particleFramebuffer, terrainFramebuffer, intermediateFramebuffer;
     std::shared_ptr<Vk::Pipeline> terrainPipeline, combinePresentPipeline, combineIntermediatePipeline,
         antiAliasPipeline;
+    // Adds the pool's point lights to the light image (push constant: the light count).
+    std::shared_ptr<Vk::Pipeline> pointLightsPipeline;
     std::shared_ptr<Vk::DescriptorSet> combineInputsSet, antiAliasInputSet;
 
 private:

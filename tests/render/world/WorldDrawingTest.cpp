@@ -11,6 +11,8 @@
 
 #include "World/Chunk.h"
 #include "World/World.h"
+#include "blocks/AirBlock.h"
+#include "blocks/BlockAtlas.h"
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "blocks/BlockSprite.h"
@@ -50,14 +52,31 @@ public:
     uint32_t reference = 0;
 };
 
-// Chunks load at once: solid ground (block 1) below z = 0, air above.
+// An invisible block whose meta 1 shines orange.
+class TorchBlock : public AirBlock {
+public:
+    using AirBlock::AirBlock;
+    glm::vec3 getLightColor(uint8_t meta) override { return meta == 1 ? glm::vec3(1, 0.5f, 0) : glm::vec3(0); }
+    float getLightVariance(uint8_t) override { return 0; }
+};
+
+// Chunks load at once: solid ground (block 1) below z = 0, air above; with
+// the wall, a white wall (block 2) along y = 12 from z = 0 to 7, and a lit
+// torch (block 3) at (8, 11, 1) before it.
 class FlatWorld : public testutil::GridWorld {
 public:
-    FlatWorld() { onBlockTableLoaded({"main:air", "test:ground"}); }
+    FlatWorld() { onBlockTableLoaded({"main:air", "test:ground", "test:wall", "test:torch"}); }
     void onChunkRequested(std::shared_ptr<Chunk> chunk) override {
-        if (chunk->getPosition().z < 0) chunk->prefill(1, 0);
+        const Chunk::Position at = chunk->getPosition();
+        if (at.z < 0) chunk->prefill(1, 0);
+        if (wall && at.z == 0 && at.y == 0) {
+            for (int x = 0; x < 16; ++x)
+                for (int z = 0; z < 8; ++z) chunk->setBlockAndMeta({x, 12, z}, 2, 0);
+            if (at.x == 0) chunk->setBlockAndMeta({8, 11, 1}, 3, 1);
+        }
         chunk->markLoadingComplete();
     }
+    bool wall = false;
 };
 
 class WorldDrawingTest : public testutil::FrameTest {
@@ -70,12 +89,17 @@ protected:
         settings = Settings();
         settings.horizontalViewDistance = 2;
         blocks = std::make_unique<testutil::ScopedBlockNames>(std::vector<std::string>{});
-        if (!blockRegistry.isValidBlock("test:ground"))
+        if (!blockRegistry.isValidBlock("test:ground")) {
             blockRegistry.registerBlock<PlainBlock>("test:ground", RGBABytes{40, 200, 40, 255});
-        auto& ground = static_cast<PlainBlock&>(blockRegistry.getBlockByName("test:ground"));
-        Bitmap icon(glm::uvec2(8, 8));
-        VoxelSprite iconSprite;
-        ground.loadBlockSprites(blockRegistry.getAtlas(), icon, iconSprite);
+            blockRegistry.registerBlock<PlainBlock>("test:wall", RGBABytes{220, 220, 220, 255});
+            blockRegistry.registerBlock<TorchBlock>("test:torch");
+        }
+        blockRegistry.getAtlas() = BlockAtlas(); // the palette of an earlier test is freed once uploaded
+        for (const char* name : {"test:ground", "test:wall"}) {
+            Bitmap icon(glm::uvec2(8, 8));
+            VoxelSprite iconSprite;
+            blockRegistry.getBlockByName(name).loadBlockSprites(blockRegistry.getAtlas(), icon, iconSprite);
+        }
         // What the loading screen does: the palette and the two sky cube maps.
         std::atomic<uint32_t> progress{0};
         BlockLoadingTasks::loadVoxelPalette(blockRegistry.getAtlas(), progress);
@@ -101,6 +125,7 @@ protected:
         player.reset();
         settings = Settings();
         FrameTest::TearDown();
+        blockRegistry.getAtlas() = BlockAtlas();
         blocks.reset();
     }
     // Updates the window until no chunk waits for encoding.
@@ -164,6 +189,21 @@ TEST_F(WorldDrawingTest, FlatGroundBelowTheHorizonAndSkyAboveAppearsAndLeavesWit
     display().getFrameDrawer()->writeStageDebugLines(lines);
     EXPECT_NE(lines.str().find(" Anti-alias: DISABLED\n"), std::string::npos);
     EXPECT_NE(lines.str().find("  Terrain: "), std::string::npos);
+}
+
+TEST_F(WorldDrawingTest, ATorchLightsTheWallBeforeItAtNight) {
+    world->setTimeOfDay(64800); // midnight: no sun
+    world->wall = true;
+    window->setVisibleBox({-32, -32, -32, 48, 48, 48});
+    ASSERT_TRUE(settle());
+    const testutil::Pixels shot = screenshot();
+    ASSERT_GT(shot.width, 0u);
+    // The wall fills the view; the torch is a block below its middle.
+    const Rgb nearTorch = pixel(shot, shot.width / 2, shot.height / 2);
+    const Rgb farFromIt = pixel(shot, shot.width / 16, shot.height / 2);
+    EXPECT_GT(nearTorch[0], farFromIt[0] + 40) << describe(nearTorch) << " " << describe(farFromIt);
+    EXPECT_GT(nearTorch[0], nearTorch[2]) << describe(nearTorch);
+    EXPECT_GE(nearTorch[1], farFromIt[1]) << describe(nearTorch) << " " << describe(farFromIt);
 }
 
 } // namespace world_drawing_test
