@@ -2,6 +2,7 @@
 // Composes the render-size images with the sky into the window picture:
 // into the swapchain image, or with fxaa on into the intermediate target
 // that the anti-alias stage filters.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -50,3 +51,5 @@ private:
 };
 
 static_assert(sizeof(CombineStage::Uniforms) == 240);
+static_assert(offsetof(CombineStage::Uniforms, skyColor) == 192 && offsetof(CombineStage::Uniforms, windowSize) == 208 &&
+              offsetof(CombineStage::Uniforms, viewMode) == 228 && offsetof(CombineStage::Uniforms, godRaySamples) == 236);

@@ -116,11 +116,9 @@ void FrameDrawer::handOverTargets(Vk::CommandBuffer& primary) {
     readableInFragments(primary, *graphics.particleImage);
 }
 
-FrameUniforms FrameDrawer::computeUniforms(WorldDisplay& display, VkExtent2D render, VkExtent2D window,
-                                           uint32_t ticks) {
+FrameUniforms FrameDrawer::computeUniforms(WorldDisplay& display, VkExtent2D render, uint32_t ticks) {
     const World& world = *display.getWorld();
     Player& player = *display.getPlayer();
-    const WorldGraphics::DisplayValues values;
     FrameUniforms u;
     const float viewDistance = static_cast<float>(settings.horizontalViewDistance) * 16.0f;
     u.ambientColor = world.getAmbientColor();
@@ -136,23 +134,19 @@ FrameUniforms FrameDrawer::computeUniforms(WorldDisplay& display, VkExtent2D ren
     u.inverseViewProjection = glm::inverse(u.projection * u.view);
     u.skyTransform = player.getSkyboxTransform();
     u.inverseSkyTransform = glm::inverse(u.skyTransform);
-    u.displayMatrix = values.matrix;
     const auto eye = player.getEyePos();
     u.setCamera({static_cast<double>(eye.x), static_cast<double>(eye.y), static_cast<double>(eye.z)});
     u.featureBits = (settings.ambientOcclusion ? FrameUniforms::ambientOcclusionBit : 0u) |
                     (settings.shadows ? FrameUniforms::shadowsBit : 0u) |
                     (settings.specularLighting ? FrameUniforms::specularBit : 0u);
-    u.displayLevel1 = values.level1 / 255.0f;
-    u.displayLevel2 = values.level2 / 255.0f;
     u.renderSize = {render.width, render.height};
     u.lightTiles = FrameUniforms::tilesOf(u.renderSize);
-    (void)window;
     return u;
 }
 
-void FrameDrawer::drawWorld(GraphicsContext& ctx) {
+void FrameDrawer::drawWorld(GraphicsContext&) {
     const VkExtent2D window = graphics.getWindowExtent();
-    uniforms = computeUniforms(display, graphics.getRenderExtent(), window, static_cast<uint32_t>(sdl::getTicks()));
+    uniforms = computeUniforms(display, graphics.getRenderExtent(), static_cast<uint32_t>(sdl::getTicks()));
     const WorldGraphics::DisplayValues& values = graphics.displayValues;
     uniforms.featureBits |= (values.switch1 ? 8u : 0u) | (values.switch2 ? 16u : 0u);
     uniforms.displayLevel1 = values.level1 / 255.0f;
@@ -168,7 +162,6 @@ void FrameDrawer::drawWorld(GraphicsContext& ctx) {
     frustum = Frustum::fromView(glm::inverse(glm::dmat4(view)),
                                 {static_cast<double>(eye.x), static_cast<double>(eye.y), static_cast<double>(eye.z)},
                                 uniforms.viewDistance, halfHeight, windowAspect);
-    (void)ctx;
     combineStage->updateData(projection);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // One frame in flight of the in-game world: the frame uniforms, the stage
 // command buffers' pool and the stages in pipeline order (terrain, combine,
-// anti-alias). Between terrain and combine the drawer hands the targets over
-// to be sampled and clears the particle target. The
+// anti-alias). Between terrain and combine the drawer adds the point lights
+// to the light image, hands the targets over to be sampled and clears the
+// particle target. The
 // display keeps two, one per frame slot; a drawer's buffers are rewritten
 // only after its slot's fence, so its uniforms are not in use.
 #include <vulkan/vulkan.h>
@@ -49,9 +50,9 @@ public:
     // One line per stage: "  <name>: <ms>ms", or " <name>: DISABLED".
     void writeStageDebugLines(std::ostream& out) const;
 
-    // What drawWorld writes, from the camera and the settings.
-    static FrameUniforms computeUniforms(WorldDisplay& display, VkExtent2D renderExtent, VkExtent2D windowExtent,
-                                         uint32_t ticks);
+    // What drawWorld writes from the world, the camera and the settings
+    // (the display's values come on top).
+    static FrameUniforms computeUniforms(WorldDisplay& display, VkExtent2D renderExtent, uint32_t ticks);
 
     WorldDisplay& getDisplay() { return display; }
     WorldGraphics& getGraphics() { return graphics; }

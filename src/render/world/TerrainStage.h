@@ -4,6 +4,7 @@
 // (sky transforms, sky colour, window size, eye altitude, view distance,
 // display value, fxaa), its set with the two sky cube maps and the block
 // tints of its drawer.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -54,3 +55,5 @@ private:
 };
 
 static_assert(sizeof(TerrainStage::Uniforms) == 176);
+static_assert(offsetof(TerrainStage::Uniforms, skyColor) == 128 && offsetof(TerrainStage::Uniforms, windowSize) == 144 &&
+              offsetof(TerrainStage::Uniforms, viewDistance) == 156 && offsetof(TerrainStage::Uniforms, fxaa) == 164);
