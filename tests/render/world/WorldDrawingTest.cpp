@@ -88,6 +88,8 @@ protected:
         if (HasFatalFailure()) return;
         settings = Settings();
         settings.horizontalViewDistance = 2;
+        // Half the window's resolution: the world passes cost a quarter, the picture still fills the window.
+        settings.framebufferResolution = 50;
         blocks = std::make_unique<testutil::ScopedBlockNames>(std::vector<std::string>{});
         if (!blockRegistry.isValidBlock("test:ground")) {
             blockRegistry.registerBlock<PlainBlock>("test:ground", RGBABytes{40, 200, 40, 255});
