@@ -7,6 +7,7 @@ find_program(GLSLC glslc REQUIRED)
 function(kelmorvane_embed_shaders target shader_dir)
   file(GLOB shaders CONFIGURE_DEPENDS ${shader_dir}/*.vert ${shader_dir}/*.frag ${shader_dir}/*.comp)
   list(SORT shaders)
+  file(GLOB includes CONFIGURE_DEPENDS ${shader_dir}/*.glsl)
   set(out_dir ${KELMORVANE_GENERATED_DIR}/render/vk)
   set(declarations "")
   foreach(shader ${shaders})
@@ -17,7 +18,7 @@ function(kelmorvane_embed_shaders target shader_dir)
     set(words ${out_dir}/${name}.spv.inc)
     add_custom_command(OUTPUT ${words}
       COMMAND ${GLSLC} --target-env=vulkan1.0 -O -Werror -mfmt=c ${shader} -o ${words}
-      DEPENDS ${shader}
+      DEPENDS ${shader} ${includes}
       COMMENT "Compiling shader ${stem}.${stage}"
       VERBATIM)
     set(source ${out_dir}/${name}.cpp)

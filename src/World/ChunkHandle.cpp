@@ -5,6 +5,11 @@
 
 ChunkHandle::ChunkHandle(World& world, std::shared_ptr<Chunk> chunk) : world(world), chunk(std::move(chunk)) {}
 
+ChunkHandle ChunkHandle::retain(World& world, std::shared_ptr<Chunk> chunk) {
+    ++chunk->handleCount;
+    return ChunkHandle(world, std::move(chunk));
+}
+
 ChunkHandle::ChunkHandle(const ChunkHandle& other) : world(other.world), chunk(other.chunk) { ++chunk->handleCount; }
 
 ChunkHandle& ChunkHandle::operator=(const ChunkHandle& other) {

@@ -11,6 +11,8 @@ class ChunkHandle {
 public:
     // Adopts one count the caller has already added.
     ChunkHandle(World& world, std::shared_ptr<Chunk> chunk);
+    // A handle with a count of its own on a chunk the caller holds by pointer.
+    static ChunkHandle retain(World& world, std::shared_ptr<Chunk> chunk);
     ChunkHandle(const ChunkHandle& other);
     // Gives back its own count, then takes one on the other's chunk. The
     // world stays.
@@ -18,6 +20,8 @@ public:
     ~ChunkHandle();
 
     operator std::shared_ptr<Chunk>() const { return chunk; }
+    Chunk& operator*() const { return *chunk; }
+    Chunk* operator->() const { return chunk.get(); }
     friend bool operator==(const ChunkHandle& a, const ChunkHandle& b) { return a.chunk == b.chunk; }
 
 private:

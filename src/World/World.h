@@ -211,6 +211,10 @@ public:
 
     // The client's window onto this world; null on a server.
     IChunkWindow* getChunkWindow() const { return chunkWindow.get(); }
+    // The in-game screen hands the world its window, which the world owns
+    // from then on, and then tells it the window is ready.
+    void setChunkWindow(std::unique_ptr<IChunkWindow> window) { chunkWindow = std::move(window); }
+    virtual void onWindowInitDone() {}
 
     // Starts filling a new chunk: a local world loads or generates it, a
     // remote world asks its server.

@@ -6,6 +6,9 @@
 #include "render/LightingStage.h"
 #include "screens/WidgetDisplay.h"
 
+class ChunkWindow;
+class FrameDrawer;
+class WorldGraphics;
 class World;
 class Player;
 namespace Vk {
@@ -43,15 +46,24 @@ public:
 
     const std::shared_ptr<World>& getWorld() const { return world; }
     const std::shared_ptr<Player>& getPlayer() const { return player; }
-    // The light sources the world's entities give off.
-    LightingStage& getLightingStage() { return lighting; }
+    // The light sources of the world's blocks and entities.
+    LightingStage& getLightingStage() { return *lighting; }
+    // The window onto the world (owned by the world); null without a player.
+    ChunkWindow* getChunkWindow() const { return chunkWindow; }
+    // The frame drawer of the context's current frame slot; null before the
+    // world's graphics objects exist.
+    FrameDrawer* getFrameDrawer() const;
+    WorldGraphics* getGraphics() const { return graphics.get(); }
     // The lighting stage of the current screen when it is an in-game screen,
     // else null; what entities reach through clientServices.worldLighting.
     static ILightingStage* currentLighting();
 
 private:
-    LightingStage lighting;
     std::shared_ptr<World> world;
+    std::shared_ptr<LightingStage::Session> lightSession;
+    std::shared_ptr<LightingStage> lighting;
+    ChunkWindow* chunkWindow = nullptr;
     std::shared_ptr<Player> player;
     bool m_guiCloseRequested = false;
+    std::unique_ptr<WorldGraphics> graphics;
 };

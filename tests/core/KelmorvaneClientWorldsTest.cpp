@@ -208,8 +208,12 @@ TEST_F(KelmorvaneClientWorldsTest, WorldsAreCreatedPlayedListedRenamedClonedAndT
     clickText(s, advanced, "Create");
     // The world opens: the in-game screen in place of the form.
     shot = shoot(s);
-    EXPECT_GT(shot.count({s.gui.x / 4, s.gui.y / 4}, s.gui / 2, {0, 0, 0, 1}), s.gui.x * s.gui.y * 4 * 9 / 10)
-        << "the in-game screen is black";
+    {
+        // The in-game screen shows its world: the morning sky while no chunk is in view.
+        const glm::ivec3 middle = shot.at(s.gui.x * 2, s.gui.y * 2);
+        EXPECT_TRUE(middle.b > middle.r && middle.b > middle.g && middle.b > 60)
+            << "the in-game screen shows no sky: " << middle.r << ", " << middle.g << ", " << middle.b;
+    }
     {
         WorldIndex index = headerOf("hills");
         EXPECT_EQ(index.getGameVersion(), Version::ofThisBuild);

@@ -1,18 +1,21 @@
-// Light sources by slot: a released slot is reused, and a slot not in use
-// ignores updates and releases.
+// The light pool shared by the lighting stages of one screen: each stage adds
+// zero records that are never handed out, released slots hold a zero record
+// and are reused last in, first out, and slots not in use ignore updates.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "render/LightingStage.h"
 
-namespace {
+namespace lighting_stage_test {
 
 const LightingStage::LightSource a({0, 0, 0}, {1, 1, 1}, 1), b({5, 6, 7}, {1, 0.5f, 0}, 2),
     c({9, 9, 9}, {0, 0, 1}, 3);
+constexpr uint32_t first = LightingStage::zeroRecordsPerStage;
 
-TEST(LightingStageTest, SlotsAreReusedAndFreeSlotsIgnored) {
+TEST(LightingStageTest, SlotsAfterTheZeroRecordsAreReusedLastInFirstOut) {
     enum Op { Add, Set, Release };
     struct Step {
         Op op;
@@ -22,21 +25,31 @@ TEST(LightingStageTest, SlotsAreReusedAndFreeSlotsIgnored) {
     const struct {
         const char* name;
         std::vector<Step> steps;
-        // The source each slot holds at the end (none: free).
+        // From slot `first` on: the source each holds (none: free).
         std::vector<std::optional<LightSource>> slots;
     } cases[] = {
-        {"two adds", {{Add, 0, &a}, {Add, 1, &b}}, {a, b}},
-        {"update in place", {{Add, 0, &a}, {Set, 0, &c}}, {c}},
-        {"released slot reused", {{Add, 0, &a}, {Add, 1, &b}, {Release, 0, nullptr}, {Add, 0, &c}}, {c, b}},
-        {"released slot stays free", {{Add, 0, &a}, {Add, 1, &b}, {Release, 1, nullptr}}, {a, std::nullopt}},
-        {"set on a free slot", {{Add, 0, &a}, {Release, 0, nullptr}, {Set, 0, &b}}, {std::nullopt}},
+        {"two adds", {{Add, first, &a}, {Add, first + 1, &b}}, {a, b}},
+        {"update in place", {{Add, first, &a}, {Set, first, &c}}, {c}},
+        {"released slot reused", {{Add, first, &a}, {Add, first + 1, &b}, {Release, first, nullptr}, {Add, first, &c}},
+         {c, b}},
+        {"two released come back in reverse order",
+         {{Add, first, &a}, {Add, first + 1, &b}, {Release, first, nullptr}, {Release, first + 1, nullptr},
+          {Add, first + 1, &c}, {Add, first, &a}},
+         {a, c}},
+        {"released slot stays free", {{Add, first, &a}, {Add, first + 1, &b}, {Release, first + 1, nullptr}},
+         {a, std::nullopt}},
+        {"set on a free slot", {{Add, first, &a}, {Release, first, nullptr}, {Set, first, &b}}, {std::nullopt}},
         {"released twice, reused once",
-         {{Add, 0, &a}, {Release, 0, nullptr}, {Release, 0, nullptr}, {Add, 0, &b}, {Add, 1, &c}},
+         {{Add, first, &a}, {Release, first, nullptr}, {Release, first, nullptr}, {Add, first, &b},
+          {Add, first + 1, &c}},
          {b, c}},
-        {"unknown slots", {{Set, 3, &a}, {Release, 9, nullptr}, {Add, 0, &b}}, {b}},
+        {"zero records and unknown slots are not anybody's",
+         {{Set, 3, &a}, {Release, 7, nullptr}, {Release, 9999, nullptr}, {Set, 9999, &a}, {Add, first, &b}},
+         {b}},
     };
     for (const auto& test : cases) {
-        LightingStage stage;
+        auto session = std::make_shared<LightingStage::Session>(nullptr);
+        LightingStage stage(session);
         for (const Step& step : test.steps) {
             if (step.op == Add)
                 EXPECT_EQ(stage.addLightSource(*step.light), step.slot) << test.name;
@@ -45,18 +58,39 @@ TEST(LightingStageTest, SlotsAreReusedAndFreeSlotsIgnored) {
             else
                 stage.releaseLightSource(step.slot);
         }
-        size_t inUse = 0;
-        for (uint32_t slot = 0; slot < test.slots.size(); ++slot) {
-            const LightSource* held = stage.getLightSource(slot);
-            ASSERT_EQ(held != nullptr, test.slots[slot].has_value()) << test.name << " slot " << slot;
-            if (held) {
-                EXPECT_EQ(*held, *test.slots[slot]) << test.name << " slot " << slot;
-                ++inUse;
-            }
+        for (uint32_t slot = 0; slot < first; ++slot) {
+            EXPECT_EQ(stage.getLightSource(slot), nullptr) << test.name;
+            EXPECT_EQ((*session)[slot], LightSource()) << test.name << " zero record " << slot;
         }
-        EXPECT_EQ(stage.getNumLightSources(), inUse) << test.name;
-        EXPECT_EQ(stage.getLightSource(uint32_t(test.slots.size())), nullptr) << test.name;
+        size_t freeCount = 0;
+        for (uint32_t i = 0; i < test.slots.size(); ++i) {
+            const uint32_t slot = first + i;
+            const LightSource* held = stage.getLightSource(slot);
+            ASSERT_EQ(held != nullptr, test.slots[i].has_value()) << test.name << " slot " << slot;
+            // What the programs read: the light, or a zero record with reach 0.
+            EXPECT_EQ((*session)[slot], test.slots[i].value_or(LightSource())) << test.name << " slot " << slot;
+            if (!held) ++freeCount;
+        }
+        EXPECT_EQ(session->size(), first + test.slots.size()) << test.name;
+        EXPECT_EQ(stage.getActiveLights(), session->size() - freeCount) << test.name;
     }
 }
 
-} // namespace
+TEST(LightingStageTest, StagesOfOneScreenShareThePoolAndItsSlots) {
+    auto session = std::make_shared<LightingStage::Session>(nullptr);
+    auto one = std::make_unique<LightingStage>(session);
+    const uint32_t slot = one->addLightSource(a);
+    EXPECT_EQ(slot, first);
+    LightingStage two(session);
+    EXPECT_GE(two.getActiveLights(), 2u * first);
+    EXPECT_EQ(two.getActiveLights(), 2u * first + 1);
+    // A slot handed out through one stage stays valid when that stage goes.
+    one.reset();
+    ASSERT_NE(two.getLightSource(slot), nullptr);
+    EXPECT_EQ(*two.getLightSource(slot), a);
+    EXPECT_EQ(two.addLightSource(b), 2 * first + 1);
+    two.releaseLightSource(slot);
+    EXPECT_EQ(two.addLightSource(c), slot);
+}
+
+} // namespace lighting_stage_test

@@ -4,6 +4,7 @@
 
 #include "core/ClientServices.h"
 #include "entities/Entity.h"
+#include "render/world/ChunkWindow.h"
 #include "screens/WorldDisplay.h"
 #include "support/EntityFixtures.h"
 
@@ -44,9 +45,13 @@ TEST_F(WorldDisplayTest, LightsGoToTheShownWorldScreen) {
     Display::navPush<WorldDisplay>(world, player);
     auto& shown = static_cast<WorldDisplay&>(*Display::getCurrent());
     EXPECT_EQ(WorldDisplay::currentLighting(), &shown.getLightingStage());
+    // The screen's window onto the world belongs to the world.
+    ASSERT_NE(shown.getChunkWindow(), nullptr);
+    EXPECT_EQ(world->getChunkWindow(), shown.getChunkWindow());
     lamp->setEntityLight(light);
-    ASSERT_NE(shown.getLightingStage().getLightSource(0), nullptr);
-    EXPECT_EQ(*shown.getLightingStage().getLightSource(0), light);
+    const uint32_t slot = LightingStage::zeroRecordsPerStage; // the first after the stage's zero records
+    ASSERT_NE(shown.getLightingStage().getLightSource(slot), nullptr);
+    EXPECT_EQ(*shown.getLightingStage().getLightSource(slot), light);
 
     // A screen over the world (a menu) hides it.
     Display::navPush<OtherScreen>();
@@ -54,7 +59,8 @@ TEST_F(WorldDisplayTest, LightsGoToTheShownWorldScreen) {
     Display::navPop();
 
     lamp->despawn();
-    EXPECT_EQ(shown.getLightingStage().getNumLightSources(), 0u);
+    EXPECT_EQ(shown.getLightingStage().getLightSource(slot), nullptr);
+    EXPECT_EQ(shown.getLightingStage().getActiveLights(), LightingStage::zeroRecordsPerStage);
 }
 
 } // namespace

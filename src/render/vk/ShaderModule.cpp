@@ -12,6 +12,13 @@ std::unique_ptr<ShaderModule> ShaderModule::comp_svoUpdate;
 std::unique_ptr<ShaderModule> ShaderModule::comp_starNoise;
 std::unique_ptr<ShaderModule> ShaderModule::vert_model;
 std::unique_ptr<ShaderModule> ShaderModule::frag_model;
+std::unique_ptr<ShaderModule> ShaderModule::vert_terrain;
+std::unique_ptr<ShaderModule> ShaderModule::frag_terrain;
+std::unique_ptr<ShaderModule> ShaderModule::vert_combine;
+std::unique_ptr<ShaderModule> ShaderModule::frag_combine;
+std::unique_ptr<ShaderModule> ShaderModule::vert_antiAlias;
+std::unique_ptr<ShaderModule> ShaderModule::frag_antiAlias;
+std::unique_ptr<ShaderModule> ShaderModule::comp_pointLights;
 
 ShaderModule::ShaderModule(std::shared_ptr<Device> device, const uint32_t* code, size_t size)
     : device(std::move(device)) {
@@ -34,6 +41,13 @@ void ShaderModule::createAll(const std::shared_ptr<Device>& device) {
     KELMORVANE_SHADER_MODULE(comp_starNoise);
     KELMORVANE_SHADER_MODULE(vert_model);
     KELMORVANE_SHADER_MODULE(frag_model);
+    KELMORVANE_SHADER_MODULE(vert_terrain);
+    KELMORVANE_SHADER_MODULE(frag_terrain);
+    KELMORVANE_SHADER_MODULE(vert_combine);
+    KELMORVANE_SHADER_MODULE(frag_combine);
+    KELMORVANE_SHADER_MODULE(vert_antiAlias);
+    KELMORVANE_SHADER_MODULE(frag_antiAlias);
+    KELMORVANE_SHADER_MODULE(comp_pointLights);
 }
 
 void ShaderModule::destroyAll() {
@@ -43,6 +57,13 @@ void ShaderModule::destroyAll() {
     comp_starNoise.reset();
     vert_model.reset();
     frag_model.reset();
+    vert_terrain.reset();
+    frag_terrain.reset();
+    vert_combine.reset();
+    frag_combine.reset();
+    vert_antiAlias.reset();
+    frag_antiAlias.reset();
+    comp_pointLights.reset();
 }
 
 } // namespace Vk

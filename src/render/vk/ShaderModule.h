@@ -33,6 +33,13 @@ public:
     static std::unique_ptr<ShaderModule> comp_starNoise;
     static std::unique_ptr<ShaderModule> vert_model;
     static std::unique_ptr<ShaderModule> frag_model;
+    static std::unique_ptr<ShaderModule> vert_terrain;
+    static std::unique_ptr<ShaderModule> frag_terrain;
+    static std::unique_ptr<ShaderModule> vert_combine;
+    static std::unique_ptr<ShaderModule> frag_combine;
+    static std::unique_ptr<ShaderModule> vert_antiAlias;
+    static std::unique_ptr<ShaderModule> frag_antiAlias;
+    static std::unique_ptr<ShaderModule> comp_pointLights;
 
 private:
     std::shared_ptr<Device> device;

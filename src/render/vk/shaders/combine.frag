@@ -1,0 +1,80 @@
+#version 450
+// Composes the world images into the window picture: the colour lit by the
+// light image, fogged into the sky colour, tone-mapped, with god rays from
+// the sun's glow and the particles over everything.
+layout(location = 0) out vec4 outColor;
+
+layout(std140, set = 0, binding = 0) uniform Combine {
+    mat4 projection;
+    mat4 camera;
+    mat4 skyTransform;
+    vec3 skyColor;
+    vec2 windowSize;
+    float eyeAltitude;
+    float horizontalDistance;
+    float verticalDistance;
+    int viewMode;
+    int fxaa;
+    int godRaySamples;
+} combine;
+
+layout(set = 1, binding = 0) uniform sampler2D colorImage;
+layout(set = 1, binding = 1) uniform sampler2D lightImage;
+layout(set = 1, binding = 2) uniform sampler2D particleImage;
+layout(set = 1, binding = 3) uniform sampler2D imageA;
+layout(set = 1, binding = 4) uniform sampler2D imageB;
+layout(set = 1, binding = 5) uniform sampler2D extraImage;
+
+float filmic(float x) {
+    return (x * (0.15 * x + 0.05) + 0.004) / (x * (0.15 * x + 0.5) + 0.06) - 0.0666667;
+}
+
+vec3 toneMap(vec3 c) {
+    return vec3(filmic(c.r), filmic(c.g), filmic(c.b)) * 1.3790643;
+}
+
+void main() {
+    vec2 uv = gl_FragCoord.xy / combine.windowSize;
+    vec4 color = texture(colorImage, uv);
+    vec4 light = texture(lightImage, uv);
+    vec4 rgb;
+    if (combine.viewMode == 0) {
+        vec3 p = texture(imageB, uv).xyz;
+        float h = length(p) - (combine.horizontalDistance - 16.0);
+        float v = abs(p.z) - (combine.verticalDistance - 16.0);
+        float fog = max(clamp(exp(0.2 * h) - 1.0, 0.0, 1.0), clamp(exp(0.2 * v) - 1.0, 0.0, 1.0));
+        vec4 c = color * light;
+        c.rgb = mix(c.rgb, combine.skyColor, fog);
+        rgb = vec4(toneMap(max(c.rgb, vec3(0.0))) * color.a, c.a);
+
+        vec4 sun = combine.projection * combine.camera * combine.skyTransform * vec4(0.0, 1.0, 0.0, 0.0);
+        vec2 sunScreen = (sun.xy + 1.0) * 0.5;
+        int samples = clamp(combine.godRaySamples, 0, 100);
+        if (samples > 0) {
+            vec2 position = uv;
+            vec2 step = (position - sunScreen) / float(samples);
+            float decay = pow(0.0750606, 1.0 / float(samples));
+            float weight = 1.0;
+            vec3 sum = vec3(0.0);
+            for (int i = 0; i < samples; ++i) {
+                sum += texture(extraImage, position).rgb * 0.4 * weight;
+                weight *= decay;
+                position -= step;
+            }
+            rgb.rgb += sum * 0.1;
+        }
+        vec4 particle = texture(particleImage, uv);
+        rgb.rgb = particle.rgb * particle.a + rgb.rgb * (1.0 - particle.a);
+    } else if (combine.viewMode == 1) {
+        rgb = vec4(color.rgb * color.a, 1.0);
+    } else if (combine.viewMode == 2) {
+        rgb = vec4((texture(imageA, uv).xyz + 1.0) * 0.5 * color.a, 1.0);
+    } else if (combine.viewMode == 3) {
+        rgb = vec4(vec3(texture(imageB, uv).a * color.a), 1.0);
+    } else if (combine.viewMode == 4) {
+        rgb = vec4(toneMap(max(light.rgb, vec3(0.0))) * color.a, 1.0);
+    } else {
+        rgb = vec4(0.0);
+    }
+    outColor = vec4(rgb.rgb, 1.0);
+}

@@ -1,0 +1,298 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// Ray marches the voxel tree from the camera through one pixel: the hit's
+// colour, normal, position, light and depth, or the sky when nothing is hit.
+#include "world.glsl"
+
+layout(location = 0) in vec2 clipPosition;
+
+layout(location = 0) out vec4 outColor;
+layout(location = 1) out vec4 outNormal;   // image A
+layout(location = 2) out vec4 outPosition; // image B
+layout(location = 3) out vec4 outLight;
+layout(location = 4) out vec4 outExtra;
+
+layout(std430, set = 1, binding = 0) readonly buffer Tree {
+    uint nodes[];
+};
+
+layout(std140, set = 2, binding = 0) uniform Terrain {
+    mat4 skyTransform;
+    mat4 inverseSkyTransform;
+    vec3 skyColor;
+    vec2 windowSize;
+    float eyeAltitude;
+    float viewDistance;
+    int displayValue;
+    int fxaa;
+} terrain;
+layout(set = 2, binding = 1) uniform samplerCube starNoise;
+layout(set = 2, binding = 2) uniform samplerCube sunMap;
+
+layout(std430, set = 3, binding = 0) readonly buffer Palette {
+    uint palette[]; // five words per record
+};
+
+struct TintEntry {
+    uint x, y, z, color;
+};
+layout(std430, set = 4, binding = 0) readonly buffer Tints {
+    TintEntry tints[];
+};
+layout(std430, set = 4, binding = 1) readonly buffer TintTables {
+    uint tintSlots[]; // 256 per table
+};
+
+const uint leafBit = 0x80000000u;
+const uint emptyLeaf = 0x80000000u;
+const int maxSteps = 256;
+
+// The leaf holding voxel u and the level of its cell; a child value that
+// names no node of the buffer, or a node below the voxel level, reads as empty.
+uint findLeaf(uvec3 u, out int level) {
+    uint nodeCount = uint(nodes.length()) / 8u;
+    uint node = 0u;
+    for (level = 15; level > 0; --level) {
+        uint shift = uint(level - 1);
+        uint child = ((u.x >> shift) & 1u) | (((u.y >> shift) & 1u) << 1u) | (((u.z >> shift) & 1u) << 2u);
+        uint value = nodes[node * 8u + child];
+        if ((value & leafBit) != 0u) {
+            level -= 1;
+            return value;
+        }
+        if (value >= nodeCount || level == 1) {
+            level -= 1;
+            return emptyLeaf;
+        }
+        node = value;
+    }
+    level = 0;
+    return emptyLeaf;
+}
+
+// The palette record of a leaf at the current time; none (-1) for empty
+// space or a record past the palette.
+int recordOf(uint leaf) {
+    if (leaf == emptyLeaf) return -1;
+    uint records = uint(palette.length()) / 5u;
+    uint first = leaf & 0x00FFFFFFu;
+    if (first >= records) return -1;
+    uint frames = (leaf >> 28u) & 7u;
+    uint duration = max(palette[first * 5u + 4u], 1u);
+    uint record = first + ((frame.ticks / duration) & ((1u << frames) - 1u));
+    return record < records ? int(record) : -1;
+}
+
+vec3 srgbToLinear(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), greaterThan(c, vec3(0.04045)));
+}
+
+vec3 rgbToHsv(vec3 c) {
+    vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
+    vec4 p = mix(vec4(c.bg, K.wz), vec4(c.gb, K.xy), step(c.b, c.g));
+    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
+    float d = q.x - min(q.w, q.y);
+    float e = 1.0e-10;
+    return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + e)), d / (q.x + e), q.x);
+}
+
+vec3 hsvToRgb(vec3 c) {
+    vec4 K = vec4(1.0, 2.0 / 3.0, 1.0 / 3.0, 3.0);
+    vec3 p = abs(fract(c.xxx + K.xyz) * 6.0 - K.www);
+    return c.z * mix(K.xxx, clamp(p - K.xxx, 0.0, 1.0), c.y);
+}
+
+vec3 voxelRandom(uvec3 v) {
+    uint h = hash32(v.x ^ 0x525AF2C0u) ^ hash32(v.y ^ 0xBD2B0122u) ^ hash32(v.z ^ 0xA71F6637u);
+    return vec3(hashToSigned(hash32(h ^ 0x9EE52A1Cu)), hashToSigned(hash32(h ^ 0x10AAB71Du)),
+                hashToSigned(hash32(h ^ 0xB99A2626u)));
+}
+
+vec4 voxelColor(int record, uvec3 v) {
+    vec4 base = unpackWord(palette[uint(record) * 5u]);
+    vec3 bias = unpackWord(palette[uint(record) * 5u + 2u]).rgb;
+    vec3 hsv = rgbToHsv(srgbToLinear(base.rgb)) + bias * voxelRandom(v);
+    return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), base.a);
+}
+
+// The tint of a block, or zero; the walk through the tables is bounded.
+vec4 tintOf(uvec3 voxel) {
+    uvec3 b = (voxel & 0xFFFFu) >> 3u;
+    uint tables = uint(tintSlots.length()) / 256u;
+    uint entries = uint(tints.length());
+    uint table = 0u;
+    for (uint depth = 0u; depth < 8u && table < tables; ++depth) {
+        uint slot = (hash32(b.x * 73856093u + depth) ^ hash32(b.y * 19349663u + depth) ^
+                     hash32(b.z * 83492791u + depth)) & 255u;
+        uint value = tintSlots[table * 256u + slot];
+        if (value == 0u) return vec4(0.0);
+        if ((value & 0x80000000u) != 0u) {
+            uint index = value & 0x7FFFFFFFu;
+            if (index >= entries) return vec4(0.0);
+            TintEntry t = tints[index];
+            return uvec3(t.x, t.y, t.z) == b ? unpackUnorm4x8(t.color) : vec4(0.0);
+        }
+        if (value <= table) return vec4(0.0); // deeper tables come later
+        table = value;
+    }
+    return vec4(0.0);
+}
+
+struct Hit {
+    bool hit;
+    int record;
+    uvec3 voxel;     // tree coordinates
+    vec3 position;   // relative to the camera voxel's corner, in voxels
+    vec3 normal;
+    vec3 absorption;
+    float distance;
+    vec4 tint;
+};
+
+// Marches from start (relative to the camera voxel's corner) along dir
+// until an opaque voxel or maxDistance voxels.
+Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint) {
+    Hit result;
+    result.hit = false;
+    result.record = -1;
+    result.absorption = vec3(0.0);
+    result.normal = -dir;
+    result.tint = vec4(0.0);
+    result.distance = 0.0;
+    vec3 p = start;
+    ivec3 cur = ivec3(floor(p));
+    vec3 safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
+    vec3 inv = 1.0 / safeDir;
+    for (int i = 0; i < maxSteps; ++i) {
+        uvec3 u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
+        int level;
+        uint leaf = findLeaf(u, level);
+        int record = recordOf(leaf);
+        vec4 color = record >= 0 ? voxelColor(record, u) : vec4(0.0);
+        if (record >= 0 && wantTint && color.a > 0.0 && result.tint.a <= 0.00001) {
+            vec4 tint = tintOf(uvec3(frame.cameraVoxel + cur));
+            if (tint.a > 0.0) result.tint = tint;
+        }
+        if (color.a >= 1.0) {
+            result.hit = true;
+            result.record = record;
+            result.voxel = u;
+            result.position = p;
+            return result;
+        }
+        int size = 1 << level;
+        ivec3 cellMin = cur - ivec3(u & uint(size - 1));
+        ivec3 cellMax = cellMin + size;
+        vec3 bound = mix(vec3(cellMin), vec3(cellMax), greaterThan(dir, vec3(0.0)));
+        vec3 t = (bound - p) * inv;
+        t = mix(t, vec3(1e30), equal(dir, vec3(0.0)));
+        int axis = t.x <= t.y && t.x <= t.z ? 0 : (t.y <= t.z ? 1 : 2);
+        float step = max(t[axis], 0.0);
+        result.absorption += (1.0 - color.rgb) * color.a * step * 0.333;
+        result.distance += step;
+        if (result.distance >= maxDistance) return result;
+        p += dir * step;
+        ivec3 next = clamp(ivec3(floor(p)), cellMin, cellMax - 1);
+        next[axis] = dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis] - 1;
+        p[axis] = float(dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis]);
+        cur = next;
+        result.normal = vec3(0.0);
+        result.normal[axis] = -sign(dir[axis]);
+    }
+    return result;
+}
+
+void main() {
+    vec4 far = frame.inverseViewProjection * vec4(clipPosition, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w);
+    vec3 start = frame.cameraFraction;
+    float viewVoxels = frame.viewDistance * 8.0;
+    vec3 sunDir = normalize((frame.skyTransform * vec4(0.0, 1.0, 0.0, 0.0)).xyz);
+
+    Hit hit = march(start, dir, viewVoxels, true);
+    if (!hit.hit) {
+        vec3 skyDir = (frame.inverseSkyTransform * vec4(dir, 0.0)).xyz;
+        float day = clamp(sunDir.z * 4.0 + 0.5, 0.0, 1.0);
+        float horizon = 1.0 - clamp(dir.z, 0.0, 1.0);
+        vec3 sky = terrain.skyColor * (0.6 + 0.6 * horizon * horizon);
+        sky += texture(sunMap, skyDir).rgb * 4.0;
+        sky += texture(starNoise, skyDir).rgb * 0.05 * (1.0 - day);
+        vec3 fade = exp(-hit.absorption);
+        float glow = pow(max(dot(dir, sunDir), 0.0), 64.0);
+        vec3 g = vec3(7.0, 1.4, 0.0) * glow;
+        outColor = vec4(1.0);
+        outNormal = vec4(0.0);
+        outPosition = vec4(0.0);
+        outLight = vec4(sky * fade, 1.0);
+        outExtra = vec4(g / (1.0 + g) * fade, 1.0);
+        gl_FragDepth = 1.0;
+        return;
+    }
+
+    uint base = uint(hit.record) * 5u;
+    vec4 color = voxelColor(hit.record, hit.voxel);
+    color.rgb *= exp(-hit.absorption);
+    if (hit.tint.a > 0.00001) {
+        float l = dot(color.rgb, vec3(0.299, 0.587, 0.114));
+        color.rgb = clamp(color.rgb * mix(0.88, 0.1, l) + hit.tint.rgb * mix(1.0, 3.0, smoothstep(0.2, 0.85, l)),
+                          0.0, 1.0);
+    }
+
+    vec4 refraction = unpackWord(palette[base + 3u]);
+    vec3 n = hit.normal;
+    float waveTime = float(frame.ticks) * 0.005;
+    vec3 fracPos = vec3(hit.voxel & 4095u) + fract(hit.position);
+    float a = fracPos.x * 0.25 + waveTime;
+    n = n + n.yzx * refraction.r * vec3(sin(a), cos(a), sin(a));
+    float b = fracPos.y * 0.25 + waveTime;
+    n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
+    n = normalize(n + voxelRandom(hit.voxel) * refraction.b);
+
+    // Leave the surface a little before the secondary rays.
+    vec3 surface = hit.position + hit.normal * 0.001;
+
+    float occlusion = 1.0;
+    if ((frame.featureBits & featureAmbientOcclusion) != 0u) {
+        vec3 oa = hit.normal.zxy, ob = hit.normal.yzx;
+        vec3 dirs[8] = vec3[](hit.normal + oa, hit.normal - oa, hit.normal + ob, hit.normal - ob,
+                              hit.normal + oa + ob, hit.normal - oa - ob, hit.normal + oa - ob, hit.normal - oa + ob);
+        float sum = 0.0;
+        for (int i = 0; i < 8; ++i) {
+            Hit o = march(surface, normalize(dirs[i]), 4.0, false);
+            sum += o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
+        }
+        occlusion = sum / 8.0;
+    }
+
+    vec3 sunLight = vec3(6.0);
+    if ((frame.featureBits & featureShadows) != 0u) {
+        Hit s = march(surface, sunDir, viewVoxels, false);
+        vec3 through = exp(-s.absorption);
+        sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
+    }
+
+    vec4 lightWord = unpackWord(palette[base + 1u]);
+    float p = lightWord.a;
+    if ((frame.featureBits & featureLevel1) != 0u && p != 0.0) p = frame.displayLevel1;
+    vec3 relative = hit.position - frame.cameraFraction; // voxels from the camera
+    vec3 blocks = relative / 8.0;
+    float height = blocks.z + frame.altitude;
+    float k = clamp(1.0 - max(0.0, -height) * 0.03125, 0.0, 1.0);
+    float q = k * occlusion;
+    vec3 v = normalize(-relative);
+    float f = max(0.0, max(0.0, dot(n, sunDir)) + p * pow(max(0.0, dot(v, reflect(-sunDir, n))), 256.0));
+    vec3 light = max(frame.ambientColor * (f * sunLight * q + 0.5 * q), vec3(0.002, 0.002, 0.01));
+    light += lightWord.rgb * 30.0;
+    if ((frame.featureBits & featureSpecular) != 0u && p > 0.0) {
+        vec3 r = reflect(-v, n);
+        light += terrain.skyColor * p * max(r.z, 0.0);
+    }
+
+    outColor = color;
+    outNormal = vec4(n, 1.0);
+    outPosition = vec4(blocks, p);
+    outLight = vec4(light, 1.0);
+    outExtra = vec4(0.0, 0.0, 0.0, 1.0);
+    vec4 clip = frame.projection * frame.view * vec4(blocks, 1.0);
+    gl_FragDepth = clamp(clip.z / clip.w, 0.0, 1.0);
+}

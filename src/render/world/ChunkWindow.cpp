@@ -1,0 +1,290 @@
+#include "render/world/ChunkWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "World/Chunk.h"
+#include "World/World.h"
+#include "core/ILightingStage.h"
+#include "core/Log.h"
+#include "entities/Player.h"
+#include "platform/Clock.h"
+#include "render/GraphicsContext.h"
+#include "render/world/ChunkEncoder.h"
+#include "render/world/GPUMirroredArray.h"
+
+namespace chunk_window_detail {
+
+std::shared_ptr<Vk::Device> deviceOfContext() {
+    return GraphicsContext::instance ? GraphicsContext::instance->getDevice() : nullptr;
+}
+
+} // namespace chunk_window_detail
+
+ChunkWindow::ChunkWindow(World& world, std::shared_ptr<Player> player, std::shared_ptr<ILightingStage> lighting)
+    : world(world), player(std::move(player)), lighting(std::move(lighting)), tree(chunk_window_detail::deviceOfContext()),
+      view(world) {
+    for (size_t i = 0; i < distanceBucket.size(); ++i)
+        distanceBucket[i] = static_cast<uint8_t>(std::min<size_t>(static_cast<size_t>(std::sqrt(double(i))), 31));
+    if (std::shared_ptr<Vk::Device> device = chunk_window_detail::deviceOfContext())
+        gpuParticles = std::make_unique<GPUMirroredArray<Particle>>(device);
+    priorityOrigin = getPlayerPosition();
+}
+
+ChunkWindow::~ChunkWindow() {
+    // Chunks still shown give back their nodes and lights before the tree goes.
+    purge();
+}
+
+glm::dvec3 ChunkWindow::getPlayerPosition() const {
+    if (!player) return glm::dvec3(0.0);
+    const auto& p = player->getPosition();
+    return {static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)};
+}
+
+std::shared_ptr<IChunkEncoder> ChunkWindow::createEncoder(std::shared_ptr<Chunk> chunk) {
+    return std::make_shared<ChunkEncoder>(*this, *chunk);
+}
+
+void ChunkWindow::submitGeneratedChunk(std::shared_ptr<Chunk> chunk) {
+    std::lock_guard<std::mutex> lock(submittedMutex);
+    submittedChunks.push_back(std::move(chunk));
+}
+
+void ChunkWindow::submitReceivedChunk(std::shared_ptr<Chunk> chunk) {
+    if (!isChunkInView(*chunk)) return;
+    ChunkHandle handle = ChunkHandle::retain(world, chunk);
+    chunk->beginGridGeneration(*this);
+    pushEncodingChunk(handle);
+}
+
+void ChunkWindow::addChunkWithEffects(std::shared_ptr<Chunk> chunk) {
+    if (isChunkInView(*chunk)) effectChunks.push_back(std::move(chunk));
+}
+
+bool ChunkWindow::isChunkInView(const Chunk& chunk) const {
+    const Chunk::Position& o = chunk.getPosition();
+    return visibleBox.minX < o.x + 16 && o.x < visibleBox.maxX && visibleBox.minY < o.y + 16 &&
+           o.y < visibleBox.maxY && visibleBox.minZ < o.z + 16 && o.z < visibleBox.maxZ;
+}
+
+int ChunkWindow::getEncodingBucket(const Chunk& chunk) const {
+    const glm::dvec3 p = getPlayerPosition();
+    const Chunk::Position& o = chunk.getPosition();
+    const double dx = static_cast<double>(static_cast<int>(o.x)) - p.x;
+    const double dy = static_cast<double>(static_cast<int>(o.y)) - p.y;
+    const double dz = static_cast<double>(static_cast<int>(o.z)) - p.z;
+    const double squared = static_cast<double>(static_cast<float>(dx * dx + dy * dy + dz * dz));
+    const double lengths = std::floor(squared / 256.0);
+    const size_t i = lengths >= 1023.0 || !(lengths >= 0.0) ? 1023 : static_cast<size_t>(lengths);
+    return distanceBucket[i];
+}
+
+void ChunkWindow::pushEncodingChunk(const ChunkHandle& handle) {
+    encodingBuckets[getEncodingBucket(*handle)].push_back(handle);
+    handle->inEncodingQueue = true;
+}
+
+void ChunkWindow::removeSwapLast(std::vector<ChunkHandle>& bucket, size_t index) {
+    // Never assigns an entry to itself: that would give back its count first.
+    if (index + 1 != bucket.size()) bucket[index] = bucket.back();
+    bucket.pop_back();
+}
+
+void ChunkWindow::setVisibleBox(const Box& box) {
+    if (box == visibleBox) return;
+    const glm::dvec3 d = getPlayerPosition() - priorityOrigin;
+    if (d.x * d.x + d.y * d.y + d.z * d.z > 1024.0) reprioritiseEncodingChunks();
+    visibleBox = box;
+    view.setRetainBox(
+        box, [this](Chunk& chunk) { onChunkRetained(chunk); }, [this](Chunk& chunk) { onChunkReleased(chunk); });
+}
+
+void ChunkWindow::onChunkRetained(Chunk& chunk) {
+    if (!chunk.isReady() || chunk.hasEncoder()) return;
+    std::shared_ptr<Chunk> shared = chunk.shared_from_this();
+    if (!isChunkInView(chunk)) return;
+    ChunkHandle handle = ChunkHandle::retain(world, shared);
+    chunk.beginGridGeneration(*this);
+    pushEncodingChunk(handle);
+}
+
+void ChunkWindow::onChunkReleased(Chunk& chunk) {
+    if (chunk.hasBlockEffects()) {
+        auto found = std::find_if(effectChunks.begin(), effectChunks.end(),
+                                  [&](const std::shared_ptr<Chunk>& c) { return c.get() == &chunk; });
+        if (found != effectChunks.end()) {
+            *found = std::move(effectChunks.back());
+            effectChunks.pop_back();
+        }
+    }
+    chunk.detach();
+}
+
+void ChunkWindow::reprioritiseEncodingChunks() {
+    priorityOrigin = getPlayerPosition();
+    for (int i = 0; i < bucketCount; ++i) {
+        std::vector<ChunkHandle>& bucket = encodingBuckets[i];
+        for (size_t k = 0; k < bucket.size();) {
+            Chunk& chunk = *bucket[k];
+            if (!isChunkInView(chunk)) {
+                chunk.inEncodingQueue = false;
+                removeSwapLast(bucket, k);
+                continue;
+            }
+            const int b = getEncodingBucket(chunk);
+            if (b != i) {
+                encodingBuckets[b].push_back(bucket[k]);
+                removeSwapLast(bucket, k);
+                continue;
+            }
+            ++k;
+        }
+    }
+}
+
+void ChunkWindow::update() {
+    particlesRescanned = false;
+    checkReadyChunks();
+    checkEncodingChunks();
+    for (size_t i = 0; i < effectChunks.size();) {
+        Chunk& chunk = *effectChunks[i];
+        const Chunk::Position& o = chunk.getPosition();
+        effectOrigin = glm::ivec3(static_cast<int>(o.x), static_cast<int>(o.y), static_cast<int>(o.z)) * 8;
+        chunk.updateEffects(*this);
+        if (!chunk.hasBlockEffects()) {
+            effectChunks[i] = std::move(effectChunks.back());
+            effectChunks.pop_back();
+            continue;
+        }
+        ++i;
+    }
+    const glm::dvec3 p = getPlayerPosition();
+    effectOrigin = glm::ivec3(static_cast<int>(std::floor(p.x * 8)), static_cast<int>(std::floor(p.y * 8)),
+                              static_cast<int>(std::floor(p.z * 8)));
+    world.getWeather().applyEffects(*this);
+}
+
+void ChunkWindow::checkReadyChunks() {
+    std::vector<std::shared_ptr<Chunk>> taken;
+    {
+        std::lock_guard<std::mutex> lock(submittedMutex);
+        taken.swap(submittedChunks);
+    }
+    for (std::shared_ptr<Chunk>& chunk : taken) {
+        if (chunk->getHandleCount() != 0 && isChunkInView(*chunk)) {
+            pushEncodingChunk(ChunkHandle::retain(world, chunk));
+        } else if (!chunk->inEncodingQueue) {
+            // Not shown now: its encoder goes, so that the chunk is encoded
+            // afresh should it enter the box later (retaining a chunk that
+            // still had an encoder would skip it).
+            chunk->detach();
+        }
+    }
+}
+
+void ChunkWindow::checkEncodingChunks() {
+    int encoded = 0;
+    for (int i = 0; i < bucketCount && encoded < encodesPerUpdate; ++i) {
+        std::vector<ChunkHandle>& bucket = encodingBuckets[i];
+        for (size_t k = 0; k < bucket.size() && encoded < encodesPerUpdate;) {
+            Chunk& chunk = *bucket[k];
+            if (!isChunkInView(chunk)) {
+                std::shared_ptr<Chunk> held = bucket[k];
+                chunk.inEncodingQueue = false;
+                removeSwapLast(bucket, k);
+                held->detach();
+                continue;
+            }
+            if (chunk.tryEncodeIntoSVO()) {
+                std::shared_ptr<Chunk> held = bucket[k];
+                chunk.inEncodingQueue = false;
+                removeSwapLast(bucket, k);
+                if (held->hasBlockEffects()) effectChunks.push_back(held);
+                ++encoded;
+                continue;
+            }
+            ++k;
+        }
+    }
+}
+
+void ChunkWindow::detachAll() {
+    if (!(visibleBox == Box(0, 0, 0, 0, 0, 0))) setVisibleBox(Box(0, 0, 0, 0, 0, 0));
+    effectChunks.clear();
+}
+
+void ChunkWindow::purge() {
+    detachAll();
+    for (std::vector<ChunkHandle>& bucket : encodingBuckets) {
+        for (ChunkHandle& handle : bucket) handle->inEncodingQueue = false;
+        bucket.clear();
+    }
+    player.reset();
+}
+
+// Particles ---------------------------------------------------------------------
+
+void ChunkWindow::writeParticle(uint64_t slot, const Particle& particle) {
+    if (slot == particleMirror.size()) {
+        particleMirror.push_back(particle);
+        if (gpuParticles) gpuParticles->append(particle);
+        return;
+    }
+    particleMirror[slot] = particle;
+    if (gpuParticles) gpuParticles->replace(slot, particle);
+}
+
+void ChunkWindow::emitParticle(const IParticleEmitter::Particle& p) {
+    Particle record;
+    record.position = p.position;
+    record.velocity = p.velocity;
+    record.acceleration = p.acceleration;
+    record.startSize = p.startSize;
+    record.endSize = p.endSize;
+    record.startColor = p.startColor;
+    record.endColor = p.endColor;
+    record.startTime = static_cast<uint32_t>(p.startTime);
+    record.endTime = static_cast<uint32_t>(p.endTime);
+    emitParticle(record);
+}
+
+void ChunkWindow::emitParticle(Particle particle) {
+    particle.origin = effectOrigin;
+    if (particle.startTime == particle.endTime) crash("Particle spawned with the same start and end times!");
+    if (freeParticles.empty() && !particlesRescanned) rescanParticlePool();
+    if (!freeParticles.empty()) {
+        const uint64_t slot = freeParticles.back();
+        freeParticles.pop_back();
+        writeParticle(slot, particle);
+        return;
+    }
+    writeParticle(particleMirror.size(), particle);
+}
+
+void ChunkWindow::rescanParticlePool() {
+    particlesRescanned = true;
+    const uint64_t now = static_cast<uint32_t>(platform::steadyMillis());
+    uint64_t newSize = 0;
+    std::vector<uint64_t> noted;
+    for (uint64_t slot = 0; slot < particleMirror.size(); ++slot) {
+        const Particle& p = particleMirror[slot];
+        if (p.isAlive(now)) {
+            newSize = slot + 1;
+        } else if (p.startTime != p.endTime) {
+            writeParticle(slot, Particle());
+            noted.push_back(slot);
+        }
+    }
+    particleMirror.resize(newSize);
+    if (gpuParticles) gpuParticles->resize(newSize);
+    freeParticles.clear();
+    for (uint64_t slot : noted)
+        if (slot < newSize) freeParticles.push_back(slot);
+}
+
+// Lights ----------------------------------------------------------------------
+
+uint32_t ChunkWindow::addBlockLight(const LightSource& light) { return lighting->addLightSource(light); }
+void ChunkWindow::setBlockLight(uint32_t slot, const LightSource& light) { lighting->setLightSource(slot, light); }
+void ChunkWindow::releaseBlockLight(uint32_t slot) { lighting->releaseLightSource(slot); }

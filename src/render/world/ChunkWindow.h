@@ -1,0 +1,115 @@
+#pragma once
+// The client's window onto the world around the player. It keeps the chunks
+// of the visible box retained through a world view, has each chunk's grid
+// computed on a worker and links the chunks into its voxel tree, nearest
+// first and at most 32 per update; it runs the block effects of the shown
+// chunks, holds the particle pool they emit into, and hands block lights to
+// the screen's lighting stage. Made by the in-game screen and owned by the
+// world from then on. Render thread only, except submitGeneratedChunk.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "World/ChunkHandle.h"
+#include "World/IChunkWindow.h"
+#include "World/WorldView.h"
+#include "core/BoundingBox.h"
+#include "core/LightSource.h"
+#include "core/fixed.h"
+#include "render/world/ParticlesStage.h"
+#include "render/world/VoxelTree.h"
+#include "worldgen/IParticleEmitter.h"
+
+class Chunk;
+class ILightingStage;
+class Player;
+class World;
+template<typename T>
+class GPUMirroredArray;
+
+class ChunkWindow : public IChunkWindow, public IParticleEmitter {
+public:
+    using Box = BoundingBox<cint<int>>;
+    using Particle = ParticlesStage::Particle;
+    static constexpr int bucketCount = 32;
+    static constexpr int encodesPerUpdate = 32;
+
+    // With a graphics context the tree and the particle pool live on its
+    // device; without one (tests) on the host only. The lights go to the
+    // lighting stage given.
+    ChunkWindow(World& world, std::shared_ptr<Player> player, std::shared_ptr<ILightingStage> lighting);
+    ~ChunkWindow() override;
+    ChunkWindow(const ChunkWindow&) = delete;
+    ChunkWindow& operator=(const ChunkWindow&) = delete;
+
+    // IChunkWindow.
+    std::shared_ptr<IChunkEncoder> createEncoder(std::shared_ptr<Chunk> chunk) override;
+    void submitGeneratedChunk(std::shared_ptr<Chunk> chunk) override;
+    void submitReceivedChunk(std::shared_ptr<Chunk> chunk) override;
+    void addChunkWithEffects(std::shared_ptr<Chunk> chunk) override;
+
+    // Shows the chunks overlapping the box (block coordinates, maximum
+    // exclusive); the same box again does nothing.
+    void setVisibleBox(const Box& box);
+    const Box& getVisibleBox() const { return visibleBox; }
+    // Once per fixed update, after the world's own.
+    void update();
+    // Lets go of every chunk (the screen leaves, or the world failed).
+    void purge();
+
+    // Particles emitted by block effects and the weather.
+    void emitParticle(const IParticleEmitter::Particle& particle) override;
+    void emitParticle(Particle particle);
+    uint64_t getParticleCount() const { return particleMirror.size(); }
+    const Particle& getParticle(uint64_t slot) const { return particleMirror[slot]; }
+    const std::vector<uint64_t>& getFreeParticles() const { return freeParticles; }
+    // The device copy of the pool; null without a graphics context.
+    GPUMirroredArray<Particle>* getGpuParticles() { return gpuParticles.get(); }
+
+    uint32_t addBlockLight(const LightSource& light);
+    void setBlockLight(uint32_t slot, const LightSource& light);
+    void releaseBlockLight(uint32_t slot);
+
+    bool isChunkInView(const Chunk& chunk) const;
+    int getEncodingBucket(const Chunk& chunk) const;
+    const std::vector<ChunkHandle>& getBucket(int bucket) const { return encodingBuckets[bucket]; }
+    const std::vector<std::shared_ptr<Chunk>>& getEffectChunks() const { return effectChunks; }
+    // The player's position in blocks; (0, 0, 0) once purged.
+    glm::dvec3 getPlayerPosition() const;
+    World& getWorld() { return world; }
+    VoxelTree& getTree() { return tree; }
+
+private:
+    void pushEncodingChunk(const ChunkHandle& handle);
+    void checkReadyChunks();
+    void checkEncodingChunks();
+    void reprioritiseEncodingChunks();
+    void detachAll();
+    void rescanParticlePool();
+    void onChunkRetained(Chunk& chunk);
+    void onChunkReleased(Chunk& chunk);
+    void writeParticle(uint64_t slot, const Particle& particle);
+    static void removeSwapLast(std::vector<ChunkHandle>& bucket, size_t index);
+
+    World& world;
+    std::shared_ptr<Player> player;
+    std::shared_ptr<ILightingStage> lighting;
+    VoxelTree tree;
+    std::array<uint8_t, 1024> distanceBucket{};
+    WorldView view;
+    std::array<std::vector<ChunkHandle>, bucketCount> encodingBuckets;
+    std::vector<std::shared_ptr<Chunk>> effectChunks;
+    Box visibleBox{0, 0, 0, 0, 0, 0};
+    std::vector<Particle> particleMirror;
+    std::unique_ptr<GPUMirroredArray<Particle>> gpuParticles;
+    std::vector<uint64_t> freeParticles;
+    bool particlesRescanned = false;
+    glm::ivec3 effectOrigin{0};
+    glm::dvec3 priorityOrigin{0.0};
+    std::mutex submittedMutex;
+    std::vector<std::shared_ptr<Chunk>> submittedChunks;
+};

@@ -1,0 +1,175 @@
+#include "render/world/FrameDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "World/World.h"
+#include "core/Settings.h"
+#include "entities/Player.h"
+#include "platform/Sdl.h"
+#include "render/GraphicsContext.h"
+#include "render/vk/Buffer.h"
+#include "render/vk/CommandBuffer.h"
+#include "render/vk/CommandPool.h"
+#include "render/vk/DescriptorSet.h"
+#include "render/vk/Device.h"
+#include "render/vk/Image.h"
+#include "render/world/AntiAliasStage.h"
+#include "render/world/ChunkWindow.h"
+#include "render/world/GPUMirroredArray.h"
+#include "render/vk/Pipeline.h"
+#include "render/LightingStage.h"
+#include "render/world/CombineStage.h"
+#include "render/world/TerrainStage.h"
+#include "render/world/WorldGraphics.h"
+#include "screens/WorldDisplay.h"
+
+FrameDrawer::FrameDrawer(WorldDisplay& display, WorldGraphics& graphics, std::shared_ptr<Vk::DescriptorPool> framePool,
+                         std::shared_ptr<Vk::DescriptorPool> combinePool)
+    : display(display), graphics(graphics), context(GraphicsContext::instance) {
+    const auto& device = graphics.getDevice();
+    uniformBuffer = std::make_shared<Vk::Buffer>(device, sizeof(FrameUniforms), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                                                 Vk::Buffer::hostMemory);
+    frameSet = std::make_shared<Vk::DescriptorSet>(device, framePool, graphics.frameLayout);
+    frameSet->setUniformBuffer(0, *uniformBuffer, 0, sizeof(FrameUniforms));
+    commandPool = std::make_shared<Vk::CommandPool>(
+        device, VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT,
+        device->getQueueFamilies().graphicsFamily.value_or(0));
+    terrainStage = std::make_unique<TerrainStage>(*this, frameSet);
+    combineStage = std::make_unique<CombineStage>(*this, std::move(combinePool));
+    antiAliasStage = std::make_unique<AntiAliasStage>(*this);
+    stages = {terrainStage.get(), combineStage.get(), antiAliasStage.get()};
+}
+
+FrameDrawer::~FrameDrawer() {
+    antiAliasStage.reset();
+    combineStage.reset();
+    terrainStage.reset();
+}
+
+VkExtent2D FrameDrawer::getRenderExtent() const { return graphics.getRenderExtent(); }
+
+std::shared_ptr<Vk::CommandBuffer> FrameDrawer::createStageCommandBuffer() {
+    return std::make_shared<Vk::CommandBuffer>(graphics.getDevice(), commandPool, VK_COMMAND_BUFFER_LEVEL_SECONDARY);
+}
+
+void FrameDrawer::draw(GraphicsContext& ctx) {
+    context = &ctx;
+    for (PipelineStage* stage : stages)
+        if (stage->isEnabled()) stage->initFrame();
+    drawWorld(ctx);
+    Vk::CommandBuffer& primary = ctx.cmdbuf();
+    for (PipelineStage* stage : stages) {
+        if (!stage->isEnabled()) continue;
+        stage->encodeInto(primary);
+        if (stage == terrainStage.get()) handOverTargets(primary);
+        if (stage == combineStage.get() && settings.fxaa) readableInFragments(primary, *graphics.intermediateImage);
+    }
+}
+
+void FrameDrawer::readableInFragments(Vk::CommandBuffer& primary, const Vk::Image& image) {
+    // A pass that ends in the sampled layout moves the image after its
+    // writes; later fragment programs read it only after that move.
+    primary.barrier(image, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
+                    VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                    VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT);
+}
+
+void FrameDrawer::handOverTargets(Vk::CommandBuffer& primary) {
+    primary.transitionImageLayout(*graphics.colorImage, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    // Images A, B and the light image go to the point lights' pass, then to the combine pass.
+    for (const auto& image : graphics.floatImages)
+        primary.barrier(*image, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                        VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT,
+                        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_ASPECT_COLOR_BIT);
+    GPUMirroredArray<LightSource>* lights = display.getLightingStage().getSession().getGpuLights();
+    if (lights && lights->size() > 0) {
+        Vk::DescriptorSet& lightSet = lights->getDescSet(primary);
+        const Vk::Pipeline& pipe = *graphics.pointLightsPipeline;
+        primary.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, pipe);
+        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipe, 0, *frameSet);
+        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipe, 1, lightSet);
+        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipe, 2, *graphics.floatTargets12Set);
+        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipe, 3, *graphics.floatTarget3Set);
+        // The program reads no record past the pool, whatever the count says.
+        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(lights->size(), UINT32_MAX));
+        primary.pushConstants(pipe, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof count, &count);
+        const VkExtent2D extent = graphics.getRenderExtent();
+        primary.dispatch((extent.width + 15) / 16, (extent.height + 15) / 16, 1);
+    }
+    for (const auto& image : graphics.floatImages)
+        primary.barrier(*image, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
+                        VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_GENERAL,
+                        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT);
+    // The particle target starts each frame cleared.
+    VkClearValue clear{};
+    VkClearValue depth{};
+    depth.depthStencil = {1.0f, 0};
+    primary.beginRenderPass(*graphics.particlePass, *graphics.particleFramebuffer, graphics.getRenderExtent(),
+                            {clear, depth});
+    primary.endRenderPass();
+    readableInFragments(primary, *graphics.extraImage);
+    readableInFragments(primary, *graphics.particleImage);
+}
+
+FrameUniforms FrameDrawer::computeUniforms(WorldDisplay& display, VkExtent2D render, uint32_t ticks) {
+    const World& world = *display.getWorld();
+    Player& player = *display.getPlayer();
+    FrameUniforms u;
+    const float viewDistance = static_cast<float>(settings.horizontalViewDistance) * 16.0f;
+    u.ambientColor = world.getAmbientColor();
+    u.solarAngle = world.getSolarAngle();
+    u.altitude = static_cast<float>(static_cast<double>(player.getPosition().z));
+    u.cloudCover = display.getWorld()->getWeather().getCloudCover();
+    u.ticks = ticks;
+    u.viewDistance = viewDistance;
+    u.fogStart = viewDistance - 16.0f;
+    const float aspect = render.height ? static_cast<float>(render.width) / static_cast<float>(render.height) : 1.0f;
+    u.projection = FrameUniforms::makeProjection(static_cast<float>(settings.fov), aspect, viewDistance);
+    u.view = player.getCameraTransform();
+    u.inverseViewProjection = glm::inverse(u.projection * u.view);
+    u.skyTransform = player.getSkyboxTransform();
+    u.inverseSkyTransform = glm::inverse(u.skyTransform);
+    const auto eye = player.getEyePos();
+    u.setCamera({static_cast<double>(eye.x), static_cast<double>(eye.y), static_cast<double>(eye.z)});
+    u.featureBits = (settings.ambientOcclusion ? FrameUniforms::ambientOcclusionBit : 0u) |
+                    (settings.shadows ? FrameUniforms::shadowsBit : 0u) |
+                    (settings.specularLighting ? FrameUniforms::specularBit : 0u);
+    u.renderSize = {render.width, render.height};
+    u.lightTiles = FrameUniforms::tilesOf(u.renderSize);
+    return u;
+}
+
+void FrameDrawer::drawWorld(GraphicsContext&) {
+    const VkExtent2D window = graphics.getWindowExtent();
+    uniforms = computeUniforms(display, graphics.getRenderExtent(), static_cast<uint32_t>(sdl::getTicks()));
+    const WorldGraphics::DisplayValues& values = graphics.displayValues;
+    uniforms.featureBits |= (values.switch1 ? 8u : 0u) | (values.switch2 ? 16u : 0u);
+    uniforms.displayLevel1 = values.level1 / 255.0f;
+    uniforms.displayLevel2 = values.level2 / 255.0f;
+    uniforms.displayMatrix = values.matrix;
+    std::memcpy(uniformBuffer->hostdata(), &uniforms, sizeof uniforms);
+    projection = uniforms.projection;
+    view = uniforms.view;
+
+    const auto eye = display.getPlayer()->getEyePos();
+    const double halfHeight = std::tan(settings.fov * 0.017452778 / 2.0);
+    const double windowAspect = window.height ? double(window.width) / double(window.height) : 1.0;
+    frustum = Frustum::fromView(glm::inverse(glm::dmat4(view)),
+                                {static_cast<double>(eye.x), static_cast<double>(eye.y), static_cast<double>(eye.z)},
+                                uniforms.viewDistance, halfHeight, windowAspect);
+    combineStage->updateData(projection);
+}
+
+void FrameDrawer::writeStageDebugLines(std::ostream& out) const {
+    for (const PipelineStage* stage : stages) {
+        if (stage->isEnabled())
+            out << "  " << stage->getName() << ": " << stage->getTimeTracker().getAverage() << "ms\n";
+        else
+            out << " " << stage->getName() << ": DISABLED\n";
+    }
+}

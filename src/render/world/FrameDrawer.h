@@ -1,0 +1,84 @@
+#pragma once
+// One frame in flight of the in-game world: the frame uniforms, the stage
+// command buffers' pool and the stages in pipeline order (terrain, combine,
+// anti-alias). Between terrain and combine the drawer adds the point lights
+// to the light image, hands the targets over to be sampled and clears the
+// particle target. The
+// display keeps two, one per frame slot; a drawer's buffers are rewritten
+// only after its slot's fence, so its uniforms are not in use.
+#include <vulkan/vulkan.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "render/world/FrameUniforms.h"
+#include "render/world/Frustum.h"
+
+class AntiAliasStage;
+class CombineStage;
+class GraphicsContext;
+class PipelineStage;
+class TerrainStage;
+class WorldDisplay;
+class WorldGraphics;
+namespace Vk {
+class Buffer;
+class CommandBuffer;
+class CommandPool;
+class DescriptorPool;
+class DescriptorSet;
+class Image;
+} // namespace Vk
+
+class FrameDrawer {
+public:
+    FrameDrawer(WorldDisplay& display, WorldGraphics& graphics, std::shared_ptr<Vk::DescriptorPool> framePool,
+                std::shared_ptr<Vk::DescriptorPool> combinePool);
+    ~FrameDrawer();
+    FrameDrawer(const FrameDrawer&) = delete;
+    FrameDrawer& operator=(const FrameDrawer&) = delete;
+
+    // Once per frame with the frame's primary command buffer open: initFrame
+    // of the enabled stages, the world's uniforms and draws, then each
+    // enabled stage's commands.
+    void draw(GraphicsContext& context);
+    // A secondary command buffer from the drawer's pool.
+    std::shared_ptr<Vk::CommandBuffer> createStageCommandBuffer();
+    // One line per stage: "  <name>: <ms>ms", or " <name>: DISABLED".
+    void writeStageDebugLines(std::ostream& out) const;
+
+    // What drawWorld writes from the world, the camera and the settings
+    // (the display's values come on top).
+    static FrameUniforms computeUniforms(WorldDisplay& display, VkExtent2D renderExtent, uint32_t ticks);
+
+    WorldDisplay& getDisplay() { return display; }
+    WorldGraphics& getGraphics() { return graphics; }
+    GraphicsContext& getContext() { return *context; }
+    VkExtent2D getRenderExtent() const;
+    const std::shared_ptr<Vk::DescriptorSet>& getFrameSet() const { return frameSet; }
+    const std::vector<PipelineStage*>& getStages() const { return stages; }
+    const FrameUniforms& getUniforms() const { return uniforms; }
+    const Frustum& getFrustum() const { return frustum; }
+
+private:
+    void drawWorld(GraphicsContext& context);
+    void handOverTargets(Vk::CommandBuffer& primary);
+    static void readableInFragments(Vk::CommandBuffer& primary, const Vk::Image& image);
+
+    WorldDisplay& display;
+    WorldGraphics& graphics;
+    GraphicsContext* context = nullptr;
+    std::shared_ptr<Vk::Buffer> uniformBuffer;
+    std::shared_ptr<Vk::DescriptorSet> frameSet;
+    std::shared_ptr<Vk::CommandPool> commandPool;
+    std::vector<PipelineStage*> stages;
+    std::unique_ptr<TerrainStage> terrainStage;
+    std::unique_ptr<CombineStage> combineStage;
+    std::unique_ptr<AntiAliasStage> antiAliasStage;
+    FrameUniforms uniforms;
+    Frustum frustum;
+    glm::mat4 projection{1.0f}, view{1.0f};
+};

@@ -1,0 +1,80 @@
+#include "render/world/TerrainStage.h"
+
+#include <cstring>
+
+#include "World/World.h"
+#include "core/Settings.h"
+#include "entities/Player.h"
+#include "render/BlockLoadingTasks.h"
+#include "render/GraphicsContext.h"
+#include "render/vk/Buffer.h"
+#include "render/vk/CommandBuffer.h"
+#include "render/vk/DescriptorPool.h"
+#include "render/vk/DescriptorSet.h"
+#include "render/vk/ImageView.h"
+#include "render/vk/Sampler.h"
+#include "render/world/ChunkWindow.h"
+#include "render/world/Cubemap.h"
+#include "render/world/FrameDrawer.h"
+#include "render/world/WorldGraphics.h"
+#include "screens/WorldDisplay.h"
+
+TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSet> frameSet)
+    : DrawStage(
+          "Terrain", drawer, [&drawer]() -> Vk::RenderPass& { return *drawer.getGraphics().terrainPass; },
+          [&drawer]() -> Vk::Framebuffer& { return *drawer.getGraphics().terrainFramebuffer; },
+          [&drawer]() -> Vk::Pipeline& { return *drawer.getGraphics().terrainPipeline; }),
+      frameSet(std::move(frameSet)), tintManager(drawer.getGraphics().fragmentStorageLayout) {
+    WorldGraphics& graphics = drawer.getGraphics();
+    const auto& device = graphics.getDevice();
+    descriptorPool = std::make_shared<Vk::DescriptorPool>(
+        device,
+        std::vector<VkDescriptorPoolSize>{{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1},
+                                          {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2}},
+        1);
+    uniformBuffer = std::make_shared<Vk::Buffer>(device, sizeof(Uniforms), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                                                 Vk::Buffer::hostMemory);
+    terrainSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, graphics.skySetLayout);
+    terrainSet->setUniformBuffer(0, *uniformBuffer, 0, sizeof(Uniforms));
+    terrainSet->setImageSampler(1, *Cubemap::starNoise.getView(), Vk::Sampler::cubemap());
+    terrainSet->setImageSampler(2, *Cubemap::sunmap.getView(), Vk::Sampler::cubemap());
+}
+
+TerrainStage::~TerrainStage() = default;
+
+TerrainStage::Uniforms TerrainStage::computeUniforms(FrameDrawer& drawer) {
+    WorldDisplay& display = drawer.getDisplay();
+    const Player& player = *display.getPlayer();
+    Uniforms u;
+    u.skyTransform = player.getSkyboxTransform();
+    u.inverseSkyTransform = glm::inverse(u.skyTransform);
+    u.skyColor = display.getWorld()->getSkyColor();
+    const VkExtent2D window = drawer.getGraphics().getWindowExtent();
+    u.windowSize = {static_cast<float>(window.width), static_cast<float>(window.height)};
+    u.eyeAltitude = static_cast<float>(static_cast<double>(player.getEyePos().z));
+    u.viewDistance = static_cast<float>(settings.horizontalViewDistance) * 16.0f;
+    u.displayValue = drawer.getGraphics().displayValues.value;
+    u.fxaa = settings.fxaa ? 1 : 0;
+    return u;
+}
+
+void TerrainStage::onFrameBegins() {
+    const Uniforms u = computeUniforms(drawer);
+    std::memcpy(uniformBuffer->hostdata(), &u, sizeof u);
+    const auto& pipe = pipeline();
+    stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 2, *terrainSet);
+    stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 0, *frameSet);
+}
+
+void TerrainStage::onFrameEnds() {
+    GraphicsContext& context = drawer.getContext();
+    ChunkWindow* window = drawer.getDisplay().getChunkWindow();
+    const auto& pipe = pipeline();
+    // The tree's upload and node writes go into the frame's buffer ahead of the terrain pass.
+    Vk::DescriptorSet& treeSet = window->getTree().getDescSet(context.cmdbuf());
+    stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 1, treeSet);
+    stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 3, *BlockLoadingTasks::getVoxelPaletteDescSet());
+    std::shared_ptr<Vk::DescriptorSet> tints = tintManager.getDescSet();
+    stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 4, *tints);
+    stageBuffer->draw(6, 1, 0, 0);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The first stage: the world ray marched through the chunk window's voxel
+// tree by one full-screen draw, with the sky behind it. Owns its uniforms
+// (sky transforms, sky colour, window size, eye altitude, view distance,
+// display value, fxaa), its set with the two sky cube maps and the block
+// tints of its drawer.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "render/world/BlockTintManager.h"
+#include "render/world/PipelineStage.h"
+
+namespace Vk {
+class Buffer;
+class DescriptorPool;
+class DescriptorSet;
+} // namespace Vk
+
+class TerrainStage : public DrawStage {
+public:
+    struct Uniforms {
+        glm::mat4 skyTransform{1.0f};
+        glm::mat4 inverseSkyTransform{1.0f};
+        glm::vec3 skyColor{0.0f};
+        float unused140 = 0;
+        glm::vec2 windowSize{0.0f};
+        float eyeAltitude = 0;
+        float viewDistance = 0;
+        int32_t displayValue = 0;
+        int32_t fxaa = 0;
+        uint32_t unused168[2] = {0, 0};
+    };
+
+    TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSet> frameSet);
+    ~TerrainStage() override;
+
+    void onFrameBegins() override;
+    void onFrameEnds() override;
+
+    BlockTintManager& getTintManager() { return tintManager; }
+    // From the camera, the world and the settings.
+    static Uniforms computeUniforms(FrameDrawer& drawer);
+
+private:
+    std::shared_ptr<Vk::DescriptorSet> frameSet;
+    BlockTintManager tintManager;
+    std::shared_ptr<Vk::DescriptorPool> descriptorPool;
+    std::shared_ptr<Vk::Buffer> uniformBuffer;
+    std::shared_ptr<Vk::DescriptorSet> terrainSet;
+};
+
+static_assert(sizeof(TerrainStage::Uniforms) == 176);
+static_assert(offsetof(TerrainStage::Uniforms, skyColor) == 128 && offsetof(TerrainStage::Uniforms, windowSize) == 144 &&
+              offsetof(TerrainStage::Uniforms, viewDistance) == 156 && offsetof(TerrainStage::Uniforms, fxaa) == 164);

@@ -1,0 +1,256 @@
+#include "render/world/WorldGraphics.h"
+
+#include "render/GraphicsContext.h"
+#include "render/vk/Buffer.h"
+#include "render/vk/DescriptorPool.h"
+#include "render/vk/DescriptorSet.h"
+#include "render/vk/DescriptorSetLayout.h"
+#include "render/vk/Device.h"
+#include "render/vk/Framebuffer.h"
+#include "render/vk/Image.h"
+#include "render/vk/ImageView.h"
+#include "render/vk/Pipeline.h"
+#include "render/vk/RenderPass.h"
+#include "render/vk/Sampler.h"
+#include "render/vk/ShaderModule.h"
+#include "render/vk/Swapchain.h"
+#include "render/world/FrameDrawer.h"
+#include "render/world/FrameUniforms.h"
+
+namespace world_graphics {
+
+using LayoutBuilder = Vk::DescriptorSetLayout::Builder;
+constexpr VkShaderStageFlags stagesVFC =
+    VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
+constexpr VkShaderStageFlags stagesFC = VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
+constexpr VkFormat rgba8 = VK_FORMAT_R8G8B8A8_SRGB;
+constexpr VkFormat rgba32f = VK_FORMAT_R32G32B32A32_SFLOAT;
+constexpr VkImageUsageFlags sampledColor = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+
+std::shared_ptr<Vk::Image> makeTarget(const std::shared_ptr<Vk::Device>& device, glm::uvec2 size, VkFormat format,
+                                      VkImageUsageFlags usage) {
+    return std::make_shared<Vk::Image>(device, VK_IMAGE_TYPE_2D, size.x, size.y, format, usage,
+                                       VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+}
+
+std::shared_ptr<Vk::ImageView> makeView(const std::shared_ptr<Vk::Device>& device,
+                                        const std::shared_ptr<Vk::Image>& image,
+                                        VkImageAspectFlags aspect = VK_IMAGE_ASPECT_COLOR_BIT) {
+    return std::make_shared<Vk::ImageView>(device, image, VK_IMAGE_VIEW_TYPE_2D, aspect);
+}
+
+// A full-screen program's pipeline: one non-blended attachment, no culling.
+std::shared_ptr<Vk::Pipeline> makeScreenPipeline(const std::shared_ptr<Vk::Device>& device,
+                                                 const std::shared_ptr<Vk::RenderPass>& pass,
+                                                 const Vk::ShaderModule& vertex, const Vk::ShaderModule& fragment,
+                                                 std::initializer_list<std::shared_ptr<Vk::DescriptorSetLayout>> sets) {
+    Vk::Pipeline::GraphicsBuilder builder;
+    builder.addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, vertex)
+        .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, fragment)
+        .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
+        .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
+        .addNonBlendedAttachment()
+        .setCullMode(VK_CULL_MODE_NONE);
+    for (const auto& set : sets) builder.addDescriptorSetLayout(set);
+    return builder.build(device, pass);
+}
+
+} // namespace world_graphics
+
+
+WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::move(device)) {
+    const auto& d = this->device;
+    frameLayout = world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, world_graphics::stagesVFC).build(d);
+    storagePairLayout = world_graphics::LayoutBuilder()
+                            .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, world_graphics::stagesFC)
+                            .addBinding(1, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, world_graphics::stagesFC)
+                            .build(d);
+    skySetLayout =
+        world_graphics::LayoutBuilder()
+            .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT)
+            .addBinding(1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
+            .addBinding(2, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
+            .build(d);
+    antiAliasInputLayout =
+        world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT).build(d);
+    world_graphics::LayoutBuilder inputs;
+    for (uint32_t binding = 0; binding < 6; ++binding)
+        inputs.addBinding(binding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT);
+    combineInputsLayout = inputs.build(d);
+    computeBufferLayout =
+        world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT).build(d);
+    computeImageLayout = world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT).build(d);
+    fragmentStorageLayout = world_graphics::LayoutBuilder()
+                                .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
+                                .addBinding(1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
+                                .build(d);
+}
+
+WorldGraphics::~WorldGraphics() {
+    if (frameDrawers[0] || frameDrawers[1]) device->waitIdle();
+    frameDrawers[1].reset();
+    frameDrawers[0].reset();
+}
+
+glm::uvec2 WorldGraphics::getTiles() const { return FrameUniforms::tilesOf(renderExtent); }
+
+bool WorldGraphics::prepare(GraphicsContext& context, WorldDisplay& display, glm::uvec2 extent, uint32_t newPercent) {
+    const bool built = frameDrawers[0] != nullptr;
+    if (extent.x == 0 || extent.y == 0) return false;
+    if (built && extent == swapchainExtent && newPercent == percent) return false;
+    recreate(context, display, extent, newPercent);
+    return true;
+}
+
+void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, glm::uvec2 extent, uint32_t newPercent) {
+    swapchainExtent = extent;
+    percent = newPercent;
+    renderExtent = FrameUniforms::renderExtentOf(extent, newPercent);
+    windowExtent = {static_cast<uint32_t>(std::max(context.getWindowWidth(), 0)),
+                    static_cast<uint32_t>(std::max(context.getWindowHeight(), 0))};
+    device->waitIdle();
+    frameDrawers[1].reset();
+    frameDrawers[0].reset();
+    const auto& d = device;
+    const VkFormat depthFormat = d->findDepthFormat();
+
+    // Rows 1 to 5: the images first, then their views.
+    const VkImageUsageFlags floatUsage = world_graphics::sampledColor | VK_IMAGE_USAGE_STORAGE_BIT;
+    colorImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
+    for (auto& image : floatImages) image = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba32f, floatUsage);
+    depthImage = world_graphics::makeTarget(d, renderExtent, depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
+    particleImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
+    extraImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
+    colorView = world_graphics::makeView(d, colorImage);
+    for (size_t i = 0; i < 3; ++i) floatViews[i] = world_graphics::makeView(d, floatImages[i]);
+    depthView = world_graphics::makeView(d, depthImage, VK_IMAGE_ASPECT_DEPTH_BIT);
+    particleView = world_graphics::makeView(d, particleImage);
+    extraView = world_graphics::makeView(d, extraImage);
+
+    // Rows 6 and 7: the light clusters and the tile depths.
+    const glm::uvec2 tiles = getTiles();
+    const VkDeviceSize tileCount = VkDeviceSize(tiles.x) * tiles.y;
+    bufferPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2, 2);
+    lightClusterBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 384 + 64, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                                      VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    lightClusterSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, computeBufferLayout);
+    lightClusterSet->setStorageBuffer(0, *lightClusterBuffer, 0, lightClusterBuffer->getSize());
+    tileBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                              VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    tileSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, GraphicsContext::arrayDescriptorSetLayout);
+    tileSet->setStorageBuffer(0, *tileBuffer, 0, tileBuffer->getSize());
+
+    // Rows 9 and 10: the float targets as storage images.
+    storageImagePool1 = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, 1);
+    floatTarget3Set = std::make_shared<Vk::DescriptorSet>(d, storageImagePool1, computeImageLayout);
+    floatTarget3Set->setStorageImage(0, *floatViews[2]);
+    storageImagePool2 = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 2, 1);
+    floatTargets12Set = std::make_shared<Vk::DescriptorSet>(d, storageImagePool2, storagePairLayout);
+    floatTargets12Set->setStorageImage(0, *floatViews[0]);
+    floatTargets12Set->setStorageImage(1, *floatViews[1]);
+
+    pointLightsPipeline = Vk::Pipeline::ComputeBuilder()
+                              .addDescriptorSetLayout(frameLayout)
+                              .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout)
+                              .addDescriptorSetLayout(storagePairLayout)
+                              .addDescriptorSetLayout(computeImageLayout)
+                              .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
+                              .build(d, *Vk::ShaderModule::comp_pointLights);
+
+    // Row 12: the particle pass, cleared every frame.
+    particlePass = Vk::RenderPass::Builder()
+                       .addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE,
+                                           VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL)
+                       .addDepthAttachment(depthFormat, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
+                                           VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+                                           VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL)
+                       .build(d);
+    particleFramebuffer = std::make_shared<Vk::Framebuffer>(
+        d, particlePass, std::vector<std::shared_ptr<Vk::ImageView>>{particleView, depthView}, renderExtent.x,
+        renderExtent.y);
+
+    // Row 13: the terrain pass.
+    Vk::RenderPass::Builder terrain;
+    terrain.addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    for (int i = 0; i < 3; ++i)
+        terrain.addColorAttachment(world_graphics::rgba32f, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+                                   VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    terrain.addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    terrain.addDepthAttachment(depthFormat, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    terrainPass = terrain.build(d);
+    terrainFramebuffer = std::make_shared<Vk::Framebuffer>(
+        d, terrainPass,
+        std::vector<std::shared_ptr<Vk::ImageView>>{colorView, floatViews[0], floatViews[1], floatViews[2], extraView,
+                                                    depthView},
+        renderExtent.x, renderExtent.y);
+    Vk::Pipeline::GraphicsBuilder terrainBuilder;
+    terrainBuilder.addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_terrain)
+        .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_terrain)
+        .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
+        .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
+        .addDescriptorSetLayout(frameLayout)
+        .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout)
+        .addDescriptorSetLayout(skySetLayout)
+        .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
+        .addDescriptorSetLayout(fragmentStorageLayout)
+        .enableDepthWrite()
+        .setCullMode(VK_CULL_MODE_NONE);
+    for (int i = 0; i < 5; ++i) terrainBuilder.addNonBlendedAttachment();
+    terrainPipeline = terrainBuilder.build(d, terrainPass);
+
+    // Rows 15 to 17: the present and intermediate passes and the combine pipelines.
+    const VkFormat swapFormat = context.swapchain().getImageFormat();
+    presentPass = Vk::RenderPass::Builder()
+                      .addColorAttachment(swapFormat, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+                                          VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL)
+                      .build(d);
+    intermediatePass = Vk::RenderPass::Builder()
+                           .addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+                                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL)
+                           .build(d);
+    combinePresentPipeline = world_graphics::makeScreenPipeline(d, presentPass, *Vk::ShaderModule::vert_combine,
+                                                *Vk::ShaderModule::frag_combine, {skySetLayout, combineInputsLayout});
+    combineIntermediatePipeline =
+        world_graphics::makeScreenPipeline(d, intermediatePass, *Vk::ShaderModule::vert_combine, *Vk::ShaderModule::frag_combine,
+                           {skySetLayout, combineInputsLayout});
+
+    // Row 18: what the combine stage samples.
+    combineInputsPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 8, 1);
+    combineInputsSet = std::make_shared<Vk::DescriptorSet>(d, combineInputsPool, combineInputsLayout);
+    combineInputsSet->setImageSampler(0, *colorView, Vk::Sampler::pixelated());
+    combineInputsSet->setImageSampler(1, *floatViews[2], Vk::Sampler::pixelated());
+    combineInputsSet->setImageSampler(2, *particleView, Vk::Sampler::pixelated());
+    combineInputsSet->setImageSampler(3, *floatViews[0], Vk::Sampler::pixelated());
+    combineInputsSet->setImageSampler(4, *floatViews[1], Vk::Sampler::pixelated());
+    combineInputsSet->setImageSampler(5, *extraView, Vk::Sampler::bilinear());
+
+    // Rows 19 to 21: the window-size intermediate target and the anti-alias pass.
+    const glm::uvec2 windowSize = {std::max(windowExtent.x, 1u), std::max(windowExtent.y, 1u)};
+    intermediateImage = world_graphics::makeTarget(d, windowSize, world_graphics::rgba8, world_graphics::sampledColor);
+    intermediateView = world_graphics::makeView(d, intermediateImage);
+    intermediateFramebuffer = std::make_shared<Vk::Framebuffer>(
+        d, intermediatePass, std::vector<std::shared_ptr<Vk::ImageView>>{intermediateView}, windowSize.x, windowSize.y);
+    antiAliasInputPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 8, 1);
+    antiAliasInputSet = std::make_shared<Vk::DescriptorSet>(d, antiAliasInputPool, antiAliasInputLayout);
+    antiAliasInputSet->setImageSampler(0, *intermediateView, Vk::Sampler::pixelated());
+    antiAliasPass = Vk::RenderPass::Builder()
+                        .addColorAttachment(swapFormat, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+                                            VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL)
+                        .build(d);
+    antiAliasPipeline = world_graphics::makeScreenPipeline(d, antiAliasPass, *Vk::ShaderModule::vert_antiAlias,
+                                           *Vk::ShaderModule::frag_antiAlias, {antiAliasInputLayout});
+
+    // Rows 22 and 23: the frame drawers' pools and the drawers.
+    framePool = std::make_shared<Vk::DescriptorPool>(
+        d, std::vector<VkDescriptorPoolSize>{{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 2}, {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2}},
+        4);
+    combinePool = std::make_shared<Vk::DescriptorPool>(
+        d,
+        std::vector<VkDescriptorPoolSize>{{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 2},
+                                          {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4}},
+        2);
+    for (auto& drawer : frameDrawers) drawer = std::make_unique<FrameDrawer>(display, *this, framePool, combinePool);
+}

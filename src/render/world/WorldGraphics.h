@@ -1,0 +1,94 @@
+#pragma once
+// The graphics objects of the in-game screen through which its frame
+// drawers draw the world: the set layouts, made once, and the render-size
+// targets, the window-size intermediate target, the render passes,
+// framebuffers, pipelines, input sets and the two frame drawers, rebuilt
+// whenever the swapchain extent or the resolution setting changes.
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+
+class FrameDrawer;
+class GraphicsContext;
+class WorldDisplay;
+namespace Vk {
+class Buffer;
+class DescriptorPool;
+class DescriptorSet;
+class DescriptorSetLayout;
+class Device;
+class Framebuffer;
+class Image;
+class ImageView;
+class Pipeline;
+class RenderPass;
+} // namespace Vk
+
+class WorldGraphics {
+public:
+    // The layouts; nothing else until the first rebuild.
+    explicit WorldGraphics(std::shared_ptr<Vk::Device> device);
+    ~WorldGraphics();
+    WorldGraphics(const WorldGraphics&) = delete;
+    WorldGraphics& operator=(const WorldGraphics&) = delete;
+
+    // Rebuilds when the swapchain extent changed to a non-zero size or the
+    // resolution percentage changed; true when it did.
+    bool prepare(GraphicsContext& context, WorldDisplay& display, glm::uvec2 swapchainExtent, uint32_t percent);
+    // Waits for the device, drops the frame drawers, builds every object again.
+    void recreate(GraphicsContext& context, WorldDisplay& display, glm::uvec2 swapchainExtent, uint32_t percent);
+    // The frame drawer of a frame slot; null before the first build.
+    FrameDrawer* getFrameDrawer(int slot) const { return frameDrawers[slot & 1].get(); }
+
+    VkExtent2D getRenderExtent() const { return {renderExtent.x, renderExtent.y}; }
+    VkExtent2D getWindowExtent() const { return {windowExtent.x, windowExtent.y}; }
+    glm::uvec2 getTiles() const;
+
+    const std::shared_ptr<Vk::Device>& getDevice() const { return device; }
+
+    // Values the display hands to the programs: two switches (feature bits 8
+    // and 16), two levels (bytes), a view mode and a matrix.
+    struct DisplayValues {
+        bool switch1 = false, switch2 = false;
+        uint8_t level1 = 127, level2 = 26;
+        int32_t value = 0;
+        glm::mat4 matrix{1.0f};
+    };
+    DisplayValues displayValues;
+
+    // Layouts.
+    std::shared_ptr<Vk::DescriptorSetLayout> frameLayout, storagePairLayout, skySetLayout, antiAliasInputLayout,
+        combineInputsLayout, computeBufferLayout, computeImageLayout, fragmentStorageLayout;
+
+    // Targets at the render size: colour, the three float targets (A, B,
+    // light), depth, particles and the second colour target (terrain extra).
+    std::shared_ptr<Vk::Image> colorImage, depthImage, particleImage, extraImage, intermediateImage;
+    std::array<std::shared_ptr<Vk::Image>, 3> floatImages;
+    std::shared_ptr<Vk::ImageView> colorView, depthView, particleView, extraView, intermediateView;
+    std::array<std::shared_ptr<Vk::ImageView>, 3> floatViews;
+
+    std::shared_ptr<Vk::Buffer> lightClusterBuffer, tileBuffer;
+    std::shared_ptr<Vk::DescriptorSet> lightClusterSet, tileSet, floatTarget3Set, floatTargets12Set;
+
+    std::shared_ptr<Vk::RenderPass> particlePass, terrainPass, presentPass, intermediatePass, antiAliasPass;
+    std::shared_ptr<Vk::Framebuffer> particleFramebuffer, terrainFramebuffer, intermediateFramebuffer;
+    std::shared_ptr<Vk::Pipeline> terrainPipeline, combinePresentPipeline, combineIntermediatePipeline,
+        antiAliasPipeline;
+    // Adds the pool's point lights to the light image (push constant: the light count).
+    std::shared_ptr<Vk::Pipeline> pointLightsPipeline;
+    std::shared_ptr<Vk::DescriptorSet> combineInputsSet, antiAliasInputSet;
+
+private:
+    std::shared_ptr<Vk::Device> device;
+    glm::uvec2 swapchainExtent{0};
+    uint32_t percent = 0;
+    glm::uvec2 renderExtent{0}, windowExtent{0};
+    std::shared_ptr<Vk::DescriptorPool> bufferPool, storageImagePool1, storageImagePool2, combineInputsPool,
+        antiAliasInputPool, framePool, combinePool;
+    std::array<std::unique_ptr<FrameDrawer>, 2> frameDrawers;
+};

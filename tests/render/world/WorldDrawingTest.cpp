@@ -1,0 +1,211 @@
+// The in-game screen draws its world in real frames (Xvfb, lavapipe, the
+// validation layer on): a flat world of one colour below the horizon and
+// the sky above it, and chunks that appear once loaded and encoded and leave
+// again when the window lets go of them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "World/Chunk.h"
+#include "World/World.h"
+#include "blocks/AirBlock.h"
+#include "blocks/BlockAtlas.h"
+#include "blocks/Block.h"
+#include "blocks/BlockRegistry.h"
+#include "blocks/BlockSprite.h"
+#include "core/Async.h"
+#include "core/Bitmap.h"
+#include "core/Settings.h"
+#include "entities/Player.h"
+#include "render/BlockLoadingTasks.h"
+#include "render/GraphicsContext.h"
+#include "render/vk/ShaderModule.h"
+#include "render/world/ChunkWindow.h"
+#include "render/world/Cubemap.h"
+#include "render/world/FrameDrawer.h"
+#include "render/world/PipelineStage.h"
+#include "render/world/StarCells.h"
+#include "render/world/WorldGraphics.h"
+#include "screens/WorldDisplay.h"
+#include "support/ChunkFixtures.h"
+#include "support/WorldgenFixtures.h"
+#include "support/client/FrameFixture.h"
+
+namespace world_drawing_test {
+
+// A cube of one opaque colour.
+class PlainBlock : public Block {
+public:
+    PlainBlock(std::string name, RGBABytes colour) : Block(std::move(name), "Plain", 1.0f), colour(colour) {}
+    void loadBlockSprites(BlockAtlas& atlas, Bitmap&, VoxelSprite&) override {
+        BlockSprite sprite;
+        sprite.addFrame().colorMap.fill(colour);
+        reference = atlas.addSprite(sprite);
+    }
+    uint32_t getBlockSprite(Position, uint8_t, World&) override { return reference; }
+    bool isFullyOpaque() override { return true; }
+
+    RGBABytes colour;
+    uint32_t reference = 0;
+};
+
+// An invisible block whose meta 1 shines orange.
+class TorchBlock : public AirBlock {
+public:
+    using AirBlock::AirBlock;
+    glm::vec3 getLightColor(uint8_t meta) override { return meta == 1 ? glm::vec3(1, 0.5f, 0) : glm::vec3(0); }
+    float getLightVariance(uint8_t) override { return 0; }
+};
+
+// Chunks load at once: solid ground (block 1) below z = 0, air above; with
+// the wall, a white wall (block 2) along y = 12 from z = 0 to 7, and a lit
+// torch (block 3) at (8, 11, 1) before it.
+class FlatWorld : public testutil::GridWorld {
+public:
+    FlatWorld() { onBlockTableLoaded({"main:air", "test:ground", "test:wall", "test:torch"}); }
+    void onChunkRequested(std::shared_ptr<Chunk> chunk) override {
+        const Chunk::Position at = chunk->getPosition();
+        if (at.z < 0) chunk->prefill(1, 0);
+        if (wall && at.z == 0 && at.y == 0) {
+            for (int x = 0; x < 16; ++x)
+                for (int z = 0; z < 8; ++z) chunk->setBlockAndMeta({x, 12, z}, 2, 0);
+            if (at.x == 0) chunk->setBlockAndMeta({8, 11, 1}, 3, 1);
+        }
+        chunk->markLoadingComplete();
+    }
+    bool wall = false;
+};
+
+class WorldDrawingTest : public testutil::FrameTest {
+protected:
+    void SetUp() override {
+        static bool started = (initAsync(), true);
+        (void)started;
+        FrameTest::SetUp();
+        if (HasFatalFailure()) return;
+        settings = Settings();
+        settings.horizontalViewDistance = 2;
+        // Half the window's resolution: the world passes cost a quarter, the picture still fills the window.
+        settings.framebufferResolution = 50;
+        blocks = std::make_unique<testutil::ScopedBlockNames>(std::vector<std::string>{});
+        if (!blockRegistry.isValidBlock("test:ground")) {
+            blockRegistry.registerBlock<PlainBlock>("test:ground", RGBABytes{40, 200, 40, 255});
+            blockRegistry.registerBlock<PlainBlock>("test:wall", RGBABytes{220, 220, 220, 255});
+            blockRegistry.registerBlock<TorchBlock>("test:torch");
+        }
+        blockRegistry.getAtlas() = BlockAtlas(); // the palette of an earlier test is freed once uploaded
+        for (const char* name : {"test:ground", "test:wall"}) {
+            Bitmap icon(glm::uvec2(8, 8));
+            VoxelSprite iconSprite;
+            blockRegistry.getBlockByName(name).loadBlockSprites(blockRegistry.getAtlas(), icon, iconSprite);
+        }
+        // What the loading screen does: the palette and the two sky cube maps.
+        std::atomic<uint32_t> progress{0};
+        BlockLoadingTasks::loadVoxelPalette(blockRegistry.getAtlas(), progress);
+        Cubemap::starNoise.generate({16, 16}, *Vk::ShaderModule::comp_starNoise, progress, StarCells::build());
+        // A sun map without a sun: its star cells hold no star.
+        Cubemap::sunmap.generate({16, 16}, *Vk::ShaderModule::comp_starNoise, progress,
+                                 std::vector<uint32_t>(StarCells::build().size(), 0));
+        for (int frame = 0; frame < 100 && progress.load() < 3; ++frame) ASSERT_TRUE(presentFrame());
+        ASSERT_EQ(progress.load(), 3u);
+
+        world = std::make_shared<FlatWorld>();
+        world->setTimeOfDay(21600); // noon: the sun overhead
+        player = std::make_shared<Player>(*world, "main:player", 1, "viewer");
+        player->setPosition({fixed(8.5), fixed(8.5), fixed(0.0)});
+        Display::navPush<WorldDisplay>(world, player);
+        window = static_cast<WorldDisplay&>(*Display::getCurrent()).getChunkWindow();
+    }
+    void TearDown() override {
+        if (context) context->getDevice()->waitIdle();
+        if (window) window->purge();
+        Display::navStack.clear();
+        world.reset();
+        player.reset();
+        settings = Settings();
+        FrameTest::TearDown();
+        blockRegistry.getAtlas() = BlockAtlas();
+        blocks.reset();
+    }
+    // Updates the window until no chunk waits for encoding.
+    bool settle() {
+        for (int round = 0; round < 200; ++round) {
+            awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+            window->update();
+            bool waiting = false;
+            for (int b = 0; b < ChunkWindow::bucketCount; ++b) waiting = waiting || !window->getBucket(b).empty();
+            if (!waiting) return true;
+        }
+        return false;
+    }
+    WorldDisplay& display() { return static_cast<WorldDisplay&>(*Display::getCurrent()); }
+
+    std::shared_ptr<FlatWorld> world;
+    std::shared_ptr<Player> player;
+    ChunkWindow* window = nullptr;
+    std::unique_ptr<testutil::ScopedBlockNames> blocks;
+};
+
+using Rgb = std::array<int, 3>;
+Rgb pixel(const testutil::Pixels& shot, uint32_t x, uint32_t y) {
+    const uint8_t* p = shot.at(x, y);
+    return {p[0], p[1], p[2]};
+}
+std::string describe(const Rgb& c) {
+    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+bool isGround(const Rgb& c) { return c[1] > c[0] + 30 && c[1] > c[2] + 30; }
+bool isSky(const Rgb& c) { return c[2] > c[1] && c[2] > c[0] && c[2] > 60; }
+
+TEST_F(WorldDrawingTest, FlatGroundBelowTheHorizonAndSkyAboveAppearsAndLeavesWithItsChunks) {
+    // Nothing shown yet: the sky all round.
+    testutil::Pixels shot = screenshot();
+    ASSERT_GT(shot.width, 0u);
+    const uint32_t midX = shot.width / 2, top = shot.height / 8, bottom = shot.height * 7 / 8;
+    EXPECT_TRUE(isSky(pixel(shot, midX, top))) << describe(pixel(shot, midX, top));
+    EXPECT_TRUE(isSky(pixel(shot, midX, bottom))) << describe(pixel(shot, midX, bottom));
+
+    // The chunks around the player load and are linked into the tree.
+    window->setVisibleBox({-32, -32, -32, 48, 48, 48});
+    ASSERT_TRUE(settle());
+    for (bool fxaa : {false, true}) {
+        SCOPED_TRACE(fxaa ? "fxaa on" : "fxaa off");
+        settings.fxaa = fxaa;
+        shot = screenshot();
+        EXPECT_TRUE(isSky(pixel(shot, midX, top))) << describe(pixel(shot, midX, top));
+        EXPECT_TRUE(isGround(pixel(shot, midX, bottom))) << describe(pixel(shot, midX, bottom));
+        EXPECT_TRUE(isGround(pixel(shot, shot.width / 8, bottom))) << describe(pixel(shot, shot.width / 8, bottom));
+    }
+
+    // Let go of them: the ground is gone again.
+    window->purge();
+    shot = screenshot();
+    EXPECT_TRUE(isSky(pixel(shot, midX, bottom))) << describe(pixel(shot, midX, bottom));
+
+    ASSERT_NE(display().getFrameDrawer(), nullptr);
+    std::ostringstream lines;
+    settings.fxaa = false;
+    display().getFrameDrawer()->writeStageDebugLines(lines);
+    EXPECT_NE(lines.str().find(" Anti-alias: DISABLED\n"), std::string::npos);
+    EXPECT_NE(lines.str().find("  Terrain: "), std::string::npos);
+}
+
+TEST_F(WorldDrawingTest, ATorchLightsTheWallBeforeItAtNight) {
+    world->setTimeOfDay(64800); // midnight: no sun
+    world->wall = true;
+    window->setVisibleBox({-32, -32, -32, 48, 48, 48});
+    ASSERT_TRUE(settle());
+    const testutil::Pixels shot = screenshot();
+    ASSERT_GT(shot.width, 0u);
+    // The wall fills the view; the torch is a block below its middle.
+    const Rgb nearTorch = pixel(shot, shot.width / 2, shot.height / 2);
+    const Rgb farFromIt = pixel(shot, shot.width / 16, shot.height / 2);
+    EXPECT_GT(nearTorch[0], farFromIt[0] + 40) << describe(nearTorch) << " " << describe(farFromIt);
+    EXPECT_GT(nearTorch[0], nearTorch[2]) << describe(nearTorch);
+    EXPECT_GE(nearTorch[1], farFromIt[1]) << describe(nearTorch) << " " << describe(farFromIt);
+}
+
+} // namespace world_drawing_test
