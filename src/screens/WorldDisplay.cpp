@@ -231,7 +231,6 @@ void WorldDisplay::sendChatDraft() {
 
 void WorldDisplay::draw(GraphicsContext& context) {
     if (!player) return;
-    prepareFrame();
     drawWorld(context);
     context.beginGui();
     drawOverlays(ContextGuiBackend::beginPainter(context));
@@ -243,8 +242,7 @@ void WorldDisplay::drawWorld(GraphicsContext& context) {
     context.clearGui(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-void WorldDisplay::prepareFrame() {
-    if (!m_hudWidgets.empty()) return;
+void WorldDisplay::buildHudWidgets() {
     Player* p = player.get();
     auto* hotBar = new Column(new ItemView(p, 0), new ItemView(p, 1), new ItemView(p, 2), new ItemView(p, 3),
                               new ItemView(p, 4), new ItemView(p, 5), new ItemView(p, 6), new ItemView(p, 7),
@@ -306,6 +304,7 @@ void WorldDisplay::drawOverlays(GuiPainter& ctx) {
     GuiPainter::color = Color::faded;
     ctx.drawText(Font::generic, 19, vh - 36, world->getTypingIndicatorString());
 
+    if (m_hudWidgets.empty()) buildHudWidgets();
     if (player->isHudVisible())
         for (const std::unique_ptr<Widget>& widget : m_hudWidgets) {
             widget->onResize(glm::ivec2(vw, vh));

@@ -97,8 +97,8 @@ private:
     void openChatOverlay();
     // The chat field's Enter.
     void sendChatDraft();
-    // The HUD widgets, built on the first frame.
-    void prepareFrame();
+    // The HUD widgets (the hot bar), built on the first frame.
+    void buildHudWidgets();
     // The one place the world itself is drawn.
     void drawWorld(GraphicsContext& context);
     void drawChatLines(GuiPainter& ctx, bool faded);

@@ -81,13 +81,14 @@ protected:
         player->teleport(fixed3(fixed(0.5f), fixed(0.5f), fixed(0)));
         player->inventory().setStackInSlot(0, blockRegistry.getBlockByName("main:stone").toItemStack(10));
         world.update();
+        player.reset(); // its view holds the chunks around it
         testutil::closeAndPurge(world);
     }
     std::string worldPath() { return dir.file("worlds/play.kelmorvane"); }
 
     // The world as its file holds it.
     struct Kept {
-        fixed3 position;
+        fixed3 position{fixed(0), fixed(0), fixed(0)};
         float yaw = 0, pitch = 0;
         int stones = 0;
         // Cells near the player that differ from the generated ground.
@@ -103,6 +104,7 @@ protected:
         kept.yaw = player->getYaw();
         kept.pitch = player->getPitch();
         kept.stones = player->inventory().getStackInSlot(0).getStackSize();
+        player.reset();
         {
             std::vector<ChunkHandle> handles;
             for (int x = -16; x < 16; x += 16)
@@ -141,8 +143,9 @@ protected:
         std::string line;
         while (std::getline(lines, line)) {
             EXPECT_EQ(line.find("] [WARN] [Vulkan]"), std::string::npos) << line;
-            if (line.find("] [ERROR] ") != std::string::npos)
+            if (line.find("] [ERROR] ") != std::string::npos) {
                 EXPECT_NE(line.find("Unknown command `hello'"), std::string::npos) << line;
+            }
         }
     }
 };

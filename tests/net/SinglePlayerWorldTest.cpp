@@ -192,7 +192,7 @@ public:
 
 struct PlayState {
     std::string fatalError;
-    fixed3 position;
+    fixed3 position{fixed(0), fixed(0), fixed(0)};
     std::string block;
     friend bool operator==(const PlayState&, const PlayState&) = default;
 };
@@ -217,6 +217,7 @@ PlayState play(SimulatedDisk& disk, std::optional<fixed3> moveTo, const std::str
     if (moveTo) player->teleport(*moveTo);
     for (int step = 0; step < 3; ++step) world.update();
     state.position = player->getPosition();
+    player.reset(); // its view holds the chunks around it
     testutil::closeAndPurge(world);
     EXPECT_EQ(world.getNumLoadedChunks(), 0);
     return state;
@@ -243,10 +244,12 @@ TEST_F(SinglePlayerWorldTest, ThePlayerRecordIsCommittedWithTheWorld) {
     EXPECT_EQ(reopened, second);
     ASSERT_NE(reopened, first);
 
-    // A crash after any write or flush of the second save leaves both the
-    // block and the player as the first save or both as the second.
+    // A crash after a write or flush of the second save (the first, two
+    // between and the last) leaves both the block and the player as the
+    // first save or both as the second. (Every write of a commit is tried
+    // by the store's own crash tests.)
     std::mt19937 random(7);
-    for (uint64_t k = 1; k <= operations; ++k) {
+    for (uint64_t k : {uint64_t{1}, operations / 3, 2 * operations / 3, operations}) {
         SimulatedDisk crashing;
         crashing.reboot(savedOnce);
         crashing.crashAfter = k;

@@ -63,6 +63,8 @@ protected:
         pressKey(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
     }
     WorldIndex headerOf(const std::string& name, std::vector<std::string>* files = nullptr) {
+        // The game keeps its world file open (and locked): it goes first.
+        if (std::dynamic_pointer_cast<WorldDisplay>(Display::getCurrent())) Display::navStack.pop_back();
         AtomicDataStore store;
         EXPECT_TRUE(store.open(worldPath(name))) << store.getError();
         if (files) *files = store.getAllFiles();
