@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Async.h"
 #include "core/ClientServices.h"
 #include "core/Settings.h"
 #include "entities/Entity.h"
@@ -90,6 +91,12 @@ public:
 
 class WorldDisplayPlayTest : public testutil::ScreenTest {
 protected:
+    static void SetUpTestSuite() {
+        ScreenTest::SetUpTestSuite();
+        // The world's per-frame call ranks the pool's jobs.
+        static bool poolStarted = (initAsync(), true);
+        (void)poolStarted;
+    }
     void SetUp() override {
         ScreenTest::SetUp();
         settings = Settings();
