@@ -210,15 +210,6 @@ TEST_F(KelmorvaneClientWorldsTest, WorldsAreCreatedPlayedListedRenamedClonedAndT
     shot = shoot(s);
     EXPECT_GT(shot.count({s.gui.x / 4, s.gui.y / 4}, s.gui / 2, {0, 0, 0, 1}), s.gui.x * s.gui.y * 4 * 9 / 10)
         << "the in-game screen is black";
-    {
-        WorldIndex index = headerOf("hills");
-        EXPECT_EQ(index.getGameVersion(), Version::ofThisBuild);
-        EXPECT_EQ(index.getWorldTypeLabel(), "Survival");
-        std::string error;
-        auto settings = std::dynamic_pointer_cast<SurvivalWorldType::Settings>(index.loadWorldTypeSettings(error));
-        ASSERT_TRUE(settings) << error;
-        EXPECT_EQ(settings->getSeed(), 424242u);
-    }
     // Escape: the escape menu; leaving goes back to the list, which shows the world.
     x.pressKey(window, XK_Escape);
     shot = shoot(s);
@@ -229,6 +220,16 @@ TEST_F(KelmorvaneClientWorldsTest, WorldsAreCreatedPlayedListedRenamedClonedAndT
     ASSERT_TRUE(waitFor([&] { return logHas("Closing world..."); })) << output();
     ASSERT_TRUE(waitUntilShown(s, [&] { return layout(s, ShownScreen::WorldList); }, {"hills", "Survival"}))
         << output();
+    // The game held its world file open while it ran; left, the file holds the header written.
+    {
+        WorldIndex index = headerOf("hills");
+        EXPECT_EQ(index.getGameVersion(), Version::ofThisBuild);
+        EXPECT_EQ(index.getWorldTypeLabel(), "Survival");
+        std::string error;
+        auto settings = std::dynamic_pointer_cast<SurvivalWorldType::Settings>(index.loadWorldTypeSettings(error));
+        ASSERT_TRUE(settings) << error;
+        EXPECT_EQ(settings->getSeed(), 424242u);
+    }
 
     // A flat world: the type chosen on the advanced page.
     list = layout(s, ShownScreen::WorldList);
@@ -248,13 +249,13 @@ TEST_F(KelmorvaneClientWorldsTest, WorldsAreCreatedPlayedListedRenamedClonedAndT
     expectShows(shot, flat, "Theme code:");
     clickText(s, flat, "Create");
     shoot(s);
-    EXPECT_EQ(headerOf("plain").getWorldTypeLabel(), "Flat");
     x.pressKey(window, XK_Escape);
     shoot(s);
     clickText(s, menu, "Save and quit");
     std::optional<Shot> listed =
         waitUntilShown(s, [&] { return layout(s, ShownScreen::WorldList); }, {"plain", "Flat", "hills", "Survival"});
     ASSERT_TRUE(listed) << output();
+    EXPECT_EQ(headerOf("plain").getWorldTypeLabel(), "Flat");
 
     // Rename in place: right click, "Rename...", the field, Return.
     list = layout(s, ShownScreen::WorldList);
