@@ -79,7 +79,7 @@ public:
     void fastUpdate() override;
     // Stages everything and commits it once every worker has passed its
     // current jobs.
-    void close();
+    void close() override;
     uint64_t getWorldTime() const override { return worldTime; }
 
     // Hands a ChunkLoadTask (with the chunk window, if any) to the pool.

@@ -71,6 +71,10 @@ public:
     virtual void onBlockGridUpdated(const Position&, int /*blockId*/, uint8_t /*meta*/) {}
     // Once per frame.
     virtual void fastUpdate() {}
+    // The player leaves: a local world stages everything and starts its
+    // final save; the owner keeps the world until it is shutdown-ready and
+    // purged.
+    virtual void close() {}
     // One 16 ms step.
     virtual void update() {}
     // Whether the owner may destroy the world once every chunk is purged.
@@ -208,6 +212,9 @@ public:
     // "a is typing...", "a and b are typing..." or "a, b, and N others are
     // typing..."; empty when nobody types.
     std::string getTypingIndicatorString() const;
+    // When the user last typed into the chat box (project clock, ms; 0 for
+    // not typing); the in-game screen keeps it.
+    uint32_t& getChatActivityTime() { return chatActivityTime; }
 
     // The client's window onto this world; null on a server.
     IChunkWindow* getChunkWindow() const { return chunkWindow.get(); }
@@ -331,4 +338,5 @@ protected:
     uint32_t remoteTicks = 0;
     // Filled by the remote world from its server's messages.
     std::unordered_set<std::string> typingPlayers;
+    uint32_t chatActivityTime = 0;
 };

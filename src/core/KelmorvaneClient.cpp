@@ -25,6 +25,8 @@
 #include "screens/WorldDisplay.h"
 
 uint64_t KelmorvaneClient::updateCounter = 0;
+std::atomic<bool> KelmorvaneClient::quitRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 namespace {
 
@@ -79,7 +81,7 @@ void KelmorvaneClient::mainLoop() {
         sdl::hideCursor();
         last = 0;
         WindowHost host(context);
-        platform::EndGameOnInterrupt interrupts;
+        platform::EndGameOnInterrupt interrupts([] { quitRequested.store(true); });
         while (running) runPass(host);
         // The screens go while the context they draw with is still there; the
         // loading screen stops its worker with it when the game ends early.
@@ -101,6 +103,11 @@ void KelmorvaneClient::runPass(LoopHost& host) {
         }
         if (sdl::isKeyDownEvent(event) && sdl::getScancode(event) == SDL_SCANCODE_F10) host.requestScreenshot();
         else screen->onEvent(event);
+    }
+
+    if (quitRequested.load()) {
+        std::shared_ptr<Display> screen = Display::getCurrent();
+        screen->onQuit();
     }
 
     {

@@ -1,5 +1,6 @@
 #pragma once
 // The graphical game: the client session and its frame loop.
+#include <atomic>
 #include <cstdint>
 
 #include "core/KelmorvaneSession.h"
@@ -45,6 +46,11 @@ public:
 
     static constexpr uint32_t updateStep = 16;        // milliseconds per fixed update
     static constexpr uint32_t maxUpdatesPerPass = 16; // the catch-up limit
+
+    // Set by SIGINT and SIGTERM: from the next pass on, every pass asks the
+    // current screen to quit, so the game leaves the way closing the window
+    // does (an open world is saved and purged first) and then ends.
+    static std::atomic<bool> quitRequested;
 
     // Set when the window is first shown, which maximises it once.
     bool windowMaximized = false;

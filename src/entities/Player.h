@@ -346,6 +346,9 @@ public:
     uint32_t getDigestionCounter() const { return digestionCounter; }
     VoxelSprite& getSkin() { return skin; }
     bool isTyping() const { return typing; }
+    // Whether the crosshair and the HUD are drawn (the client's own switch).
+    bool isHudVisible() const { return hudVisible; }
+    void setHudVisible(bool on) { hudVisible = on; }
     void setTyping(bool on) { typing = on; }
     float getFootstepDistance() const { return footstepDistance; }
     void setFootstepDistance(float value) { footstepDistance = value; }
@@ -394,6 +397,7 @@ private:
     uint16_t stampCounter = 0;
     std::vector<MapPin> mapPins;
     bool typing = false;
+    bool hudVisible = true;
     uint8_t preferredHorizontal = 0;
     uint8_t preferredVertical = 0;
     std::vector<std::string> stomach;

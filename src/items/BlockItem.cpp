@@ -2,7 +2,12 @@
 
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
+#include "World/LocalWorld.h"
+#include "core/Format.h"
+#include "entities/Entity.h"
+#include "items/IWorldActor.h"
 #include "items/ItemRegistry.h"
+#include "progression/PlayerTriggerRegistry.h"
 
 void SerialCodec<BlockItemState>::encode(std::vector<uint8_t>& out, const BlockItemState& state) {
     SerialCodec<std::string>::encode(out, BlockItem::nameOf(state.block));
@@ -52,6 +57,33 @@ glm::vec3 BlockItem::getGlowColor(const ItemStack& stack) const {
 void BlockItem::draw(GraphicsContext&, int, int, const ItemStack&) const {}
 void BlockItem::draw3D(GraphicsContext&, WorldDisplay&, const glm::vec3&, const ItemStack&) const {}
 void BlockItem::drawFlat(GraphicsContext&, WorldDisplay&, const glm::mat4&, const ItemStack&) const {}
+
+void BlockItem::onUse(LocalWorld& world, IWorldActor& actor, ItemStack& stack, const glm::vec<3, cint<int>>& position,
+                      Side face) const {
+    Block* block = getBlockInStack(stack);
+    if (!block) return;
+    const World::Position target = position + face.out();
+    bool blocked = false;
+    world.forEachEntity([&](std::shared_ptr<Entity> entity) {
+        if (!blocked && entity->wouldCollideWith(*block, target)) blocked = true;
+    });
+    if (blocked) return;
+    Block* there = world.getBlockAt(target);
+    if (!there || !there->canReplaceWithPlacedBlock()) return;
+    uint8_t meta = 0;
+    if (!block->canPlace(world, actor, target, face.opposite(), meta)) return;
+    world.playSound(block->getPlacingSound(), target, glm::vec3(0.0f));
+    const std::string name = block->getName();
+    if (!world.setBlockAt(target, name, meta, true)) return;
+    stack.extractOne();
+    actor.onBlockPlaced(name, target);
+}
+
+void BlockItem::onMovedBy(Player& player, const ItemStack& stack) const {
+    Item::onMovedBy(player, stack);
+    if (Block* block = getBlockInStack(stack))
+        playerTriggerRegistry.raise(player, formatString("main:BlockMoved::$+", block->getName()));
+}
 
 ItemStack BlockItem::makeStack(Block& block, int count) {
     ItemStack stack(itemRegistry.getItemByName("main:block"), count);

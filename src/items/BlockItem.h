@@ -5,7 +5,7 @@
 // State encoding: the block's name and 00; a name this build no longer has
 // is also looked up with "X" appended (the renamed forms of old blocks).
 //
-// Placing and drawing come with the local world and the renderer.
+// Using a stack on a block face places its block next to that face.
 #include <string>
 
 #include "items/StatefulItem.h"
@@ -43,6 +43,14 @@ public:
                 const ItemStack& stack) const override;
     void drawFlat(GraphicsContext& context, WorldDisplay& display, const glm::mat4& transform,
                   const ItemStack& stack) const override;
+    // Places the stack's block on the cell beyond the clicked face, unless an
+    // entity would collide with it, the cell's block may not be replaced or
+    // the block refuses the spot; a placed block takes one item and tells
+    // the actor.
+    void onUse(LocalWorld& world, IWorldActor& actor, ItemStack& stack, const glm::vec<3, cint<int>>& position,
+               Side face) const override;
+    // The moved-item trigger, then "main:BlockMoved::" with the block's name.
+    void onMovedBy(Player& player, const ItemStack& stack) const override;
 
     // `count` of the block as a stack of "main:block" (the empty stack when
     // that kind is not registered or the count is 0).

@@ -5,10 +5,15 @@
 namespace platform {
 
 namespace {
-void onInterrupt(int) { endGame(); }
+void (*volatile interruptAction)() = nullptr;
+void onInterrupt(int) {
+    if (interruptAction) interruptAction();
+    else endGame();
+}
 } // namespace
 
-EndGameOnInterrupt::EndGameOnInterrupt() {
+EndGameOnInterrupt::EndGameOnInterrupt(void (*onSignal)()) {
+    interruptAction = onSignal;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -23,6 +28,7 @@ EndGameOnInterrupt::EndGameOnInterrupt() {
 EndGameOnInterrupt::~EndGameOnInterrupt() {
     sigaction(SIGTERM, &previousTerminate, nullptr);
     sigaction(SIGINT, &previousInterrupt, nullptr);
+    interruptAction = nullptr;
 }
 
 } // namespace platform

@@ -10,7 +10,9 @@ namespace platform {
 
 class EndGameOnInterrupt {
 public:
-    EndGameOnInterrupt();
+    // `action` runs in the signal handler in place of endGame, so it may
+    // only do what a handler may (set a lock-free atomic flag).
+    explicit EndGameOnInterrupt(void (*action)() = nullptr);
     ~EndGameOnInterrupt();
     EndGameOnInterrupt(const EndGameOnInterrupt&) = delete;
     EndGameOnInterrupt& operator=(const EndGameOnInterrupt&) = delete;

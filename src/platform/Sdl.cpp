@@ -181,6 +181,13 @@ void getMouseMotionPosition(const SDL_Event& event, int& x, int& y) {
     y = event.motion.y;
 }
 
+void getMouseMotionRelative(const SDL_Event& event, int& dx, int& dy) {
+    dx = event.motion.xrel;
+    dy = event.motion.yrel;
+}
+
+bool isKeyRepeat(const SDL_Event& event) { return event.type == SDL_KEYDOWN && event.key.repeat != 0; }
+
 namespace {
 void (*mousePositionSource)(int&, int&) = nullptr;
 }
@@ -206,6 +213,20 @@ SDL_Event makeMouseMotionEvent(int x, int y) {
     event.type = SDL_MOUSEMOTION;
     event.motion.x = x;
     event.motion.y = y;
+    return event;
+}
+
+SDL_Event makeRelativeMouseMotionEvent(int dx, int dy) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.xrel = dx;
+    event.motion.yrel = dy;
+    return event;
+}
+
+SDL_Event makeKeyRepeatEvent(SDL_Scancode scancode, SDL_Keycode key) {
+    SDL_Event event = makeKeyEvent(true, scancode, key);
+    event.key.repeat = 1;
     return event;
 }
 

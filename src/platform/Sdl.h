@@ -75,11 +75,17 @@ bool isMouseWheelEvent(const SDL_Event& event);
 bool isTextInputEvent(const SDL_Event& event);
 bool isWindowFocusLostEvent(const SDL_Event& event);
 void getMouseMotionPosition(const SDL_Event& event, int& x, int& y);
+// The movement a motion event reports (also in relative mouse mode).
+void getMouseMotionRelative(const SDL_Event& event, int& dx, int& dy);
+// A key-down event that the keyboard's auto-repeat made.
+bool isKeyRepeat(const SDL_Event& event);
 uint8_t getMouseButton(const SDL_Event& event);
 // The vertical wheel movement, positive away from the user.
 int getWheelAmount(const SDL_Event& event);
 std::string getInputText(const SDL_Event& event);
 SDL_Event makeMouseMotionEvent(int x, int y);
+SDL_Event makeRelativeMouseMotionEvent(int dx, int dy);
+SDL_Event makeKeyRepeatEvent(SDL_Scancode scancode, SDL_Keycode key);
 SDL_Event makeMouseButtonEvent(bool down, uint8_t button);
 SDL_Event makeMouseWheelEvent(int amount);
 // Text longer than one event holds is cut at a character boundary.

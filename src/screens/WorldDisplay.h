@@ -1,9 +1,21 @@
 #pragma once
-// The in-game screen; it owns its world from then on and steps it. Panels
-// shown over the game (the escape menu) are its one root widget, the overlay.
+// The in-game screen; it owns its world from then on and steps it, turns the
+// mouse, the keys (through its input manager) and the hot-bar keys into
+// the player's control, and draws the world with the two-dimensional layer
+// over it: crosshair, chat lines, typing indicator, the hot bar and the
+// open panel. Panels shown over the game (escape menu, chat, the player's
+// panels) are its one root widget, the overlay. It is left through the
+// shutdown screen, which saves and purges the world.
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 
 #include "render/LightingStage.h"
+#include "screens/InputManager.h"
 #include "screens/WidgetDisplay.h"
 
 class ChunkWindow;
@@ -11,6 +23,7 @@ class FrameDrawer;
 class WorldGraphics;
 class World;
 class Player;
+class GuiPainter;
 namespace Vk {
 class DescriptorSetLayout;
 }
@@ -20,18 +33,30 @@ public:
     WorldDisplay(std::shared_ptr<World> world, std::shared_ptr<Player> player);
     ~WorldDisplay() override;
 
+    // The world, then the two-dimensional layer; nothing without a player.
     void draw(GraphicsContext& context) override;
+    // One world step, then the drift of the view.
     void update() override;
-    // Closes the overlay when that was asked for, then the world's per-frame call.
+    // Deferred deletions, the mouse mode, a fatal world error (which ends
+    // play through the shutdown screen and an "Error" message), the world's
+    // per-frame call, a requested close of the overlay, the player's control
+    // while a panel is open, and the audio listener.
     void fastUpdate() override;
-    // Escape (with no popup open) opens the escape menu, or closes the open overlay.
+    // The input manager first, then looking, the hot bar, digging and using,
+    // Escape and the chat keys; the rest to the overlay.
     void onEvent(SDL_Event& event) override;
-    // Leaves the world: it is closed, and the shutdown screen takes this screen's place.
+    // Leaves the world: it is closed, and the shutdown screen takes this
+    // screen's place, saving and purging the world before it goes.
     void onQuit() override;
 
     // Closes the overlay at the next fastUpdate, so a panel never deletes itself
     // from its own handler.
     void requestGuiClose() { m_guiCloseRequested = true; }
+    bool inThirdPersonView() const { return m_thirdPerson; }
+
+    // The two-dimensional layer over the world, in the GUI pass the painter
+    // is in.
+    void drawOverlays(GuiPainter& ctx);
 
     // Creates the graphics objects every in-game screen shares (the loading
     // screen calls it before any model is made); nothing without a graphics
@@ -46,6 +71,7 @@ public:
 
     const std::shared_ptr<World>& getWorld() const { return world; }
     const std::shared_ptr<Player>& getPlayer() const { return player; }
+    InputManager& getInputManager() { return m_inputManager; }
     // The light sources of the world's blocks and entities.
     LightingStage& getLightingStage() { return *lighting; }
     // The window onto the world (owned by the world); null without a player.
@@ -58,12 +84,55 @@ public:
     // else null; what entities reach through clientServices.worldLighting.
     static ILightingStage* currentLighting();
 
+    // The line being typed in the chat overlay.
+    const std::string& getChatDraft() const { return m_chatDraft; }
+    bool isChatOverOverlay() const { return m_chatOverOverlay; }
+    bool isDebugOverlayShown() const { return m_showDebugOverlay; }
+    bool isPlayerListShown() const { return m_showPlayerList; }
+    int getGpuDebugMode() const { return m_gpuDebugMode; }
+    const glm::mat4& getDriftRotation() const { return m_driftRotation; }
+
+    // Lines sent from the chat box are remembered up to this many.
+    static constexpr size_t maxChatHistory = 15;
+    // Pitch is held within this of straight up and down.
+    static constexpr double maxPitch = 1.57075;
+
 private:
+    friend class InputManager;
+
+    // Opens (or with null closes) the overlay; the mouse is centred when a
+    // panel opens over the game.
+    void setOverlayWidget(Widget* widget, bool chatOverOverlay);
+    void openChatOverlay();
+    // The chat field's Enter.
+    void sendChatDraft();
+    // The HUD widgets (the hot bar), built on the first frame.
+    void buildHudWidgets();
+    // The one place the world itself is drawn.
+    void drawWorld(GraphicsContext& context);
+    void drawChatLines(GuiPainter& ctx, bool faded);
+
     std::shared_ptr<World> world;
     std::shared_ptr<LightingStage::Session> lightSession;
     std::shared_ptr<LightingStage> lighting;
     ChunkWindow* chunkWindow = nullptr;
     std::shared_ptr<Player> player;
+    std::vector<std::unique_ptr<Widget>> m_hudWidgets;
     bool m_guiCloseRequested = false;
     std::unique_ptr<WorldGraphics> graphics;
+    bool m_thirdPerson = false;
+    bool m_showDebugOverlay = false;
+    bool m_showPlayerList = false;
+    bool m_chatOverOverlay = true;
+    std::string m_chatDraft;
+    int m_gpuDebugMode = 0;
+    int m_debugSpecularValue = 127;
+    bool m_debugSpecular = false;
+    int m_debugRefractValue = 26;
+    bool m_debugRefract = false;
+    glm::mat4 m_driftRotation{1.0f};
+    glm::vec2 m_driftAngles{0.00017453292f, 0.00017453292f};
+    glm::vec2 m_driftTarget{0.00017453292f, 0.00017453292f};
+    uint32_t m_driftStamp = 0;
+    InputManager m_inputManager{*this};
 };

@@ -17,7 +17,10 @@
 #include "screens/MainMenuDisplay.h"
 #include "screens/MessageDisplay.h"
 #include "screens/WorldDisplay.h"
+#include "core/Async.h"
 #include "support/TestUtil.h"
+#include "support/WorldgenFixtures.h"
+#include "worldgen/WorldTypeRegistry.h"
 
 namespace {
 
@@ -173,6 +176,35 @@ TEST_F(KelmorvaneClientLoopTest, ReplacedScreenHandsRemainingUpdatesToSuccessor)
     EXPECT_EQ(successor->updates, 2);
 }
 
+// An interrupt (SIGINT, SIGTERM) asks the current screen to quit in every
+// pass from then on, so a screen that leaves through another (the in-game
+// screen through the shutdown screen) is followed until one ends the game.
+TEST_F(KelmorvaneClientLoopTest, InterruptQuitsTheCurrentScreenInEveryPass) {
+    class QuittingScreen : public CountingScreen {
+    public:
+        int quits = 0;
+        std::shared_ptr<CountingScreen> successor;
+        void onQuit() override {
+            ++quits;
+            if (successor) Display::navStack.back() = successor;
+        }
+    };
+    auto last = std::make_shared<QuittingScreen>();
+    auto first = std::make_shared<QuittingScreen>();
+    first->successor = last;
+    Display::navStack.back() = first;
+    passAt(0);
+    EXPECT_EQ(first->quits, 0);
+    KelmorvaneClient::quitRequested = true;
+    passAt(1);
+    passAt(2);
+    KelmorvaneClient::quitRequested = false;
+    EXPECT_EQ(first->quits, 1);
+    EXPECT_EQ(last->quits, 1);
+    // The screen that took over still had its frame.
+    EXPECT_EQ(last->fastUpdates, 2);
+}
+
 TEST(KelmorvaneClientTimeTest, FrameTimeAverage) {
     for (int i = 0; i < 120; ++i) KelmorvaneClient::notifyFrameTime(4.0);
     EXPECT_DOUBLE_EQ(KelmorvaneClient::getAverageFrameTime(), 4.0);
@@ -258,7 +290,14 @@ TEST_F(KelmorvaneClientCommandLineTest, NoCommandKeepsMainMenu) {
 }
 
 TEST_F(KelmorvaneClientCommandLineTest, SingleplayerOpensWorldAndIgnoresFurtherOperands) {
-    testutil::writeFile("world.kelmorvane", "");
+    static bool poolStarted = (initAsync(), true);
+    (void)poolStarted;
+    testutil::ScopedBlockNames blocks{{}};
+    worldTypeRegistry.registerAllWorldTypes();
+    ASSERT_EQ(testutil::runProgram("kelmorvane-devtool",
+                                   {"mkworld", "world.kelmorvane", "main:flat", "main:air*2", "main:air"}, dir.path())
+                  .exitCode,
+              0);
     runWith({"--singleplayer", "world.kelmorvane", "ignored"});
     ASSERT_EQ(Display::navStack.size(), 2u);
     auto game = std::dynamic_pointer_cast<WorldDisplay>(Display::getCurrent());
@@ -268,6 +307,8 @@ TEST_F(KelmorvaneClientCommandLineTest, SingleplayerOpensWorldAndIgnoresFurtherO
     EXPECT_TRUE(game->getPlayer());
     // The screen holds the only reference to the world.
     EXPECT_EQ(game->getWorld().use_count(), 1);
+    Display::navStack.clear();
+    worldTypeRegistry.shutdown();
 }
 
 TEST_F(KelmorvaneClientCommandLineTest, MultiplayerConnectsWithPassword) {

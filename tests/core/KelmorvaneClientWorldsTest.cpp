@@ -214,15 +214,6 @@ TEST_F(KelmorvaneClientWorldsTest, WorldsAreCreatedPlayedListedRenamedClonedAndT
         EXPECT_TRUE(middle.b > middle.r && middle.b > middle.g && middle.b > 60)
             << "the in-game screen shows no sky: " << middle.r << ", " << middle.g << ", " << middle.b;
     }
-    {
-        WorldIndex index = headerOf("hills");
-        EXPECT_EQ(index.getGameVersion(), Version::ofThisBuild);
-        EXPECT_EQ(index.getWorldTypeLabel(), "Survival");
-        std::string error;
-        auto settings = std::dynamic_pointer_cast<SurvivalWorldType::Settings>(index.loadWorldTypeSettings(error));
-        ASSERT_TRUE(settings) << error;
-        EXPECT_EQ(settings->getSeed(), 424242u);
-    }
     // Escape: the escape menu; leaving goes back to the list, which shows the world.
     x.pressKey(window, XK_Escape);
     shot = shoot(s);
@@ -233,6 +224,16 @@ TEST_F(KelmorvaneClientWorldsTest, WorldsAreCreatedPlayedListedRenamedClonedAndT
     ASSERT_TRUE(waitFor([&] { return logHas("Closing world..."); })) << output();
     ASSERT_TRUE(waitUntilShown(s, [&] { return layout(s, ShownScreen::WorldList); }, {"hills", "Survival"}))
         << output();
+    // The game held its world file open while it ran; left, the file holds the header written.
+    {
+        WorldIndex index = headerOf("hills");
+        EXPECT_EQ(index.getGameVersion(), Version::ofThisBuild);
+        EXPECT_EQ(index.getWorldTypeLabel(), "Survival");
+        std::string error;
+        auto settings = std::dynamic_pointer_cast<SurvivalWorldType::Settings>(index.loadWorldTypeSettings(error));
+        ASSERT_TRUE(settings) << error;
+        EXPECT_EQ(settings->getSeed(), 424242u);
+    }
 
     // A flat world: the type chosen on the advanced page.
     list = layout(s, ShownScreen::WorldList);
@@ -252,13 +253,13 @@ TEST_F(KelmorvaneClientWorldsTest, WorldsAreCreatedPlayedListedRenamedClonedAndT
     expectShows(shot, flat, "Theme code:");
     clickText(s, flat, "Create");
     shoot(s);
-    EXPECT_EQ(headerOf("plain").getWorldTypeLabel(), "Flat");
     x.pressKey(window, XK_Escape);
     shoot(s);
     clickText(s, menu, "Save and quit");
     std::optional<Shot> listed =
         waitUntilShown(s, [&] { return layout(s, ShownScreen::WorldList); }, {"plain", "Flat", "hills", "Survival"});
     ASSERT_TRUE(listed) << output();
+    EXPECT_EQ(headerOf("plain").getWorldTypeLabel(), "Flat");
 
     // Rename in place: right click, "Rename...", the field, Return.
     list = layout(s, ShownScreen::WorldList);

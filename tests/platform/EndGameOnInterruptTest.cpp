@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 
 #include "core/Log.h"
@@ -25,6 +26,23 @@ TEST(EndGameOnInterruptTest, SignalsEndTheGameOnlyWhileTheLoopRuns) {
                 _exit(11); // the default action did not come back
             },
             ::testing::KilledBySignal(signal), "");
+    }
+}
+
+// With an action of its own (the client's: ask the screens to quit) the
+// signals run the action instead of ending the game.
+TEST(EndGameOnInterruptTest, AnActionOfItsOwnTakesThePlaceOfEndingTheGame) {
+    static std::atomic<int> actions{0};
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        actions = 0;
+        running = true;
+        {
+            platform::EndGameOnInterrupt interrupts([] { actions.fetch_add(1); });
+            raise(signal);
+        }
+        EXPECT_EQ(actions.load(), 1);
+        EXPECT_TRUE(running);
     }
 }
 

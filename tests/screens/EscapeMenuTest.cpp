@@ -17,6 +17,7 @@
 #include "gui/Widget.h"
 #include "render/Font.h"
 #include "render/Material.h"
+#include "entities/Player.h"
 #include "screens/EscapeMenu.h"
 #include "screens/SettingsPanel.h"
 #include "screens/ShutdownDisplay.h"
@@ -31,6 +32,8 @@ namespace {
 class LocalEmptyWorld : public testutil::EmptyWorld {
 public:
     bool isLocal() const override { return true; }
+    void close() override { closed = true; }
+    bool closed = false;
 };
 
 class EscapeMenuTest : public testutil::ScreenTest {
@@ -57,7 +60,7 @@ protected:
         ScreenTest::TearDown();
     }
     std::shared_ptr<WorldDisplay> play(std::shared_ptr<World> world) {
-        Display::navPush<WorldDisplay>(world, nullptr);
+        Display::navPush<WorldDisplay>(world, std::make_shared<Player>(*world, "main:player", 1));
         return std::static_pointer_cast<WorldDisplay>(Display::getCurrent());
     }
     void escape() { pressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }
@@ -157,6 +160,8 @@ TEST_F(EscapeMenuTest, SaveAndQuitLeavesThroughTheShutdownScreen) {
     draw();
     ASSERT_TRUE(clickText("Save and quit"));
     EXPECT_TRUE(world->isClosing());
+    // Closed, so the final save is under way while the shutdown screen purges.
+    EXPECT_TRUE(world->closed);
     ASSERT_TRUE(std::dynamic_pointer_cast<ShutdownDisplay>(Display::getCurrent()));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::dynamic_pointer_cast<ShutdownDisplay>(Display::getCurrent()) &&
@@ -173,6 +178,7 @@ TEST_F(EscapeMenuTest, ClosingTheWindowInGameLeavesTheWorldToo) {
     play(world);
     send(sdl::makeQuitEvent());
     EXPECT_TRUE(world->isClosing());
+    EXPECT_TRUE(world->closed);
     EXPECT_TRUE(std::dynamic_pointer_cast<ShutdownDisplay>(Display::getCurrent()));
     EXPECT_TRUE(running);
 }

@@ -63,6 +63,8 @@ protected:
         pressKey(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
     }
     WorldIndex headerOf(const std::string& name, std::vector<std::string>* files = nullptr) {
+        // The game keeps its world file open (and locked): it goes first.
+        if (std::dynamic_pointer_cast<WorldDisplay>(Display::getCurrent())) Display::navStack.pop_back();
         AtomicDataStore store;
         EXPECT_TRUE(store.open(worldPath(name))) << store.getError();
         if (files) *files = store.getAllFiles();
@@ -125,8 +127,7 @@ TEST_F(WorldCreationTest, CreatesASurvivalWorldHoldingOnlyItsHeaderAndOpensIt) {
     ASSERT_TRUE(form->isAcceptable());
     // Enter in the type form's field creates it, like the button.
     pressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
-    auto game = std::dynamic_pointer_cast<WorldDisplay>(Display::getCurrent());
-    ASSERT_TRUE(game);
+    ASSERT_TRUE(std::dynamic_pointer_cast<WorldDisplay>(Display::getCurrent()));
     EXPECT_EQ(Display::navStack.size(), 2u); // in place of the form, over the list's screen
     std::vector<std::string> files;
     WorldIndex index = headerOf("Mine", &files);

@@ -1,12 +1,33 @@
-// Entities reach the lighting stage of the in-game screen only while that
-// screen is the current one.
+// The in-game screen: entities reach its lighting stage only while it is
+// shown; mouse and keys turn into the player's looking, hot bar, digging and
+// using; the chat overlay; panels hold the player still; a fatal world error
+// leaves through the shutdown screen; the input actions and their key
+// bindings; and the layer drawn over the world.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Async.h"
 #include "core/ClientServices.h"
+#include "core/Settings.h"
 #include "entities/Entity.h"
+#include "entities/Player.h"
+#include "gui/Color.h"
+#include "gui/Widget.h"
+#include "render/Font.h"
+#include "render/Material.h"
+#include "screens/EscapeMenu.h"
+#include "screens/InputAction.h"
+#include "screens/MessageDisplay.h"
 #include "render/world/ChunkWindow.h"
+#include "screens/ShutdownDisplay.h"
 #include "screens/WorldDisplay.h"
+#include "support/CrashCheck.h"
 #include "support/EntityFixtures.h"
+#include "support/client/BelowDisplay.h"
+#include "support/client/ScreenTest.h"
 
 namespace {
 
@@ -61,6 +82,366 @@ TEST_F(WorldDisplayTest, LightsGoToTheShownWorldScreen) {
     lamp->despawn();
     EXPECT_EQ(shown.getLightingStage().getLightSource(slot), nullptr);
     EXPECT_EQ(shown.getLightingStage().getActiveLights(), LightingStage::zeroRecordsPerStage);
+}
+
+
+using Flag = Player::ControlFlag;
+
+// A world whose fatal error a test sets.
+class FailingWorld : public testutil::EntityWorld {
+public:
+    void fail(const std::string& text) { fatalError = text; }
+    void close() override { closed = true; }
+    bool closed = false;
+};
+
+class WorldDisplayPlayTest : public testutil::ScreenTest {
+protected:
+    static void SetUpTestSuite() {
+        ScreenTest::SetUpTestSuite();
+        // The world's per-frame call ranks the pool's jobs.
+        static bool poolStarted = (initAsync(), true);
+        (void)poolStarted;
+    }
+    void SetUp() override {
+        ScreenTest::SetUp();
+        settings = Settings();
+        settings.sessionType = "client";
+        Material::crosshair.setPixels(4, 4, std::vector<uint8_t>(4 * 4 * 4, 255));
+        Display::navPush<testutil::BelowDisplay>();
+        world->hasPeer = true; // player messages are only recorded
+        player = world->addPlayer();
+        Display::navPush<WorldDisplay>(world, player);
+        game = std::static_pointer_cast<WorldDisplay>(Display::getCurrent());
+    }
+    void TearDown() override {
+        game.reset();
+        settings = Settings();
+        ScreenTest::TearDown();
+    }
+
+    // The codes of the player messages sent since the last call.
+    std::vector<uint32_t> takeSentCodes() {
+        std::vector<uint32_t> codes;
+        for (const auto& message : world->sent) {
+            uint32_t code = 0;
+            std::memcpy(&code, message.bytes.data(), 4);
+            codes.push_back(code);
+        }
+        world->sent.clear();
+        return codes;
+    }
+    bool has(Flag flag) const { return player->getControlFlags().contains(flag); }
+    void keyDown(SDL_Scancode scancode, SDL_Keycode key) { send(sdl::makeKeyEvent(true, scancode, key)); }
+    void keyUp(SDL_Scancode scancode, SDL_Keycode key) { send(sdl::makeKeyEvent(false, scancode, key)); }
+
+    std::shared_ptr<FailingWorld> world = std::make_shared<FailingWorld>();
+    std::shared_ptr<Player> player;
+    std::shared_ptr<WorldDisplay> game;
+};
+
+// Relative motion turns the view by 0.0001 per unit times the sensitivity;
+// the pitch stops just short of straight up and down.
+TEST_F(WorldDisplayPlayTest, TheMouseTurnsThePlayer) {
+    struct Case {
+        int sensitivity;
+        float yaw, pitch;
+        int dx, dy;
+        double yawAfter, pitchAfter;
+    };
+    const Case cases[] = {
+        {10, 1.0f, 0.0f, 100, 50, 1.1, 0.05},
+        {20, 1.0f, 0.0f, -50, -25, 0.9, -0.05},
+        {10, 0.0f, 1.5f, 0, 500, 0.0, 1.57075},
+        {10, 0.0f, -1.5f, 0, -500, 0.0, -1.57075},
+        {10, 0.5f, 0.25f, 0, 0, 0.5, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " at " << c.sensitivity);
+        settings.cameraSensitivity = c.sensitivity;
+        player->setYaw(c.yaw);
+        player->setPitch(c.pitch);
+        send(sdl::makeRelativeMouseMotionEvent(c.dx, c.dy));
+        EXPECT_NEAR(player->getYaw(), c.yawAfter, 1e-5);
+        EXPECT_NEAR(player->getPitch(), c.pitchAfter, 1e-5);
+    }
+    // Behind a panel the mouse is the panel's.
+    send(sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    ASSERT_TRUE(game->isWidgetSet());
+    send(sdl::makeRelativeMouseMotionEvent(300, 300));
+    EXPECT_NEAR(player->getYaw(), 0.5, 1e-5);
+}
+
+// The wheel steps through slots 0 to 9 without wrapping; the digit keys
+// pick a slot, '0' the tenth.
+TEST_F(WorldDisplayPlayTest, WheelAndDigitsChooseTheHotBarSlot) {
+    struct Case {
+        int from;
+        SDL_Event event;
+        int to;
+    };
+    const Case cases[] = {
+        {0, sdl::makeMouseWheelEvent(1), 0},
+        {0, sdl::makeMouseWheelEvent(-1), 1},
+        {5, sdl::makeMouseWheelEvent(3), 4},
+        {9, sdl::makeMouseWheelEvent(-2), 9},
+        {4, sdl::makeMouseWheelEvent(0), 4},
+        {4, sdl::makeKeyEvent(true, SDL_SCANCODE_0, SDLK_0), 9},
+        {4, sdl::makeKeyEvent(true, SDL_SCANCODE_1, SDLK_1), 0},
+        {0, sdl::makeKeyEvent(true, SDL_SCANCODE_9, SDLK_9), 8},
+    };
+    for (const Case& c : cases) {
+        player->onSetHUD(c.from == 9 ? 0 : c.from + 1);
+        ASSERT_EQ(player->getSelectedSlot(), c.from);
+        send(c.event);
+        EXPECT_EQ(player->getSelectedSlot(), c.to) << "from " << c.from;
+    }
+}
+
+// The left button digs while held; the right one uses the held item.
+TEST_F(WorldDisplayPlayTest, MouseButtonsDigAndUse) {
+    send(sdl::makeMouseButtonEvent(true, 1));
+    EXPECT_TRUE(has(Flag::Dig));
+    send(sdl::makeMouseButtonEvent(false, 1));
+    EXPECT_FALSE(has(Flag::Dig));
+    takeSentCodes();
+    send(sdl::makeMouseButtonEvent(true, 3));
+    EXPECT_EQ(takeSentCodes(), std::vector<uint32_t>{static_cast<uint32_t>(Player::MessageType::RightClick)});
+    send(sdl::makeMouseButtonEvent(true, 2));
+    EXPECT_TRUE(takeSentCodes().empty());
+}
+
+// Held movement keys start their action once and end it on release; while
+// a panel is open every frame clears the flags and the chat-typing time is
+// the chat field's; without one the screen clears that time.
+TEST_F(WorldDisplayPlayTest, MovementKeysAndPanelsHoldingThePlayerStill) {
+    keyDown(SDL_SCANCODE_W, SDLK_w);
+    send(sdl::makeKeyRepeatEvent(SDL_SCANCODE_W, SDLK_w));
+    EXPECT_TRUE(has(Flag::Forward));
+    keyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
+    keyDown(SDL_SCANCODE_SPACE, SDLK_SPACE);
+    EXPECT_TRUE(has(Flag::Sprint));
+    EXPECT_TRUE(has(Flag::Jump));
+    EXPECT_TRUE(has(Flag::Thrust)); // not on the ground
+    keyUp(SDL_SCANCODE_SPACE, SDLK_SPACE);
+    EXPECT_FALSE(has(Flag::Jump));
+    EXPECT_FALSE(has(Flag::Thrust));
+    world->getChatActivityTime() = 77;
+    game->fastUpdate();
+    EXPECT_TRUE(has(Flag::Forward));
+    EXPECT_EQ(world->getChatActivityTime(), 0u);
+
+    send(sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    world->getChatActivityTime() = 77;
+    game->fastUpdate();
+    EXPECT_EQ(player->getControlFlags().unpack(), 0u);
+    EXPECT_EQ(world->getChatActivityTime(), 77u);
+    // A release behind the panel still ends the action.
+    keyDown(SDL_SCANCODE_A, SDLK_a);
+    EXPECT_TRUE(has(Flag::Left));
+    keyUp(SDL_SCANCODE_A, SDLK_a);
+    EXPECT_FALSE(has(Flag::Left));
+}
+
+// Which keys start which actions, with and without a panel open and while
+// typing; F8 and F9 only in developer mode.
+TEST_F(WorldDisplayPlayTest, ActionKeys) {
+    const uint32_t inventory = static_cast<uint32_t>(Player::MessageType::OpenInventory);
+    const uint32_t map = static_cast<uint32_t>(Player::MessageType::OpenMap);
+    const uint32_t drop = static_cast<uint32_t>(Player::MessageType::Drop);
+    takeSentCodes();
+
+    pressKey(SDL_SCANCODE_E, SDLK_e);
+    pressKey(SDL_SCANCODE_M, SDLK_m);
+    pressKey(SDL_SCANCODE_Q, SDLK_q);
+    EXPECT_EQ(takeSentCodes(), (std::vector<uint32_t>{inventory, map, drop}));
+
+    // F1 opens the progression page, F1 again closes it.
+    pressKey(SDL_SCANCODE_F1, SDLK_F1);
+    ASSERT_TRUE(game->isWidgetSet());
+    EXPECT_FALSE(game->isChatOverOverlay());
+    // With a panel open E, F1 and M close it, Q still drops; T, F4 and F7 do nothing.
+    for (auto [scancode, key] : {std::pair{SDL_SCANCODE_T, SDLK_t}, {SDL_SCANCODE_F4, SDLK_F4},
+                                 {SDL_SCANCODE_F7, SDLK_F7}}) {
+        Widget* open = game->getWidget();
+        pressKey(scancode, key);
+        EXPECT_EQ(game->getWidget(), open);
+    }
+    EXPECT_TRUE(player->isHudVisible());
+    pressKey(SDL_SCANCODE_Q, SDLK_q);
+    EXPECT_EQ(takeSentCodes(), std::vector<uint32_t>{drop});
+    for (auto [scancode, key] : {std::pair{SDL_SCANCODE_E, SDLK_e}, {SDL_SCANCODE_F1, SDLK_F1},
+                                 {SDL_SCANCODE_M, SDLK_m}}) {
+        if (!game->isWidgetSet()) send(sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+        ASSERT_TRUE(game->isWidgetSet());
+        pressKey(scancode, key);
+        EXPECT_FALSE(game->isWidgetSet()) << key;
+        EXPECT_TRUE(takeSentCodes().empty()) << key;
+    }
+
+    // F4 on release hides the crosshair and the HUD; F3 toggles the debug
+    // overlay; F5 and Tab only while held.
+    pressKey(SDL_SCANCODE_F4, SDLK_F4);
+    EXPECT_FALSE(player->isHudVisible());
+    pressKey(SDL_SCANCODE_F3, SDLK_F3);
+    EXPECT_TRUE(game->isDebugOverlayShown());
+    keyDown(SDL_SCANCODE_F5, SDLK_F5);
+    keyDown(SDL_SCANCODE_TAB, SDLK_TAB);
+    EXPECT_TRUE(game->inThirdPersonView());
+    EXPECT_TRUE(game->isPlayerListShown());
+    keyUp(SDL_SCANCODE_F5, SDLK_F5);
+    keyUp(SDL_SCANCODE_TAB, SDLK_TAB);
+    EXPECT_FALSE(game->inThirdPersonView());
+    EXPECT_FALSE(game->isPlayerListShown());
+
+    // Outside developer mode F8 and F9 do nothing.
+    pressKey(SDL_SCANCODE_F9, SDLK_F9);
+    pressKey(SDL_SCANCODE_F8, SDLK_F8);
+    EXPECT_EQ(game->getGpuDebugMode(), 0);
+    EXPECT_FALSE(game->isWidgetSet());
+}
+
+// "/" opens the chat with "/" typed, the chat key on its release with
+// nothing; keys of actions are typed into it; Enter sends the line and
+// remembers it in the history (never twice in a row, at most 15).
+TEST_F(WorldDisplayPlayTest, ChatOverlay) {
+    pressKey(SDL_SCANCODE_SLASH, SDLK_SLASH);
+    ASSERT_TRUE(game->isWidgetSet());
+    EXPECT_EQ(game->getChatDraft(), "/");
+    ASSERT_TRUE(Widget::focused && Widget::focused->isTextInput());
+    send(sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    EXPECT_FALSE(game->isWidgetSet());
+
+    keyDown(SDL_SCANCODE_T, SDLK_t);
+    EXPECT_FALSE(game->isWidgetSet());
+    keyUp(SDL_SCANCODE_T, SDLK_t);
+    ASSERT_TRUE(game->isWidgetSet());
+    EXPECT_EQ(game->getChatDraft(), "");
+    takeSentCodes();
+    // E typed: a letter, not the inventory.
+    pressKey(SDL_SCANCODE_E, SDLK_e);
+    type("e");
+    EXPECT_EQ(game->getChatDraft(), "e");
+    EXPECT_TRUE(takeSentCodes().empty());
+
+    // An empty line neither sends nor closes.
+    auto sendLine = [&](const std::string& line) {
+        game->fastUpdate();
+        if (game->isWidgetSet()) send(sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+        pressKey(SDL_SCANCODE_T, SDLK_t);
+        type(line);
+        pressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    };
+    send(sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    pressKey(SDL_SCANCODE_T, SDLK_t);
+    pressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    game->fastUpdate();
+    EXPECT_TRUE(game->isWidgetSet());
+    EXPECT_TRUE(takeSentCodes().empty());
+
+    sendLine("hello");
+    EXPECT_EQ(takeSentCodes(), std::vector<uint32_t>{static_cast<uint32_t>(Player::MessageType::Chat)});
+    game->fastUpdate();
+    EXPECT_FALSE(game->isWidgetSet());
+    sendLine("hello");
+    EXPECT_EQ(player->chatHistory, std::vector<std::string>{"hello"});
+    for (int k = 0; k < 15; ++k) sendLine("line " + std::to_string(k));
+    ASSERT_EQ(player->chatHistory.size(), WorldDisplay::maxChatHistory);
+    EXPECT_EQ(player->chatHistory.front(), "line 0");
+    EXPECT_EQ(player->chatHistory.back(), "line 14");
+}
+
+// Rebinding the chat action moves it to the new key; the key it held before
+// and the action that lost its key do nothing.
+TEST_F(WorldDisplayPlayTest, RebindingMovesTheAction) {
+    settings.keyBindings.deserialize("chat:26;");
+    keyDown(SDL_SCANCODE_W, SDLK_w);
+    EXPECT_FALSE(has(Flag::Forward));
+    keyUp(SDL_SCANCODE_W, SDLK_w);
+    ASSERT_TRUE(game->isWidgetSet());
+    send(sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    pressKey(SDL_SCANCODE_T, SDLK_t);
+    EXPECT_FALSE(game->isWidgetSet());
+}
+
+TEST_F(WorldDisplayPlayTest, ASecondHandlerForAnActionIsFatal) {
+    testutil::expectCrash([&] { game->getInputManager().registerActionHandler(InputAction::map, [] {}, [] {}); },
+                          "Duplicate callback registered for action 'map'");
+}
+
+// A fatal world error closes the world and shows "Error" under the shutdown
+// screen, which reveals it once the world is saved.
+TEST_F(WorldDisplayPlayTest, AFatalWorldErrorLeavesThroughTheShutdownScreen) {
+    world->fail("The disk is gone.");
+    game->fastUpdate();
+    EXPECT_TRUE(world->closed);
+    EXPECT_TRUE(world->isClosing());
+    ASSERT_EQ(Display::navStack.size(), 3u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ShutdownDisplay>(Display::navStack[2]));
+    auto message = std::dynamic_pointer_cast<MessageDisplay>(Display::navStack[1]);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->getTitle(), "Error");
+    EXPECT_EQ(message->getLines(), std::vector<std::string>{"The disk is gone."});
+}
+
+// Over the world: the crosshair in the middle, the hot bar with the
+// selected slot marked, and the chat lines fading out after three seconds.
+TEST_F(WorldDisplayPlayTest, TheLayerOverTheWorld) {
+    auto drawLayer = [&] {
+        beginFrame(320, 400);
+        game->drawOverlays(painter);
+    };
+    auto crosshairs = [&] {
+        std::vector<glm::ivec2> at;
+        for (const auto& rect : recorder.rects)
+            if (rect.material == &Material::crosshair) at.push_back(rect.position);
+        return at;
+    };
+    player->onSetHUD(3); // slot 2
+    player->writeChat("first", glm::vec3(1, 0, 0));
+    drawLayer();
+    EXPECT_EQ(crosshairs(), std::vector<glm::ivec2>{glm::ivec2(158, 198)});
+    // Ten slot backgrounds of 12 x 12 at x = 4 in a column centred on the height.
+    std::vector<glm::ivec4> slots;
+    for (const auto& rect : recorder.solids())
+        if (rect.size == glm::ivec2(12, 12)) slots.push_back({rect.position, rect.color == Color::selection, 0});
+    ASSERT_EQ(slots.size(), 10u);
+    EXPECT_EQ(slots[0].y, (400 - 210) / 2 + 7);
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(slots[k].x, 4) << k;
+        EXPECT_EQ(slots[k].y, slots[0].y + 21 * k) << k;
+        EXPECT_EQ(slots[k].z, k == 2) << k;
+    }
+    auto line = recorder.findText(Font::generic, "first");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->position, glm::ivec2(20, 400 - 52 - 8));
+    EXPECT_EQ(line->color, glm::vec4(1, 0, 0, 1));
+
+    advanceClock(4500);
+    drawLayer();
+    line = recorder.findText(Font::generic, "first");
+    ASSERT_TRUE(line);
+    EXPECT_NEAR(line->color.a, 0.5f, 1e-3);
+    advanceClock(1500);
+    drawLayer();
+    line = recorder.findText(Font::generic, "first");
+    EXPECT_TRUE(!line || line->color.a == 0.0f);
+
+    // With a panel open the lines show again at full opacity over the dimmed
+    // world; F5 and the HUD switch hide the crosshair.
+    send(sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    drawLayer();
+    line = recorder.findText(Font::generic, "first");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->color.a, 1.0f);
+    send(sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    keyDown(SDL_SCANCODE_F5, SDLK_F5);
+    drawLayer();
+    EXPECT_TRUE(crosshairs().empty());
+    keyUp(SDL_SCANCODE_F5, SDLK_F5);
+    pressKey(SDL_SCANCODE_F4, SDLK_F4);
+    drawLayer();
+    EXPECT_TRUE(crosshairs().empty());
 }
 
 } // namespace

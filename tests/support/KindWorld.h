@@ -1,7 +1,7 @@
 #pragma once
 // A small local world for the block kinds' tests: stone below z = 0 and air
-// above, the chunks around the origin held ready, placement as a block item
-// does it, a player, the dropped stacks, and a block that records what it
+// above, the chunks around the origin held ready, placement through the
+// block item, a player, the dropped stacks, and a block that records what it
 // is told. The catalogue's blocks are registered with plain stand-ins for
 // the names it does not hold yet.
 #include <atomic>
@@ -164,12 +164,14 @@ public:
     }
     int metaAt(const Position& position) { return getBlockMeta(position).value_or(-1); }
 
-    // Places as a block item does: the block decides on the attachment side
-    // and the meta, then takes the cell with notification.
+    // Places the block as a player does, with a stack of it used on the
+    // face of the neighbour on `side` (the face the new block attaches to);
+    // whether the block took the cell.
     bool place(IWorldActor& actor, const Position& position, const std::string& name, Side side) {
-        uint8_t meta = 0;
-        if (!blockRegistry.getBlockByName(name).canPlace(*this, actor, position, side, meta)) return false;
-        return setBlockAt(position, name, meta, true);
+        ItemStack stack = blockRegistry.getBlockByName(name).toItemStack(1);
+        if (stack.isEmpty()) return false;
+        stack.getItem()->onUse(*this, actor, stack, position + side.out(), side.opposite());
+        return stack.isEmpty();
     }
     bool place(const Position& position, const std::string& name, Side side = Side::Bottom) {
         TestActor actor;

@@ -181,12 +181,17 @@ TEST_F(SlabWorldTest, PlacingAndFilling) {
         }
         x += 3;
     }
-    // A full slab takes no more; a screwdriver is an ordinary item to a slab.
+    // A full slab takes no more: a slab used on it is placed beside it, on
+    // the first three faces clicked until the three items are gone; a
+    // screwdriver is an ordinary item to a slab.
     Position full(-12, 0, 2);
     player->selectedStack() = slabs("main:stoneSlab", 3);
     for (Side side : Side::all) world->getBlockAt(full)->onInteract(*world, *player, full, side, RGBABytes{});
     EXPECT_EQ(world->metaAt(full), 6);
-    EXPECT_EQ(player->selectedStack().getStackSize(), 3);
+    EXPECT_EQ(player->selectedStack().getStackSize(), 0);
+    for (Side side : {Side::West, Side::East, Side::South})
+        EXPECT_EQ(world->nameAt(full + side.out()), "main:stoneSlab") << side.name();
+    EXPECT_EQ(world->nameAt(full + Side::North.out()), "main:air");
     player->selectedStack() = ItemStack("main:screwdriver", 1);
     Position half = full + Position(3, 0, 0);
     world->getBlockAt(half)->onInteract(*world, *player, half, Side::Top, RGBABytes{});

@@ -174,6 +174,19 @@ public:
         for (char c : text) pressKey(window, c == ' ' ? XK_space : static_cast<KeySym>(c));
     }
 
+    // A press or a release of the key alone (a key held between the two).
+    void sendKey(Window window, KeySym key, bool press) {
+        XEvent event{};
+        event.xkey.type = press ? KeyPress : KeyRelease;
+        event.xkey.display = connection;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(connection);
+        event.xkey.keycode = XKeysymToKeycode(connection, key);
+        event.xkey.same_screen = True;
+        XSendEvent(connection, window, True, press ? KeyPressMask : KeyReleaseMask, &event);
+        XFlush(connection);
+    }
+
     void pressKey(Window window, KeySym key) {
         for (int type : {KeyPress, KeyRelease}) {
             XEvent event{};
@@ -279,13 +292,17 @@ enum class ClientAssets { FromEnvironment, Unnamed };
 // The client program, started in a folder of the test.
 class ClientProcess {
 public:
+    // `arguments` follow the program's name; `environment` is set in the
+    // client's environment besides the window system's.
     ClientProcess(const std::string& display, const std::string& cwd,
-                  ClientAssets assets = ClientAssets::FromEnvironment) {
+                  ClientAssets assets = ClientAssets::FromEnvironment, std::vector<std::string> arguments = {},
+                  std::vector<std::pair<std::string, std::string>> environment = {}) {
         pid = fork();
         if (pid == 0) {
             if (chdir(cwd.c_str()) != 0) _exit(127);
             testutil::setWindowEnvironment(display);
             if (assets == ClientAssets::Unnamed) unsetenv("KELMORVANE_ASSETS_DIR");
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
             setenv("ALSOFT_DRIVERS", "null", 1);
             keepDriversLoaded();
             int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -294,7 +311,10 @@ public:
             dup2(out, 1);
             dup2(out, 2);
             std::string path = testutil::binPath("kelmorvane");
-            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            std::vector<char*> argv = {path.data()};
+            for (std::string& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
             _exit(127);
         }
     }

@@ -1,0 +1,10 @@
+#include "gui/widgets/ItemView.h"
+
+#include "entities/Player.h"
+#include "gui/Color.h"
+#include "render/GuiPainter.h"
+
+void ItemView::draw(GuiPainter& ctx) {
+    GuiPainter::color = slot == player->getSelectedSlot() ? Color::selection : Color::widgetBackground;
+    ctx.drawRect(4, 7, 12, 12);
+}

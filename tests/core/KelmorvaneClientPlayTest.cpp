@@ -1,0 +1,327 @@
+// Playing a single-player world in the client's real window, driven by X key,
+// pointer and button events: the player walks, turns, digs a block and
+// places one from the inventory, chats and leaves; what the window shows is
+// checked in screenshots (the hot bar, the crosshair, the chat), and what
+// the world keeps is read back from its file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "World/Chunk.h"
+#include "blocks/Block.h"
+#include "blocks/BlockRegistry.h"
+#include "core/Async.h"
+#include "core/ChatColor.h"
+#include "core/Log.h"
+#include "entities/Player.h"
+#include "gui/Color.h"
+#include "items/ItemRegistry.h"
+#include "net/SinglePlayerWorld.h"
+#include "support/ChunkWait.h"
+#include "support/TestUtil.h"
+#include "support/WorldClosing.h"
+#include "support/WorldgenFixtures.h"
+#include "support/client/WindowSystem.h"
+#include "worldgen/WorldTypeRegistry.h"
+// Last: it brings X11's macros.
+#include "support/client/ClientWindow.h"
+
+namespace client_play_test {
+
+using testutil::ClientAssets;
+using testutil::ClientProcess;
+using testutil::Shot;
+using testutil::waitFor;
+using testutil::XClient;
+using Position = World::Position;
+
+// The window's size in window pixels and its middle.
+constexpr int windowWidth = 1600, windowHeight = 800;
+constexpr int middleX = windowWidth / 2, middleY = windowHeight / 2;
+
+class KelmorvaneClientPlayTest : public testutil::ClientWindowTest {
+protected:
+    KelmorvaneClientPlayTest() : ClientWindowTest(windowWidth, windowHeight) {}
+
+    void SetUp() override {
+        ClientWindowTest::SetUp();
+        static bool poolStarted = (initAsync(), true);
+        (void)poolStarted;
+        Log::init(dir.file("test.log"));
+        worldTypeRegistry.registerAllWorldTypes();
+        itemRegistry.registerAllItems();
+    }
+    void TearDown() override {
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        itemRegistry.shutdown();
+        worldTypeRegistry.shutdown();
+        ClientWindowTest::TearDown();
+    }
+
+    // Three layers of sand over stone; the player stands at the origin,
+    // facing north, with ten stone blocks in its first hot-bar slot.
+    void makeWorld() {
+        std::filesystem::create_directories(dir.path() / "worlds");
+        ASSERT_EQ(testutil::runProgram("kelmorvane-devtool",
+                                       {"mkworld", "worlds/play.kelmorvane", "main:flat", "main:sand*3", "main:stone"},
+                                       dir.path())
+                      .exitCode,
+                  0);
+        SinglePlayerWorld world(worldPath());
+        ASSERT_EQ(world.getFatalError(), "");
+        std::shared_ptr<Player> player = world.getThePlayer();
+        player->teleport(fixed3(fixed(0.5f), fixed(0.5f), fixed(0)));
+        player->inventory().setStackInSlot(0, blockRegistry.getBlockByName("main:stone").toItemStack(10));
+        world.update();
+        player.reset(); // its view holds the chunks around it
+        testutil::closeAndPurge(world);
+    }
+    std::string worldPath() { return dir.file("worlds/play.kelmorvane"); }
+
+    // The block catalogue, which the world's generator and hot bar name.
+    testutil::ScopedBlockNames blocks{{}};
+
+    // The world as its file holds it.
+    struct Kept {
+        fixed3 position{fixed(0), fixed(0), fixed(0)};
+        float yaw = 0, pitch = 0;
+        int stones = 0;
+        // Cells near the player that differ from the generated ground.
+        std::map<std::tuple<int, int, int>, std::string> changed;
+    };
+    Kept readBack() {
+        Kept kept;
+        SinglePlayerWorld world(worldPath());
+        EXPECT_EQ(world.getFatalError(), "");
+        if (!world.getFatalError().empty()) return kept;
+        std::shared_ptr<Player> player = world.getThePlayer();
+        kept.position = player->getPosition();
+        kept.yaw = player->getYaw();
+        kept.pitch = player->getPitch();
+        kept.stones = player->inventory().getStackInSlot(0).getStackSize();
+        player.reset();
+        {
+            std::vector<ChunkHandle> handles;
+            for (int x = -16; x < 16; x += 16)
+                for (int y = -16; y < 32; y += 16)
+                    for (int z = -16; z < 16; z += 16) handles.push_back(world.requestChunk(Position(x, y, z)));
+            for (ChunkHandle& handle : handles) EXPECT_TRUE(testutil::awaitReady(std::shared_ptr<Chunk>(handle)));
+            for (int x = -16; x < 16; ++x)
+                for (int y = -16; y < 32; ++y)
+                    for (int z = -8; z < 8; ++z) {
+                        const std::string name = world.getBlockAt(Position(x, y, z))->getName();
+                        const std::string ground = z >= 0 ? "main:air" : z >= -3 ? "main:sand" : "main:stone";
+                        if (name != ground) kept.changed[{x, y, z}] = name;
+                    }
+        }
+        testutil::closeAndPurge(world);
+        return kept;
+    }
+
+    // The colours of the GUI pixels of the crosshair's square, for a failure's message.
+    static std::string middleOf(const Shot& shot) {
+        std::ostringstream text;
+        const glm::ivec2 gui = shot.guiSize();
+        for (int y = gui.y / 2 - 2; y <= gui.y / 2 + 2; ++y) {
+            for (int x = gui.x / 2 - 2; x <= gui.x / 2 + 2; ++x) {
+                glm::ivec3 c = shot.at(x * 4 + 1, y * 4 + 1);
+                text << c.r << "," << c.g << "," << c.b << " ";
+            }
+            text << "\n";
+        }
+        return text.str();
+    }
+    // The lowest and the highest channel of the GUI pixel.
+    static glm::ivec2 rangeAt(const Shot& shot, glm::ivec2 gui) {
+        glm::ivec3 c = shot.at(gui.x * 4 + 1, gui.y * 4 + 1);
+        return {std::min({c.r, c.g, c.b}), std::max({c.r, c.g, c.b})};
+    }
+    // The crosshair's light cross in the middle over the black world: its
+    // arm pixels within `low` to `high` on every channel, its corners black.
+    static bool showsCrosshair(const Shot& shot, int low, int high) {
+        const glm::ivec2 middle = shot.guiSize() / 2;
+        // Its lower half may lie under the mouse cursor of an open panel.
+        for (glm::ivec2 arm : {glm::ivec2(0, -2), glm::ivec2(0, -1), glm::ivec2(-2, 0), glm::ivec2(-1, 0)}) {
+            glm::ivec2 range = rangeAt(shot, middle + arm);
+            if (range.x < low || range.y > high) return false;
+        }
+        for (glm::ivec2 corner : {glm::ivec2(-2, -2), glm::ivec2(2, -2)})
+            if (rangeAt(shot, middle + corner).y > 10) return false;
+        return true;
+    }
+    std::optional<Shot> shoot(XClient& x, Window window) {
+        std::optional<Shot> shot = screenshot(x, window);
+        EXPECT_TRUE(shot) << output();
+        return shot;
+    }
+    // A pointer move of (dx, dy) from the middle, once the client has taken
+    // the previous one (it puts the pointer back in the middle).
+    void turn(XClient& x, Window window, int dx, int dy) {
+        x.moveMouse(window, middleX + dx, middleY + dy);
+        x.countFrames(window, 3);
+    }
+    // The Vulkan validation layer was on and said nothing; the only error
+    // logged is the answer to the chat line.
+    void expectValidatedLog() {
+        std::string text = log();
+        EXPECT_NE(text.find("[INFO] Enabling Vulkan validation layers."), std::string::npos);
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            EXPECT_EQ(line.find("] [WARN] [Vulkan]"), std::string::npos) << line;
+            if (line.find("] [ERROR] ") != std::string::npos) {
+                EXPECT_NE(line.find("Unknown command `hello'"), std::string::npos) << line;
+            }
+        }
+    }
+};
+
+TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
+    makeWorld();
+    ASSERT_FALSE(HasFatalFailure());
+    // The pointer turns the view through ordinary motion events: SDL puts it
+    // back in the middle after each one.
+    ClientProcess client(xvfb.display(), dir.path().string(), ClientAssets::FromEnvironment,
+                         {"--singleplayer", "worlds/play.kelmorvane"}, {{"SDL_MOUSE_RELATIVE_MODE_WARP", "1"}});
+    XClient x(xvfb.display());
+    Window window = 0;
+    WAIT_FOR_MAIN_MENU(x, window);
+    ASSERT_TRUE(waitFor([&] { return logHas("Loading world '"); })) << output();
+    // The ground around the player loads while the game runs.
+    x.countFrames(window, 30);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+
+    // The hot bar at the left edge, its first slot selected; the crosshair
+    // in the middle.
+    std::optional<Shot> shot = shoot(x, window);
+    ASSERT_TRUE(shot);
+    const glm::ivec2 gui = shot->guiSize();
+    EXPECT_EQ(shot->count({4, 0}, {12, gui.y}, Color::selection), 12 * 12 * 16);
+    EXPECT_GE(shot->count({4, 0}, {12, gui.y}, Color::widgetBackground), 8 * 12 * 12 * 16);
+    EXPECT_TRUE(showsCrosshair(*shot, 200, 255)) << middleOf(*shot);
+
+    // Forward for a second.
+    x.sendKey(window, XK_w, true);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    x.sendKey(window, XK_w, false);
+    x.countFrames(window, 3);
+
+    // Turn right by 0.6 and look down by 0.6 (0.001 per pixel at the default
+    // sensitivity), then dig the ground ahead.
+    turn(x, window, 0, 0);
+    for (int k = 0; k < 3; ++k) turn(x, window, 200, 0);
+    for (int k = 0; k < 2; ++k) turn(x, window, 0, 300);
+    x.sendButton(window, middleX, middleY, Button1, true);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    x.sendButton(window, middleX, middleY, Button1, false);
+    x.countFrames(window, 3);
+
+    // Further right, and a stone from the hot bar onto the ground there.
+    for (int k = 0; k < 2; ++k) turn(x, window, 200, 0);
+    x.click(window, middleX, middleY, Button3);
+    x.countFrames(window, 3);
+
+    // The chat: the overlay dims the game; the line sent is run as a command
+    // and its echo and answer show over the game.
+    x.pressKey(window, XK_t);
+    x.countFrames(window, 3);
+    x.typeText(window, "hello");
+    shot = shoot(x, window);
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(showsCrosshair(*shot, 120, 215)) << middleOf(*shot);
+    x.pressKey(window, XK_Return);
+    x.countFrames(window, 3);
+    shot = shoot(x, window);
+    ASSERT_TRUE(shot);
+    const glm::ivec2 chatLines{20, gui.y - 52 - 30};
+    EXPECT_GT(shot->count(chatLines, {175, 30}, glm::vec4(ChatColor::cmdEcho, 1)), 0);
+    EXPECT_GT(shot->count(chatLines, {175, 30}, glm::vec4(ChatColor::error, 1)), 0);
+    EXPECT_TRUE(showsCrosshair(*shot, 200, 255)) << middleOf(*shot);
+
+    // F4 hides the crosshair and the hot bar.
+    x.pressKey(window, XK_F4);
+    x.countFrames(window, 3);
+    shot = shoot(x, window);
+    ASSERT_TRUE(shot);
+    EXPECT_LE(rangeAt(*shot, gui / 2 + glm::ivec2(0, -2)).y, 10) << middleOf(*shot);
+    EXPECT_EQ(shot->count({4, 0}, {12, gui.y}, Color::selection), 0);
+
+    // Closing the window leaves the world through the shutdown screen to
+    // the main menu; closing it there ends the game. (A close request may
+    // find the window gone with the game: X's error about it is ignored.)
+    XSetErrorHandler([](XlibDisplay*, XErrorEvent*) { return 0; });
+    x.requestClose(window);
+    ASSERT_TRUE(waitFor([&] { return logHas("Closing world..."); })) << output();
+    ASSERT_TRUE(waitFor([&] {
+        x.requestClose(window);
+        x.countFrames(window, 2);
+        return logHas("Selected 'quit' from main menu!");
+    })) << output();
+    EXPECT_EQ(client.waitForExit(), 0) << output();
+    expectValidatedLog();
+
+    // Read back: the player moved north and turned; the ground dug ahead of
+    // it is air, one stone stands on the ground and the hot bar has one less.
+    Kept kept = readBack();
+    EXPECT_GT(double(kept.position.y), 1.5);
+    EXPECT_NEAR(double(kept.position.x), 0.5, 0.5);
+    // Five moves of 0.2 to the right; the platform may take the first move
+    // after the pointer was caught as its starting point.
+    EXPECT_GE(kept.yaw, 0.75f);
+    EXPECT_LE(kept.yaw, 1.05f);
+    EXPECT_NEAR(kept.pitch, 0.6f, 0.05f);
+    EXPECT_EQ(kept.stones, 9);
+    int dug = 0, placed = 0;
+    for (const auto& [cell, name] : kept.changed) {
+        const int z = std::get<2>(cell);
+        if (z < 0 && name == "main:air") ++dug;
+        else if (z == 0 && name == "main:stone") ++placed;
+        else ADD_FAILURE() << name << " at " << std::get<0>(cell) << "," << std::get<1>(cell) << "," << z;
+    }
+    EXPECT_GE(dug, 1);
+    EXPECT_EQ(placed, 1);
+}
+
+// SIGTERM in the game leaves it as closing the window does: the world is
+// saved before the client ends.
+TEST_F(KelmorvaneClientPlayTest, SigtermInTheGameSavesTheWorld) {
+    makeWorld();
+    ASSERT_FALSE(HasFatalFailure());
+    ClientProcess client(xvfb.display(), dir.path().string(), ClientAssets::FromEnvironment,
+                         {"--singleplayer", "worlds/play.kelmorvane"});
+    XClient x(xvfb.display());
+    Window window = 0;
+    WAIT_FOR_MAIN_MENU(x, window);
+    ASSERT_TRUE(waitFor([&] { return logHas("Loading world '"); })) << output();
+    x.countFrames(window, 30);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    x.sendKey(window, XK_w, true);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    client.terminate();
+    EXPECT_EQ(client.waitForExit(), 0) << output();
+    EXPECT_TRUE(logHas("Closing world..."));
+    Kept kept = readBack();
+    EXPECT_GT(double(kept.position.y), 1.5);
+}
+
+} // namespace client_play_test
+
+// X11's macros named like plain words, undefined so that they do not reach the
+// sources compiled after this one in the same unit.
+#undef Always
+#undef Below
+#undef Bool
+#undef False
+#undef None
+#undef Status
+#undef Success
+#undef True
