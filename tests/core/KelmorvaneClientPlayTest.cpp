@@ -145,8 +145,14 @@ protected:
         glm::ivec3 c = shot.at(gui.x * 4 + 1, gui.y * 4 + 1);
         return {std::min({c.r, c.g, c.b}), std::max({c.r, c.g, c.b})};
     }
-    // The crosshair's light cross in the middle over the black world: its
-    // arm pixels within `low` to `high` on every channel, its corners black.
+    // The largest channel difference of two pixels.
+    static int colourDistance(const Shot& shot, glm::ivec2 a, glm::ivec2 b) {
+        const glm::ivec3 p = shot.at(a.x * 4 + 1, a.y * 4 + 1), q = shot.at(b.x * 4 + 1, b.y * 4 + 1);
+        return std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+    }
+    // The crosshair's light cross in the middle over the world: its arm
+    // pixels within `low` to `high` on every channel, its corners showing the
+    // world, unlike the arms.
     static bool showsCrosshair(const Shot& shot, int low, int high) {
         const glm::ivec2 middle = shot.guiSize() / 2;
         // Its lower half may lie under the mouse cursor of an open panel.
@@ -155,7 +161,7 @@ protected:
             if (range.x < low || range.y > high) return false;
         }
         for (glm::ivec2 corner : {glm::ivec2(-2, -2), glm::ivec2(2, -2)})
-            if (rangeAt(shot, middle + corner).y > 10) return false;
+            if (colourDistance(shot, middle + corner, middle + glm::ivec2(0, -2)) < 30) return false;
         return true;
     }
     std::optional<Shot> shoot(XClient& x, Window window) {
@@ -252,7 +258,8 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     x.countFrames(window, 3);
     shot = shoot(x, window);
     ASSERT_TRUE(shot);
-    EXPECT_LE(rangeAt(*shot, gui / 2 + glm::ivec2(0, -2)).y, 10) << middleOf(*shot);
+    // Where the cross's upper arm was, the world as beside it.
+    EXPECT_LE(colourDistance(*shot, gui / 2 + glm::ivec2(0, -2), gui / 2 + glm::ivec2(-2, -2)), 12) << middleOf(*shot);
     EXPECT_EQ(shot->count({4, 0}, {12, gui.y}, Color::selection), 0);
 
     // Closing the window leaves the world through the shutdown screen to

@@ -209,8 +209,9 @@ TEST_F(KelmorvaneClientWorldsTest, WorldsAreCreatedPlayedListedRenamedClonedAndT
     // The world opens: the in-game screen in place of the form.
     shot = shoot(s);
     {
-        // The in-game screen shows its world: the morning sky while no chunk is in view.
-        const glm::ivec3 middle = shot.at(s.gui.x * 2, s.gui.y * 2);
+        // The in-game screen shows its world: the morning sky while no chunk is in view (above
+        // the crosshair in the middle).
+        const glm::ivec3 middle = shot.at(s.gui.x * 2, s.gui.y);
         EXPECT_TRUE(middle.b > middle.r && middle.b > middle.g && middle.b > 60)
             << "the in-game screen shows no sky: " << middle.r << ", " << middle.g << ", " << middle.b;
     }

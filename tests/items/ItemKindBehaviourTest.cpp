@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ItemTableSuite.h"
+
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "content/FluidRegistry.h"
@@ -62,21 +64,7 @@ Block& block(const char* name) {
     return blockRegistry.getBlockByName(name);
 }
 
-class ItemKindBehaviourTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        fluidRegistry.registerAllFluids();
-        blockRegistry.registerAllBlocks();
-        // The table alone, without kinds other tests registered.
-        itemRegistry.shutdown();
-        itemRegistry.registerAllItems();
-    }
-    static void TearDownTestSuite() {
-        itemRegistry.shutdown();
-        blockRegistry.shutdown();
-        fluidRegistry.shutdown();
-    }
-};
+class ItemKindBehaviourTest : public testutil::ItemTableSuite {};
 
 // Pushes and pulls, including amounts of 0 and below, which move nothing:
 // no exchange drives a charge under 0 or over the capacity.

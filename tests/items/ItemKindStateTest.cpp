@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ItemTableSuite.h"
+
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "content/FluidRegistry.h"
@@ -64,21 +66,7 @@ const K& kind(const char* name) {
     return dynamic_cast<const K&>(*itemRegistry.getItemByName(name));
 }
 
-class ItemKindStateTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        fluidRegistry.registerAllFluids();
-        blockRegistry.registerAllBlocks();
-        // The table alone, without kinds other tests registered.
-        itemRegistry.shutdown();
-        itemRegistry.registerAllItems();
-    }
-    static void TearDownTestSuite() {
-        itemRegistry.shutdown();
-        blockRegistry.shutdown();
-        fluidRegistry.shutdown();
-    }
-};
+class ItemKindStateTest : public testutil::ItemTableSuite {};
 
 MachineConfig sampleConfig() {
     MachineConfig config;

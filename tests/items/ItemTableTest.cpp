@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ItemTableSuite.h"
+
 #include "blocks/BlockRegistry.h"
 #include "content/FluidRegistry.h"
 #include "items/Axe.h"
@@ -209,21 +211,7 @@ bool isKind(Item* item, const std::string& kind) {
     return found != checks.end() && found->second(item);
 }
 
-class ItemTableTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        fluidRegistry.registerAllFluids();
-        blockRegistry.registerAllBlocks();
-        // The table alone, without kinds other tests registered.
-        itemRegistry.shutdown();
-        itemRegistry.registerAllItems();
-    }
-    static void TearDownTestSuite() {
-        itemRegistry.shutdown();
-        blockRegistry.shutdown();
-        fluidRegistry.shutdown();
-    }
-};
+class ItemTableTest : public testutil::ItemTableSuite {};
 
 TEST_F(ItemTableTest, EveryRegistrationInOrderWithItsKind) {
     const std::vector<std::string>& names = itemRegistry.getNamesInOrder();
