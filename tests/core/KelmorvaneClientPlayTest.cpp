@@ -226,8 +226,10 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     turn(x, window, 0, 0);
     for (int k = 0; k < 3; ++k) turn(x, window, 200, 0);
     for (int k = 0; k < 2; ++k) turn(x, window, 0, 300);
+    // Held for three seconds: a loaded machine runs fewer world steps in a
+    // second than a quiet one.
     x.sendButton(window, middleX, middleY, Button1, true);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     x.sendButton(window, middleX, middleY, Button1, false);
     x.countFrames(window, 3);
 
