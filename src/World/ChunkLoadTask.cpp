@@ -18,6 +18,10 @@ ChunkLoadTask::ChunkLoadTask(LocalWorld& world, std::shared_ptr<Chunk> chunk, IC
     if (window) this->chunk->encoder = window->createEncoder(this->chunk);
 }
 
+ChunkLoadTask::~ChunkLoadTask() {
+    if (window && !loaded) chunk->encoder.reset();
+}
+
 bool ChunkLoadTask::isUnwanted() const { return chunk->isPurged() || world.isClosing(); }
 
 std::optional<float> ChunkLoadTask::getRelativeDeadline(const PriorityContext& context) {
@@ -49,6 +53,7 @@ void ChunkLoadTask::execute() {
         chunk->encoder->generateGrid(chunk->palette, chunk->cells);
         chunk->encoderReady.store(true);
     }
+    loaded = true;
     chunk->markLoadingComplete();
     world.onChunkLoaded(chunk);
     if (window) window->submitGeneratedChunk(chunk);

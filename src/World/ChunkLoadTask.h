@@ -16,6 +16,9 @@ public:
     // With a window, the chunk gets its encoder at once, so that the window
     // sees it before the load has finished.
     ChunkLoadTask(LocalWorld& world, std::shared_ptr<Chunk> chunk, IChunkWindow* window);
+    // A chunk dropped before it loaded lets its encoder go: the window
+    // waits for every encoder before it closes.
+    ~ChunkLoadTask() override;
 
     // Empty once unwanted, else the most urgent deadline that the context
     // gives the chunk's position, at most 1.
@@ -30,4 +33,5 @@ private:
     LocalWorld& world;
     std::shared_ptr<Chunk> chunk;
     IChunkWindow* window;
+    bool loaded = false;
 };

@@ -215,9 +215,9 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     EXPECT_GE(shot->count({4, 0}, {12, gui.y}, Color::widgetBackground), 8 * 12 * 12 * 16);
     EXPECT_TRUE(showsCrosshair(*shot, 200, 255)) << middleOf(*shot);
 
-    // Forward for a second.
+    // Forward for three seconds (a loaded machine steps the world less often).
     x.sendKey(window, XK_w, true);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     x.sendKey(window, XK_w, false);
     x.countFrames(window, 3);
 

@@ -23,9 +23,12 @@ glm::ivec3 localOf(uint32_t cell) { return {int(cell & 15), int((cell >> 4) & 15
 using chunk_encoder_detail::localOf;
 
 ChunkEncoder::ChunkEncoder(ChunkWindow& window, const Chunk& chunk)
-    : window(window), world(window.getWorld()), subtree(chunk.getPosition()) {}
+    : window(window), world(window.getWorld()), subtree(chunk.getPosition()) {
+    window.noteEncoderMade();
+}
 
 ChunkEncoder::~ChunkEncoder() {
+    window.noteEncoderGone();
     const Position& o = subtree.getOrigin();
     const std::string origin =
         formatString("($+, $+, $+)", static_cast<int>(o.x), static_cast<int>(o.y), static_cast<int>(o.z));

@@ -34,6 +34,42 @@ ChunkWindow::ChunkWindow(World& world, std::shared_ptr<Player> player, std::shar
 ChunkWindow::~ChunkWindow() {
     // Chunks still shown give back their nodes and lights before the tree goes.
     purge();
+    awaitEncoders();
+}
+
+void ChunkWindow::noteEncoderMade() {
+    std::lock_guard<std::mutex> lock(encodersMutex);
+    ++liveEncoders;
+}
+
+void ChunkWindow::noteEncoderGone() {
+    std::lock_guard<std::mutex> lock(encodersMutex);
+    if (--liveEncoders == 0) encodersGone.notify_all();
+}
+
+void ChunkWindow::detachSubmitted() {
+    std::vector<std::shared_ptr<Chunk>> taken;
+    {
+        std::lock_guard<std::mutex> lock(submittedMutex);
+        taken.swap(submittedChunks);
+    }
+    for (std::shared_ptr<Chunk>& chunk : taken) {
+        chunk->inEncodingQueue = false;
+        chunk->detach();
+    }
+}
+
+void ChunkWindow::awaitEncoders() {
+    // Grid and load tasks still queued hold their encoders, which use this
+    // window and its world; a load that ends meanwhile submits its chunk,
+    // whose encoder is let go here.
+    std::unique_lock<std::mutex> lock(encodersMutex);
+    while (liveEncoders != 0) {
+        lock.unlock();
+        detachSubmitted();
+        lock.lock();
+        encodersGone.wait_for(lock, std::chrono::milliseconds(10), [this] { return liveEncoders == 0; });
+    }
 }
 
 glm::dvec3 ChunkWindow::getPlayerPosition() const {
@@ -217,9 +253,13 @@ void ChunkWindow::detachAll() {
 void ChunkWindow::purge() {
     detachAll();
     for (std::vector<ChunkHandle>& bucket : encodingBuckets) {
-        for (ChunkHandle& handle : bucket) handle->inEncodingQueue = false;
+        for (ChunkHandle& handle : bucket) {
+            handle->inEncodingQueue = false;
+            handle->detach();
+        }
         bucket.clear();
     }
+    detachSubmitted();
     player.reset();
 }
 

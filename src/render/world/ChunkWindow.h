@@ -7,6 +7,7 @@
 // the screen's lighting stage. Made by the in-game screen and owned by the
 // world from then on. Render thread only, except submitGeneratedChunk.
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,10 @@ public:
     glm::dvec3 getPlayerPosition() const;
     World& getWorld() { return world; }
     VoxelTree& getTree() { return tree; }
+    // Encoders count themselves in and out: grid tasks on other threads use
+    // this window and its world until their encoder goes.
+    void noteEncoderMade();
+    void noteEncoderGone();
 
 private:
     void pushEncodingChunk(const ChunkHandle& handle);
@@ -89,6 +94,8 @@ private:
     void checkEncodingChunks();
     void reprioritiseEncodingChunks();
     void detachAll();
+    void detachSubmitted();
+    void awaitEncoders();
     void rescanParticlePool();
     void onChunkRetained(Chunk& chunk);
     void onChunkReleased(Chunk& chunk);
@@ -112,4 +119,7 @@ private:
     glm::dvec3 priorityOrigin{0.0};
     std::mutex submittedMutex;
     std::vector<std::shared_ptr<Chunk>> submittedChunks;
+    std::mutex encodersMutex;
+    std::condition_variable encodersGone;
+    uint64_t liveEncoders = 0;
 };

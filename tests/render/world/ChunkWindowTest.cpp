@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -47,7 +50,15 @@ public:
 class LampBlock : public AirBlock {
 public:
     using AirBlock::AirBlock;
-    uint32_t getBlockSprite(Position, uint8_t meta, World&) override { return lampSprite + meta; }
+    uint32_t getBlockSprite(Position, uint8_t meta, World&) override {
+        if (slow.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (windowGone.load()) ++spritesAfterClose;
+        return lampSprite + meta;
+    }
+    // Slow sprites keep grid jobs running while the window closes.
+    static inline std::atomic<bool> slow{false};
+    static inline std::atomic<bool> windowGone{false};
+    static inline std::atomic<int> spritesAfterClose{0};
     glm::vec3 getLightColor(uint8_t meta) override { return meta == 1 ? glm::vec3(1, 0.5f, 0) : glm::vec3(0); }
     float getLightVariance(uint8_t) override { return 0; }
     void getEffects(uint8_t meta, glm::vec3, std::vector<std::shared_ptr<BlockEffect>>& out) override {
@@ -268,6 +279,23 @@ TEST_F(ChunkWindowTest, ChunkSubmittedOutOfViewIsEncodedOnceItEnters) {
     ASSERT_TRUE(settle());
     ASSERT_TRUE(chunk->hasEncoder());
     EXPECT_EQ(valueAt(window->getTree(), {32 + 3, 4, 5}), lampSprite + 1);
+}
+
+TEST_F(ChunkWindowTest, ClosingWaitsForGridJobsStillRunning) {
+    makeWindow();
+    LampBlock::slow = true;
+    LampBlock::windowGone = false;
+    LampBlock::spritesAfterClose = 0;
+    // 32 lamp chunks at 20 ms each: most grid jobs are queued or running when
+    // the window goes, and they use the window and the world.
+    window->setVisibleBox(Box(0, 0, 0, 64, 64, 64));
+    window->purge();
+    window.reset();
+    LampBlock::windowGone = true;
+    awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    LampBlock::slow = false;
+    LampBlock::windowGone = false;
+    EXPECT_EQ(LampBlock::spritesAfterClose.load(), 0);
 }
 
 TEST_F(ChunkWindowTest, EncoderCellsLightsAndRefreshes) {
