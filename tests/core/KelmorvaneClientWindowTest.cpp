@@ -29,8 +29,9 @@ TEST_F(KelmorvaneClientWindowTest, ShowsWindowRunsLoopAndEndsOnSigterm) {
     Window window = 0;
     // The loading screen draws frames and hands over to the main menu.
     WAIT_FOR_MAIN_MENU(x, window);
-    // Hundreds of frames of the main menu under the validation layer.
-    EXPECT_GE(x.countFrames(window, 300), 300) << output();
+    // Many frames of the main menu under the validation layer (each costs a
+    // whole-window copy through the X server, so not hundreds).
+    EXPECT_GE(x.countFrames(window, 60), 60) << output();
 
     // F10 on the window: the next presented frame becomes a screenshot.
     x.pressKey(window, XK_F10);
