@@ -112,11 +112,11 @@ protected:
         {
             std::vector<ChunkHandle> handles;
             for (int x = -16; x < 16; x += 16)
-                for (int y = -16; y < 32; y += 16)
+                for (int y = -16; y < 48; y += 16)
                     for (int z = -16; z < 16; z += 16) handles.push_back(world.requestChunk(Position(x, y, z)));
             for (ChunkHandle& handle : handles) EXPECT_TRUE(testutil::awaitReady(std::shared_ptr<Chunk>(handle)));
             for (int x = -16; x < 16; ++x)
-                for (int y = -16; y < 32; ++y)
+                for (int y = -16; y < 48; ++y)
                     for (int z = -8; z < 8; ++z) {
                         const std::string name = world.getBlockAt(Position(x, y, z))->getName();
                         const std::string ground = z >= 0 ? "main:air" : z >= -3 ? "main:sand" : "main:stone";
@@ -215,9 +215,13 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     EXPECT_GE(shot->count({4, 0}, {12, gui.y}, Color::widgetBackground), 8 * 12 * 12 * 16);
     EXPECT_TRUE(showsCrosshair(*shot, 200, 255)) << middleOf(*shot);
 
-    // Forward for three seconds (a loaded machine steps the world less often).
+    // Forward for a second and at least three frames: a key pressed and let
+    // go within one frame is never seen held, and a frame runs from one to
+    // sixteen world steps, so a loaded machine that draws a frame in seconds
+    // still walks the player a few blocks.
     x.sendKey(window, XK_w, true);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    x.countFrames(window, 3);
     x.sendKey(window, XK_w, false);
     x.countFrames(window, 3);
 
@@ -226,10 +230,11 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     turn(x, window, 0, 0);
     for (int k = 0; k < 3; ++k) turn(x, window, 200, 0);
     for (int k = 0; k < 2; ++k) turn(x, window, 0, 300);
-    // Held for three seconds: a loaded machine runs fewer world steps in a
-    // second than a quiet one.
+    // Held for three seconds and at least three frames: sand takes thirty
+    // world steps by hand.
     x.sendButton(window, middleX, middleY, Button1, true);
     std::this_thread::sleep_for(std::chrono::seconds(3));
+    x.countFrames(window, 3);
     x.sendButton(window, middleX, middleY, Button1, false);
     x.countFrames(window, 3);
 
@@ -296,7 +301,8 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
         else if (z == 0 && name == "main:stone") ++placed;
         else ADD_FAILURE() << name << " at " << std::get<0>(cell) << "," << std::get<1>(cell) << "," << z;
     }
-    EXPECT_GE(dug, 1);
+    EXPECT_GE(dug, 1) << "the player stood at " << double(kept.position.x) << ", " << double(kept.position.y) << ", "
+                      << double(kept.position.z);
     EXPECT_EQ(placed, 1);
 }
 

@@ -353,7 +353,11 @@ protected:
         ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
         ASSERT_NE(testutil::lavapipeManifest(), "") << "Mesa's lavapipe driver is not installed";
         // Every window test runs under the validation layer.
-        testutil::writeFile(dir.file("kelmorvane-client.conf"), "validationLayers=on\n");
+        // The world drawn at a quarter of the window's size within four chunks: on the software
+        // renderer a full-size frame of the game takes seconds of a core.
+        testutil::writeFile(dir.file("kelmorvane-client.conf"),
+                            "validationLayers=on\nframebufferResolution=25\nhorizontalViewDistance=4\n"
+                            "verticalViewDistance=4\n");
     }
     // Vulkan validation was on and reported nothing at warning level or
     // above; nothing else logged an error.
