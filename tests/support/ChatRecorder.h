@@ -37,12 +37,15 @@ public:
     // The chat lines since the last call.
     std::vector<ChatLine> take() {
         std::vector<ChatLine> lines;
-        for (const NetMessage& message : connection.take()) {
-            if (message.type != Protocol::MessageType::Chat || message.payload.size() < 3) continue;
-            lines.push_back({colourName(message.payload.data()),
-                             std::string(message.payload.begin() + 3, message.payload.end())});
-        }
+        for (const NetMessage& message : connection.take())
+            if (message.type == Protocol::MessageType::Chat && message.payload.size() >= 3)
+                lines.push_back(lineOf(message.payload));
         return lines;
+    }
+
+    // The line a chat message's payload (three colour bytes, then the text) carries.
+    static ChatLine lineOf(const std::vector<uint8_t>& payload) {
+        return {colourName(payload.data()), std::string(payload.begin() + 3, payload.end())};
     }
 
 private:
