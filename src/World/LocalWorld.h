@@ -158,8 +158,8 @@ public:
     // The commands by name.
     using ChatCommands = std::unordered_map<std::string, std::shared_ptr<ChatCommand>>;
     const ChatCommands& getChatCommands() const { return chatCommands; }
-    // The anchor and the pending signals of one position, whose chunk must
-    // be loaded; and the save counters.
+    // The anchor of one position (known while its chunk is loaded) and its
+    // pending signals; and the save counters.
     void writeBlockDebugInfo(std::ostream& out, const Position& position) override;
     void writeDebugStats(std::ostream& out) override;
     // Interaction (code 0) and throwing (code 7); other codes are ignored.
