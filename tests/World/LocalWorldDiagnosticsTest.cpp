@@ -71,6 +71,7 @@ protected:
 TEST_F(LocalWorldDiagnosticsTest, ABlockShowsItsAnchorAndItsPendingSignals) {
     const Position p(3, 4, 5);
     EXPECT_EQ(blockInfo(p), "Anchor: NONE\nPending signals:\n");
+    EXPECT_EQ(blockInfo({0, 0, 5000}), "Anchor: chunk not loaded\nPending signals:\n");
 
     world->update();
     world->sendSignal(p, 0x10, 7);

@@ -279,7 +279,13 @@ std::vector<Row> rows() {
           errorLine("  /setfood <item-id> <amount> - Change stomach contents to the specified amount of food.")},
          nullptr},
 
-        // compdump: the chunk under the player, and every node above it.
+        // compdump: the chunk under the player, and every node above it;
+        // nothing where no chunk is loaded.
+        {"tp 0 0 1000", {successLine("Teleported to (0.500000, 0.500000, 1000.500000)")},
+         at("(0.500000, 0.500000, 1000.500000)")},
+        {"compdump", {errorLine("The current chunk is not loaded.")}, nullptr},
+        {"tp 0 0 0", {successLine("Teleported to (0.500000, 0.500000, 0.500000)")},
+         at("(0.500000, 0.500000, 0.500000)")},
         {"compdump", {successLine("Components of the current chunk have been dumped.")},
          [](World& world, Player&) {
              std::vector<unsigned> levels;
