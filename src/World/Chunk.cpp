@@ -148,6 +148,10 @@ void Chunk::setAnchor(const glm::ivec3& local, const Position& machine) {
     anchors.push_back({index, machine});
 }
 
+void Chunk::dumpComponents() {
+    for (std::shared_ptr<WorldGridNode> at = getNode(); at; at = at->getParent()) at->dumpComponents();
+}
+
 std::optional<Chunk::Position> Chunk::getAnchor(const glm::ivec3& local) const {
     uint16_t index = static_cast<uint16_t>(cellIndexOf(local));
     for (const MachineAnchorEntry& entry : anchors)

@@ -68,6 +68,9 @@ public:
     const Position& getPosition() const { return position; }
     // Empty when the chunk has no node or the node is gone.
     std::shared_ptr<WorldGridNode> getNode() const { return node.lock(); }
+    // The debug dumps of the world components of the chunk's node and of
+    // every node above it up to the root.
+    void dumpComponents();
     // "wgrid/lvl0/x<x>/y<y>/z<z>/blocks.dat": the directory of the level-0
     // node at the chunk's corner.
     std::string getGridFilePath() const;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <cstdio>
+#include <iomanip>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -32,12 +34,26 @@
 #include "machines/components/ElectricComponent.h"
 #include "machines/components/FluidComponent.h"
 #include "machines/components/MultiBlockComponent.h"
+#include "net/ApproveCommand.h"
+#include "net/BanCommand.h"
+#include "net/CompDumpCommand.h"
+#include "net/GiveMeCommand.h"
+#include "net/GrantCommand.h"
+#include "net/HelpCommand.h"
+#include "net/KickCommand.h"
+#include "net/NoclipCommand.h"
+#include "net/RevokeCommand.h"
+#include "net/SetCommand.h"
+#include "net/SetFoodCommand.h"
+#include "net/TimeCommand.h"
+#include "net/TpCommand.h"
+#include "net/UnbanCommand.h"
 #include "platform/Clock.h"
 #include "serial/SerialContainers.h"
 #include "storage/WorldIndex.h"
 #include "worldgen/WorldTypeSettings.h"
 
-LocalWorld::LocalWorld() : lastSaveTicks(platform::steadyMillis()) {}
+LocalWorld::LocalWorld() : lastSaveTicks(platform::steadyMillis()) { registerGenericCommands(); }
 
 namespace {
 
@@ -52,6 +68,7 @@ LocalWorld::LocalWorld(const std::string& path) : LocalWorld(path, nullptr) {}
 
 LocalWorld::LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file)
     : store(storeOver(std::move(file))), lastSaveTicks(platform::steadyMillis()) {
+    registerGenericCommands();
     store.open(path);
     fatalError = store.getError();
     if (!fatalError.empty()) return;
@@ -753,8 +770,63 @@ void LocalWorld::processCommand(Player& player, const std::string& line) {
     std::vector<std::string> words = Parse::tokenize(line);
     if (words.empty()) return;
     player.writeChat("/" + line, ChatColor::cmdEcho);
+    auto found = chatCommands.find(words[0]);
+    if (found != chatCommands.end()) {
+        found->second->execute(player, words);
+        return;
+    }
     player.writeChat(formatString("Unknown command '$+'", words[0]), ChatColor::error);
     Log::error(formatString("[$+] Unknown command `$+'", player.getName(), words[0]));
+}
+
+void LocalWorld::crashOnDuplicateCommand(const std::string& name) {
+    crash(formatString("Duplicate command '$+' registered.", name));
+}
+
+void LocalWorld::registerGenericCommands() {
+    registerChatCommand<TpCommand>("tp");
+    registerChatCommand<TimeCommand>("time", *this);
+    registerChatCommand<SetCommand>("set");
+    registerChatCommand<GiveMeCommand>("giveme");
+    registerChatCommand<NoclipCommand>("noclip");
+    registerChatCommand<SetFoodCommand>("setfood");
+    registerChatCommand<CompDumpCommand>("compdump", *this);
+    registerChatCommand<HelpCommand>("help", *this);
+}
+
+void LocalWorld::registerAdministrationCommands(IServerAdministration& server) {
+    registerChatCommand<ApproveCommand>("approve");
+    registerChatCommand<KickCommand>("kick", server);
+    registerChatCommand<GrantCommand>("grant", server);
+    registerChatCommand<RevokeCommand>("revoke", server);
+    registerChatCommand<BanCommand>("ban", server);
+    registerChatCommand<UnbanCommand>("unban", server);
+}
+
+// Diagnostics -------------------------------------------------------------------
+
+void LocalWorld::writeBlockDebugInfo(std::ostream& out, const Position& position) {
+    std::shared_ptr<Chunk> chunk = getChunk(position);
+    if (!chunk || !chunk->isReady()) {
+        out << "Anchor: chunk not loaded\n";
+    } else {
+        std::optional<Position> anchor = chunk->getAnchor(
+            {static_cast<int>(position.x) & 15, static_cast<int>(position.y) & 15, static_cast<int>(position.z) & 15});
+        out << "Anchor: " << (anchor ? formatString("$+", *anchor) : std::string("NONE")) << '\n';
+    }
+    out << "Pending signals:\n";
+    const std::ios_base::fmtflags flags = out.flags();
+    for (const auto& [tick, signals] : pendingSignals)
+        for (const ScheduledSignal& signal : signals)
+            if (signal.x == position.x && signal.y == position.y && signal.z == position.z)
+                out << "0x" << std::hex << std::setw(8) << signal.key << std::dec << "   "
+                    << static_cast<int64_t>(tick - worldTime) << '\n';
+    out.flags(flags);
+}
+
+void LocalWorld::writeDebugStats(std::ostream& out) {
+    out << "Completed world saves: " << store.getLastFinishedGeneration() << '\n';
+    out << "Last world write time: " << store.getLastWriteTimeUS() << "us\n";
 }
 
 void LocalWorld::onPlayerUpdateBegins(Player& player) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "World/BeltManager.h"
@@ -32,6 +33,8 @@
 #include "storage/DataUpdatePlanner.h"
 #include "worldgen/WorldGenerator.h"
 
+class ChatCommand;
+class IServerAdministration;
 class Machine;
 class Player;
 struct ChunkSaveRound;
@@ -147,9 +150,18 @@ public:
     // Throws one item of the player's selected stack ahead of its eye.
     void dropItem(Player& player);
     // A chat command line (without its slash) typed by the player: logged,
-    // echoed to the player and run. No commands are registered yet, so a
-    // named one is answered as unknown.
+    // echoed to the player and run by the command its first word names
+    // (letter case counts). Every host runs its players' commands here, on
+    // the world's thread; the permissions tested are those the host gave
+    // the player.
     void processCommand(Player& player, const std::string& line);
+    // The commands by name.
+    using ChatCommands = std::unordered_map<std::string, std::shared_ptr<ChatCommand>>;
+    const ChatCommands& getChatCommands() const { return chatCommands; }
+    // The anchor of one position (known while its chunk is loaded) and its
+    // pending signals; and the save counters.
+    void writeBlockDebugInfo(std::ostream& out, const Position& position) override;
+    void writeDebugStats(std::ostream& out) override;
     // Interaction (code 0) and throwing (code 7); other codes are ignored.
     void onPlayerMessage(Player& player, const void* data, uint64_t size) override;
     // Digging, and the depth achievement.
@@ -254,12 +266,27 @@ protected:
     AtomicDataStore store;
     DataUpdatePlanner planner;
 
+    // A command under its name; a name registered twice ends the process.
+    template <typename T, typename... Args>
+    void registerChatCommand(const std::string& name, Args&&... args) {
+        if (chatCommands.count(name)) crashOnDuplicateCommand(name);
+        chatCommands.emplace(name, std::make_shared<T>(std::forward<Args>(args)...));
+    }
+    // The dedicated server's six administration commands, after the generic
+    // ones; `server` carries them out.
+    void registerAdministrationCommands(IServerAdministration& server);
+
     // Recreates the machines of the machine table, repairing what does not
     // name a machine. Run by the opening constructor; worlds of the tests'
     // own call it once their store and block table are set.
     void loadMachines();
 
 private:
+    [[noreturn]] static void crashOnDuplicateCommand(const std::string& name);
+    // The eight commands of every local world.
+    void registerGenericCommands();
+    ChatCommands chatCommands;
+
     // The machine side of a block change: the old block's machine goes, the
     // new block's machine comes.
     void replaceMachine(const Position& position, Block& oldBlock, Block& newBlock, int newId);

@@ -278,6 +278,13 @@ void Player::digestFood() {
     if (stomach.empty()) sendStomachUpdate();
 }
 
+void Player::setStomach(std::vector<std::string> foods) {
+    if (foods.size() > maxFoods) foods.resize(maxFoods);
+    stomach = std::move(foods);
+    digestionCounter = 0;
+    sendStomachUpdate();
+}
+
 void Player::sendStomachUpdate() {
     // Only the host tells: a client's copy digests alongside, and a host
     // takes no stomach from a client.

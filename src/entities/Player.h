@@ -208,6 +208,9 @@ public:
     // One step of digestion: the oldest food leaves once it has fed for its steps.
     void digestFood();
     void sendStomachUpdate();
+    // The stomach holds these foods (at most maxFoods), digestion starts
+    // over and the client is told.
+    void setStomach(std::vector<std::string> foods);
     // Steps a food keeps the player fed: the food item's own; any other id 1.
     static uint32_t getFeedingSteps(const std::string& foodId);
 

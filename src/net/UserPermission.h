@@ -2,6 +2,8 @@
 // What a server account may do. Values 0 to 31 are the administrator
 // permissions; the values are bit numbers of the stored 64-bit set.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "core/Flags.h"
 
@@ -21,3 +23,37 @@ enum class UserPermission : uint64_t {
 };
 
 using UserPermissions = Flags<UserPermission, uint64_t>;
+
+// The permissions' names, as administrators type them.
+struct UserPermissionName {
+    const char* name;
+    UserPermission permission;
+};
+inline constexpr UserPermissionName userPermissionNames[] = {
+    {"ApproveNewUsers", UserPermission::ApproveNewUsers},
+    {"ConfigServer", UserPermission::ConfigServer},
+    {"Debug", UserPermission::Debug},
+    {"Kick", UserPermission::Kick},
+    {"ManagePerms", UserPermission::ManagePerms},
+    {"BanUsers", UserPermission::BanUsers},
+    {"UnbanUsers", UserPermission::UnbanUsers},
+    {"Teleport", UserPermission::Teleport},
+    {"SetTimeOfDay", UserPermission::SetTimeOfDay},
+    {"GiveSelfItems", UserPermission::GiveSelfItems},
+    {"Noclip", UserPermission::Noclip},
+    {"SetFood", UserPermission::SetFood},
+};
+
+// The permission of exactly that name (letter case counts), or none.
+inline std::optional<UserPermission> userPermEnumByName(std::string_view name) {
+    for (const UserPermissionName& entry : userPermissionNames)
+        if (name == entry.name) return entry.permission;
+    return std::nullopt;
+}
+
+// The permission's name; "" for a value without one.
+inline const char* userPermNameByEnum(UserPermission permission) {
+    for (const UserPermissionName& entry : userPermissionNames)
+        if (entry.permission == permission) return entry.name;
+    return "";
+}

@@ -90,8 +90,9 @@ TEST_F(SinglePlayerWorldTest, EveryChatLineIsACommandLine) {
     };
     const std::vector<Case> cases = {
         {"hello", {"/hello", "Unknown command 'hello'"}},
-        {"/time", {"/time", "Unknown command 'time'"}},
-        {"time", {"/time", "Unknown command 'time'"}},
+        // Without cheats the player holds no permission.
+        {"/time", {"/time", "You do not have permission to use this command."}},
+        {"time", {"/time", "You do not have permission to use this command."}},
         {"a\nb", {"/a b", "Unknown command 'a'"}},
         {std::string("go\0away", 7), {"/go", "Unknown command 'go'"}},
         {std::string("\0go", 3), {}},
