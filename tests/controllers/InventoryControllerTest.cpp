@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "blocks/BlockRegistry.h"
+#include "blocks/kinds/ConstructTable.h"
+#include "content/FluidRegistry.h"
+#include "core/Sound.h"
 #include "content/ItemRecipeRegistry.h"
 #include "entities/ItemEntity.h"
 #include "items/Backpack.h"
@@ -194,4 +198,324 @@ TEST_P(SlotOperations, HostCarriesOutEveryClickAndTheClientMirrorsIt) {
 INSTANTIATE_TEST_SUITE_P(InventoryControllerTest, SlotOperations, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "OverAServer" : "SinglePlayer"; });
 
+
+UserPermissions cheats() {
+    UserPermissions set;
+    set += UserPermission::GiveSelfItems;
+    return set;
+}
+
+// A machine with two stores: "input" (2 slots, pebbles only) and "output" (3 slots).
+class StorageMachine : public Machine {
+public:
+    StorageMachine(LocalWorld& world, const Position& position) : Machine(world, position) {
+        attach<ItemStorageComponent>()
+            .container
+            .withStore("input", 2, ItemStore::Rules::empty || ItemStore::Rules::itemNamed("test:pebble"))
+            .withStore("output", 3);
+    }
+    void serializeState(std::vector<uint8_t>&) override {}
+    void deserializeState(const uint8_t*, size_t) override {}
+    ItemStore& store(const std::string& name) { return getComponent<ItemStorageComponent>().container.store(name); }
+};
+
+struct MachineScene {
+    ControllerLink link;
+    std::shared_ptr<StorageMachine> machine;
+
+    explicit MachineScene(bool overServer) : link(overServer) {
+        kinds();
+        controllerRegistry.registerController("test:StoragePanel", [](ControllerChannel& channel) {
+            return std::make_unique<InventoryController>(channel);
+        });
+        machine = std::make_shared<StorageMachine>(link.hostWorld(), Machine::Position{0, 0, 0});
+    }
+    InventoryController& open() {
+        link.host->connectController<InventoryController>("test:StoragePanel", machine);
+        link.pump();
+        link.step();
+        return *link.shownPanel();
+    }
+    void expectMachineMirrored(const std::string& step) {
+        for (const char* name : {"input", "output"})
+            for (int slot = 0; slot < machine->store(name).getNumSlots(); ++slot)
+                EXPECT_EQ(link.shownPanel()->getStack(std::string("machine.") + name, slot),
+                          machine->store(name).getStackInSlot(slot))
+                    << step << ": " << name << " " << slot;
+    }
+};
+
+class MachinePanel : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MachinePanel, ShiftClickMovesBetweenThePlayersAndTheMachinesStores) {
+    MachineScene m(GetParam());
+    Player& p = *m.link.host;
+    // Pebbles may go to the input (merged first, then the first empty slot)
+    // and then the output; sticks only to the output.
+    m.machine->store("input").setStackInSlot(1, pebbles(10));
+    m.machine->store("output").setStackInSlot(2, pebbles(15));
+    p.inventory().setStackInSlot(0, pebbles(16));
+    p.inventory().setStackInSlot(1, pebbles(16));
+    p.inventory().setStackInSlot(2, pebbles(16));
+    p.inventory().setStackInSlot(3, sticks(7));
+    InventoryController& panel = m.open();
+    EXPECT_EQ(panel.getBoundGroups(), (std::vector<std::string>{"machine.input", "machine.output", "player.equipment",
+                                                                 "player.inventory", "player.trash"}));
+    const struct {
+        const char* group;
+        int slot;
+        std::vector<int> input, output; // counts per slot after
+        int sourceLeft;
+    } steps[] = {
+        // 16 pebbles: 6 onto the input's 10, 10 into its first empty slot.
+        {"player.inventory", 0, {10, 16}, {0, 0, 15}, 0},
+        // 16 more: 6 onto the input's slot 0, 1 onto the output's 15, 9 into the output's slot 0.
+        {"player.inventory", 1, {16, 16}, {9, 0, 16}, 0},
+        // 16 more: 7 merge into the output's 9, 9 into its slot 1.
+        {"player.inventory", 2, {16, 16}, {16, 9, 16}, 0},
+        // The sticks find no room: the input refuses them, the output is full... of pebbles.
+        {"player.inventory", 3, {16, 16}, {16, 9, 16}, 7},
+        // From the machine back to the player's inventory.
+        {"machine.output", 1, {16, 16}, {16, 0, 16}, 0},
+    };
+    for (const auto& st : steps) {
+        panel.onSlotLeftClick(st.group, st.slot, true);
+        m.link.pump();
+        m.link.step();
+        std::string name = std::string(st.group) + " " + std::to_string(st.slot);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(m.machine->store("input").getStackInSlot(i).getStackSize(), st.input[size_t(i)]) << name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(m.machine->store("output").getStackInSlot(i).getStackSize(), st.output[size_t(i)]) << name;
+        ItemStore& source = std::string(st.group) == "machine.output" ? m.machine->store("output") : p.inventory();
+        EXPECT_EQ(source.getStackInSlot(st.slot).getStackSize(), st.sourceLeft) << name;
+        expectMirrored(m.link, name);
+        m.expectMachineMirrored(name);
+    }
+    // The sticks went nowhere; the 9 pebbles landed in the first free inventory slot.
+    EXPECT_EQ(p.inventory().getStackInSlot(3), sticks(7));
+    EXPECT_EQ(p.inventory().getStackInSlot(0), pebbles(9));
+}
+
+TEST_P(MachinePanel, MachineSlotsKeepTheirRulesAndThePanelClosesWhenThePlayerWalksAway) {
+    MachineScene m(GetParam());
+    Player& p = *m.link.host;
+    p.teleport(testutil::at(0.5, 0.5, 1));
+    InventoryController& panel = m.open();
+    p.getCursorStack() = sticks(5);
+    m.link.shown().getCursorStack() = sticks(5);
+    panel.onSlotLeftClick("machine.input", 0);
+    m.link.pump();
+    EXPECT_TRUE(m.machine->store("input").getStackInSlot(0).isEmpty()) << "the input takes pebbles only";
+    panel.onSlotLeftClick("machine.output", 2);
+    m.link.pump();
+    m.link.step();
+    EXPECT_EQ(m.machine->store("output").getStackInSlot(2), sticks(5));
+    m.expectMachineMirrored("put down");
+    // Two blocks away the panel stays; beyond, it closes on both ends.
+    p.teleport(testutil::at(2.5, 0.5, 1));
+    m.link.step();
+    EXPECT_NE(m.link.hostPanel(), nullptr);
+    p.teleport(testutil::at(2.6, 0.5, 1));
+    m.link.step();
+    EXPECT_EQ(m.link.hostPanel(), nullptr);
+    EXPECT_EQ(m.link.shownPanel(), nullptr);
+    // A click sent by the client's old panel now does nothing.
+    Bytes call{0, 2};
+    serializeInto(call, m.link.host->getControllerChannel(0)->getStamp(), uint64_t(1), std::string("machine.output"),
+                  uint32_t(2));
+    if (GetParam()) {
+        m.link.fromClient(Type::RemoteCall, call);
+        EXPECT_TRUE(m.link.toClient.empty());
+    }
+    EXPECT_EQ(m.machine->store("output").getStackInSlot(2), sticks(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(InventoryControllerTest, MachinePanel, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OverAServer" : "SinglePlayer"; });
+
+// The item entities in the world holding that stack.
+int droppedCount(LocalWorld& world, const ItemStack& like) {
+    int count = 0;
+    world.forEachEntity([&](std::shared_ptr<Entity> entity) {
+        if (auto* item = dynamic_cast<ItemEntity*>(entity.get()))
+            if (item->getStack().getItem() == like.getItem()) count += item->getStack().getStackSize();
+    });
+    return count;
+}
+
+TEST(InventoryControllerTest, TheCursorStackIsDroppedAheadOfThePlayerWhenThePanelCloses) {
+    const struct {
+        const char* name;
+        bool overServer;
+        std::function<void(ControllerLink&)> close;
+    } ways[] = {
+        {"closed in single player", false, [](ControllerLink& l) { l.host->closeGui(); }},
+        {"closed by the client", true,
+         [](ControllerLink& l) {
+             uint16_t stamp = l.shown().getControllerChannel(0)->getStamp();
+             l.shown().closeGui();
+             l.fromClient(Type::GuiClosed, serialize(stamp));
+         }},
+        {"the player leaves the server", true, [](ControllerLink& l) { l.server.removePlayer("alice"); }},
+        {"the host detaches the panel", true, [](ControllerLink& l) { l.host->getControllerChannel(0)->detach(); }},
+    };
+    for (const auto& way : ways) {
+        ControllerLink link(way.overServer);
+        link.host->inventory().setStackInSlot(0, pebbles(9));
+        InventoryController& panel = link.openInventory();
+        panel.onSlotLeftClick(inv, 0);
+        link.pump();
+        ASSERT_EQ(link.host->getCursorStack(), pebbles(9)) << way.name;
+        way.close(link);
+        link.pump();
+        EXPECT_TRUE(link.host->getCursorStack().isEmpty()) << way.name;
+        EXPECT_EQ(droppedCount(link.hostWorld(), pebbles(1)), 9) << way.name;
+        EXPECT_TRUE(link.host->inventory().getStackInSlot(0).isEmpty()) << way.name;
+    }
+}
+
+TEST(InventoryControllerTest, AStaleCloseFromTheClientKeepsTheNewPanelAndItsCursor) {
+    ControllerLink link(true);
+    link.host->inventory().setStackInSlot(0, pebbles(9));
+    link.openInventory();
+    uint16_t old = link.host->getControllerChannel(0)->getStamp();
+    InventoryController& panel = link.openInventory();
+    panel.onSlotLeftClick(inv, 0);
+    link.pump();
+    link.fromClient(Type::GuiClosed, serialize(old));
+    EXPECT_NE(link.hostPanel(), nullptr);
+    EXPECT_EQ(link.host->getCursorStack(), pebbles(9));
+    EXPECT_EQ(droppedCount(link.server, pebbles(1)), 0);
+}
+
+TEST(InventoryControllerTest, RecipesAreMadeByHandOrAtTheTableWhenThePlayerHasTheInputs) {
+    kinds();
+    fluidRegistry.registerAllFluids();
+    blockRegistry.registerAllBlocks();
+    itemRecipeRegistry.shutdown();
+    itemRecipeRegistry.registerAllRecipes();
+    // A table recipe, made through a hand panel: the level only limits what is listed.
+    const ItemRecipe* recipe = nullptr;
+    for (int id = 0; id < itemRecipeRegistry.getTotalRecipes() && !recipe; ++id) {
+        const ItemRecipe* r = itemRecipeRegistry.getRecipeByID(uint32_t(id));
+        if (r->identity.level == ItemRecipe::Level::ConstructionTable) recipe = r;
+    }
+    ASSERT_NE(recipe, nullptr);
+    for (bool overServer : {false, true}) {
+        ControllerLink link(overServer);
+        int slot = 0;
+        for (const ItemStack& input : recipe->identity.inputs) link.host->inventory().setStackInSlot(slot++, input);
+        InventoryController& panel = link.openInventory();
+        EXPECT_EQ(panel.getRecipeLevel(), ItemRecipe::Level::Manual);
+        panel.makeRecipeOp(9999999);
+        panel.makeRecipeOp(recipe->identity.id);
+        link.pump();
+        link.step();
+        expectMirrored(link, "made");
+        EXPECT_EQ(link.host->inventory().countItems(recipe->identity.output), recipe->identity.output.getStackSize());
+        for (const ItemStack& input : recipe->identity.inputs) {
+            if (!input.canMergeFrom(recipe->identity.output)) {
+                EXPECT_EQ(link.host->inventory().countItems(input), 0) << overServer;
+            }
+        }
+        auto& sounds = overServer ? link.server.sounds : link.single.sounds;
+        ASSERT_EQ(sounds.size(), 1u) << overServer;
+        EXPECT_EQ(sounds[0].first, &Sound::construct);
+        // Without the inputs nothing more is made.
+        panel.makeRecipeOp(recipe->identity.id);
+        link.pump();
+        EXPECT_EQ(sounds.size(), 1u) << overServer;
+    }
+    // The construction table opens the same panel at its level.
+    ControllerLink link(true);
+    ConstructTable table("main:constructTable");
+    table.onInteract(link.server, *link.host, {0, 0, 0}, Side::Top, RGBABytes{});
+    link.pump();
+    ASSERT_NE(link.hostPanel(), nullptr);
+    EXPECT_EQ(link.hostPanel()->getRecipeLevel(), ItemRecipe::Level::ConstructionTable);
+    ASSERT_NE(link.shownPanel(), nullptr);
+    EXPECT_EQ(link.shownPanel()->getRecipeLevel(), ItemRecipe::Level::ConstructionTable);
+    itemRecipeRegistry.shutdown();
+    blockRegistry.shutdown();
+    fluidRegistry.shutdown();
+}
+
+TEST(InventoryControllerTest, TheCheatItemBookIsOfferedOnceAndTakesOnlyWithThePermission) {
+    for (bool allowed : {false, true}) {
+        ControllerLink link(true, allowed ? cheats() : UserPermissions{});
+        testutil::LogCapture log;
+        InventoryController& panel = link.openInventory();
+        EXPECT_EQ(panel.isCheatBookAllowed(), allowed);
+        size_t before = link.hostSent.size();
+        link.step();
+        EXPECT_EQ(link.hostSent.size(), before) << "offered once";
+        // Asking for more than a stack holds gives one full stack.
+        panel.takeCheatStack(pebbles(200));
+        link.pump();
+        EXPECT_EQ(link.host->getCursorStack(), allowed ? pebbles(16) : ItemStack());
+        EXPECT_EQ(link.shown().getCursorStack(), link.host->getCursorStack());
+        EXPECT_EQ(log.with("attempted to obtain a cheat stack").size(), allowed ? 0u : 1u);
+    }
+    // Losing the permission while the book is open: every take is refused.
+    ControllerLink link(true, cheats());
+    InventoryController& panel = link.openInventory();
+    link.host->setPermissions({});
+    panel.takeCheatStack(sticks(3));
+    link.pump();
+    EXPECT_TRUE(link.host->getCursorStack().isEmpty());
+    EXPECT_TRUE(panel.isCheatBookAllowed());
+}
+
+TEST(InventoryControllerTest, AWornBagsSlotsAreBoundAndFollowTheBagInItsSlot) {
+    for (bool overServer : {false, true}) {
+        ControllerLink link(overServer);
+        Player& p = *link.host;
+        p.equipment().setStackInSlot(3, ItemStack(kinds().backpack, 1));
+        InventoryController& panel = link.openInventory();
+        link.step();
+        ASSERT_NE(panel.findBound("player.bag3"), nullptr) << overServer;
+        EXPECT_EQ(panel.findBound("player.bag3")->copy.size(), 20u);
+        // Into the bag and back.
+        p.getCursorStack() = pebbles(4);
+        link.shown().getCursorStack() = pebbles(4);
+        panel.onSlotLeftClick("player.bag3", 19);
+        link.pump();
+        link.step();
+        EXPECT_EQ(panel.getStack("player.bag3", 19), pebbles(4)) << overServer;
+        // A bag cannot go into a bag.
+        p.getCursorStack() = ItemStack(kinds().backpack, 1);
+        link.shown().getCursorStack() = p.getCursorStack();
+        panel.onSlotLeftClick("player.bag3", 0);
+        link.pump();
+        EXPECT_EQ(p.getCursorStack().getItem(), kinds().backpack);
+        p.getCursorStack() = ItemStack();
+        link.shown().getCursorStack() = ItemStack();
+        // The worn bag replaced by another way than a click: the binding
+        // follows the new bag and never reads the old one's store.
+        p.equipment().setStackInSlot(3, ItemStack(kinds().backpack, 1));
+        panel.onSlotLeftClick("player.bag3", 19);
+        link.pump();
+        link.step();
+        EXPECT_TRUE(p.getCursorStack().isEmpty()) << overServer;
+        EXPECT_TRUE(panel.getStack("player.bag3", 19).isEmpty()) << overServer;
+        // Taken off by a click: the group is unbound on both ends.
+        panel.onSlotLeftClick(eq, 3);
+        link.pump();
+        link.step();
+        EXPECT_EQ(panel.findBound("player.bag3")->copy.size(), 0u) << overServer;
+        EXPECT_EQ(p.getCursorStack().getItem(), kinds().backpack);
+        // Bag settings reach the worn bag only.
+        p.equipment().setStackInSlot(0, ItemStack(kinds().backpack, 1));
+        link.step();
+        panel.transformBag(0u, "setLabel", std::string("Ore"));
+        panel.transformBag(5u, "setLabel", std::string("None"));
+        panel.transformBag(70u, "setLabel", std::string("None"));
+        link.pump();
+        link.step();
+        const auto* backpack = dynamic_cast<Backpack*>(kinds().backpack);
+        ItemStack worn = p.equipment().getStackInSlot(0);
+        EXPECT_EQ(backpack->extra(worn).label, "Ore") << overServer;
+    }
+}
 } // namespace inventory_controller_test
