@@ -518,4 +518,70 @@ TEST(InventoryControllerTest, AWornBagsSlotsAreBoundAndFollowTheBagInItsSlot) {
         EXPECT_EQ(backpack->extra(worn).label, "Ore") << overServer;
     }
 }
+
+// Every item the host holds for the player: stores, the machine's, the
+// cursor and what was dropped into the world.
+int itemsHeld(MachineScene& m) {
+    int total = m.link.host->getCursorStack().getStackSize();
+    for (const auto& [name, store] : m.link.host->getItemContainer())
+        for (const ItemStack& stack : store) total += stack.getStackSize();
+    for (const char* name : {"input", "output"})
+        for (const ItemStack& stack : m.machine->store(name)) total += stack.getStackSize();
+    m.link.hostWorld().forEachEntity([&](std::shared_ptr<Entity> entity) {
+        if (auto* item = dynamic_cast<ItemEntity*>(entity.get())) total += item->getStack().getStackSize();
+    });
+    return total;
+}
+
+TEST(InventoryControllerTest, FuzzOfHonestAndHostileCallsOverALiveChannel) {
+    MachineScene m(true);
+    Player& p = *m.link.host;
+    std::mt19937 rng(5301);
+    for (int slot = 0; slot < 20; ++slot)
+        p.inventory().setStackInSlot(slot, ItemStack(slot % 3 ? kinds().pebble : kinds().stick, 1 + slot % 16));
+    p.equipment().setStackInSlot(1, ItemStack(kinds().shoes, 1));
+    m.machine->store("output").setStackInSlot(0, pebbles(5));
+    InventoryController& panel = m.open();
+    const std::vector<std::string> groups = {inv, eq, trash, "machine.input", "machine.output", "player.bag1", "nope"};
+    // Well-formed arguments of every operation, to be mutated.
+    const std::vector<Bytes> argSamples = {
+        serialize(RGBABytes{1, 2, 3, 4}), {}, serialize(std::string(inv), uint32_t(3)),
+        serialize(std::string("machine.output"), uint32_t(0)), serialize(uint32_t(0)),
+        serialize(std::string(inv), uint32_t(2), pebbles(16)), serialize(uint32_t(1), std::string("setLabel"), Bytes{'a', 0}),
+        serialize(pebbles(16)),
+    };
+    int held = itemsHeld(m);
+    for (int round = 0; round < 3000; ++round) {
+        uint16_t stamp = p.getControllerChannel(0)->getStamp();
+        if (rng() % 3 == 0) {
+            // A hostile call: any operation, mostly the present stamp, mutated arguments.
+            Bytes call{0, uint8_t(rng() % 14)};
+            serializeInto(call, uint16_t(rng() % 8 ? stamp : rng()), uint64_t(rng()));
+            Bytes args = argSamples[rng() % argSamples.size()];
+            if (!args.empty() && rng() % 2) args[rng() % args.size()] = uint8_t(rng());
+            if (rng() % 4 == 0) args.resize(rng() % (args.size() + 2));
+            call.insert(call.end(), args.begin(), args.end());
+            m.link.fromClient(rng() % 5 ? Type::RemoteCall : Type::RemoteReturn, call);
+            m.link.pump();
+        } else {
+            const std::string& group = groups[rng() % groups.size()];
+            int slot = int(rng() % 64) - 2;
+            switch (rng() % 3) {
+            case 0: panel.onSlotLeftClick(group, slot); break;
+            case 1: panel.onSlotRightClick(group, slot); break;
+            default: panel.onSlotLeftClick(group, slot, true); break;
+            }
+            m.link.pump();
+            m.link.step();
+            expectMirrored(m.link, "round " + std::to_string(round));
+            m.expectMachineMirrored("round " + std::to_string(round));
+        }
+        // Items are lost only to the trash, never made.
+        int now = itemsHeld(m);
+        ASSERT_LE(now, held) << "round " << round;
+        held = now;
+        ASSERT_NE(m.link.hostPanel(), nullptr);
+    }
+    EXPECT_TRUE(m.link.client->getFatalError().empty());
+}
 } // namespace inventory_controller_test
