@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "controllers/ControllerRegistry.h"
@@ -14,6 +15,8 @@
 #include "gui/Color.h"
 #include "gui/ControllerViews.h"
 #include "gui/GuiControllerView.h"
+#include "gui/InventoryScreen.h"
+#include "items/ItemRegistry.h"
 #include "gui/TabList.h"
 #include "render/Material.h"
 #include "support/EntityFixtures.h"
@@ -152,4 +155,80 @@ TEST_F(GuiControllerViewTest, TheCheatItemBookIsATabOnceTheHostAllowsIt) {
     EXPECT_GT(recorder.rects.size(), without);
 }
 
+
+class InventoryScreenTest : public GuiControllerViewTest {
+protected:
+    void SetUp() override {
+        GuiControllerViewTest::SetUp();
+        player = world.addPlayer();
+        player->getControllerChannel(0)->attach("main:PlayerInventoryController", 1);
+        panel().onConnect();
+        panel().update();
+    }
+    InventoryController& panel() {
+        return *dynamic_cast<InventoryController*>(player->getControllerChannel(0)->getController());
+    }
+    testutil::EntityWorld world;
+    std::shared_ptr<Player> player;
+};
+
+TEST_F(InventoryScreenTest, ARecipeViewRightAlignsItsIngredientsSixToARow) {
+    std::vector<ItemStack> inputs;
+    for (int i = 0; i < 7; ++i) inputs.push_back(apples(i + 1));
+    ItemRecipe recipe(0, ItemRecipe::Level::Manual, ItemStack(testutil::playerItems().shoes, 1), inputs);
+    std::unique_ptr<Widget> view(InventoryScreen::createRecipeView(panel(), recipe));
+    drawRoot(*view, {300, 60});
+    std::vector<glm::ivec2> squares;
+    for (const auto& rect : recorder.solids())
+        if (rect.size == glm::ivec2(12, 12)) squares.push_back(rect.position);
+    ASSERT_EQ(squares.size(), 8u) << "seven ingredients and the output";
+    // Per row of ingredients: how many, and where the last one sits.
+    std::map<int, std::pair<int, int>> rows;
+    for (size_t i = 0; i < 7; ++i) {
+        auto& [count, right] = rows[squares[i].y];
+        ++count;
+        right = std::max(right, squares[i].x);
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.begin()->second.first, 6);
+    EXPECT_EQ(rows.rbegin()->second.first, 1);
+    EXPECT_EQ(rows.begin()->second.second, rows.rbegin()->second.second) << "both rows end at the right";
+}
+
+TEST_F(InventoryScreenTest, TheCheatItemGridOffersWhatTheQueryMatchesAndShiftAsksForAFullStack) {
+    std::unique_ptr<Widget> none(InventoryScreen::createCheatItemGrid(panel(), "no item is called this"));
+    EXPECT_EQ(none->getMinSize(), glm::ivec2(0, 0));
+    std::unique_ptr<Widget> apple(InventoryScreen::createCheatItemGrid(panel(), "APPLE"));
+    ASSERT_GT(apple->getMinSize().y, 0);
+    UserPermissions cheats;
+    cheats += UserPermission::GiveSelfItems;
+    player->setPermissions(cheats);
+    // A plain click takes the offered stack, one with Shift a full one.
+    for (bool shift : {false, true}) {
+        player->getCursorStack() = ItemStack();
+        drawRoot(*apple, apple->getMinSize());
+        if (shift) hold(SDL_SCANCODE_LSHIFT);
+        apple->onMouseMoved({10, 10});
+        apple->onMouseDown(1);
+        apple->onMouseUp(1);
+        release(SDL_SCANCODE_LSHIFT);
+        ASSERT_FALSE(player->getCursorStack().isEmpty()) << shift;
+        EXPECT_NE(player->getCursorStack().getDisplayName().find("Apple"), std::string::npos);
+        EXPECT_EQ(player->getCursorStack().getStackSize(), shift ? player->getCursorStack().getMaxStackSize() : 1);
+    }
+}
+
+TEST_F(InventoryScreenTest, AWornBagsSlotsAppearOnceTheHostBindsThem) {
+    std::unique_ptr<Widget> bag(InventoryScreen::createBagBuilder(panel(), 4));
+    EXPECT_EQ(bag->getMinSize(), glm::ivec2(0, 0));
+    player->equipment().setStackInSlot(4, ItemStack(itemRegistry.getItemByName("main:backpack"), 1));
+    panel().update();
+    drawRoot(*bag, bag->getMinSize());
+    size_t squares = 0;
+    for (const auto& rect : recorder.solids()) squares += rect.size == glm::ivec2(12, 12);
+    EXPECT_EQ(squares, 20u);
+    player->equipment().setStackInSlot(4, ItemStack());
+    panel().update();
+    EXPECT_EQ(bag->getMinSize(), glm::ivec2(0, 0));
+}
 } // namespace gui_controller_view_test
