@@ -271,6 +271,10 @@ uint64_t World::allocView() {
     return views.size() - 1;
 }
 
+std::shared_ptr<Messenger> World::getPeerMessenger(Player& player) {
+    return player.getMessenger();
+}
+
 void World::onPlayerUpdateBegins(Player& player) {
     static const ChunkCallback nothing = [](Chunk&) {};
     player.getView().setRetainBox(player.getViewBox(), nothing, nothing);

@@ -33,6 +33,7 @@
 class Block;
 class Chunk;
 class Entity;
+class Messenger;
 class Player;
 class Sound;
 class WorldGridNode;
@@ -251,6 +252,10 @@ public:
     // retains the chunks of its view box.
     virtual void onPlayerUpdateBegins(Player& player);
     virtual void onPlayerUpdateOver(Player&) {}
+    // The other end of the player's controller traffic: on a host the
+    // player's own connection (none in single player), on a client its
+    // connection to the server.
+    virtual std::shared_ptr<Messenger> getPeerMessenger(Player& player);
     // The player message codes the player does not handle itself.
     virtual void onPlayerMessage(Player&, const void*, uint64_t) {}
     virtual void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) {}

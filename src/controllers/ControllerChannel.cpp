@@ -35,7 +35,52 @@ void ControllerChannel::detach() {
 }
 
 void ControllerChannel::update() {
-    if (controller) controller->update();
+    if (!controller) return;
+    controller->update();
+    // The controller may have been replaced or closed by its own update.
+    if (!controller || !player.getWorld().isLocal() || !controller->isCloseRequested()) return;
+    closeController();
+    if (const std::shared_ptr<Messenger>& messenger = player.getMessenger())
+        messenger->sendSerial(Protocol::MessageType::DetachController, id);
+}
+
+void ControllerChannel::dispatch(uint8_t index, uint16_t callStamp, uint64_t callId,
+                                 std::span<const uint8_t> arguments) {
+    if (!controller || callStamp != stamp) return;
+    controller->dispatch(callId, index, arguments.data(), arguments.size());
+}
+
+void ControllerChannel::resolve(uint16_t returnStamp, uint64_t callId, std::span<const uint8_t> result) {
+    if (!controller || returnStamp != stamp) return;
+    controller->resolve(callId, result.data(), result.size());
+}
+
+std::shared_ptr<Messenger> ControllerChannel::getPeer() const {
+    return player.getWorld().getPeerMessenger(player);
+}
+
+bool ControllerChannel::hasPeer() const {
+    return getPeer() != nullptr;
+}
+
+void ControllerChannel::remoteCall(uint8_t index, uint64_t callId, const std::vector<uint8_t>& arguments) {
+    std::shared_ptr<Messenger> peer = getPeer();
+    if (!peer) return;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(12 + arguments.size());
+    serializeInto(bytes, id, index, stamp, callId);
+    bytes.insert(bytes.end(), arguments.begin(), arguments.end());
+    peer->sendRaw(Protocol::MessageType::RemoteCall, bytes.data(), bytes.size());
+}
+
+void ControllerChannel::remoteReturn(uint64_t callId, const std::vector<uint8_t>& result) {
+    std::shared_ptr<Messenger> peer = getPeer();
+    if (!peer) return;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(11 + result.size());
+    serializeInto(bytes, id, stamp, callId);
+    bytes.insert(bytes.end(), result.begin(), result.end());
+    peer->sendRaw(Protocol::MessageType::RemoteReturn, bytes.data(), bytes.size());
 }
 
 void ControllerChannel::onClosedByClient(uint16_t closedStamp) {

@@ -5,9 +5,12 @@
 // traffic meant for an earlier controller never reaches a later one.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 class Controller;
+class Messenger;
 class Player;
 
 class ControllerChannel {
@@ -26,8 +29,18 @@ public:
     // world). A server's copy of a connected player tells its client
     // (message 15), also when nothing was attached.
     void detach();
-    // Once per world step.
+    // Once per world step: the controller's update, then, on the host, the
+    // close it asked for (with message 15 to a connected client).
     void update();
+    // A received remote call or return: only with a controller attached and
+    // the present stamp; otherwise dropped.
+    void dispatch(uint8_t index, uint16_t callStamp, uint64_t callId, std::span<const uint8_t> arguments);
+    void resolve(uint16_t returnStamp, uint64_t callId, std::span<const uint8_t> result);
+    // Whether the world gives a peer for the player.
+    bool hasPeer() const;
+    // Message 16 or 17 to the peer, under the present stamp.
+    void remoteCall(uint8_t index, uint64_t callId, const std::vector<uint8_t>& arguments);
+    void remoteReturn(uint64_t callId, const std::vector<uint8_t>& result);
     // The client closed its panel: with the present stamp the controller is
     // detached without a message back; otherwise nothing happens.
     void onClosedByClient(uint16_t stamp);
@@ -39,6 +52,7 @@ public:
 
 private:
     void closeController();
+    std::shared_ptr<Messenger> getPeer() const;
 
     uint8_t id;
     std::unique_ptr<Controller> controller;

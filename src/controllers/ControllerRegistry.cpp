@@ -7,6 +7,7 @@ ControllerRegistry controllerRegistry;
 
 void ControllerRegistry::registerAllControllers() {
     registerClass<InventoryController>("main:PlayerInventoryController");
+    registerClass<InventoryController>("main:ConstructionTableController", ItemRecipe::Level::ConstructionTable);
     registerClass<MapController>("main:MapController");
 }
 

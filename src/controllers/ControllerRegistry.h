@@ -23,9 +23,10 @@ public:
     void registerController(const std::string& id, Factory factory);
 
 private:
-    template <typename T>
-    void registerClass(const std::string& id) {
-        registerController(id, [](ControllerChannel& channel) { return std::make_unique<T>(channel); });
+    // The factory builds T from the channel followed by copies of the extra arguments.
+    template <typename T, typename... Extra>
+    void registerClass(const std::string& id, Extra... extra) {
+        registerController(id, [extra...](ControllerChannel& channel) { return std::make_unique<T>(channel, extra...); });
     }
 
     std::unordered_map<std::string, Factory> factories;

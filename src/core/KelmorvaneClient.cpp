@@ -6,6 +6,7 @@
 #include "core/AverageTimeTracker.h"
 #include "core/ClientServices.h"
 #include "core/Log.h"
+#include "gui/ControllerViews.h"
 #include "gui/ItemDrawing.h"
 #include "ingame/Encyclopedia.h"
 #include "net/PasswordAuthenticator.h"
@@ -61,6 +62,7 @@ KelmorvaneClient::KelmorvaneClient() {
     clientServices.initEncyclopedia = [] { encyclopedia.init(); };
     clientServices.worldLighting = &WorldDisplay::currentLighting;
     ItemDrawing::registerAll();
+    ControllerViews::registerAll();
 }
 
 int KelmorvaneClient::run() {

@@ -9,6 +9,7 @@
 #include "World/LocalWorld.h"
 #include "blocks/Block.h"
 #include "core/ChatColor.h"
+#include "core/Format.h"
 #include "core/Log.h"
 #include "controllers/Controller.h"
 #include "controllers/InventoryController.h"
@@ -944,6 +945,10 @@ uint64_t Player::deserializeState(const uint8_t* data, uint64_t size) {
 ControllerChannel* Player::getControllerChannel(uint8_t id) {
     if (id >= numControllerChannels) return nullptr;
     return controllerChannels[id].get();
+}
+
+void Player::crashWrongController(const std::string& controllerId) {
+    crash(formatString("Sanity check failed: the controller '$+' cannot take a machine", controllerId));
 }
 
 bool Player::isGuiBusy() {

@@ -32,6 +32,7 @@
 #include "serial/SerialRecord.h"
 
 class LocalWorld;
+class Machine;
 class Messenger;
 
 class Player : public CameraEntity, public IChunkInterestedEntity {
@@ -298,6 +299,16 @@ public:
     // ---- Panels and permissions ----
     // Null for an id of 8 or more.
     ControllerChannel* getControllerChannel(uint8_t id);
+    // Opens a machine's panel: attaches the id on channel 0 with the next
+    // stamp and hands the new controller (of class T) the machine.
+    template <typename T>
+    T& connectController(const std::string& controllerId, std::shared_ptr<Machine> machine) {
+        Controller& attached = controllerChannels[0]->attach(controllerId, takeStamp());
+        T* panel = dynamic_cast<T*>(&attached);
+        if (!panel) crashWrongController(controllerId);
+        panel->onConnect(std::move(machine));
+        return *panel;
+    }
     // The stamp for the next attach on any channel; counts up, wrapping at 2^16.
     uint16_t takeStamp() { return stampCounter++; }
     // Channel 0 holds a controller that is busy.
@@ -371,6 +382,7 @@ public:
     std::atomic<bool> kicked{false};
 
 private:
+    [[noreturn]] static void crashWrongController(const std::string& controllerId);
     void selectSlot(int slot);
     void stopDigging();
     void sendDigState();

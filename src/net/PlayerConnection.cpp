@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "controllers/ControllerChannel.h"
 #include "controllers/ControllerRegistry.h"
 #include "core/ChatColor.h"
 #include "core/Format.h"
@@ -95,8 +96,12 @@ void handlePlayerMessage(ServerWorld& world, const std::shared_ptr<Player>& play
             messenger.sendProtocolError("Received a malformed RemoteCall message.");
             return;
         }
-        if (!player->getControllerChannel(call.channel))
+        ControllerChannel* channel = player->getControllerChannel(call.channel);
+        if (!channel) {
             messenger.sendProtocolError(formatString("RemoteCall: Invalid controller channel ID: $+", int(call.channel)));
+            return;
+        }
+        channel->dispatch(call.operation, call.stamp, call.callId, call.arguments);
         return;
     }
     case Type::RemoteReturn: {
@@ -105,8 +110,12 @@ void handlePlayerMessage(ServerWorld& world, const std::shared_ptr<Player>& play
             messenger.sendProtocolError("Received a malformed RemoteReturn message.");
             return;
         }
-        if (!player->getControllerChannel(ret.channel))
+        ControllerChannel* channel = player->getControllerChannel(ret.channel);
+        if (!channel) {
             messenger.sendProtocolError(formatString("RemoteReturn: Invalid controller channel ID: $+", int(ret.channel)));
+            return;
+        }
+        channel->resolve(ret.stamp, ret.callId, ret.result);
         return;
     }
     case Type::GuiClosed: {

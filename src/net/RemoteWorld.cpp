@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "entities/EntityRegistry.h"
 #include "entities/Player.h"
+#include "net/NetMessages.h"
 #include "serial/NestedPayload.h"
 
 RemoteWorld::RemoteWorld(const ConnectionData& connection, Messenger::Output toServer)
@@ -98,6 +99,28 @@ void RemoteWorld::onMessage(Protocol::MessageType type, const uint8_t* payload, 
             return;
         }
         channel->attach(controllerId, stamp);
+        return;
+    }
+    case Type::RemoteCall: {
+        NetMessages::RemoteCall call;
+        if (!NetMessages::readRemoteCall(NetMessages::Bytes(payload, length), call)) break;
+        ControllerChannel* channel = ourPlayer->getControllerChannel(call.channel);
+        if (!channel) {
+            reportFatalError(formatString("RemoteCall: Invalid controller channel ID: $+", int(call.channel)));
+            return;
+        }
+        channel->dispatch(call.operation, call.stamp, call.callId, call.arguments);
+        return;
+    }
+    case Type::RemoteReturn: {
+        NetMessages::RemoteReturn ret;
+        if (!NetMessages::readRemoteReturn(NetMessages::Bytes(payload, length), ret)) break;
+        ControllerChannel* channel = ourPlayer->getControllerChannel(ret.channel);
+        if (!channel) {
+            reportFatalError(formatString("RemoteReturn: Invalid controller channel ID: $+", int(ret.channel)));
+            return;
+        }
+        channel->resolve(ret.stamp, ret.callId, ret.result);
         return;
     }
     case Type::DetachController: {

@@ -48,6 +48,8 @@ public:
     bool isLocal() const override { return false; }
     void sendMessageToEntity(uint64_t id, const void* data, uint64_t size) override;
     void onPlayerMessage(Player& player, const void* data, uint64_t size) override;
+    // Our connection to the server, for every player.
+    std::shared_ptr<Messenger> getPeerMessenger(Player&) override { return messenger; }
     void forEachPlayer(const std::function<void(Player&)>& function) override;
     uint64_t getWorldTime() const override { return 0; }
     void onChunkRequested(std::shared_ptr<Chunk>) override {}

@@ -18,6 +18,7 @@
 #include "gui/Center.h"
 #include "gui/Color.h"
 #include "gui/Column.h"
+#include "gui/GuiControllerView.h"
 #include "gui/Panel.h"
 #include "gui/Row.h"
 #include "gui/Widget.h"
@@ -127,6 +128,13 @@ void WorldDisplay::fastUpdate() {
     }
 
     world->fastUpdate();
+
+    // The panel of channel 0 opens when the host attaches one and goes when it is detached.
+    ControllerChannel& panelChannel = *player->getControllerChannel(0);
+    if (panelChannel.getController() && !isWidgetSet())
+        setOverlayWidget(new GuiControllerView(player, panelChannel), true);
+    else if (!panelChannel.getController() && dynamic_cast<GuiControllerView*>(getWidget()))
+        setWidget(nullptr);
 
     if (m_guiCloseRequested) {
         m_guiCloseRequested = false;
@@ -357,6 +365,8 @@ void WorldDisplay::drawOverlays(GuiPainter& ctx) {
         if (m_chatOverOverlay) drawChatLines(ctx, false);
         drawsCursor = player->getCursorStack().isEmpty();
         drawPartial(ctx);
+        // The stack carried with the mouse, in place of the pointer.
+        if (!drawsCursor) player->getCursorStack().draw(ctx, lastMousePos.x - 4, lastMousePos.y - 4);
     }
 }
 

@@ -211,7 +211,9 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     std::optional<Shot> shot = shoot(x, window);
     ASSERT_TRUE(shot);
     const glm::ivec2 gui = shot->guiSize();
-    EXPECT_EQ(shot->count({4, 0}, {12, gui.y}, Color::selection), 12 * 12 * 16);
+    // The first slot holds the stack placed below: its 8 x 8 icon covers the
+    // middle of the selected background.
+    EXPECT_EQ(shot->count({4, 0}, {12, gui.y}, Color::selection), (12 * 12 - 8 * 8) * 16);
     EXPECT_GE(shot->count({4, 0}, {12, gui.y}, Color::widgetBackground), 8 * 12 * 12 * 16);
     EXPECT_TRUE(showsCrosshair(*shot, 200, 255)) << middleOf(*shot);
 

@@ -13,6 +13,7 @@
 #include "controllers/InventoryController.h"
 #include "entities/EntityRegistry.h"
 #include "entities/Player.h"
+#include "net/PlayerConnection.h"
 #include "support/EntityFixtures.h"
 #include "support/MessageBytes.h"
 #include "support/NetFixtures.h"
@@ -351,7 +352,11 @@ struct Connection {
             while (!toServer.empty()) {
                 NetMessage m = toServer.front();
                 toServer.pop_front();
-                ASSERT_EQ(m.type, Type::EntityMessage);
+                // The panels' returns and closes go to the server's handling of the player's messages.
+                if (m.type != Type::EntityMessage) {
+                    handlePlayerMessage(server, hostAlice, *hostAlice->getMessenger(), m.type, m.payload);
+                    continue;
+                }
                 uint64_t id;
                 std::memcpy(&id, m.payload.data(), 8);
                 server.deliverPeerEntityMessage(id, m.payload.data() + 8, m.payload.size() - 8);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "controllers/ControllerRegistry.h"
+#include "controllers/InventoryController.h"
 #include "entities/Player.h"
 #include "net/NetMessages.h"
 #include "net/PlayerConnection.h"
@@ -58,6 +59,31 @@ std::vector<std::pair<Type, Bytes>> samplePayloads() {
     out.push_back({Type::DetachController, {0}});
     out.push_back({Type::RemoteCall, serialize(uint8_t(0), uint8_t(1), uint16_t(2), uint64_t(3), uint8_t(4))});
     out.push_back({Type::RemoteReturn, serialize(uint8_t(0), uint16_t(2), uint64_t(3), uint8_t(4))});
+    // Calls and returns for an inventory panel open under stamp 2, one per
+    // operation with arguments of its own signature.
+    auto call = [](uint8_t index, const Bytes& args) {
+        Bytes out = serialize(uint8_t(0), index, uint16_t(2), uint64_t(index + 1));
+        out.insert(out.end(), args.begin(), args.end());
+        return out;
+    };
+    ItemStack sticks("main:stick", 5);
+    const std::vector<Bytes> args = {
+        serialize(RGBABytes{1, 2, 3, 4}),
+        {},
+        serialize(std::string("player.inventory"), uint32_t(3)),
+        serialize(std::string("player.trash"), uint32_t(0)),
+        serialize(std::string("player.equipment"), uint32_t(6)),
+        serialize(uint32_t(0)),
+        serialize(std::string("player.bag2"), uint32_t(20)),
+        serialize(std::string("player.inventory"), uint32_t(1), sticks),
+        {},
+        serialize(uint32_t(2), std::string("setLabel"), Bytes{'x', 0}),
+        serialize(sticks),
+    };
+    for (size_t index = 0; index < args.size(); ++index) {
+        out.push_back({Type::RemoteCall, call(uint8_t(index), args[index])});
+        out.push_back({Type::RemoteReturn, serialize(uint8_t(0), uint16_t(2), uint64_t(index + 1), sticks)});
+    }
     out.push_back({Type::GuiClosed, {2, 0}});
     out.push_back({Type::SetClientPrefs, {8, 4}});
     out.push_back({Type::RequestModPanel, {}});
@@ -186,8 +212,18 @@ TEST(SerialNetMessageRobustnessTest, EveryReaderStaysInsideItsPayload) {
     testutil::RecordingMessenger toClient, toOther;
     player->setMessenger(toClient.messenger);
     other->setMessenger(toOther.messenger);
-    testutil::RemoteBlockWorld client({1, "tester", {}}, nullptr);
+    testutil::RemoteBlockWorld client({1, "tester", {}}, [](Type, Bytes) {});
     client.addChunks({-32, -32, -32}, {31, 31, 31});
+    // The inventory open on both ends, so that calls and returns reach it.
+    player->inventory().setStackInSlot(3, ItemStack("main:stick", 7));
+    auto reopen = [&] {
+        if (!player->getControllerChannel(0)->getController())
+            static_cast<InventoryController&>(
+                player->getControllerChannel(0)->attach("main:PlayerInventoryController", 2))
+                .onConnect();
+        if (!client.getOurPlayer()->getControllerChannel(0)->getController())
+            client.getOurPlayer()->getControllerChannel(0)->attach("main:PlayerInventoryController", 2);
+    };
 
     for (const auto& [type, input] : inputs) {
         std::unique_ptr<uint8_t[]> exact(new uint8_t[input.size() + (input.empty() ? 1 : 0)]);
@@ -195,6 +231,7 @@ TEST(SerialNetMessageRobustnessTest, EveryReaderStaysInsideItsPayload) {
         size_t allocated = readAll(exact.get(), input.size());
         EXPECT_LE(allocated, robustness::allowedAllocation(input.size())) << robustness::hex(input);
         // The server's handling of a client's message, and the client's of the server's.
+        reopen();
         handlePlayerMessage(server, player, *toClient.messenger, type, input);
         client.onMessage(type, exact.get(), static_cast<uint32_t>(input.size()));
         toClient.sent.clear();

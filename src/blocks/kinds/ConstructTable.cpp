@@ -1,5 +1,6 @@
 #include "blocks/kinds/ConstructTable.h"
 
+#include "controllers/InventoryController.h"
 #include "entities/Player.h"
 
 ConstructTable::ConstructTable(std::string name)
@@ -16,5 +17,6 @@ bool ConstructTable::canManuallyDig() {
 
 void ConstructTable::onInteract(LocalWorld&, Player& player, Position, Side, const RGBABytes&) {
     player.achieve("main:Carpentry", 2);
-    // The construction panel opens here once players carry controller channels.
+    Controller& panel = player.getControllerChannel(0)->attach("main:ConstructionTableController", player.takeStamp());
+    static_cast<InventoryController&>(panel).onConnect(ItemRecipe::Level::ConstructionTable);
 }

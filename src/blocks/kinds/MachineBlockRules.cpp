@@ -1,6 +1,8 @@
 #include "blocks/kinds/MachineBlockRules.h"
 
 #include "World/LocalWorld.h"
+#include "controllers/ControllerRegistry.h"
+#include "controllers/InventoryController.h"
 #include "entities/Player.h"
 #include "items/IWorldActor.h"
 
@@ -39,11 +41,9 @@ void MachineBlockRules::openPanel(LocalWorld& world, Player& player, Block::Posi
                                   const std::string& controllerId, const std::string& milestoneId,
                                   int achievementIndex) {
     if (!milestoneId.empty()) player.achieve(milestoneId, achievementIndex);
-    // The panel itself is attached on the player's controller channel, which
-    // comes with the controller framework.
-    (void)world;
-    (void)position;
-    (void)controllerId;
+    // A kind whose panel is not built yet opens nothing.
+    if (!controllerRegistry.isRegistered(controllerId)) return;
+    player.connectController<InventoryController>(controllerId, world.getMachine(position));
 }
 
 void MachineBlockRules::interact(LocalWorld& world, Player& player, Block::Position position, Turn rule,

@@ -1,6 +1,7 @@
 #pragma once
 // One cell of the player's inventory as the hot bar shows it: the slot's
-// background, in the selection colour while it is the selected slot.
+// background, in the selection colour while it is the selected slot, and
+// the slot's stack with its count.
 #include "gui/Widget.h"
 
 class Player;

@@ -1,0 +1,234 @@
+// The panel host of channel 0 and the inventory screen in it: nothing shown
+// without a controller, the panel built when one is attached and again when
+// another replaces it, the player's panel closed (and, with a peer, the
+// host told the stamp of the panel shown) when the host goes; the
+// inventory screen's slots clicked with the mouse, and its cheat item book.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "controllers/ControllerRegistry.h"
+#include "controllers/InventoryController.h"
+#include "entities/ItemEntity.h"
+#include "gui/Color.h"
+#include "gui/ControllerViews.h"
+#include "gui/GuiControllerView.h"
+#include "gui/InventoryScreen.h"
+#include "items/ItemRegistry.h"
+#include "gui/TabList.h"
+#include "render/Material.h"
+#include "support/EntityFixtures.h"
+#include "support/NetFixtures.h"
+#include "support/PlayerFixtures.h"
+#include "support/client/CounterFont.h"
+#include "support/client/GuiTest.h"
+
+namespace gui_controller_view_test {
+
+using Type = Protocol::MessageType;
+using Bytes = std::vector<uint8_t>;
+
+class GuiControllerViewTest : public testutil::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        testutil::loadCounterFont();
+        testutil::playerItems();
+        controllerRegistry.registerAllControllers();
+        ControllerViews::registerAll();
+    }
+    static ItemStack apples(int n) { return ItemStack(testutil::playerItems().apple, n); }
+    // The background squares of the item slots drawn, left to right, top to bottom.
+    std::vector<glm::ivec2> slotSquares() {
+        std::vector<glm::ivec2> found;
+        for (const auto& rect : recorder.solids())
+            if (rect.size == glm::ivec2(12, 12)) found.push_back(rect.position);
+        std::sort(found.begin(), found.end(),
+                  [](glm::ivec2 a, glm::ivec2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+        return found;
+    }
+};
+
+TEST_F(GuiControllerViewTest, ShowsTheAttachedPanelAndClosesItWhenItGoesInSinglePlayer) {
+    testutil::EntityWorld world;
+    auto player = world.addPlayer();
+    ControllerChannel& channel = *player->getControllerChannel(0);
+    auto view = std::make_unique<GuiControllerView>(player, channel);
+    EXPECT_EQ(view->getMinSize(), glm::ivec2(0, 0)) << "nothing attached: nothing shown";
+    player->onOpenInventory();
+    drawRoot(*view, {320, 200});
+    EXPECT_GT(view->getMinSize().x, 0);
+    EXPECT_EQ(slotSquares().size(), 10u + 7u + 1u + 40u) << "inventory, equipment, trash";
+    // The view goes: the panel is closed and the cursor's stack dropped.
+    player->getCursorStack() = apples(3);
+    view.reset();
+    EXPECT_EQ(channel.getController(), nullptr);
+    EXPECT_TRUE(player->getCursorStack().isEmpty());
+    int dropped = 0;
+    world.forEachEntity([&](std::shared_ptr<Entity> e) { dropped += dynamic_cast<ItemEntity*>(e.get()) ? 1 : 0; });
+    EXPECT_EQ(dropped, 1);
+}
+
+TEST_F(GuiControllerViewTest, TellsTheHostTheStampOfThePanelItShowed) {
+    testutil::EntityWorld scratch;
+    Player record(scratch, "main:player", 1, "alice");
+    Bytes bytes;
+    record.serializeState(bytes);
+    std::vector<testutil::NetMessage> sent;
+    testutil::RemoteBlockWorld client({1, "alice", bytes}, [&](Type type, Bytes payload) { sent.push_back({type, payload}); });
+    auto player = client.getOurPlayer();
+    ControllerChannel& channel = *player->getControllerChannel(0);
+    const struct {
+        const char* name;
+        std::vector<uint16_t> attaches; // before the view goes
+        Bytes stamp;
+    } cases[] = {
+        {"before any panel", {}, {0, 0}},
+        {"one panel", {0x0203}, {3, 2}},
+        {"a panel the server replaced", {7, 0x0901}, {1, 9}},
+    };
+    for (const auto& c : cases) {
+        sent.clear();
+        {
+            GuiControllerView view(player, channel);
+            for (uint16_t stamp : c.attaches) {
+                channel.attach("main:PlayerInventoryController", stamp);
+                drawRoot(view, {320, 200});
+            }
+        }
+        EXPECT_EQ(channel.getController(), nullptr) << c.name;
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(sent[0].type, Type::GuiClosed);
+        EXPECT_EQ(sent[0].payload, c.stamp) << c.name;
+    }
+}
+
+TEST_F(GuiControllerViewTest, TheInventoryScreensSlotsMoveStacksWithTheMouse) {
+    testutil::EntityWorld world;
+    auto player = world.addPlayer();
+    player->inventory().setStackInSlot(0, apples(5));
+    GuiControllerView view(player, *player->getControllerChannel(0));
+    player->onOpenInventory();
+    drawRoot(view, {320, 200});
+    std::vector<glm::ivec2> squares = slotSquares();
+    ASSERT_FALSE(squares.empty());
+    // The leftmost column is the first ten inventory slots.
+    glm::ivec2 first = squares[0], second = squares[1];
+    ASSERT_EQ(first.x, second.x);
+    auto clickAt = [&](glm::ivec2 at, uint8_t button) {
+        view.onMouseMoved(at + glm::ivec2(2, 2));
+        view.onMouseDown(button);
+        view.onMouseUp(button);
+        player->getControllerChannel(0)->update();
+    };
+    clickAt(first, 1);
+    EXPECT_EQ(player->getCursorStack(), apples(5));
+    clickAt(second, 3);
+    EXPECT_EQ(player->inventory().getStackInSlot(1), apples(1));
+    clickAt(second, 1);
+    EXPECT_EQ(player->inventory().getStackInSlot(1), apples(5));
+    EXPECT_TRUE(player->getCursorStack().isEmpty());
+    EXPECT_TRUE(player->inventory().getStackInSlot(0).isEmpty());
+}
+
+TEST_F(GuiControllerViewTest, TheCheatItemBookIsATabOnceTheHostAllowsIt) {
+    testutil::EntityWorld world;
+    auto player = world.addPlayer();
+    GuiControllerView view(player, *player->getControllerChannel(0));
+    player->onOpenInventory();
+    drawRoot(view, {320, 200});
+    size_t without = recorder.rects.size();
+    auto book = [&]() -> const testutil::GuiRecorder::Rect* {
+        for (const auto& rect : recorder.rects)
+            if (rect.material == &Material::itemCheatBookIcon) return &rect;
+        return nullptr;
+    };
+    EXPECT_EQ(book(), nullptr);
+    UserPermissions cheats;
+    cheats += UserPermission::GiveSelfItems;
+    player->setPermissions(cheats);
+    player->getControllerChannel(0)->update();
+    drawRoot(view, {320, 200});
+    EXPECT_NE(book(), nullptr);
+    EXPECT_GT(recorder.rects.size(), without);
+}
+
+
+class InventoryScreenTest : public GuiControllerViewTest {
+protected:
+    void SetUp() override {
+        GuiControllerViewTest::SetUp();
+        player = world.addPlayer();
+        player->getControllerChannel(0)->attach("main:PlayerInventoryController", 1);
+        panel().onConnect();
+        panel().update();
+    }
+    InventoryController& panel() {
+        return *dynamic_cast<InventoryController*>(player->getControllerChannel(0)->getController());
+    }
+    testutil::EntityWorld world;
+    std::shared_ptr<Player> player;
+};
+
+TEST_F(InventoryScreenTest, ARecipeViewRightAlignsItsIngredientsSixToARow) {
+    std::vector<ItemStack> inputs;
+    for (int i = 0; i < 7; ++i) inputs.push_back(apples(i + 1));
+    ItemRecipe recipe(0, ItemRecipe::Level::Manual, ItemStack(testutil::playerItems().shoes, 1), inputs);
+    std::unique_ptr<Widget> view(InventoryScreen::createRecipeView(panel(), recipe));
+    drawRoot(*view, {300, 60});
+    std::vector<glm::ivec2> squares;
+    for (const auto& rect : recorder.solids())
+        if (rect.size == glm::ivec2(12, 12)) squares.push_back(rect.position);
+    ASSERT_EQ(squares.size(), 8u) << "seven ingredients and the output";
+    // Per row of ingredients: how many, and where the last one sits.
+    std::map<int, std::pair<int, int>> rows;
+    for (size_t i = 0; i < 7; ++i) {
+        auto& [count, right] = rows[squares[i].y];
+        ++count;
+        right = std::max(right, squares[i].x);
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.begin()->second.first, 6);
+    EXPECT_EQ(rows.rbegin()->second.first, 1);
+    EXPECT_EQ(rows.begin()->second.second, rows.rbegin()->second.second) << "both rows end at the right";
+}
+
+TEST_F(InventoryScreenTest, TheCheatItemGridOffersWhatTheQueryMatchesAndShiftAsksForAFullStack) {
+    std::unique_ptr<Widget> none(InventoryScreen::createCheatItemGrid(panel(), "no item is called this"));
+    EXPECT_EQ(none->getMinSize(), glm::ivec2(0, 0));
+    std::unique_ptr<Widget> apple(InventoryScreen::createCheatItemGrid(panel(), "APPLE"));
+    ASSERT_GT(apple->getMinSize().y, 0);
+    UserPermissions cheats;
+    cheats += UserPermission::GiveSelfItems;
+    player->setPermissions(cheats);
+    // A plain click takes the offered stack, one with Shift a full one.
+    for (bool shift : {false, true}) {
+        player->getCursorStack() = ItemStack();
+        drawRoot(*apple, apple->getMinSize());
+        if (shift) hold(SDL_SCANCODE_LSHIFT);
+        apple->onMouseMoved({10, 10});
+        apple->onMouseDown(1);
+        apple->onMouseUp(1);
+        release(SDL_SCANCODE_LSHIFT);
+        ASSERT_FALSE(player->getCursorStack().isEmpty()) << shift;
+        EXPECT_NE(player->getCursorStack().getDisplayName().find("Apple"), std::string::npos);
+        EXPECT_EQ(player->getCursorStack().getStackSize(), shift ? player->getCursorStack().getMaxStackSize() : 1);
+    }
+}
+
+TEST_F(InventoryScreenTest, AWornBagsSlotsAppearOnceTheHostBindsThem) {
+    std::unique_ptr<Widget> bag(InventoryScreen::createBagBuilder(panel(), 4));
+    EXPECT_EQ(bag->getMinSize(), glm::ivec2(0, 0));
+    player->equipment().setStackInSlot(4, ItemStack(itemRegistry.getItemByName("main:backpack"), 1));
+    panel().update();
+    drawRoot(*bag, bag->getMinSize());
+    size_t squares = 0;
+    for (const auto& rect : recorder.solids()) squares += rect.size == glm::ivec2(12, 12);
+    EXPECT_EQ(squares, 20u);
+    player->equipment().setStackInSlot(4, ItemStack());
+    panel().update();
+    EXPECT_EQ(bag->getMinSize(), glm::ivec2(0, 0));
+}
+} // namespace gui_controller_view_test
