@@ -20,10 +20,7 @@ int KelmorvaneServer::run() {
 
     if (args.size() <= 1) return startServer();
     const std::string& command = args[1];
-    if (command == "--init") {
-        serverInit();
-        return 0;
-    }
+    if (command == "--init") return serverInit() ? 0 : 1;
     std::cerr << args[0] << ": unknown command '" << command << "'" << std::endl;
     return 1;
 }

@@ -330,6 +330,10 @@ public:
     void onLoaded(LocalWorld& world);
 
     const std::string& getName() const { return name; }
+    // A host's login name wins over the one in a stored record.
+    void setName(std::string newName) { name = std::move(newName); }
+    // The world ranks its chunk loading around the player anew.
+    void markInterestMoved() { moved = true; }
     bool getNoclip() const { return noclip; }
     bool isCrouching() const { return crouching; }
     ControlFlags getControlFlags() const { return controlFlags; }

@@ -84,11 +84,32 @@ void Messenger::sendUnframed(std::vector<uint8_t> bytes) {
     queue(0, false, bytes);
 }
 
+void Messenger::closeAfterQueuedWrites() {
+    if (output) return;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!active || closeRequested) return;
+        closeRequested = true;
+    }
+    wakeUp.notify_all();
+}
+
 void Messenger::queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>& payload) {
     bool wake;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (!active || !connected.load()) return;
+        if (!active || !connected.load() || closeRequested) return;
+        if (pending.size() + payload.size() + Protocol::frameHeaderSize > pendingLimit) {
+            // The peer reads slower than it is sent to: give the connection up.
+            Log::error(formatString("Connection to $+ closed: more than $+ bytes waited to be sent.",
+                                    getSocketRemoteAddr(socket), pendingLimit));
+            connected.store(false);
+            std::vector<uint8_t>().swap(pending);
+            shutdownSocket(socket);
+            wake = threadWaiting;
+            if (wake) wakeUp.notify_one();
+            return;
+        }
         if (framed)
             Frame::append(pending, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
         else
@@ -104,9 +125,13 @@ void Messenger::threadMain() {
         {
             std::unique_lock<std::mutex> guard(lock);
             threadWaiting = true;
-            wakeUp.wait(guard, [this] { return !active || !pending.empty(); });
+            wakeUp.wait(guard, [this] { return !active || !pending.empty() || closeRequested; });
             threadWaiting = false;
             if (!active || !connected.load()) return;
+            if (pending.empty() && closeRequested) {
+                finishSocketWrites(socket);
+                return;
+            }
             // Callers go on appending to the emptied buffer while this one is written.
             batch.clear();
             batch.swap(pending);

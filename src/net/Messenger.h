@@ -46,6 +46,10 @@ public:
     // write in progress is cut short) and closes the socket. Once; later
     // sends are dropped.
     void disconnect();
+    // Once what is queued now has been written, our direction of the
+    // connection ends (the peer reads the end and closes); later messages
+    // are dropped. For a kicked player, whose client should read why.
+    void closeAfterQueuedWrites();
     // False once a write failed, and after disconnect.
     bool isConnected() const { return connected.load(); }
     uint64_t getSocket() const { return socket; }
@@ -102,6 +106,12 @@ public:
 
     const BoundingBox<cint<int>>& getVisibleBox() const { return visibleBox; }
 
+    // The most bytes that may wait for a peer that does not read them: past
+    // it the connection is given up (logged), so that one slow client never
+    // holds memory without end.
+    static constexpr size_t maxPendingBytes = 32u << 20;
+    void setMaxPendingBytes(size_t bytes) { pendingLimit = bytes; }
+
 private:
     // Frames and queues (or hands to the output); false when refused.
     bool send(Protocol::MessageType type, std::vector<uint8_t>&& payload);
@@ -126,6 +136,8 @@ private:
     std::vector<uint8_t> pending;
     bool active = true;
     bool threadWaiting = false;
+    bool closeRequested = false;
+    size_t pendingLimit = maxPendingBytes;
     std::thread thread;
     BoundingBox<cint<int>> visibleBox{0, 0, 0, 0, 0, 0};
 };
