@@ -362,6 +362,8 @@ public:
     float getEquipmentThrust();
     static constexpr size_t stomachSize = maxFoods;
     int getFootstepSide() const { return footstepSide; }
+    uint8_t getPreferredHorizontal() const { return preferredHorizontal; }
+    uint8_t getPreferredVertical() const { return preferredVertical; }
     void setViewDistancePreferences(uint8_t horizontal, uint8_t vertical) {
         preferredHorizontal = horizontal;
         preferredVertical = vertical;

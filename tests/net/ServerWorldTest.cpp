@@ -61,6 +61,11 @@ struct Server {
         }
         alice->setMessenger(aliceClient.messenger);
         bob->setMessenger(bobClient.messenger);
+        // Both see the floor they stand on.
+        for (RecordingMessenger* client : {&aliceClient, &bobClient}) {
+            client->messenger->setVisibleChunkBox({-32, -32, -32, 32, 32, 32});
+            client->take();
+        }
     }
     void fromAlice(const Bytes& bytes) { world.deliverPeerEntityMessage(alice->getId(), bytes.data(), bytes.size()); }
 };
@@ -139,6 +144,9 @@ TEST(ServerWorldTest, OverlongChatLinesAreCutToFitOneFrame) {
         Server s;
         auto sender = s.world.addPlayer(c.name, {});
         ASSERT_NE(sender, nullptr) << c.label;
+        // The others were told of the newcomer.
+        s.bobClient.take();
+        s.aliceClient.take();
         RecordingMessenger senderClient;
         sender->setMessenger(senderClient.messenger);
         Bytes message = codeText(6, c.text);
