@@ -5,8 +5,10 @@
 // with random and out-of-order frames.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <sstream>
 
 #include "items/BlockItem.h"
 #include "net/Frame.h"
@@ -201,6 +203,146 @@ TEST(ServerTest, TwoClientsPlayTogetherAndTheServerKeepsTheWorldAcrossARestart) 
         }
         EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
         EXPECT_NE(server.log().find("Shutdown complete."), std::string::npos);
+    }
+}
+
+// CPU seconds the process has used so far.
+double cpuSecondsOf(pid_t pid) {
+    std::string stat = testutil::readFile("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the command name (which may hold spaces) start at ") ".
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Random frames at full speed from a logged-in client (any type, lying
+// lengths, broken compressed payloads, frames of the server's own kinds),
+// logging in again whenever the server ends the connection, plus a raw
+// connection that never greets properly; until `stop`.
+void hostile(const std::string& address, std::atomic<bool>& stop, std::atomic<uint64_t>& framesSent) {
+    std::mt19937_64 random(12345);
+    uint64_t socket = invalidSocket;
+    while (!stop.load()) {
+        if (socket == invalidSocket) {
+            PasswordAuthenticator authenticator("bob", "pw");
+            LoginOutcome outcome = connectToServer(address, authenticator);
+            if (outcome.kind != LoginOutcome::Kind::Connected) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            socket = outcome.connection.socket;
+            // A garbage greeting on a second connection.
+            std::string error;
+            uint64_t raw = connectSocket(address, error);
+            if (raw != invalidSocket) {
+                std::vector<char> junk(64);
+                for (char& c : junk) c = static_cast<char>(random());
+                writeSocket(raw, junk.data(), static_cast<uint32_t>(junk.size()));
+                closeSocket(raw);
+            }
+        }
+        std::vector<uint8_t> frame;
+        const size_t length = random() % 4 == 0 ? random() % 2048 : random() % 32;
+        std::vector<uint8_t> payload(length);
+        for (uint8_t& b : payload) b = static_cast<uint8_t>(random());
+        // Now and then a log-out or a broken compressed payload, which end
+        // the connection; mostly frames the server must survive.
+        uint8_t type = static_cast<uint8_t>(random() % 24);
+        if (type == 4 && random() % 16 != 0) type = 0;
+        if (random() % 256 == 0) type |= Protocol::compressedFlag;
+        Frame::append(frame, type, payload.data(), static_cast<uint16_t>(payload.size()));
+        if (!writeSocket(socket, reinterpret_cast<const char*>(frame.data()), static_cast<uint32_t>(frame.size()))) {
+            closeSocket(socket);
+            socket = invalidSocket;
+            continue;
+        }
+        ++framesSent;
+    }
+    if (socket != invalidSocket) closeSocket(socket);
+}
+
+TEST(ServerTest, AHostileConnectionNeitherStopsTheServerNorSlowsTheOthers) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    SmallView view;
+    ServerProcess server(folder.path);
+    ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
+
+    // Idle, the server waits instead of polling: next to no CPU.
+    const double before = cpuSecondsOf(server.getPid());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_LT(cpuSecondsOf(server.getPid()) - before, 1.0);
+
+    RegistrationOutcome registered = registerOnServer(folder.address(), "bob", "pw");
+    ASSERT_TRUE(registered.accepted) << registered.text;
+    HeadlessClient alice(folder.address(), "alice", "secret");
+    ASSERT_TRUE(alice.connected()) << alice.outcome.text;
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> framesSent{0};
+    std::thread attacker(hostile, folder.address(), std::ref(stop), std::ref(framesSent));
+
+    ASSERT_TRUE(pumpUntil({&alice}, [&] { return alice.player->areChunksLoaded() && alice.player->isOnGround(); }))
+        << alice.world->getFatalError();
+    const fixed3 start = alice.player->getPosition();
+    Player::ControlFlags forward;
+    forward += Player::ControlFlag::Forward;
+    alice.player->setYaw(0);
+    alice.player->setControlFlags(forward);
+    EXPECT_TRUE(pumpUntil({&alice}, [&] { return distance(alice.player->getPosition(), start) > 3.0; }));
+    alice.player->setControlFlags({});
+    alice.player->sendChat("still here");
+    EXPECT_TRUE(pumpUntil({&alice}, [&] { return chatHas(*alice.player, "<alice> still here"); }));
+    EXPECT_TRUE(alice.world->getFatalError().empty()) << alice.world->getFatalError();
+
+    stop.store(true);
+    attacker.join();
+    EXPECT_GT(framesSent.load(), 1000u);
+    // The server took no move it should not have: alice's own stands.
+    EXPECT_TRUE(pumpUntil({&alice}, [&] { return !alice.player->getControlFlags().contains(Player::ControlFlag::Resync); }));
+    EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+    EXPECT_EQ(server.log().find("[CRASH]"), std::string::npos);
+}
+
+// The set-up reads its answers from a pipe; a name the user database would
+// refuse is asked again before any file is made, and answers that end too
+// early leave no file behind.
+TEST(ServerTest, TheSetUpChecksTheAdminNameWhenTypedAndLeavesNoHalfMadeFile) {
+    const struct {
+        const char* label;
+        std::string answers;
+        int exitCode;
+        bool databaseMade;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"refused name asked again", "\n\nbad name\nadmin\npw\npw\n", 0, true,
+         {"The username cannot be empty!",
+          "This username contains illegal characters! Only digits, letters, and -_ allowed.",
+          "User database created.", "Server init tasks completed."}},
+        {"differing passwords ask for the name again", "\nadmin\npw\nwp\nadmin\npw\npw\n", 0, true,
+         {"Passwords did not match.", "User database created."}},
+        {"input ends at a refused name", "7\nbad name\n", 1, false,
+         {"This username contains illegal characters!", "The set-up ended: standard input gave no more answers."}},
+        {"letters for a seed", "seed\n", 1, false, {"Please enter a number (or leave empty)"}},
+    };
+    for (const auto& c : cases) {
+        testutil::TempDir dir;
+        std::filesystem::create_directories(dir.path() / "server");
+        testutil::ProcessResult run =
+            testutil::runProgramWithInput("kelmorvane-server", {"--init"}, dir.path().string(), c.answers);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.label << run.out;
+        EXPECT_EQ(std::filesystem::exists(dir.path() / "server/users.db"), c.databaseMade) << c.label;
+        for (const std::string& text : c.shown) EXPECT_NE(run.out.find(text), std::string::npos) << c.label << ": " << text;
+        if (!c.databaseMade || &c != &cases[0]) continue;
+        // A second set-up finds both files and changes nothing.
+        testutil::ProcessResult again = testutil::runProgramWithInput("kelmorvane-server", {"--init"}, dir.path().string(), "");
+        EXPECT_EQ(again.exitCode, 0) << c.label;
+        EXPECT_NE(again.out.find("The world already exists."), std::string::npos) << c.label;
+        EXPECT_NE(again.out.find("The user database already exists."), std::string::npos) << c.label;
     }
 }
 

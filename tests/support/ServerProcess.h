@@ -151,22 +151,25 @@ private:
 };
 
 // The registries a client has when it plays a real server's world, with the
-// blocks' collision boxes as the server loads them; emptied again at the end.
+// blocks' collision boxes as the server loads them. What this registers it
+// empties again at the end; what earlier tests registered stays theirs.
 struct ClientCatalogue {
+    bool ownFluids = fluidRegistry.getTotalFluids() == 0;
+    bool ownBlocks = !blockRegistry.isValidBlock("main:dirt");
+    bool ownItems = itemRegistry.getItemByName("main:block") == nullptr;
+
     ClientCatalogue() {
-        fluidRegistry.registerAllFluids();
-        blockRegistry.registerAllBlocks();
-        itemRegistry.registerAllItems();
+        if (ownFluids) fluidRegistry.registerAllFluids();
+        if (ownBlocks) blockRegistry.registerAllBlocks();
+        if (ownItems) itemRegistry.registerAllItems();
         entityRegistry.registerAllEntities();
         controllerRegistry.registerAllControllers();
         blockRegistry.loadBoxesOnServer();
     }
     ~ClientCatalogue() {
-        controllerRegistry.shutdown();
-        entityRegistry.shutdown();
-        itemRegistry.shutdown();
-        blockRegistry.shutdown();
-        fluidRegistry.shutdown();
+        if (ownItems) itemRegistry.shutdown();
+        if (ownBlocks) blockRegistry.shutdown();
+        if (ownFluids) fluidRegistry.shutdown();
     }
     ClientCatalogue(const ClientCatalogue&) = delete;
     ClientCatalogue& operator=(const ClientCatalogue&) = delete;
