@@ -605,6 +605,7 @@ void LocalWorld::updateClocks() {
 // Saving ----------------------------------------------------------------------------
 
 void LocalWorld::saveDynamicState() {
+    stageHostState();
     saveMachineTable();
     saveMachines();
     encodeDynamicState(planner.newFile("dynamic.dat"), worldTime, getTimeOfDay(), pendingSignals);

@@ -254,6 +254,11 @@ protected:
     AtomicDataStore store;
     DataUpdatePlanner planner;
 
+    // Stages what the host keeps in the world besides the world itself (its
+    // players' records) at the start of every save, background or final, so
+    // that each commit carries the latest copy.
+    virtual void stageHostState() {}
+
     // Recreates the machines of the machine table, repairing what does not
     // name a machine. Run by the opening constructor; worlds of the tests'
     // own call it once their store and block table are set.

@@ -79,6 +79,14 @@ bool Messenger::send(Protocol::MessageType type, std::vector<uint8_t>&& payload)
     return true;
 }
 
+bool Messenger::sendShared(Protocol::MessageType type, const std::vector<uint8_t>& payload) {
+    if (payload.size() > Protocol::maxPayloadLength) return refuse(payload.size());
+    if (output || payload.size() > Protocol::compressionThreshold) return send(type, std::vector<uint8_t>(payload));
+    if (stopping.load() || !connected.load()) return true;
+    queue(static_cast<uint8_t>(type) & 0x7F, true, payload);
+    return true;
+}
+
 void Messenger::sendUnframed(std::vector<uint8_t> bytes) {
     if (output || stopping.load() || !connected.load()) return;
     queue(0, false, bytes);
@@ -92,6 +100,21 @@ void Messenger::closeAfterQueuedWrites() {
         closeRequested = true;
     }
     wakeUp.notify_all();
+}
+
+void Messenger::cork() {
+    std::lock_guard<std::mutex> guard(lock);
+    corked = true;
+}
+
+void Messenger::uncork() {
+    bool wake;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        corked = false;
+        wake = threadWaiting && !pending.empty();
+    }
+    if (wake) wakeUp.notify_one();
 }
 
 void Messenger::queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>& payload) {
@@ -110,11 +133,14 @@ void Messenger::queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>&
             if (wake) wakeUp.notify_one();
             return;
         }
+        // Only the first bytes after the thread emptied the queue need a
+        // wake-up; while corked, none does.
+        const bool wasEmpty = pending.empty();
         if (framed)
             Frame::append(pending, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
         else
             pending.insert(pending.end(), payload.begin(), payload.end());
-        wake = threadWaiting;
+        wake = threadWaiting && wasEmpty && !corked;
     }
     if (wake) wakeUp.notify_one();
 }

@@ -50,6 +50,10 @@ public:
     // connection ends (the peer reads the end and closes); later messages
     // are dropped. For a kicked player, whose client should read why.
     void closeAfterQueuedWrites();
+    // While corked, queued messages wait for uncork before the sender thread
+    // is woken: a world step's many small messages leave in one write.
+    void cork();
+    void uncork();
     // False once a write failed, and after disconnect.
     bool isConnected() const { return connected.load(); }
     uint64_t getSocket() const { return socket; }
@@ -60,6 +64,9 @@ public:
     // One message. A payload longer than a frame carries (65535 bytes) is
     // not sent: it is logged and refused (false), and the connection goes on.
     bool sendRaw(Protocol::MessageType type, const void* data, uint64_t length);
+    // A payload sent to many connections: framed from the caller's bytes
+    // without a copy of its own when it travels uncompressed.
+    bool sendShared(Protocol::MessageType type, const std::vector<uint8_t>& payload);
     // The values one after another in the binary codec, as one message.
     template<typename... Args>
     bool sendSerial(Protocol::MessageType type, const Args&... args) {
@@ -137,6 +144,7 @@ private:
     bool active = true;
     bool threadWaiting = false;
     bool closeRequested = false;
+    bool corked = false;
     size_t pendingLimit = maxPendingBytes;
     std::thread thread;
     BoundingBox<cint<int>> visibleBox{0, 0, 0, 0, 0, 0};

@@ -134,13 +134,21 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
         cell.emplace(server_world_detail::cellOfFixed(p.x), server_world_detail::cellOfFixed(p.y),
                      server_world_detail::cellOfFixed(p.z));
     }
+    // One payload for every recipient.
+    if (size > Protocol::maxPayloadLength - 8) {
+        Log::error(formatString("sendRaw: message too big ($+ bytes)", size + 8));
+        return;
+    }
+    std::vector<uint8_t> payload(8 + size);
+    std::memcpy(payload.data(), &id, 8);
+    if (size) std::memcpy(payload.data() + 8, data, size);
     for (const auto& [name, player] : players) {
         const auto& messenger = player->getMessenger();
         if (!messenger) continue;
         if (cell && player->getId() != id &&
             !server_world_detail::boxHolds(messenger->getVisibleBox(), cell->x, cell->y, cell->z))
             continue;
-        messenger->sendEntityMessage(id, data, size);
+        messenger->sendShared(Protocol::MessageType::EntityMessage, payload);
     }
 }
 
@@ -175,9 +183,12 @@ void ServerWorld::onPlayerUpdateBegins(Player& player) {
     if (player.getPosition().z.getRaw() + (1LL << 39) < 0) player.achieve("main:DiggingDeeper", 4);
 }
 
-void ServerWorld::onPlayerUpdateOver(Player& player) {
-    stageRecord(player);
-    player.sendStateUpdate();
+void ServerWorld::onPlayerUpdateOver(Player& player) { player.sendStateUpdate(); }
+
+void ServerWorld::stageHostState() {
+    // Staged when a save begins rather than after every step of every
+    // player: each commit still carries every record as it is then.
+    for (const auto& [name, player] : players) stageRecord(*player);
 }
 
 void ServerWorld::onBlockGridUpdated(const Position& position, int blockId, uint8_t meta) {
@@ -192,7 +203,19 @@ void ServerWorld::onBlockGridUpdated(const Position& position, int blockId, uint
 }
 
 void ServerWorld::update() {
+    // The step's messages to each client leave together once it is over.
+    std::vector<std::shared_ptr<Messenger>> corked;
+    for (const auto& [name, player] : players)
+        if (const auto& messenger = player->getMessenger()) {
+            messenger->cork();
+            corked.push_back(messenger);
+        }
     LocalWorld::update();
+    sendBlockUpdates();
+    for (const std::shared_ptr<Messenger>& messenger : corked) messenger->uncork();
+}
+
+void ServerWorld::sendBlockUpdates() {
     if (pendingUpdates.empty()) return;
     std::vector<Protocol::BlockUpdate> seen;
     for (const auto& [name, player] : players) {

@@ -91,7 +91,7 @@ public:
     // The view box announced and retained, the chunks entering it sent
     // nearest first; digging.
     void onPlayerUpdateBegins(Player& player) override;
-    // The record staged, the player's state sent.
+    // The player's state sent.
     void onPlayerUpdateOver(Player& player) override;
     // Chat (6), state updates (3) and typing (11); the rest as every local world.
     void onPlayerMessage(Player& player, const void* data, uint64_t size) override;
@@ -107,9 +107,13 @@ public:
 protected:
     // For worlds of the tests' own that set the store and generator themselves.
     ServerWorld();
+    // Every connected player's record, at the start of each save.
+    void stageHostState() override;
 
 private:
     void onChat(Player& player, const uint8_t* text, uint64_t length);
+    // The step's block changes to the players who see them.
+    void sendBlockUpdates();
     bool kickSilently(const std::string& name, const std::string& reason);
     void stageRecord(const Player& player);
     void post(std::function<void(ServerWorld&)> work);

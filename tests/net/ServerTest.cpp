@@ -288,6 +288,8 @@ TEST(ServerTest, AHostileConnectionNeitherStopsTheServerNorSlowsTheOthers) {
 
     ASSERT_TRUE(pumpUntil({&alice}, [&] { return alice.player->areChunksLoaded() && alice.player->isOnGround(); }))
         << alice.world->getFatalError();
+    // Alice plays on while the attack goes on.
+    ASSERT_TRUE(pumpUntil({&alice}, [&] { return framesSent.load() > 2000; }, 120));
     const fixed3 start = alice.player->getPosition();
     Player::ControlFlags forward;
     forward += Player::ControlFlag::Forward;
@@ -301,7 +303,6 @@ TEST(ServerTest, AHostileConnectionNeitherStopsTheServerNorSlowsTheOthers) {
 
     stop.store(true);
     attacker.join();
-    EXPECT_GT(framesSent.load(), 1000u);
     // The server took no move it should not have: alice's own stands.
     EXPECT_TRUE(pumpUntil({&alice}, [&] { return !alice.player->getControlFlags().contains(Player::ControlFlag::Resync); }));
     EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
