@@ -4,6 +4,9 @@
 // without a window holds none.
 #include <memory>
 
+#include "core/BoundingBox.h"
+#include "core/cint.h"
+
 class Chunk;
 class IChunkEncoder;
 
@@ -20,4 +23,8 @@ public:
     // A block change gave the chunk its first block effects; the window
     // starts running them. A window that shows no effects ignores it.
     virtual void addChunkWithEffects(std::shared_ptr<Chunk>) {}
+    // Shows the chunks overlapping the box (block coordinates, maximum
+    // exclusive), keeping them retained; a remote world passes on the box
+    // its server announced.
+    virtual void setVisibleBox(const BoundingBox<cint<int>>&) {}
 };

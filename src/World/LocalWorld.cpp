@@ -622,6 +622,7 @@ void LocalWorld::updateClocks() {
 // Saving ----------------------------------------------------------------------------
 
 void LocalWorld::saveDynamicState() {
+    stageHostState();
     saveMachineTable();
     saveMachines();
     encodeDynamicState(planner.newFile("dynamic.dat"), worldTime, getTimeOfDay(), pendingSignals);

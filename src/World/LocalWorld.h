@@ -275,6 +275,10 @@ protected:
     // The dedicated server's six administration commands, after the generic
     // ones; `server` carries them out.
     void registerAdministrationCommands(IServerAdministration& server);
+    // Stages what the host keeps in the world besides the world itself (its
+    // players' records) at the start of every save, background or final, so
+    // that each commit carries the latest copy.
+    virtual void stageHostState() {}
 
     // Recreates the machines of the machine table, repairing what does not
     // name a machine. Run by the opening constructor; worlds of the tests'

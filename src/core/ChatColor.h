@@ -13,6 +13,7 @@ inline constexpr glm::vec3 success{0.0f, 0.8f, 0.0f};
 inline constexpr glm::vec3 help{0.0f, 0.2f, 0.8f};
 inline constexpr glm::vec3 cmdEcho{1.0f, 1.0f, 0.5f};
 inline constexpr glm::vec3 plain{1.0f, 1.0f, 1.0f};
+inline constexpr glm::vec3 warning{0.8f, 0.8f, 0.03f};
 inline constexpr glm::vec3 positiveStat{0.0f, 1.0f, 0.0f};
 inline constexpr glm::vec3 progressDone{0.8f, 0.8f, 0.1f};
 

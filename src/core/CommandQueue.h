@@ -2,6 +2,7 @@
 // Hands work from producer threads to the one thread that owns an object:
 // producers add functions taking the owner by reference, the owner drains
 // them on its own thread when it chooses.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -47,6 +48,20 @@ public:
         return true;
     }
 
+    // Runs the commands queued when it starts, oldest first, and none added
+    // meanwhile: a producer that keeps adding cannot keep the owner here.
+    // The number run.
+    size_t processQueuedCommands(T& target) {
+        size_t count;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            count = commands.size();
+        }
+        size_t run = 0;
+        while (run < count && processNextCommand(target)) ++run;
+        return run;
+    }
+
     // Drops every queued command unrun (what they hold is released outside the
     // lock); the number dropped.
     size_t discardAll() {
@@ -62,6 +77,15 @@ public:
     void waitForCommands() {
         std::unique_lock<std::mutex> guard(lock);
         wakeUp.wait(guard, [this] { return !active || !commands.empty(); });
+    }
+
+    // Blocks until a command is queued, the queue is terminated or the time
+    // has passed; runs nothing. True when a command waits.
+    template <typename Rep, typename Period>
+    bool waitForCommandsFor(std::chrono::duration<Rep, Period> timeout) {
+        std::unique_lock<std::mutex> guard(lock);
+        wakeUp.wait_for(guard, timeout, [this] { return !active || !commands.empty(); });
+        return !commands.empty();
     }
 
     // Clears the active flag and wakes every waiting thread. Commands can

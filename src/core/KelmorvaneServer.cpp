@@ -8,8 +8,6 @@
 #include "net/Server.h"
 
 int KelmorvaneServer::run() {
-    blockRegistry.loadBoxesOnServer();
-
     std::error_code error;
     std::filesystem::create_directories("server", error);
     if (error || !std::filesystem::is_directory("server")) {
@@ -18,12 +16,13 @@ int KelmorvaneServer::run() {
         return 1;
     }
 
-    if (args.size() <= 1) return startServer();
-    const std::string& command = args[1];
-    if (command == "--init") {
-        serverInit();
-        return 0;
+    if (args.size() <= 1) {
+        // Players collide with the blocks' shapes; the set-up needs none.
+        blockRegistry.loadBoxesOnServer();
+        return startServer();
     }
+    const std::string& command = args[1];
+    if (command == "--init") return serverInit() ? 0 : 1;
     std::cerr << args[0] << ": unknown command '" << command << "'" << std::endl;
     return 1;
 }

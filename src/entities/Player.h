@@ -344,6 +344,10 @@ public:
     void onLoaded(LocalWorld& world);
 
     const std::string& getName() const { return name; }
+    // A host's login name wins over the one in a stored record.
+    void setName(std::string newName) { name = std::move(newName); }
+    // The world ranks its chunk loading around the player anew.
+    void markInterestMoved() { moved = true; }
     bool getNoclip() const { return noclip; }
     bool isCrouching() const { return crouching; }
     ControlFlags getControlFlags() const { return controlFlags; }
@@ -372,6 +376,8 @@ public:
     float getEquipmentThrust();
     static constexpr size_t stomachSize = maxFoods;
     int getFootstepSide() const { return footstepSide; }
+    uint8_t getPreferredHorizontal() const { return preferredHorizontal; }
+    uint8_t getPreferredVertical() const { return preferredVertical; }
     void setViewDistancePreferences(uint8_t horizontal, uint8_t vertical) {
         preferredHorizontal = horizontal;
         preferredVertical = vertical;

@@ -79,21 +79,68 @@ bool Messenger::send(Protocol::MessageType type, std::vector<uint8_t>&& payload)
     return true;
 }
 
+bool Messenger::sendShared(Protocol::MessageType type, const std::vector<uint8_t>& payload) {
+    if (payload.size() > Protocol::maxPayloadLength) return refuse(payload.size());
+    if (output || payload.size() > Protocol::compressionThreshold) return send(type, std::vector<uint8_t>(payload));
+    if (stopping.load() || !connected.load()) return true;
+    queue(static_cast<uint8_t>(type) & 0x7F, true, payload);
+    return true;
+}
+
 void Messenger::sendUnframed(std::vector<uint8_t> bytes) {
     if (output || stopping.load() || !connected.load()) return;
     queue(0, false, bytes);
+}
+
+void Messenger::closeAfterQueuedWrites() {
+    if (output) return;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!active || closeRequested) return;
+        closeRequested = true;
+    }
+    wakeUp.notify_all();
+}
+
+void Messenger::cork() {
+    std::lock_guard<std::mutex> guard(lock);
+    corked = true;
+}
+
+void Messenger::uncork() {
+    bool wake;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        corked = false;
+        wake = threadWaiting && !pending.empty();
+    }
+    if (wake) wakeUp.notify_one();
 }
 
 void Messenger::queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>& payload) {
     bool wake;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (!active || !connected.load()) return;
+        if (!active || !connected.load() || closeRequested) return;
+        if (pending.size() + payload.size() + Protocol::frameHeaderSize > pendingLimit) {
+            // The peer reads slower than it is sent to: give the connection up.
+            Log::error(formatString("Connection to $+ closed: more than $+ bytes waited to be sent.",
+                                    getSocketRemoteAddr(socket), pendingLimit));
+            connected.store(false);
+            std::vector<uint8_t>().swap(pending);
+            shutdownSocket(socket);
+            wake = threadWaiting;
+            if (wake) wakeUp.notify_one();
+            return;
+        }
+        // Only the first bytes after the thread emptied the queue need a
+        // wake-up; while corked, none does.
+        const bool wasEmpty = pending.empty();
         if (framed)
             Frame::append(pending, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
         else
             pending.insert(pending.end(), payload.begin(), payload.end());
-        wake = threadWaiting;
+        wake = threadWaiting && wasEmpty && !corked;
     }
     if (wake) wakeUp.notify_one();
 }
@@ -104,9 +151,13 @@ void Messenger::threadMain() {
         {
             std::unique_lock<std::mutex> guard(lock);
             threadWaiting = true;
-            wakeUp.wait(guard, [this] { return !active || !pending.empty(); });
+            wakeUp.wait(guard, [this] { return !active || !pending.empty() || closeRequested; });
             threadWaiting = false;
             if (!active || !connected.load()) return;
+            if (pending.empty() && closeRequested) {
+                finishSocketWrites(socket);
+                return;
+            }
             // Callers go on appending to the emptied buffer while this one is written.
             batch.clear();
             batch.swap(pending);

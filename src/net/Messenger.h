@@ -46,6 +46,14 @@ public:
     // write in progress is cut short) and closes the socket. Once; later
     // sends are dropped.
     void disconnect();
+    // Once what is queued now has been written, our direction of the
+    // connection ends (the peer reads the end and closes); later messages
+    // are dropped. For a kicked player, whose client should read why.
+    void closeAfterQueuedWrites();
+    // While corked, queued messages wait for uncork before the sender thread
+    // is woken: a world step's many small messages leave in one write.
+    void cork();
+    void uncork();
     // False once a write failed, and after disconnect.
     bool isConnected() const { return connected.load(); }
     uint64_t getSocket() const { return socket; }
@@ -56,6 +64,9 @@ public:
     // One message. A payload longer than a frame carries (65535 bytes) is
     // not sent: it is logged and refused (false), and the connection goes on.
     bool sendRaw(Protocol::MessageType type, const void* data, uint64_t length);
+    // A payload sent to many connections: framed from the caller's bytes
+    // without a copy of its own when it travels uncompressed.
+    bool sendShared(Protocol::MessageType type, const std::vector<uint8_t>& payload);
     // The values one after another in the binary codec, as one message.
     template<typename... Args>
     bool sendSerial(Protocol::MessageType type, const Args&... args) {
@@ -102,6 +113,12 @@ public:
 
     const BoundingBox<cint<int>>& getVisibleBox() const { return visibleBox; }
 
+    // The most bytes that may wait for a peer that does not read them: past
+    // it the connection is given up (logged), so that one slow client never
+    // holds memory without end.
+    static constexpr size_t maxPendingBytes = 32u << 20;
+    void setMaxPendingBytes(size_t bytes) { pendingLimit = bytes; }
+
 private:
     // Frames and queues (or hands to the output); false when refused.
     bool send(Protocol::MessageType type, std::vector<uint8_t>&& payload);
@@ -126,6 +143,9 @@ private:
     std::vector<uint8_t> pending;
     bool active = true;
     bool threadWaiting = false;
+    bool closeRequested = false;
+    bool corked = false;
+    size_t pendingLimit = maxPendingBytes;
     std::thread thread;
     BoundingBox<cint<int>> visibleBox{0, 0, 0, 0, 0, 0};
 };

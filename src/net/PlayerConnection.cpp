@@ -35,7 +35,14 @@ void receivingThread(std::string userName, std::shared_ptr<Player> player) {
     player_connection_detail::Counted counted;
     std::shared_ptr<Messenger> messenger = player->getMessenger();
     uint64_t socket = messenger->getSocket();
-    bool orderly = false;
+    // What this connection has queued for the main thread and it has not yet
+    // handled: a client that sends faster than that is given up.
+    struct Backlog {
+        std::atomic<size_t> messages{0};
+        std::atomic<size_t> bytes{0};
+    };
+    auto backlog = std::make_shared<Backlog>();
+    bool orderly = false, flooded = false;
     Protocol::MessageType type;
     std::vector<uint8_t> payload;
     while (Frame::read(socket, type, payload) == Frame::ReadResult::Ok) {
@@ -48,15 +55,32 @@ void receivingThread(std::string userName, std::shared_ptr<Player> player) {
             orderly = true;
             break;
         }
-        serverCommandQueue.add([player, messenger, type, bytes = payload](ServerWorld& world) {
+        size_t messages = backlog->messages.fetch_add(1) + 1;
+        size_t bytes = backlog->bytes.fetch_add(payload.size()) + payload.size();
+        if (messages > maxQueuedMessages || bytes > maxQueuedBytes) {
+            flooded = true;
+            break;
+        }
+        serverCommandQueue.add([player, messenger, type, backlog, bytes = payload](ServerWorld& world) {
+            backlog->messages.fetch_sub(1);
+            backlog->bytes.fetch_sub(bytes.size());
             handlePlayerMessage(world, player, *messenger, type, bytes);
         });
     }
-    if (!orderly) Log::error(formatString("User '$+' has been disconnected.", userName));
-    // Nothing of the world is held once the thread is counted out.
+    if (flooded)
+        Log::error(formatString("User '$+' sent more than the server could handle and has been disconnected.", userName));
+    // A kicked player's connection ends from our side, which is orderly too.
+    else if (!orderly && !player->kicked.load())
+        Log::error(formatString("User '$+' has been disconnected.", userName));
+    // Nothing of the world is held once the thread is counted out. The
+    // removal is of this connection's player, not of a later one of the name.
+    const uint64_t id = player->getId();
     messenger.reset();
     player.reset();
-    serverCommandQueue.add([userName](ServerWorld& world) { world.removePlayer(userName); });
+    serverCommandQueue.add([userName, id](ServerWorld& world) {
+        if (std::shared_ptr<Player> current = world.getPlayer(userName); current && current->getId() == id)
+            world.removePlayer(userName);
+    });
 }
 
 void handlePlayerMessage(ServerWorld& world, const std::shared_ptr<Player>& player, Messenger& messenger,

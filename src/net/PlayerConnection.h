@@ -17,6 +17,11 @@ class ServerWorld;
 // when the connection breaks, is silent past the wait limit or sends a
 // corrupt frame; then queues the player's removal.
 void receivingThread(std::string userName, std::shared_ptr<Player> player);
+// What one connection may have waiting for the main thread at once; a client
+// that sends more is disconnected with a log line. An honest client sends
+// about 64 messages a second.
+constexpr size_t maxQueuedMessages = 1024;
+constexpr size_t maxQueuedBytes = 4u << 20;
 // Connection threads still running: handshakes and receiving threads. A
 // connection that stops sending ends its thread within the wait limit.
 size_t getRunningConnectionThreads();

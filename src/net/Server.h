@@ -10,5 +10,7 @@ extern CommandQueue<ServerWorld> serverCommandQueue;
 
 // Runs the dedicated server until it is stopped; returns the exit code.
 int startServer();
-// The interactive console set-up of a dedicated server ("--init").
-void serverInit();
+// The interactive console set-up of a dedicated server ("--init"). It reads
+// its answers from standard input, a terminal or a pipe; false when the input
+// ended before the set-up was complete (nothing half-made is left).
+bool serverInit();

@@ -178,6 +178,11 @@ std::vector<uint8_t> buildLoginReply(ServerWorld& world, const Player& player, c
 
 void finishLogin(ServerWorld& world, uint64_t socket, const AuthResult& result) {
     using namespace server_handshake_detail;
+    // A login that arrives while the server shuts down gets no answer.
+    if (world.isClosing()) {
+        closeSocket(socket);
+        return;
+    }
     std::shared_ptr<Player> player = world.addPlayer(result.userName, result.permissions);
     if (!player) {
         std::string address = getSocketRemoteAddr(socket);

@@ -1,28 +1,75 @@
 #include "net/ServerWorld.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <shared_mutex>
 
+#include "World/Chunk.h"
 #include "core/ChatColor.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "core/Sound.h"
+#include "entities/PhysicsEntity.h"
 #include "entities/Player.h"
 #include "net/Messenger.h"
-#include "net/Protocol.h"
+#include "net/Server.h"
+#include "net/UserDB.h"
 
-ServerWorld::ServerWorld(const std::string& path) : LocalWorld(path) {}
+namespace server_world_detail {
+
+// Whether the block position lies in the box (maximum exclusive), compared
+// as the wrapping coordinates compare.
+bool boxHolds(const BoundingBox<cint<int>>& box, cint<int> x, cint<int> y, cint<int> z) {
+    auto within = [](cint<int> v, cint<int> low, cint<int> high) { return int(v - low) >= 0 && int(v - high) < 0; };
+    return within(x, box.minX, box.maxX) && within(y, box.minY, box.maxY) && within(z, box.minZ, box.maxZ);
+}
+
+cint<int> cellOfFixed(fixed v) {
+    return static_cast<int>(static_cast<long long>(static_cast<cint<long long>>(v)));
+}
+
+} // namespace server_world_detail
+
+ServerWorld::ServerWorld(const std::string& path, Poster poster) : LocalWorld(path), poster(std::move(poster)) {}
 
 ServerWorld::ServerWorld() = default;
 
-ServerWorld::~ServerWorld() = default;
+ServerWorld::~ServerWorld() {
+    players.clear();
+    pendingUpdates.clear();
+}
+
+void ServerWorld::post(std::function<void(ServerWorld&)> work) {
+    if (poster)
+        poster(std::move(work));
+    else
+        serverCommandQueue.add(std::move(work));
+}
+
+std::string ServerWorld::recordName(const std::string& playerName) { return formatString("players/$+.dat", playerName); }
+
+void ServerWorld::stageRecord(const Player& player) {
+    std::vector<uint8_t>& bytes = planner.newFile(recordName(player.getName()));
+    bytes.clear();
+    player.serializeState(bytes);
+}
 
 std::shared_ptr<Player> ServerWorld::addPlayer(const std::string& name, UserPermissions permissions) {
     if (players.count(name)) return nullptr;
     auto player = std::make_shared<Player>(*this, "main:player", allocEntityId(), name);
     player->setPermissions(permissions);
+    std::vector<uint8_t> record;
+    if (planner.read(recordName(name), store, record) && player->deserializeState(record.data(), record.size()) == 0)
+        Log::warn(formatString("The stored record of '$+' did not read; the player starts anew.", name));
+    player->setName(name);
+    player->markInterestMoved();
+    sendChatToAllPlayers(formatString("'$+' joined the game.", name), ChatColor::success);
     entities[player->getId()] = player;
     players[name] = player;
+    registerChunkInterestedEntity(player);
+    player->onLoaded(*this);
     return player;
 }
 
@@ -36,9 +83,11 @@ void ServerWorld::removePlayer(const std::string& name) {
     if (found == players.end()) return;
     std::shared_ptr<Player> player = found->second;
     player->detachAllControllers();
+    if (!isClosing()) stageRecord(*player);
     players.erase(found);
     entities.erase(player->getId());
     sendDeleteEntityMessageToClients(player->getId());
+    sendChatToAllPlayers(formatString("'$+' left the game.", name), ChatColor::success);
     if (const std::shared_ptr<Messenger>& messenger = player->getMessenger()) messenger->disconnect();
 }
 
@@ -77,13 +126,227 @@ void ServerWorld::sendChatToAllPlayers(const std::string& text, glm::vec3 colour
 }
 
 void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t size) {
-    for (const auto& [name, player] : players)
-        if (const auto& messenger = player->getMessenger()) messenger->sendEntityMessage(id, data, size);
+    // Where the entity stands, when it has a place: players whose view box
+    // does not hold it are not told.
+    std::optional<glm::vec<3, cint<int>>> cell;
+    if (auto* physical = dynamic_cast<PhysicsEntity*>(getEntity(id).get())) {
+        const fixed3& p = physical->getPosition();
+        cell.emplace(server_world_detail::cellOfFixed(p.x), server_world_detail::cellOfFixed(p.y),
+                     server_world_detail::cellOfFixed(p.z));
+    }
+    // One payload for every recipient.
+    if (size > Protocol::maxPayloadLength - 8) {
+        Log::error(formatString("sendRaw: message too big ($+ bytes)", size + 8));
+        return;
+    }
+    std::vector<uint8_t> payload(8 + size);
+    std::memcpy(payload.data(), &id, 8);
+    if (size) std::memcpy(payload.data() + 8, data, size);
+    for (const auto& [name, player] : players) {
+        const auto& messenger = player->getMessenger();
+        if (!messenger) continue;
+        if (cell && player->getId() != id &&
+            !server_world_detail::boxHolds(messenger->getVisibleBox(), cell->x, cell->y, cell->z))
+            continue;
+        messenger->sendShared(Protocol::MessageType::EntityMessage, payload);
+    }
 }
 
 void ServerWorld::forEachPlayer(const std::function<void(Player&)>& function) {
     for (const auto& [name, player] : players) function(*player);
 }
+
+void ServerWorld::onPlayerUpdateBegins(Player& player) {
+    const Box box = player.getViewBox();
+    const std::shared_ptr<Messenger>& messenger = player.getMessenger();
+    if (messenger) messenger->setVisibleChunkBox(box);
+    std::array<std::vector<std::shared_ptr<Chunk>>, 32> buckets;
+    const fixed3& at = player.getPosition();
+    const double px = double(at.x), py = double(at.y), pz = double(at.z);
+    static const ChunkCallback nothing = [](Chunk&) {};
+    player.getView().setRetainBox(
+        box,
+        [&](Chunk& chunk) {
+            if (!messenger || !chunk.isReady()) return;
+            const Chunk::Position& o = chunk.getPosition();
+            const double dx = px - int(o.x), dy = py - int(o.y), dz = pz - int(o.z);
+            const double chunks = std::floor(std::sqrt(dx * dx + dy * dy + dz * dz) / 16.0);
+            const size_t bucket = chunks >= 31.0 || !(chunks >= 0.0) ? 31 : static_cast<size_t>(chunks);
+            buckets[bucket].push_back(chunk.shared_from_this());
+        },
+        nothing);
+    if (messenger)
+        for (auto& bucket : buckets)
+            for (const std::shared_ptr<Chunk>& chunk : bucket) messenger->sendChunk(*chunk);
+    player.updateDiggingState(*this);
+    // Below z = -128.
+    if (player.getPosition().z.getRaw() + (1LL << 39) < 0) player.achieve("main:DiggingDeeper", 4);
+}
+
+void ServerWorld::onPlayerUpdateOver(Player& player) { player.sendStateUpdate(); }
+
+void ServerWorld::stageHostState() {
+    // Staged when a save begins rather than after every step of every
+    // player: each commit still carries every record as it is then.
+    for (const auto& [name, player] : players) stageRecord(*player);
+}
+
+void ServerWorld::onBlockGridUpdated(const Position& position, int blockId, uint8_t meta) {
+    if (players.empty()) return;
+    Protocol::BlockUpdate update;
+    update.x = int(position.x);
+    update.y = int(position.y);
+    update.z = int(position.z);
+    update.block = static_cast<uint32_t>(blockId);
+    update.meta = meta;
+    pendingUpdates.push_back(update);
+}
+
+void ServerWorld::update() {
+    // The step's messages to each client leave together once it is over.
+    std::vector<std::shared_ptr<Messenger>> corked;
+    for (const auto& [name, player] : players)
+        if (const auto& messenger = player->getMessenger()) {
+            messenger->cork();
+            corked.push_back(messenger);
+        }
+    LocalWorld::update();
+    sendBlockUpdates();
+    for (const std::shared_ptr<Messenger>& messenger : corked) messenger->uncork();
+}
+
+void ServerWorld::sendBlockUpdates() {
+    if (pendingUpdates.empty()) return;
+    std::vector<Protocol::BlockUpdate> seen;
+    for (const auto& [name, player] : players) {
+        const auto& messenger = player->getMessenger();
+        if (!messenger) continue;
+        // Only what lies in the player's view box: the rest reaches the
+        // client with the chunk when it comes into view.
+        seen.clear();
+        const Box& box = messenger->getVisibleBox();
+        for (const Protocol::BlockUpdate& u : pendingUpdates)
+            if (server_world_detail::boxHolds(box, u.x, u.y, u.z)) seen.push_back(u);
+        if (!seen.empty()) messenger->sendBlockUpdates(seen.data(), seen.size());
+    }
+    // Changes made while nobody could see them are not kept for later.
+    pendingUpdates.clear();
+}
+
+void ServerWorld::playSound(Sound& sound, const Position& position, glm::vec3 velocity) {
+    for (const auto& [name, player] : players) {
+        const auto& messenger = player->getMessenger();
+        if (!messenger || !server_world_detail::boxHolds(messenger->getVisibleBox(), position.x, position.y, position.z))
+            continue;
+        messenger->sendPlaySoundMessage(sound.getName(), glm::ivec3(int(position.x), int(position.y), int(position.z)),
+                                        velocity);
+    }
+}
+
+void ServerWorld::onBeltViewUpdated(const BeltView& view) {
+    for (const auto& [name, player] : players)
+        if (const auto& messenger = player->getMessenger()) messenger->sendBeltViewUpdatedMessage(view);
+}
+
+void ServerWorld::onBeltViewRemoved(uint64_t id) {
+    for (const auto& [name, player] : players)
+        if (const auto& messenger = player->getMessenger()) messenger->sendBeltViewRemovedMessage(id);
+}
+
+void ServerWorld::onChunkLoaded(std::shared_ptr<Chunk> chunk) {
+    post([chunk = std::move(chunk)](ServerWorld& world) {
+        if (chunk->isPurged()) return;
+        for (const auto& [name, player] : world.players)
+            if (const auto& messenger = player->getMessenger()) messenger->sendChunk(*chunk);
+    });
+}
+
+void ServerWorld::close() {
+    for (const auto& [name, player] : players) {
+        player->kicked.store(true);
+        if (const auto& messenger = player->getMessenger())
+            messenger->sendKickedFromServerMessage("The server is shutting down.");
+    }
+    LocalWorld::close();
+}
+
+// User administration ---------------------------------------------------------
+
+bool ServerWorld::kickSilently(const std::string& name, const std::string& reason) {
+    std::shared_ptr<Player> player = getPlayer(name);
+    if (!player) return false;
+    player->kicked.store(true);
+    if (const auto& messenger = player->getMessenger()) {
+        messenger->sendKickedFromServerMessage(reason);
+        // The receiving thread would see the flag only with the client's
+        // next message; the connection's end makes it stop now. The writes
+        // queued before go out first.
+        messenger->closeAfterQueuedWrites();
+    }
+    return true;
+}
+
+bool ServerWorld::kick(const std::string& name, const std::string& reason) {
+    if (!kickSilently(name, reason)) return false;
+    sendChatToAllPlayers(formatString("Player '$+' was kicked from the game.", name), ChatColor::warning);
+    return true;
+}
+
+std::string ServerWorld::ban(const std::string& name) {
+    std::string error = userDB.banUser(name);
+    if (!error.empty()) return error;
+    kickSilently(name, "You've been banned.");
+    sendChatToAllPlayers(formatString("Player '$+' has been banned.", name), ChatColor::warning);
+    return "";
+}
+
+std::string ServerWorld::unban(const std::string& name) {
+    std::string error = userDB.unbanUser(name);
+    if (!error.empty()) return error;
+    sendChatToAllPlayers(formatString("Player '$+' has been unbanned.", name), ChatColor::success);
+    return "";
+}
+
+bool ServerWorld::grantPermission(const std::string& name, UserPermission permission) {
+    if (!userDB.grantPermission(name, permission)) return false;
+    if (std::shared_ptr<Player> player = getPlayer(name)) {
+        UserPermissions set = player->getPermissions();
+        set += permission;
+        player->setPermissions(set);
+    }
+    return true;
+}
+
+bool ServerWorld::revokePermission(const std::string& name, UserPermission permission) {
+    if (!userDB.revokePermission(name, permission)) return false;
+    if (std::shared_ptr<Player> player = getPlayer(name)) {
+        UserPermissions set = player->getPermissions();
+        set -= permission;
+        player->setPermissions(set);
+    }
+    return true;
+}
+
+std::optional<ServerWorld::PlayerInfo> ServerWorld::getPlayerInfo(const std::string& name) {
+    UserDB::User user;
+    if (!userDB.getUserInfo(name, user)) return std::nullopt;
+    PlayerInfo info;
+    info.permissions = user.permissions;
+    if (players.count(name)) {
+        info.status = PlayerStatus::Online;
+        return info;
+    }
+    switch (user.state) {
+    case UserDB::UserState::Active:
+    case UserDB::UserState::SessionStarted: info.status = PlayerStatus::Offline; break;
+    case UserDB::UserState::Banned: info.status = PlayerStatus::Banned; break;
+    case UserDB::UserState::AwaitingApproval: info.status = PlayerStatus::AwaitingApproval; break;
+    default: crash(formatString("User '$+' is in an invalid state", name));
+    }
+    return info;
+}
+
+// Player messages ---------------------------------------------------------------
 
 void ServerWorld::onPlayerMessage(Player& player, const void* data, uint64_t size) {
     if (size >= 4) {

@@ -1,16 +1,23 @@
 #pragma once
 // The dedicated server's world: a local world that serves every logged-in
-// player over that player's connection. Here it keeps the connected players
-// by name, carries entity messages and chat to them and handles the player
-// messages only a server treats specially (chat, movement, typing); the
-// login, records, chunk streaming and administration come with the server.
+// player over that player's connection. It keeps the connected players by
+// name and their records ("players/<name>.dat") in the world file, streams
+// each player the chunks of its view box nearest first, turns block changes,
+// entity messages, sounds and belt views into messages for the players who
+// can see them, handles the player messages only a server treats specially
+// (chat, movement, typing) and carries out the user administration (kick,
+// ban, unban, grant, revoke, user information).
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "World/LocalWorld.h"
+#include "net/Protocol.h"
 #include "net/UserPermission.h"
+#include "serial/SerialCodec.h"
 
 class Player;
 
@@ -21,17 +28,32 @@ public:
     // longest name and "<> ", and for the answers that repeat a command.
     static constexpr size_t maxChatLineLength = 65000;
 
-    explicit ServerWorld(const std::string& path);
+    // Runs a function later on the server's main thread, with the world.
+    using Poster = std::function<void(std::function<void(ServerWorld&)>)>;
+
+    enum class PlayerStatus : uint8_t { Online = 0, Offline = 1, Banned = 2, AwaitingApproval = 3 };
+    struct PlayerInfo {
+        PlayerStatus status = PlayerStatus::Online;
+        UserPermissions permissions;
+        friend bool operator==(const PlayerInfo&, const PlayerInfo&) = default;
+    };
+
+    // Opens the world file; without a poster, main-thread work goes to the
+    // server's command queue.
+    explicit ServerWorld(const std::string& path, Poster poster = {});
     ~ServerWorld() override;
 
-    // A new player of that name holding the permissions; empty when the
-    // name is already connected. Its connection is set by the login.
+    // A new player of that name holding the permissions, with its stored
+    // record when there is one; empty when the name is already connected.
+    // Its connection is set by the login.
     std::shared_ptr<Player> addPlayer(const std::string& name, UserPermissions permissions);
     std::shared_ptr<Player> getPlayer(const std::string& name) const;
-    // Takes a connected player out of the world: its panels close, the
-    // others are told to delete it, and its connection is closed.
+    // Takes a connected player out of the world: its panels close, its
+    // record is staged, the others are told to delete it, and its connection
+    // is closed.
     void removePlayer(const std::string& name);
     std::vector<std::string> getPlayerNames() const;
+    size_t getNumPlayers() const { return players.size(); }
     // The connected players who are typing, without `leaveOut`.
     std::vector<std::string> getTypingPlayerNames(const std::string& leaveOut) const;
     // Message 7 (create) and 8 (delete) to every connected player.
@@ -43,18 +65,77 @@ public:
     // A chat line for every connected player.
     void sendChatToAllPlayers(const std::string& text, glm::vec3 colour);
 
-    // To every connected player's client.
+    // User administration through the user database; a connected player's
+    // permissions change at once.
+    bool kick(const std::string& name, const std::string& reason);
+    // Empty on success, else the database's reason.
+    std::string ban(const std::string& name);
+    std::string unban(const std::string& name);
+    bool grantPermission(const std::string& name, UserPermission permission);
+    bool revokePermission(const std::string& name, UserPermission permission);
+    std::optional<PlayerInfo> getPlayerInfo(const std::string& name);
+
+    // Kicks every player ("The server is shutting down."), then the local
+    // world's final save.
+    void close() override;
+    // The local world's step, then the block changes of the step to the
+    // players who see them.
+    void update() override;
+    // Once no player is connected.
+    bool isShutdownReady() override { return players.empty(); }
+    void onBlockGridUpdated(const Position& position, int blockId, uint8_t meta) override;
+    // To the client of every connected player whose view box holds the
+    // entity (its own player's always).
     void sendMessageToEntity(uint64_t id, const void* data, uint64_t size) override;
     void forEachPlayer(const std::function<void(Player&)>& function) override;
+    // The view box announced and retained, the chunks entering it sent
+    // nearest first; digging.
+    void onPlayerUpdateBegins(Player& player) override;
+    // The player's state sent.
+    void onPlayerUpdateOver(Player& player) override;
     // Chat (6), state updates (3) and typing (11); the rest as every local world.
     void onPlayerMessage(Player& player, const void* data, uint64_t size) override;
+    void playSound(Sound& sound, const Position& position, glm::vec3 velocity) override;
+    void onBeltViewUpdated(const BeltView& view) override;
+    void onBeltViewRemoved(uint64_t id) override;
+    // On a worker: the chunk goes to the players on the main thread.
+    void onChunkLoaded(std::shared_ptr<Chunk> chunk) override;
+
+    static std::string recordName(const std::string& playerName);
+    const std::vector<Protocol::BlockUpdate>& getPendingBlockUpdates() const { return pendingUpdates; }
 
 protected:
     // For worlds of the tests' own that set the store and generator themselves.
     ServerWorld();
+    // Every connected player's record, at the start of each save.
+    void stageHostState() override;
 
 private:
     void onChat(Player& player, const uint8_t* text, uint64_t length);
+    // The step's block changes to the players who see them.
+    void sendBlockUpdates();
+    bool kickSilently(const std::string& name, const std::string& reason);
+    void stageRecord(const Player& player);
+    void post(std::function<void(ServerWorld&)> work);
 
     std::map<std::string, std::shared_ptr<Player>> players;
+    std::vector<Protocol::BlockUpdate> pendingUpdates;
+    Poster poster;
+};
+
+template <>
+struct SerialCodec<ServerWorld::PlayerInfo> {
+    static constexpr size_t minSize = 9;
+    static void encode(std::vector<uint8_t>& out, const ServerWorld::PlayerInfo& value) {
+        serializeInto(out, static_cast<uint8_t>(value.status), value.permissions.unpack());
+    }
+    static size_t decode(const uint8_t* data, size_t length, ServerWorld::PlayerInfo& value) {
+        uint8_t status = 0;
+        uint64_t permissions = 0;
+        size_t used = deserialize(data, length, status, permissions);
+        if (used == 0) return 0;
+        value.status = static_cast<ServerWorld::PlayerStatus>(status);
+        value.permissions = UserPermissions::fromRepr(permissions);
+        return used;
+    }
 };

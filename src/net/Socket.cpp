@@ -179,6 +179,10 @@ void shutdownSocket(uint64_t socket) {
     if (socket != invalidSocket) shutdown(socket_detail::fdOf(socket), SHUT_RDWR);
 }
 
+void finishSocketWrites(uint64_t socket) {
+    if (socket != invalidSocket) shutdown(socket_detail::fdOf(socket), SHUT_WR);
+}
+
 void closeSocket(uint64_t socket) {
     if (socket != invalidSocket) close(socket_detail::fdOf(socket));
 }

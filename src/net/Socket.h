@@ -30,6 +30,8 @@ bool setSocketBlocking(uint64_t socket, bool blocking);
 // Ends both directions at once, so that a thread blocked on the socket
 // returns; the descriptor stays valid until closeSocket.
 void shutdownSocket(uint64_t socket);
+// Ends our direction only, after what was written: the peer reads the end.
+void finishSocketWrites(uint64_t socket);
 void closeSocket(uint64_t socket);
 
 // A non-blocking listening socket on the port (0: one the system picks) of

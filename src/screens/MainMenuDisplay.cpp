@@ -17,17 +17,13 @@
 #include "render/Material.h"
 #include "screens/CreditsDisplay.h"
 #include "screens/MessageDisplay.h"
+#include "screens/ServerSelection.h"
 #include "screens/SettingsDisplay.h"
 #include "screens/WorldSelection.h"
 
 namespace {
 
 Panel* spacer(int width, int height) { return new Panel({width, height}, {0, 0, 0, 0}); }
-
-// The screen behind this button is not part of the client yet.
-void notAvailable(const std::string& what) {
-    Display::navPush<MessageDisplay>(Material::alert, what, what + " is not available in this version yet.");
-}
 
 } // namespace
 
@@ -50,7 +46,7 @@ Widget* MainMenuDisplay::makeVersionViewer(const Version& version) {
 }
 
 void MainMenuDisplay::onSinglePlayer() { Display::navPush<WorldSelection>(); }
-void MainMenuDisplay::onMultiPlayer() { notAvailable("Multi-player"); }
+void MainMenuDisplay::onMultiPlayer() { Display::navPush<ServerSelection>(); }
 void MainMenuDisplay::onSettings() { Display::navPush<SettingsDisplay>(); }
 void MainMenuDisplay::onCredits() { Display::navPush<CreditsDisplay>(); }
 

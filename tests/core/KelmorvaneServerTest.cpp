@@ -14,7 +14,8 @@ TEST(KelmorvaneServerTest, UnknownArgumentGoesToStandardError) {
         EXPECT_EQ(result.err, testutil::binPath("kelmorvane-server") + ": unknown command '" + arg + "'\n");
         EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "server"));
         std::string log = testutil::readFile(dir.file("kelmorvane-server.log"));
-        EXPECT_NE(log.find("Loading block collision boxes..."), std::string::npos);
+        // Block shapes are loaded only to serve.
+        EXPECT_EQ(log.find("Loading block collision boxes..."), std::string::npos);
         EXPECT_EQ(log.find("unknown command"), std::string::npos) << "nothing of it is logged";
     }
 }

@@ -273,6 +273,43 @@ TEST(MessengerTest, APeerThatStopsReadingBreaksTheConnectionAndNothingPilesUp) {
     pair.server = invalidSocket;
 }
 
+// A peer that does not read holds at most the pending limit in memory: past
+// it the connection is given up at once, long before any write times out.
+TEST(MessengerTest, PendingBytesBeyondTheLimitGiveTheConnectionUp) {
+    testutil::LogCapture log;
+    Pair pair;
+    auto messenger = std::make_shared<Messenger>(pair.server);
+    messenger->setMaxPendingBytes(1 << 20);
+    Bytes payload(60000);
+    std::mt19937 random(5);
+    for (uint8_t& b : payload) b = static_cast<uint8_t>(random());
+    int sent = 0;
+    for (; sent < 200 && messenger->isConnected(); ++sent) messenger->sendRaw(Type::Chat, payload.data(), payload.size());
+    EXPECT_FALSE(messenger->isConnected());
+    EXPECT_LT(sent, 200);
+    EXPECT_EQ(log.with("bytes waited to be sent.").size(), 1u);
+    messenger->disconnect();
+    pair.server = invalidSocket;
+}
+
+// What was queued before the close goes out whole, then the peer reads the
+// end of the stream; later messages are dropped.
+TEST(MessengerTest, CloseAfterQueuedWritesSendsWhatWasQueuedThenEnds) {
+    Pair pair;
+    auto messenger = std::make_shared<Messenger>(pair.server);
+    messenger->sendKickedFromServerMessage("bye");
+    messenger->closeAfterQueuedWrites();
+    messenger->sendKickedFromServerMessage("later");
+    Protocol::MessageType type;
+    Bytes payload;
+    ASSERT_EQ(Frame::read(pair.client, type, payload), Frame::ReadResult::Ok);
+    EXPECT_EQ(type, Type::KickedFromServer);
+    EXPECT_EQ(std::string(payload.begin(), payload.end()), "bye");
+    EXPECT_EQ(Frame::read(pair.client, type, payload), Frame::ReadResult::Disconnected);
+    messenger->disconnect();
+    pair.server = invalidSocket;
+}
+
 TEST(MessengerTest, DestroyingAConnectedMessengerIsFatal) {
     testutil::expectCrash(
         [] {

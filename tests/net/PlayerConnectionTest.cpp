@@ -211,4 +211,55 @@ TEST(PlayerConnectionTest, AClientThatStopsReadingIsDisconnectedThoughItKeepsSen
     EXPECT_TRUE(server.serveUntil([&] { return getRunningConnectionThreads() == 0; }));
 }
 
+// A client that sends faster than the main thread takes its messages is cut
+// off instead of filling the server's queue; the others stay.
+TEST(PlayerConnectionTest, AClientThatFloodsTheQueueIsDisconnectedWithALogLine) {
+    testutil::LogCapture log;
+    LoopbackServer server;
+    Client honest(server, "honest");
+    Client flood(server, "flood");
+    // Nothing is taken from the queue while the flood arrives.
+    Bytes frames;
+    for (size_t i = 0; i < maxQueuedMessages + 100; ++i) frames.insert(frames.end(), {0, 0, 0});
+    ASSERT_TRUE(writeSocket(flood.socket, reinterpret_cast<const char*>(frames.data()), uint32_t(frames.size())));
+    // Its receiving thread gives up on its own, the queue still full.
+    const std::string line = "User 'flood' sent more than the server could handle and has been disconnected.";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (log.with(line).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(log.with(line).size(), 1u);
+    ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayer("flood") == nullptr; }));
+    EXPECT_NE(server.world.getPlayer("honest"), nullptr);
+    ASSERT_TRUE(honest.send(Type::KeepAlive, {}));
+    EXPECT_NE(honest.next(Type::KeepAlive), Bytes{0xEE});
+}
+
+// A kicked player reads why, the connection ends from the server's side,
+// and the others are told; no error is logged for it.
+TEST(PlayerConnectionTest, AKickedPlayerReadsTheReasonAndLeaves) {
+    testutil::LogCapture log;
+    LoopbackServer server;
+    Client alice(server, "alice");
+    Client bob(server, "bob");
+    EXPECT_FALSE(server.world.kick("nobody", "Go away"));
+    ASSERT_TRUE(server.world.kick("bob", "Go away"));
+    Bytes reason = bob.next(Type::KickedFromServer);
+    EXPECT_EQ(std::string(reason.begin(), reason.end()), "Go away");
+    char byte;
+    EXPECT_FALSE(readSocket(bob.socket, &byte, 1));
+    closeSocket(bob.socket);
+    bob.socket = invalidSocket;
+    ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayer("bob") == nullptr; }));
+    // After bob's arrival and before his leaving.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3; ++i) {
+        Bytes chat = alice.next(Type::Chat);
+        ASSERT_GE(chat.size(), 3u);
+        lines.emplace_back(chat.begin() + 3, chat.end());
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"'bob' joined the game.", "Player 'bob' was kicked from the game.",
+                                               "'bob' left the game."}));
+    EXPECT_TRUE(log.with("User 'bob' has been disconnected.").empty());
+}
+
 } // namespace player_connection_test

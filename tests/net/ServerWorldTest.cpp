@@ -3,6 +3,7 @@
 // the slot updates (2) it sends for every store change.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ struct Server {
         }
         alice->setMessenger(aliceClient.messenger);
         bob->setMessenger(bobClient.messenger);
+        // Both see the floor they stand on.
+        for (RecordingMessenger* client : {&aliceClient, &bobClient}) {
+            client->messenger->setVisibleChunkBox({-32, -32, -32, 32, 32, 32});
+            client->take();
+        }
     }
     void fromAlice(const Bytes& bytes) { world.deliverPeerEntityMessage(alice->getId(), bytes.data(), bytes.size()); }
 };
@@ -139,6 +145,9 @@ TEST(ServerWorldTest, OverlongChatLinesAreCutToFitOneFrame) {
         Server s;
         auto sender = s.world.addPlayer(c.name, {});
         ASSERT_NE(sender, nullptr) << c.label;
+        // The others were told of the newcomer.
+        s.bobClient.take();
+        s.aliceClient.take();
         RecordingMessenger senderClient;
         sender->setMessenger(senderClient.messenger);
         Bytes message = codeText(6, c.text);
@@ -225,6 +234,96 @@ TEST(ServerWorldTest, EveryStoreChangeIsSentAsASlotUpdate) {
             if (m.type == Type::EntityMessage) got.push_back(m.payload);
         EXPECT_EQ(got, want);
     }
+}
+
+// What happens out of a player's view box does not reach its client: block
+// changes and the messages of entities standing there. A player's own
+// entity is always its client's.
+TEST(ServerWorldTest, BlockChangesAndEntityMessagesReachOnlyThePlayersWhoSeeThem) {
+    Server s;
+    // Alice sees two chunks around her chunk, bob only his own chunk.
+    s.alice->setViewDistancePreferences(2, 1);
+    s.bob->setViewDistancePreferences(0, 0);
+    const int stone = 1;
+    s.world.onBlockGridUpdated({20, 0, 1}, stone, 0);
+    s.world.onBlockGridUpdated({3, 4, 1}, stone, 2);
+    s.world.update();
+    auto blockUpdates = [](RecordingMessenger& client) {
+        std::vector<std::array<int, 5>> seen;
+        for (const NetMessage& m : client.take()) {
+            if (m.type != Type::BlockUpdates) continue;
+            for (size_t at = 0; at + 20 <= m.payload.size(); at += 20) {
+                Protocol::BlockUpdate u;
+                std::memcpy(&u, m.payload.data() + at, 20);
+                seen.push_back({u.x, u.y, u.z, int(u.block), u.meta});
+            }
+        }
+        return seen;
+    };
+    EXPECT_EQ(blockUpdates(s.aliceClient), (std::vector<std::array<int, 5>>{{20, 0, 1, stone, 0}, {3, 4, 1, stone, 2}}));
+    EXPECT_EQ(blockUpdates(s.bobClient), (std::vector<std::array<int, 5>>{{3, 4, 1, stone, 2}}));
+    EXPECT_TRUE(s.world.getPendingBlockUpdates().empty());
+
+    // An entity message of alice standing beyond bob's box reaches only her.
+    s.alice->teleport({fixed(20.5), fixed(0.5), fixed(1)});
+    s.aliceClient.take();
+    s.bobClient.take();
+    const Bytes body = codeText(11, "\x01");
+    s.world.sendMessageToEntity(s.alice->getId(), body.data(), body.size());
+    s.world.sendMessageToEntity(s.bob->getId(), body.data(), body.size());
+    auto entityIds = [](RecordingMessenger& client) {
+        std::vector<uint64_t> ids;
+        for (const NetMessage& m : client.take()) {
+            if (m.type != Type::EntityMessage) continue;
+            uint64_t id;
+            std::memcpy(&id, m.payload.data(), 8);
+            ids.push_back(id);
+        }
+        return ids;
+    };
+    EXPECT_EQ(entityIds(s.aliceClient), (std::vector<uint64_t>{s.alice->getId(), s.bob->getId()}));
+    EXPECT_EQ(entityIds(s.bobClient), (std::vector<uint64_t>{s.bob->getId()}));
+}
+
+// Players come and go with a line for the others, and each keeps its record
+// in the world under its login name.
+TEST(ServerWorldTest, ArrivalsAndDeparturesAreAnnouncedAndRecordsKept) {
+    Server s;
+    auto carol = s.world.addPlayer("carol", {});
+    ASSERT_NE(carol, nullptr);
+    carol->teleport({fixed(3.5), fixed(0.5), fixed(1)});
+    RecordingMessenger carolClient;
+    carol->setMessenger(carolClient.messenger);
+    auto chatLines = [](RecordingMessenger& client) {
+        std::vector<std::string> lines;
+        for (const NetMessage& m : client.take())
+            if (m.type == Type::Chat) lines.emplace_back(m.payload.begin() + 3, m.payload.end());
+        return lines;
+    };
+    EXPECT_EQ(chatLines(s.bobClient), std::vector<std::string>{"'carol' joined the game."});
+    s.world.removePlayer("carol");
+    EXPECT_EQ(chatLines(s.bobClient), std::vector<std::string>{"'carol' left the game."});
+    EXPECT_TRUE(chatLines(carolClient).empty());
+    EXPECT_FALSE(carolClient.messenger->isConnected());
+    std::vector<uint8_t> record;
+    ASSERT_TRUE(s.world.getPlanner().read(ServerWorld::recordName("carol"), s.world.getStore(), record));
+    // Back again, under the login name whatever the record says.
+    auto again = s.world.addPlayer("carol", {});
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getName(), "carol");
+    EXPECT_EQ(again->getPosition().x, fixed(3.5));
+}
+
+TEST(ServerWorldTest, PlayerInfoIsNineBytes) {
+    std::vector<uint8_t> bytes;
+    ServerWorld::PlayerInfo info{ServerWorld::PlayerStatus::Banned, UserPermissions::fromRepr(0x1234)};
+    serializeInto(bytes, info);
+    ASSERT_EQ(bytes.size(), 9u);
+    ServerWorld::PlayerInfo back;
+    EXPECT_EQ(deserialize(bytes.data(), 8, back), 0u);
+    bytes.push_back(7);
+    EXPECT_EQ(deserialize(bytes.data(), bytes.size(), back), 9u);
+    EXPECT_EQ(back, info);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "screens/CreditsDisplay.h"
 #include "screens/MainMenuDisplay.h"
 #include "screens/MessageDisplay.h"
+#include "screens/ServerSelection.h"
 #include "support/AssetFixture.h"
 #include "support/client/ScreenTest.h"
 
@@ -119,18 +120,13 @@ TEST_F(MainMenuDisplayTest, CreditsOpenAndBackReturns) {
     EXPECT_EQ(Display::navStack.size(), 1u);
 }
 
-TEST_F(MainMenuDisplayTest, ScreensOfLaterVersionsSaySoInAMessage) {
-    for (const char* caption : {"Multi-player"}) {
-        SCOPED_TRACE(caption);
-        drawCurrent();
-        ASSERT_TRUE(clickText(caption));
-        auto message = std::dynamic_pointer_cast<MessageDisplay>(Display::getCurrent());
-        ASSERT_TRUE(message);
-        EXPECT_EQ(message->getTitle(), caption);
-        drawCurrent();
-        ASSERT_TRUE(clickText("OK"));
-        EXPECT_EQ(Display::getCurrent(), menu);
-    }
+TEST_F(MainMenuDisplayTest, MultiPlayerOpensTheServerList) {
+    ASSERT_TRUE(clickText("Multi-player"));
+    ASSERT_TRUE(std::dynamic_pointer_cast<ServerSelection>(Display::getCurrent()));
+    drawCurrent();
+    EXPECT_TRUE(drew("Select server"));
+    ASSERT_TRUE(clickText("Back"));
+    EXPECT_EQ(Display::getCurrent(), menu);
     EXPECT_TRUE(running);
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+// The ping indicator of one server row: an animation while the ping runs, an
+// error icon when it failed, and bars by the round-trip time once answered
+// (chosen when the answer comes, not redrawn for a later time).
+#include "gui/CompoundWidget.h"
+
+class Pinger;
+
+class PingView : public CompoundWidget {
+public:
+    // The pinger is not owned; it outlives the view (the row holds both).
+    explicit PingView(Pinger* pinger);
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The multi-player entry screen: the remembered servers, each pinged, and
+// the ways on: log in again with a remembered session, log in to another
+// server, or register on one.
+#include <cstdint>
+#include <vector>
+
+#include "net/ServerSession.h"
+#include "screens/WidgetDisplay.h"
+
+class ServerSelection : public WidgetDisplay {
+public:
+    ServerSelection();
+    ~ServerSelection() override;
+
+    // Takes a fresh copy of the remembered servers when they changed.
+    void update() override;
+    // Logs in to the entry's server with its remembered session.
+    void activate(const ServerSession& entry);
+
+    const std::vector<ServerSession>& getItems() const { return items; }
+
+private:
+    std::vector<ServerSession> items;
+    ServerSession selected;
+    uint64_t generation = 0;
+};

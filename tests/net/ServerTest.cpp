@@ -1,0 +1,350 @@
+// The dedicated server as a program: set up with "--init" from piped
+// answers, started on 127.0.0.1, played by two clients over real sockets
+// (walking, digging, placing, chat), stopped with SIGTERM and started again
+// with everything kept; and the same while a hostile connection floods it
+// with random and out-of-order frames.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "items/BlockItem.h"
+#include "net/Frame.h"
+#include "storage/AtomicDataStore.h"
+#include "support/ServerProcess.h"
+
+namespace server_test {
+
+using testutil::HeadlessClient;
+using testutil::pumpUntil;
+using testutil::ServerProcess;
+
+constexpr const char* worldFile = "server/world.kelmorvane";
+
+// A fresh server folder: a flat world (grass on dirt on stone, the surface
+// at z = 0), the user database made by "--init" with the administrator
+// alice, open registrations, and alice's record standing her at the world's
+// middle with ten dirt blocks in her first slot.
+struct ServerFolder {
+    testutil::TempDir dir;
+    std::string path = dir.path().string();
+    uint16_t port = testutil::freeLoopbackPort();
+
+    ServerFolder() {
+        std::filesystem::create_directories(path + "/server");
+        testutil::ProcessResult made = testutil::runProgram(
+            "kelmorvane-devtool", {"mkworld", worldFile, "main:flat", "main:grass*1", "main:dirt*3", "main:stone"}, path);
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        testutil::ProcessResult init = testutil::runProgramWithInput(
+            "kelmorvane-server", {"--init"}, path, "alice\nsecret\nsecret\n");
+        EXPECT_EQ(init.exitCode, 0) << init.out;
+        EXPECT_NE(init.out.find("The world already exists."), std::string::npos) << init.out;
+        EXPECT_NE(init.out.find("User database created."), std::string::npos) << init.out;
+        testutil::writeFile(path + "/kelmorvane-server.conf",
+                            "serverPort=" + std::to_string(port) +
+                                "\nallowRegisterRequests=yes\nautoApproveRegisterRequests=yes\n");
+        AtomicDataStore store;
+        EXPECT_TRUE(store.open(path + "/" + worldFile)) << store.getError();
+        std::vector<uint8_t> record;
+        {
+            RemoteWorld scratch(RemoteWorld::ConnectionData{1, "alice", {}}, [](Protocol::MessageType, std::vector<uint8_t>) {});
+            Player alice(scratch, "main:player", 1, "alice");
+            alice.setPosition({fixed(0.5), fixed(0.5), fixed(0)});
+            alice.inventory().setStackInSlot(0, BlockItem::makeStack(blockRegistry.getBlockByName("main:dirt"), 10));
+            alice.serializeState(record);
+        }
+        EXPECT_TRUE(store.update({{"players/alice.dat", record}}, 0).empty());
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port); }
+};
+
+// View distances small enough for a test: the server sends 5 x 5 x 3 chunks.
+struct SmallView {
+    int horizontal = settings.horizontalViewDistance, vertical = settings.verticalViewDistance;
+    SmallView() {
+        settings.horizontalViewDistance = 2;
+        settings.verticalViewDistance = 1;
+    }
+    ~SmallView() {
+        settings.horizontalViewDistance = horizontal;
+        settings.verticalViewDistance = vertical;
+    }
+};
+
+double distance(const fixed3& a, const fixed3& b) {
+    double dx = double(a.x - b.x), dy = double(a.y - b.y), dz = double(a.z - b.z);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+std::string blockNameAt(World& world, const World::Position& at) {
+    Block* block = world.getBlockAt(at);
+    return block ? block->getName() : "";
+}
+
+bool chatHas(const Player& player, const std::string& text) {
+    for (const Player::ChatEntry& entry : player.getChatLog())
+        if (entry.text == text) return true;
+    return false;
+}
+
+// Both clients hold the chunks around them and stand on the ground.
+void settle(HeadlessClient& a, HeadlessClient& b) {
+    ASSERT_TRUE(pumpUntil({&a, &b}, [&] {
+        return a.player->areChunksLoaded() && b.player->areChunksLoaded() && a.player->isOnGround() &&
+               b.player->isOnGround();
+    })) << a.world->getFatalError() << b.world->getFatalError();
+}
+
+// Walks alice north for about a second; bob sees her arrive where she stopped.
+void walkAndWatch(HeadlessClient& alice, HeadlessClient& bob) {
+    const fixed3 start = alice.player->getPosition();
+    alice.player->setYaw(0);
+    alice.player->setPitch(0);
+    Player::ControlFlags forward;
+    forward += Player::ControlFlag::Forward;
+    alice.player->setControlFlags(forward);
+    ASSERT_TRUE(pumpUntil({&alice, &bob}, [&] { return distance(alice.player->getPosition(), start) > 3.0; }));
+    alice.player->setControlFlags({});
+    ASSERT_TRUE(pumpUntil({&alice, &bob}, [&] { const fixed3& v = alice.player->getVelocity();
+        return std::fabs(double(v.x)) + std::fabs(double(v.y)) < 0.001; }));
+    ASSERT_TRUE(pumpUntil({&alice, &bob}, [&] {
+        auto seen = std::dynamic_pointer_cast<Player>(bob.world->getEntity(alice.player->getId()));
+        return seen && distance(seen->getPosition(), alice.player->getPosition()) < 0.25;
+    })) << "bob does not see alice where she stands";
+}
+
+TEST(ServerTest, TwoClientsPlayTogetherAndTheServerKeepsTheWorldAcrossARestart) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    SmallView view;
+    fixed3 leftAt(fixed(0), fixed(0), fixed(0));
+    World::Position hole(0, 0, 0), placed(0, 0, 0);
+    {
+        ServerProcess server(folder.path);
+        ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
+
+        RegistrationOutcome registered = registerOnServer(folder.address(), "bob", "pw");
+        EXPECT_TRUE(registered.accepted) << registered.title << registered.text;
+
+        HeadlessClient alice(folder.address(), "alice", "secret");
+        ASSERT_TRUE(alice.connected()) << alice.outcome.text;
+        HeadlessClient bob(folder.address(), "bob", "pw");
+        ASSERT_TRUE(bob.connected()) << bob.outcome.text;
+        ASSERT_TRUE(pumpUntil({&alice, &bob}, [&] { return bob.world->getEntity(alice.player->getId()) != nullptr; }));
+        settle(alice, bob);
+
+        walkAndWatch(alice, bob);
+
+        // Alice digs the block ahead of her, below the surface's top: bob
+        // receives its change; she places a block back into the hole.
+        alice.player->setYaw(0);
+        alice.player->setPitch(0.7f);
+        World::BlockHit aim = alice.player->castReach(glm::dvec3(alice.player->getForwardVector()));
+        ASSERT_TRUE(aim.hit);
+        hole = aim.position;
+        ASSERT_EQ(int(hole.z), -1);
+        ASSERT_EQ(blockNameAt(*bob.world, hole), "main:grass");
+        Player::ControlFlags dig;
+        dig += Player::ControlFlag::Dig;
+        alice.player->setControlFlags(dig);
+        ASSERT_TRUE(pumpUntil({&alice, &bob}, [&] { return blockNameAt(*bob.world, hole) == "main:air"; }))
+            << "the dug block stays for bob: " << blockNameAt(*bob.world, hole);
+        // Crouching, she uses the held stack on the ground to her side (the
+        // hole holds what the digging dropped).
+        Player::ControlFlags crouch;
+        crouch += Player::ControlFlag::Crouch;
+        alice.player->setControlFlags(crouch);
+        alice.player->setYaw(1.5708f);
+        const uint64_t until = platform::steadyMillis() + 500;
+        pumpUntil({&alice, &bob}, [&] { return platform::steadyMillis() > until; });
+        World::BlockHit ground = alice.player->castReach(glm::dvec3(alice.player->getForwardVector()));
+        ASSERT_TRUE(ground.hit);
+        placed = ground.position + ground.side.out();
+        ASSERT_EQ(blockNameAt(*bob.world, placed), "main:air");
+        alice.player->onRightClick();
+        ASSERT_TRUE(pumpUntil({&alice, &bob}, [&] { return blockNameAt(*bob.world, placed) == "main:dirt"; }))
+            << "the placed block does not reach bob: " << blockNameAt(*bob.world, placed);
+        EXPECT_TRUE(pumpUntil({&alice, &bob}, [&] { return alice.player->inventory().getStackInSlot(0).getStackSize() == 9; }));
+        alice.player->setControlFlags({});
+
+        // Chat reaches both, the sender too.
+        alice.player->sendChat("hello bob");
+        EXPECT_TRUE(pumpUntil({&alice, &bob}, [&] {
+            return chatHas(*alice.player, "<alice> hello bob") && chatHas(*bob.player, "<alice> hello bob");
+        }));
+
+        // Bob sees who is connected.
+        EXPECT_TRUE(pumpUntil({&alice, &bob}, [&] { return bob.world->getPlayerNames().size() == 2; }));
+        leftAt = alice.player->getPosition();
+
+        // SIGTERM while both play: they are told why, and the server saves
+        // and ends in order.
+        EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+        EXPECT_NE(server.log().find("Shutdown complete."), std::string::npos) << server.log();
+        for (HeadlessClient* client : {&alice, &bob})
+            EXPECT_TRUE(pumpUntil({client}, [&] {
+                return client->world->getFatalError() == "You've been kicked from the server:\nThe server is shutting down.";
+            })) << client->world->getFatalError();
+    }
+    // Started again: alice finds her place, her stack and the world as she left them.
+    {
+        ServerProcess server(folder.path);
+        ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
+        {
+            HeadlessClient alice(folder.address(), "alice", "secret");
+            ASSERT_TRUE(alice.connected()) << alice.outcome.text;
+            EXPECT_TRUE(pumpUntil({&alice}, [&] { return alice.player->areChunksLoaded(); }));
+            EXPECT_LT(distance(alice.player->getPosition(), leftAt), 0.5);
+            EXPECT_EQ(blockNameAt(*alice.world, hole), "main:air");
+            EXPECT_EQ(blockNameAt(*alice.world, placed), "main:dirt");
+            EXPECT_EQ(alice.player->inventory().getStackInSlot(0).getStackSize(), 9);
+        }
+        EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+        EXPECT_NE(server.log().find("Shutdown complete."), std::string::npos);
+    }
+}
+
+// CPU seconds the process has used so far.
+double cpuSecondsOf(pid_t pid) {
+    std::string stat = testutil::readFile("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the command name (which may hold spaces) start at ") ".
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Random frames at full speed from a logged-in client (any type, lying
+// lengths, broken compressed payloads, frames of the server's own kinds),
+// logging in again whenever the server ends the connection, plus a raw
+// connection that never greets properly; until `stop`.
+void hostile(const std::string& address, std::atomic<bool>& stop, std::atomic<uint64_t>& framesSent) {
+    std::mt19937_64 random(12345);
+    uint64_t socket = invalidSocket;
+    while (!stop.load()) {
+        if (socket == invalidSocket) {
+            PasswordAuthenticator authenticator("bob", "pw");
+            LoginOutcome outcome = connectToServer(address, authenticator);
+            if (outcome.kind != LoginOutcome::Kind::Connected) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            socket = outcome.connection.socket;
+            // A garbage greeting on a second connection.
+            std::string error;
+            uint64_t raw = connectSocket(address, error);
+            if (raw != invalidSocket) {
+                std::vector<char> junk(64);
+                for (char& c : junk) c = static_cast<char>(random());
+                writeSocket(raw, junk.data(), static_cast<uint32_t>(junk.size()));
+                closeSocket(raw);
+            }
+        }
+        std::vector<uint8_t> frame;
+        const size_t length = random() % 4 == 0 ? random() % 2048 : random() % 32;
+        std::vector<uint8_t> payload(length);
+        for (uint8_t& b : payload) b = static_cast<uint8_t>(random());
+        // Now and then a log-out or a broken compressed payload, which end
+        // the connection; mostly frames the server must survive.
+        uint8_t type = static_cast<uint8_t>(random() % 24);
+        if (type == 4 && random() % 16 != 0) type = 0;
+        if (random() % 256 == 0) type |= Protocol::compressedFlag;
+        Frame::append(frame, type, payload.data(), static_cast<uint16_t>(payload.size()));
+        if (!writeSocket(socket, reinterpret_cast<const char*>(frame.data()), static_cast<uint32_t>(frame.size()))) {
+            closeSocket(socket);
+            socket = invalidSocket;
+            continue;
+        }
+        ++framesSent;
+    }
+    if (socket != invalidSocket) closeSocket(socket);
+}
+
+TEST(ServerTest, AHostileConnectionNeitherStopsTheServerNorSlowsTheOthers) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    SmallView view;
+    ServerProcess server(folder.path);
+    ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
+
+    // Idle, the server waits instead of polling: next to no CPU.
+    const double before = cpuSecondsOf(server.getPid());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_LT(cpuSecondsOf(server.getPid()) - before, 1.0);
+
+    RegistrationOutcome registered = registerOnServer(folder.address(), "bob", "pw");
+    ASSERT_TRUE(registered.accepted) << registered.text;
+    HeadlessClient alice(folder.address(), "alice", "secret");
+    ASSERT_TRUE(alice.connected()) << alice.outcome.text;
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> framesSent{0};
+    std::thread attacker(hostile, folder.address(), std::ref(stop), std::ref(framesSent));
+
+    ASSERT_TRUE(pumpUntil({&alice}, [&] { return alice.player->areChunksLoaded() && alice.player->isOnGround(); }))
+        << alice.world->getFatalError();
+    // Alice plays on while the attack goes on.
+    ASSERT_TRUE(pumpUntil({&alice}, [&] { return framesSent.load() > 2000; }, 120));
+    const fixed3 start = alice.player->getPosition();
+    Player::ControlFlags forward;
+    forward += Player::ControlFlag::Forward;
+    alice.player->setYaw(0);
+    alice.player->setControlFlags(forward);
+    EXPECT_TRUE(pumpUntil({&alice}, [&] { return distance(alice.player->getPosition(), start) > 3.0; }));
+    alice.player->setControlFlags({});
+    alice.player->sendChat("still here");
+    EXPECT_TRUE(pumpUntil({&alice}, [&] { return chatHas(*alice.player, "<alice> still here"); }));
+    EXPECT_TRUE(alice.world->getFatalError().empty()) << alice.world->getFatalError();
+
+    stop.store(true);
+    attacker.join();
+    // The server took no move it should not have: alice's own stands.
+    EXPECT_TRUE(pumpUntil({&alice}, [&] { return !alice.player->getControlFlags().contains(Player::ControlFlag::Resync); }));
+    EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+    EXPECT_EQ(server.log().find("[CRASH]"), std::string::npos);
+}
+
+// The set-up reads its answers from a pipe; a name the user database would
+// refuse is asked again before any file is made, and answers that end too
+// early leave no file behind.
+TEST(ServerTest, TheSetUpChecksTheAdminNameWhenTypedAndLeavesNoHalfMadeFile) {
+    const struct {
+        const char* label;
+        std::string answers;
+        int exitCode;
+        bool databaseMade;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"refused name asked again", "\n\nbad name\nadmin\npw\npw\n", 0, true,
+         {"The username cannot be empty!",
+          "This username contains illegal characters! Only digits, letters, and -_ allowed.",
+          "User database created.", "Server init tasks completed."}},
+        {"differing passwords ask for the name again", "\nadmin\npw\nwp\nadmin\npw\npw\n", 0, true,
+         {"Passwords did not match.", "User database created."}},
+        {"input ends at a refused name", "7\nbad name\n", 1, false,
+         {"This username contains illegal characters!", "The set-up ended: standard input gave no more answers."}},
+        {"letters for a seed", "seed\n", 1, false, {"Please enter a number (or leave empty)"}},
+    };
+    for (const auto& c : cases) {
+        testutil::TempDir dir;
+        std::filesystem::create_directories(dir.path() / "server");
+        testutil::ProcessResult run =
+            testutil::runProgramWithInput("kelmorvane-server", {"--init"}, dir.path().string(), c.answers);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.label << run.out;
+        EXPECT_EQ(std::filesystem::exists(dir.path() / "server/users.db"), c.databaseMade) << c.label;
+        for (const std::string& text : c.shown) EXPECT_NE(run.out.find(text), std::string::npos) << c.label << ": " << text;
+        if (!c.databaseMade || &c != &cases[0]) continue;
+        // A second set-up finds both files and changes nothing.
+        testutil::ProcessResult again = testutil::runProgramWithInput("kelmorvane-server", {"--init"}, dir.path().string(), "");
+        EXPECT_EQ(again.exitCode, 0) << c.label;
+        EXPECT_NE(again.out.find("The world already exists."), std::string::npos) << c.label;
+        EXPECT_NE(again.out.find("The user database already exists."), std::string::npos) << c.label;
+    }
+}
+
+} // namespace server_test

@@ -1,0 +1,252 @@
+#pragma once
+// The dedicated server as a program of its own for tests: set up in a fresh
+// folder with "--init" and answers piped to it, started on 127.0.0.1 on a
+// free port, stopped with a signal by the test itself. And the client side
+// run in the test's process: the catalogue the server has, and a remote
+// world logged in over a real socket that the test steps as the in-game
+// screen would, with a window that keeps the announced chunks and nothing
+// to draw.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "World/IChunkWindow.h"
+#include "World/WorldView.h"
+#include "blocks/BlockRegistry.h"
+#include "controllers/ControllerRegistry.h"
+#include "content/FluidRegistry.h"
+#include "core/Settings.h"
+#include "entities/EntityRegistry.h"
+#include "entities/Player.h"
+#include "items/ItemRegistry.h"
+#include "net/ClientLogin.h"
+#include "net/PasswordAuthenticator.h"
+#include "net/RemoteWorld.h"
+#include "net/Socket.h"
+#include "platform/Clock.h"
+#include "support/TestUtil.h"
+
+namespace testutil {
+
+// A port of 127.0.0.1 nobody listens on now.
+inline uint16_t freeLoopbackPort() {
+    std::string error;
+    uint64_t probe = openListeningSocket("127.0.0.1", 0, error);
+    uint16_t port = getSocketLocalPort(probe);
+    closeSocket(probe);
+    return port;
+}
+
+// Runs a program with `input` as its standard input.
+inline ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std::string>& args,
+                                         const std::string& cwd, const std::string& input) {
+    TempDir capture;
+    std::string inPath = capture.file("in"), outPath = capture.file("out"), errPath = capture.file("err");
+    writeFile(inPath, input);
+    std::string path = binPath(exe);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        int in = open(inPath.c_str(), O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ProcessResult result;
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+// One run of kelmorvane-server in `dir` (which holds its settings and files).
+class ServerProcess {
+public:
+    ServerProcess(std::string dir) : dir(std::move(dir)) {
+        std::string path = binPath("kelmorvane-server");
+        std::string outPath = this->dir + "/server.out";
+        // The log of an earlier run is not taken for this one's.
+        std::filesystem::remove(this->dir + "/kelmorvane-server.log");
+        pid = fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            if (chdir(this->dir.c_str()) != 0) _exit(127);
+            int in = open("/dev/null", O_RDONLY);
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~ServerProcess() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    std::string log() const { return readFile(dir + "/kelmorvane-server.log"); }
+    // Waits until the log holds the text (or the process ended): true when it does.
+    bool waitForLog(const std::string& text, int seconds = 120) const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (log().find(text) != std::string::npos) return true;
+            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) return log().find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // Sends the signal and waits for the end; the exit code, or -1 when it
+    // ended by a signal or did not end within two minutes (then it is killed).
+    int stop(int signal = SIGTERM) {
+        kill(pid, signal);
+        int status = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                pid = -1;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    pid_t getPid() const { return pid; }
+
+private:
+    std::string dir;
+    pid_t pid = -1;
+};
+
+// The registries a client has when it plays a real server's world, with the
+// blocks' collision boxes as the server loads them. What this registers it
+// empties again at the end; what earlier tests registered stays theirs.
+struct ClientCatalogue {
+    bool ownFluids = fluidRegistry.getTotalFluids() == 0;
+    bool ownBlocks = !blockRegistry.isValidBlock("main:dirt");
+    bool ownItems = itemRegistry.getItemByName("main:block") == nullptr;
+
+    ClientCatalogue() {
+        if (ownFluids) fluidRegistry.registerAllFluids();
+        if (ownBlocks) blockRegistry.registerAllBlocks();
+        if (ownItems) itemRegistry.registerAllItems();
+        entityRegistry.registerAllEntities();
+        controllerRegistry.registerAllControllers();
+        blockRegistry.loadBoxesOnServer();
+    }
+    ~ClientCatalogue() {
+        if (ownItems) itemRegistry.shutdown();
+        if (ownBlocks) blockRegistry.shutdown();
+        if (ownFluids) fluidRegistry.shutdown();
+    }
+    ClientCatalogue(const ClientCatalogue&) = delete;
+    ClientCatalogue& operator=(const ClientCatalogue&) = delete;
+};
+
+// Keeps the chunks of the box the server announced, as the client's chunk
+// window does, and shows nothing.
+class HeldChunkWindow : public IChunkWindow {
+public:
+    explicit HeldChunkWindow(World& world) : view(world) {}
+    std::shared_ptr<IChunkEncoder> createEncoder(std::shared_ptr<Chunk>) override { return nullptr; }
+    void submitGeneratedChunk(std::shared_ptr<Chunk>) override {}
+    void submitReceivedChunk(std::shared_ptr<Chunk>) override {}
+    void setVisibleBox(const BoundingBox<cint<int>>& box) override {
+        static const World::ChunkCallback nothing = [](Chunk&) {};
+        view.setRetainBox(box, nothing, nothing);
+    }
+
+private:
+    WorldView view;
+};
+
+// A client logged in to the server at the address, stepped by the test.
+class HeadlessClient {
+public:
+    HeadlessClient(const std::string& address, const std::string& name, const std::string& password) {
+        PasswordAuthenticator authenticator(name, password);
+        outcome = connectToServer(address, authenticator);
+        if (outcome.kind != LoginOutcome::Kind::Connected) return;
+        world = std::make_shared<RemoteWorld>(outcome.connection);
+        world->setChunkWindow(std::make_unique<HeldChunkWindow>(*world));
+        player = world->getOurPlayer();
+        nextStep = platform::steadyMillis();
+    }
+    ~HeadlessClient() {
+        if (!world) return;
+        world->beginClosing();
+        world->close();
+        // The server closes the connection once it has the log-out.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!world->isShutdownReady() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        player.reset();
+        world.reset();
+    }
+    HeadlessClient(const HeadlessClient&) = delete;
+    HeadlessClient& operator=(const HeadlessClient&) = delete;
+
+    bool connected() const { return world != nullptr; }
+    // One frame: the server's messages, then the steps that are due.
+    void pump() {
+        world->fastUpdate();
+        uint64_t now = platform::steadyMillis();
+        for (int n = 0; now >= nextStep && n < 16; ++n, nextStep += 16) world->update();
+        if (now >= nextStep) nextStep = now + 16;
+    }
+
+    LoginOutcome outcome;
+    std::shared_ptr<RemoteWorld> world;
+    std::shared_ptr<Player> player;
+
+private:
+    uint64_t nextStep = 0;
+};
+
+// Steps the clients every few milliseconds until the condition holds or the
+// time is up; true when it held.
+inline bool pumpUntil(const std::vector<HeadlessClient*>& clients, const std::function<bool()>& condition,
+                      int seconds = 60) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        for (HeadlessClient* client : clients)
+            if (client->connected()) client->pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    return true;
+}
+
+} // namespace testutil
