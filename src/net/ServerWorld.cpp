@@ -32,9 +32,11 @@ cint<int> cellOfFixed(fixed v) {
 
 } // namespace server_world_detail
 
-ServerWorld::ServerWorld(const std::string& path, Poster poster) : LocalWorld(path), poster(std::move(poster)) {}
+ServerWorld::ServerWorld(const std::string& path, Poster poster) : LocalWorld(path), poster(std::move(poster)) {
+    registerAdministrationCommands(*this);
+}
 
-ServerWorld::ServerWorld() = default;
+ServerWorld::ServerWorld() { registerAdministrationCommands(*this); }
 
 ServerWorld::~ServerWorld() {
     players.clear();

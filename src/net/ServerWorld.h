@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "World/LocalWorld.h"
+#include "net/IServerAdministration.h"
 #include "net/Protocol.h"
 #include "net/UserPermission.h"
 #include "serial/SerialCodec.h"
 
 class Player;
 
-class ServerWorld : public LocalWorld {
+class ServerWorld : public LocalWorld, public IServerAdministration {
 public:
     // The longest chat line a client's message yields; longer ones are cut.
     // It leaves room in one frame for the broadcast's colour bytes, the
@@ -67,12 +68,12 @@ public:
 
     // User administration through the user database; a connected player's
     // permissions change at once.
-    bool kick(const std::string& name, const std::string& reason);
+    bool kick(const std::string& name, const std::string& reason) override;
     // Empty on success, else the database's reason.
-    std::string ban(const std::string& name);
-    std::string unban(const std::string& name);
-    bool grantPermission(const std::string& name, UserPermission permission);
-    bool revokePermission(const std::string& name, UserPermission permission);
+    std::string ban(const std::string& name) override;
+    std::string unban(const std::string& name) override;
+    bool grantPermission(const std::string& name, UserPermission permission) override;
+    bool revokePermission(const std::string& name, UserPermission permission) override;
     std::optional<PlayerInfo> getPlayerInfo(const std::string& name);
 
     // Kicks every player ("The server is shutting down."), then the local

@@ -99,8 +99,9 @@ TEST(ServerWorldTest, ChatLinesGoToEveryoneAndCommandsToTheirRunner) {
          {}},
         {"no text", codeText(6), {}, {}},
         {"empty text", codeText(6, std::string("\0x", 2)), {}, {}},
-        {"command", codeText(6, "/kick user1"), {},
-         {chatPayload(ChatColor::cmdEcho, "/kick user1"), chatPayload(ChatColor::error, "Unknown command 'kick'")}},
+        {"command", codeText(6, "/frobnicate user1"), {},
+         {chatPayload(ChatColor::cmdEcho, "/frobnicate user1"),
+          chatPayload(ChatColor::error, "Unknown command 'frobnicate'")}},
         {"slash alone", codeText(6, "/"), {}, {}},
     };
     for (const auto& c : cases) {
