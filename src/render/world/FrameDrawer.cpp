@@ -38,14 +38,16 @@ FrameDrawer::FrameDrawer(WorldDisplay& display, WorldGraphics& graphics, std::sh
         device, VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT,
         device->getQueueFamilies().graphicsFamily.value_or(0));
     terrainStage = std::make_unique<TerrainStage>(*this, frameSet);
+    lightingStage = std::make_unique<LightingStage>(*this, frameSet, display.getLightSession());
     combineStage = std::make_unique<CombineStage>(*this, std::move(combinePool));
     antiAliasStage = std::make_unique<AntiAliasStage>(*this);
-    stages = {terrainStage.get(), combineStage.get(), antiAliasStage.get()};
+    stages = {terrainStage.get(), lightingStage.get(), combineStage.get(), antiAliasStage.get()};
 }
 
 FrameDrawer::~FrameDrawer() {
     antiAliasStage.reset();
     combineStage.reset();
+    lightingStage.reset();
     terrainStage.reset();
 }
 
@@ -81,30 +83,6 @@ void FrameDrawer::readableInFragments(Vk::CommandBuffer& primary, const Vk::Imag
 void FrameDrawer::handOverTargets(Vk::CommandBuffer& primary) {
     primary.transitionImageLayout(*graphics.colorImage, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                                   VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    // Images A, B and the light image go to the point lights' pass, then to the combine pass.
-    for (const auto& image : graphics.floatImages)
-        primary.barrier(*image, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-                        VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT,
-                        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_ASPECT_COLOR_BIT);
-    GPUMirroredArray<LightSource>* lights = display.getLightingStage().getSession().getGpuLights();
-    if (lights && lights->size() > 0) {
-        Vk::DescriptorSet& lightSet = lights->getDescSet(primary);
-        const Vk::Pipeline& pipe = *graphics.pointLightsPipeline;
-        primary.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, pipe);
-        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipe, 0, *frameSet);
-        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipe, 1, lightSet);
-        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipe, 2, *graphics.floatTargets12Set);
-        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipe, 3, *graphics.floatTarget3Set);
-        // The program reads no record past the pool, whatever the count says.
-        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(lights->size(), UINT32_MAX));
-        primary.pushConstants(pipe, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof count, &count);
-        const VkExtent2D extent = graphics.getRenderExtent();
-        primary.dispatch((extent.width + 15) / 16, (extent.height + 15) / 16, 1);
-    }
-    for (const auto& image : graphics.floatImages)
-        primary.barrier(*image, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
-                        VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_GENERAL,
-                        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT);
     // The particle target starts each frame cleared.
     VkClearValue clear{};
     VkClearValue depth{};

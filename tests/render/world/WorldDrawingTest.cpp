@@ -4,6 +4,7 @@
 // again when the window lets go of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <sstream>
@@ -22,10 +23,12 @@
 #include "entities/Player.h"
 #include "render/BlockLoadingTasks.h"
 #include "render/GraphicsContext.h"
+#include "render/LightingStage.h"
 #include "render/vk/ShaderModule.h"
 #include "render/world/ChunkWindow.h"
 #include "render/world/Cubemap.h"
 #include "render/world/FrameDrawer.h"
+#include "render/world/FrameUniforms.h"
 #include "render/world/PipelineStage.h"
 #include "render/world/StarCells.h"
 #include "render/world/WorldGraphics.h"
@@ -61,8 +64,8 @@ public:
 };
 
 // Chunks load at once: solid ground (block 1) below z = 0, air above; with
-// the wall, a white wall (block 2) along y = 12 from z = 0 to 7, and a lit
-// torch (block 3) at (8, 11, 1) before it.
+// the wall, a white wall (block 2) along y = 12 from z = 0 to 7 in every
+// chunk, and unless switched off a lit torch (block 3) at (8, 11, 1) before it.
 class FlatWorld : public testutil::GridWorld {
 public:
     FlatWorld() { onBlockTableLoaded({"main:air", "test:ground", "test:wall", "test:torch"}); }
@@ -72,11 +75,12 @@ public:
         if (wall && at.z == 0 && at.y == 0) {
             for (int x = 0; x < 16; ++x)
                 for (int z = 0; z < 8; ++z) chunk->setBlockAndMeta({x, 12, z}, 2, 0);
-            if (at.x == 0) chunk->setBlockAndMeta({8, 11, 1}, 3, 1);
+            if (at.x == 0 && torch) chunk->setBlockAndMeta({8, 11, 1}, 3, 1);
         }
         chunk->markLoadingComplete();
     }
     bool wall = false;
+    bool torch = true;
 };
 
 class WorldDrawingTest : public testutil::FrameTest {
@@ -206,6 +210,78 @@ TEST_F(WorldDrawingTest, ATorchLightsTheWallBeforeItAtNight) {
     EXPECT_GT(nearTorch[0], farFromIt[0] + 40) << describe(nearTorch) << " " << describe(farFromIt);
     EXPECT_GT(nearTorch[0], nearTorch[2]) << describe(nearTorch);
     EXPECT_GE(nearTorch[1], farFromIt[1]) << describe(nearTorch) << " " << describe(farFromIt);
+}
+
+// Where a point (blocks, relative to the eye) lands in a screenshot of the
+// frame whose uniforms are given.
+std::array<uint32_t, 2> projectToShot(const FrameUniforms& u, glm::vec3 point, const testutil::Pixels& shot) {
+    const glm::vec4 clip = u.projection * u.view * glm::vec4(point, 1.0f);
+    const float x = (clip.x / clip.w + 1.0f) * 0.5f, y = (clip.y / clip.w + 1.0f) * 0.5f;
+    return {static_cast<uint32_t>(std::clamp(x, 0.0f, 1.0f) * float(shot.width - 1)),
+            static_cast<uint32_t>(std::clamp(y, 0.0f, 1.0f) * float(shot.height - 1))};
+}
+
+TEST_F(WorldDrawingTest, LightsFarApartEachLightTheirOwnPartOfTheWallAmongManyThatLightNothing) {
+    // Far enough back to see 50 blocks of the wall, and no fog on it.
+    settings.horizontalViewDistance = 3;
+    world->setTimeOfDay(64800);
+    world->wall = true;
+    world->torch = false;
+    player->setPosition({fixed(8.5), fixed(-6.0), fixed(0.0)});
+    window->setVisibleBox({-32, -32, -16, 48, 32, 16});
+    ASSERT_TRUE(settle());
+
+    // Three lights two blocks before the wall, 13 blocks apart: each reaches
+    // 13 blocks, so none reaches the wall before another.
+    struct Spot {
+        const char* name;
+        int x;
+        glm::vec3 color;
+        int channel;
+    };
+    const Spot spots[] = {{"red", -4, {0.25f, 0, 0}, 0}, {"green", 9, {0, 0.25f, 0}, 1}, {"blue", 22, {0, 0, 0.25f}, 2}};
+    LightingStage& lighting = display().getLightingStage();
+    std::vector<uint32_t> slots;
+    for (const Spot& spot : spots) {
+        const LightSource light({spot.x * 8 + 4, 10 * 8 + 4, 3 * 8 + 4}, spot.color, 0.0f);
+        ASSERT_EQ(light.reach, 13);
+        slots.push_back(lighting.addLightSource(light));
+    }
+    // Hundreds more that light nothing on the screen: behind the camera, high
+    // in the sky, and beyond the wall's ends.
+    for (int i = 0; i < 400; ++i) {
+        const int along = (i % 100) * 8;
+        const glm::ivec3 where[] = {{along - 400, -40 * 8, 12}, {along - 400, 8 * 8, 80 * 8}, {-120 * 8, along, 12},
+                                    {140 * 8, along, 12}};
+        slots.push_back(lighting.addLightSource(LightSource(where[i / 100], {1, 1, 1}, 0.0f)));
+    }
+
+    const testutil::Pixels shot = screenshot();
+    ASSERT_GT(shot.width, 0u);
+    const FrameUniforms& u = display().getFrameDrawer()->getUniforms();
+    const glm::vec3 eye(8.5f, -6.0f, static_cast<float>(static_cast<double>(player->getEyePos().z)));
+    auto onWall = [&](float x, float z) { return projectToShot(u, glm::vec3(x, 12.0f, z) - eye, shot); };
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(spot.name);
+        const auto at = onWall(float(spot.x) + 0.5f, 3.5f);
+        const Rgb lit = pixel(shot, at[0], at[1]);
+        for (int c = 0; c < 3; ++c) {
+            if (c == spot.channel) continue;
+            EXPECT_GT(lit[spot.channel], lit[c] + 40) << describe(lit);
+        }
+    }
+    // Far from all of them, dark.
+    const auto away = onWall(-14.5f, 3.5f);
+    const Rgb dark = pixel(shot, away[0], away[1]);
+    EXPECT_LT(std::max({dark[0], dark[1], dark[2]}), 40) << describe(dark);
+
+    // Released, the lights are gone from the wall.
+    for (uint32_t slot : slots) lighting.releaseLightSource(slot);
+    const testutil::Pixels after = screenshot();
+    ASSERT_GT(after.width, 0u);
+    const auto green = onWall(9.5f, 3.5f);
+    const Rgb unlit = pixel(after, green[0], green[1]);
+    EXPECT_LT(std::max({unlit[0], unlit[1], unlit[2]}), 40) << describe(unlit);
 }
 
 } // namespace world_drawing_test
