@@ -4,6 +4,9 @@
 // without a window holds none.
 #include <memory>
 
+#include "core/BoundingBox.h"
+#include "core/cint.h"
+
 class Chunk;
 class IChunkEncoder;
 
@@ -20,4 +23,7 @@ public:
     // A block change gave the chunk its first block effects; the window
     // starts running them. A window that shows no effects ignores it.
     virtual void addChunkWithEffects(std::shared_ptr<Chunk>) {}
+    // The box of blocks (chunk-aligned, maximum exclusive) whose chunks the
+    // window shows. A window that shows nothing ignores it.
+    virtual void setVisibleBox(const BoundingBox<cint<int>>&) {}
 };

@@ -55,7 +55,7 @@ public:
 
     // Shows the chunks overlapping the box (block coordinates, maximum
     // exclusive); the same box again does nothing.
-    void setVisibleBox(const Box& box);
+    void setVisibleBox(const Box& box) override;
     const Box& getVisibleBox() const { return visibleBox; }
     // Once per fixed update, after the world's own.
     void update();

@@ -113,7 +113,18 @@ FrameUniforms FrameDrawer::computeUniforms(WorldDisplay& display, VkExtent2D ren
     u.skyTransform = player.getSkyboxTransform();
     u.inverseSkyTransform = glm::inverse(u.skyTransform);
     const auto eye = player.getEyePos();
-    u.setCamera({static_cast<double>(eye.x), static_cast<double>(eye.y), static_cast<double>(eye.z)});
+    glm::dvec3 camera(static_cast<double>(eye.x), static_cast<double>(eye.y), static_cast<double>(eye.z));
+    if (display.inThirdPersonView()) {
+        // The camera stands d blocks before the eye and looks back at the player.
+        const float d = player.getThirdPersonViewDistance();
+        const glm::mat4 turned = FrameUniforms::halfTurn() * u.view;
+        u.inverseViewProjection = glm::inverse(u.projection * turned);
+        glm::mat4 back(1.0f);
+        back[3][2] = -d;
+        u.view = back * turned;
+        camera += glm::dvec3(player.getForwardVector()) * static_cast<double>(d);
+    }
+    u.setCamera(camera);
     u.featureBits = (settings.ambientOcclusion ? FrameUniforms::ambientOcclusionBit : 0u) |
                     (settings.shadows ? FrameUniforms::shadowsBit : 0u) |
                     (settings.specularLighting ? FrameUniforms::specularBit : 0u);
@@ -134,12 +145,14 @@ void FrameDrawer::drawWorld(GraphicsContext&) {
     projection = uniforms.projection;
     view = uniforms.view;
 
-    const auto eye = display.getPlayer()->getEyePos();
+    // The camera's position from its voxel and fraction.
+    glm::dvec3 camera;
+    for (int a = 0; a < 3; ++a)
+        camera[a] = (double(uniforms.cameraVoxel[a]) + double(uniforms.cameraFraction[a])) / 8.0;
     const double halfHeight = std::tan(settings.fov * 0.017452778 / 2.0);
     const double windowAspect = window.height ? double(window.width) / double(window.height) : 1.0;
-    frustum = Frustum::fromView(glm::inverse(glm::dmat4(view)),
-                                {static_cast<double>(eye.x), static_cast<double>(eye.y), static_cast<double>(eye.z)},
-                                uniforms.viewDistance, halfHeight, windowAspect);
+    frustum = Frustum::fromView(glm::inverse(glm::dmat4(view)), camera, uniforms.viewDistance, halfHeight,
+                                windowAspect);
     combineStage->updateData(projection);
 }
 

@@ -21,6 +21,7 @@
 #include "core/Bitmap.h"
 #include "core/Settings.h"
 #include "entities/Player.h"
+#include "platform/Sdl.h"
 #include "render/BlockLoadingTasks.h"
 #include "render/GraphicsContext.h"
 #include "render/LightingStage.h"
@@ -282,6 +283,55 @@ TEST_F(WorldDrawingTest, LightsFarApartEachLightTheirOwnPartOfTheWallAmongManyTh
     const auto green = onWall(9.5f, 3.5f);
     const Rgb unlit = pixel(after, green[0], green[1]);
     EXPECT_LT(std::max({unlit[0], unlit[1], unlit[2]}), 40) << describe(unlit);
+}
+
+TEST_F(WorldDrawingTest, TheThirdPersonCameraLooksBackAtThePlayerFromBeforeItsEyes) {
+    world->wall = true;
+    window->setVisibleBox({-32, -32, -32, 48, 48, 48});
+    ASSERT_TRUE(settle());
+    const VkExtent2D render{800, 400};
+    const auto eyeAt = [&] {
+        const auto e = player->getEyePos();
+        return glm::dvec3(static_cast<double>(e.x), static_cast<double>(e.y), static_cast<double>(e.z));
+    };
+    const auto cameraOf = [](const FrameUniforms& u) {
+        glm::dvec3 c;
+        for (int a = 0; a < 3; ++a) c[a] = (double(u.cameraVoxel[a]) + double(u.cameraFraction[a])) / 8.0;
+        return c;
+    };
+    const FrameUniforms first = FrameDrawer::computeUniforms(display(), render, 0);
+    EXPECT_LT(glm::length(cameraOf(first) - eyeAt()), 1e-3);
+
+    SDL_Event press = sdl::makeKeyEvent(true, SDL_SCANCODE_F5, SDLK_F5);
+    display().onEvent(press);
+    ASSERT_TRUE(display().inThirdPersonView());
+    struct Case {
+        const char* name;
+        float yaw;
+        double distance; // 4 with nothing in the way; 0.1 short of the wall 3.5 blocks ahead
+    };
+    for (const Case c : {Case{"open", 3.14159265f, 4.0}, Case{"wall ahead", 0.0f, 3.4}}) {
+        SCOPED_TRACE(c.name);
+        player->setYaw(c.yaw);
+        const glm::dvec3 forward(player->getForwardVector());
+        const FrameUniforms u = FrameDrawer::computeUniforms(display(), render, 0);
+        EXPECT_LT(glm::length(cameraOf(u) - (eyeAt() + forward * c.distance)), 1e-3);
+        // The player's eye lies straight ahead of the camera, d blocks off.
+        const glm::vec4 eyeInView = u.view * glm::vec4(0, 0, 0, 1);
+        EXPECT_NEAR(eyeInView.x, 0.0f, 1e-4);
+        EXPECT_NEAR(eyeInView.y, 0.0f, 1e-4);
+        EXPECT_NEAR(eyeInView.z, -c.distance, 1e-3);
+        // What lies ahead of the eye is behind the camera.
+        const glm::vec4 ahead = u.view * glm::vec4(glm::vec3(forward) * 10.0f, 1.0f);
+        EXPECT_GT(ahead.z, 0.0f);
+        const glm::mat4 expected = glm::inverse(u.projection * FrameUniforms::halfTurn() * player->getCameraTransform());
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row)
+                EXPECT_NEAR(u.inverseViewProjection[col][row], expected[col][row], 1e-4) << col << "," << row;
+    }
+    SDL_Event release = sdl::makeKeyEvent(false, SDL_SCANCODE_F5, SDLK_F5);
+    display().onEvent(release);
+    EXPECT_FALSE(display().inThirdPersonView());
 }
 
 } // namespace world_drawing_test
