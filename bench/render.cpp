@@ -122,6 +122,29 @@ bool allBucketsEmpty(const ChunkWindow& window) {
     return true;
 }
 
+void printResults(const std::vector<Sample>& samples, const std::string& device, size_t shownChunks,
+                  uint64_t treeNodes, double loadSeconds) {
+    std::vector<double> drawer, wall, process, fps;
+    for (const Sample& s : samples) {
+        drawer.push_back(s.drawer);
+        wall.push_back(s.wall);
+        process.push_back(s.process);
+        fps.push_back(1.0 / s.wall);
+    }
+    std::sort(fps.begin(), fps.end());
+    std::printf("In-game frame of a survival world, 1600 x 800 window, view distance %d x %d chunks (%zu chunks "
+                "shown, %llu tree nodes, loaded in %.0f s), camera turning; %s; per presented frame, median of %d "
+                "runs of %d frames (min-max)\n",
+                settings.horizontalViewDistance, settings.verticalViewDistance, shownChunks,
+                static_cast<unsigned long long>(treeNodes), loadSeconds, device.c_str(), runs, framesPerRun);
+    std::printf("%-36s %s\n", "frame drawer, CPU of render thread", summary(drawer).c_str());
+    std::printf("%-36s %s, %.2f frames/s (%.2f-%.2f)\n", "frame, wall", summary(wall).c_str(), fps[fps.size() / 2],
+                fps.front(), fps.back());
+    std::printf("%-36s %s\n", "frame, CPU of process", summary(process).c_str());
+    std::sort(drawer.begin(), drawer.end());
+    std::printf("ratios: frame_cpu=%.4f\n", drawer[drawer.size() / 2] / stepSeconds);
+}
+
 } // namespace
 
 int main() {
@@ -233,6 +256,12 @@ int main() {
                                (clockSeconds(CLOCK_MONOTONIC) - wall) / framesPerRun,
                                (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) / framesPerRun});
         }
+        // The figures first, whatever the teardown does.
+        std::cout.flush();
+        dup2(savedOut, 1);
+        printResults(samples, device, shownChunks, treeNodes, loadSeconds);
+        std::fflush(stdout);
+        dup2(null, 1);
         context.getDevice()->waitIdle();
         window.purge();
         Display::navStack.clear();
@@ -250,24 +279,5 @@ int main() {
     dup2(savedOut, 1);
     close(savedOut);
     close(null);
-    std::vector<double> drawer, wall, process, fps;
-    for (const Sample& s : samples) {
-        drawer.push_back(s.drawer);
-        wall.push_back(s.wall);
-        process.push_back(s.process);
-        fps.push_back(1.0 / s.wall);
-    }
-    std::sort(fps.begin(), fps.end());
-    std::printf("In-game frame of a survival world, 1600 x 800 window, view distance %d x %d chunks (%zu chunks "
-                "shown, %llu tree nodes, loaded in %.0f s), camera turning; %s; per presented frame, median of %d "
-                "runs of %d frames (min-max)\n",
-                settings.horizontalViewDistance, settings.verticalViewDistance, shownChunks,
-                static_cast<unsigned long long>(treeNodes), loadSeconds, device.c_str(), runs, framesPerRun);
-    std::printf("%-36s %s\n", "frame drawer, CPU of render thread", summary(drawer).c_str());
-    std::printf("%-36s %s, %.2f frames/s (%.2f-%.2f)\n", "frame, wall", summary(wall).c_str(), fps[fps.size() / 2],
-                fps.front(), fps.back());
-    std::printf("%-36s %s\n", "frame, CPU of process", summary(process).c_str());
-    std::sort(drawer.begin(), drawer.end());
-    std::printf("ratios: frame_cpu=%.4f\n", drawer[drawer.size() / 2] / stepSeconds);
     return 0;
 }

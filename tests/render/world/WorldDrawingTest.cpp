@@ -17,6 +17,7 @@
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "blocks/BlockSprite.h"
+#include "content/FluidRegistry.h"
 #include "core/Async.h"
 #include "core/Bitmap.h"
 #include "core/Settings.h"
@@ -37,6 +38,8 @@
 #include "support/ChunkFixtures.h"
 #include "support/WorldgenFixtures.h"
 #include "support/client/FrameFixture.h"
+#include "worldgen/SurvivalWorldGenerator.h"
+#include "worldgen/TerrainGenerator.h"
 
 namespace world_drawing_test {
 
@@ -332,6 +335,88 @@ TEST_F(WorldDrawingTest, TheThirdPersonCameraLooksBackAtThePlayerFromBeforeItsEy
     SDL_Event release = sdl::makeKeyEvent(false, SDL_SCANCODE_F5, SDLK_F5);
     display().onEvent(release);
     EXPECT_FALSE(display().inThirdPersonView());
+}
+
+// Survival terrain generated as chunks are asked for.
+class SurvivalWorld : public testutil::GridWorld {
+public:
+    SurvivalWorld() {
+        std::vector<std::string> table = {"main:air"};
+        for (const std::string& name : SurvivalWorldGenerator::getBlockNames()) table.push_back(name);
+        onBlockTableLoaded(table);
+        generator = std::make_unique<SurvivalWorldGenerator>(*this, 0x5EED2026);
+    }
+    void onChunkRequested(std::shared_ptr<Chunk> chunk) override {
+        generator->generateChunk(*chunk);
+        chunk->markLoadingComplete();
+    }
+    std::unique_ptr<SurvivalWorldGenerator> generator;
+};
+
+// The flat world's screen replaced by one of a survival world, the
+// survival blocks' sprites in the palette.
+class SurvivalDrawingTest : public WorldDrawingTest {
+protected:
+    void SetUp() override {
+        WorldDrawingTest::SetUp();
+        if (HasFatalFailure()) return;
+        window = nullptr;
+        Display::navStack.clear();
+        // The water block's sprites name its fluid.
+        registeredFluids = !fluidRegistry.getFluidByName("main:water");
+        if (registeredFluids) fluidRegistry.registerAllFluids();
+        blockRegistry.getAtlas() = BlockAtlas();
+        for (const std::string& name : SurvivalWorldGenerator::getBlockNames()) {
+            Bitmap icon(glm::uvec2(8, 8));
+            VoxelSprite iconSprite(glm::ivec3(8, 8, 8));
+            blockRegistry.getBlockByName(name).loadBlockSprites(blockRegistry.getAtlas(), icon, iconSprite);
+        }
+        std::atomic<uint32_t> progress{0};
+        BlockLoadingTasks::loadVoxelPalette(blockRegistry.getAtlas(), progress);
+        for (int frame = 0; frame < 100 && progress.load() < 1; ++frame) ASSERT_TRUE(presentFrame());
+        ASSERT_EQ(progress.load(), 1u);
+        survival = std::make_shared<SurvivalWorld>();
+        survival->setTimeOfDay(21600);
+        top = survival->generator->getTerrain().getTopZ(8, 8);
+        survivor = std::make_shared<Player>(*survival, "main:player", 1, "viewer");
+        survivor->setPosition({fixed(8.5), fixed(8.5), fixed(double(top + 1))});
+        Display::navPush<WorldDisplay>(survival, survivor);
+        window = display().getChunkWindow();
+    }
+    void TearDown() override {
+        if (context) context->getDevice()->waitIdle();
+        if (window) window->purge();
+        window = nullptr;
+        Display::navStack.clear();
+        survival.reset();
+        survivor.reset();
+        WorldDrawingTest::TearDown();
+        if (registeredFluids) fluidRegistry.shutdown();
+    }
+    std::shared_ptr<SurvivalWorld> survival;
+    std::shared_ptr<Player> survivor;
+    int top = 0;
+    bool registeredFluids = false;
+};
+
+TEST_F(SurvivalDrawingTest, SkyAboveTheHorizonAndTerrainBelowIt) {
+    const int chunkZ = top & ~15;
+    window->setVisibleBox({-32, -32, chunkZ - 32, 48, 48, chunkZ + 48});
+    ASSERT_TRUE(settle());
+    const testutil::Pixels shot = screenshot();
+    ASSERT_GT(shot.width, 0u);
+    // Rows a sixteenth of the way from the top and from the bottom: mostly
+    // sky above (a tree may stand in the way), terrain all along below.
+    int skyAbove = 0, terrainBelow = 0, samples = 0;
+    for (uint32_t x = shot.width / 32; x < shot.width; x += shot.width / 16, ++samples) {
+        const Rgb high = pixel(shot, x, shot.height / 16), low = pixel(shot, x, shot.height * 15 / 16);
+        skyAbove += isSky(high) ? 1 : 0;
+        const bool lit = std::max({low[0], low[1], low[2]}) > 20;
+        terrainBelow += !isSky(low) && lit ? 1 : 0;
+        if (!lit || isSky(low)) ADD_FAILURE() << "not terrain at " << x << ": " << describe(low);
+    }
+    EXPECT_GE(skyAbove * 2, samples) << skyAbove << " of " << samples;
+    EXPECT_EQ(terrainBelow, samples);
 }
 
 } // namespace world_drawing_test
