@@ -64,7 +64,7 @@ constexpr int framesPerRun = 20;
 constexpr float turnPerFrame = 0.0261799f; // 1.5 degrees
 constexpr double loadLimitSeconds = 600;
 constexpr double stepSeconds = 0.016;
-constexpr int verticalViewDistance = 6;
+constexpr int verticalViewDistance = 5;
 
 // The in-game screen, drawing the world as it does, with the frame drawer's
 // share of the render thread's CPU time counted; the layer over the world
@@ -269,6 +269,7 @@ int main() {
         world->close();
         for (int i = 0; i < 1000 && !world->isShutdownReady(); ++i) awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
         awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        player.reset(); // the player's view lets go of its chunks in the world
         world.reset();
     }
     GraphicsContext::releaseStatics();
