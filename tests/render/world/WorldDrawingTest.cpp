@@ -235,20 +235,22 @@ TEST_F(WorldDrawingTest, LightsFarApartEachLightTheirOwnPartOfTheWallAmongManyTh
     window->setVisibleBox({-32, -32, -16, 48, 32, 16});
     ASSERT_TRUE(settle());
 
-    // Three lights two blocks before the wall, 13 blocks apart: each reaches
-    // 13 blocks, so none reaches the wall before another.
+    // Seven small lights just before the wall, 7 blocks apart: each reaches
+    // 6 blocks, so none reaches the wall before another, and each covers
+    // only a few of the screen's tiles.
     struct Spot {
-        const char* name;
         int x;
-        glm::vec3 color;
         int channel;
     };
-    const Spot spots[] = {{"red", -4, {0.25f, 0, 0}, 0}, {"green", 9, {0, 0.25f, 0}, 1}, {"blue", 22, {0, 0, 0.25f}, 2}};
+    std::vector<Spot> spots;
+    for (int i = 0; i < 7; ++i) spots.push_back({-12 + 7 * i, i % 3});
     LightingStage& lighting = display().getLightingStage();
     std::vector<uint32_t> slots;
     for (const Spot& spot : spots) {
-        const LightSource light({spot.x * 8 + 4, 10 * 8 + 4, 3 * 8 + 4}, spot.color, 0.0f);
-        ASSERT_EQ(light.reach, 13);
+        glm::vec3 color(0.0f);
+        color[spot.channel] = 0.05f;
+        const LightSource light({spot.x * 8 + 4, 11 * 8 + 4, 3 * 8 + 4}, color, 0.0f);
+        ASSERT_EQ(light.reach, 6);
         slots.push_back(lighting.addLightSource(light));
     }
     // Hundreds more that light nothing on the screen: behind the camera, high
@@ -266,7 +268,7 @@ TEST_F(WorldDrawingTest, LightsFarApartEachLightTheirOwnPartOfTheWallAmongManyTh
     const glm::vec3 eye(8.5f, -6.0f, static_cast<float>(static_cast<double>(player->getEyePos().z)));
     auto onWall = [&](float x, float z) { return projectToShot(u, glm::vec3(x, 12.0f, z) - eye, shot); };
     for (const Spot& spot : spots) {
-        SCOPED_TRACE(spot.name);
+        SCOPED_TRACE(spot.x);
         const auto at = onWall(float(spot.x) + 0.5f, 3.5f);
         const Rgb lit = pixel(shot, at[0], at[1]);
         for (int c = 0; c < 3; ++c) {
@@ -274,8 +276,8 @@ TEST_F(WorldDrawingTest, LightsFarApartEachLightTheirOwnPartOfTheWallAmongManyTh
             EXPECT_GT(lit[spot.channel], lit[c] + 40) << describe(lit);
         }
     }
-    // Far from all of them, dark.
-    const auto away = onWall(-14.5f, 3.5f);
+    // Halfway between two of them, next to nothing.
+    const auto away = onWall(-1.5f, 3.5f);
     const Rgb dark = pixel(shot, away[0], away[1]);
     EXPECT_LT(std::max({dark[0], dark[1], dark[2]}), 40) << describe(dark);
 
@@ -283,8 +285,8 @@ TEST_F(WorldDrawingTest, LightsFarApartEachLightTheirOwnPartOfTheWallAmongManyTh
     for (uint32_t slot : slots) lighting.releaseLightSource(slot);
     const testutil::Pixels after = screenshot();
     ASSERT_GT(after.width, 0u);
-    const auto green = onWall(9.5f, 3.5f);
-    const Rgb unlit = pixel(after, green[0], green[1]);
+    const auto third = onWall(float(spots[2].x) + 0.5f, 3.5f);
+    const Rgb unlit = pixel(after, third[0], third[1]);
     EXPECT_LT(std::max({unlit[0], unlit[1], unlit[2]}), 40) << describe(unlit);
 }
 
