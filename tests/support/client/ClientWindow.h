@@ -352,8 +352,11 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
         ASSERT_NE(testutil::lavapipeManifest(), "") << "Mesa's lavapipe driver is not installed";
-        // Every window test runs under the validation layer.
-        testutil::writeFile(dir.file("kelmorvane-client.conf"), "validationLayers=on\n");
+        // Every window test runs under the validation layer, and sees the
+        // world two chunks round (lavapipe's voxel tree cannot hold the
+        // default view distance, and a short one loads fast).
+        testutil::writeFile(dir.file("kelmorvane-client.conf"),
+                            "validationLayers=on\nhorizontalViewDistance=2\nverticalViewDistance=2\n");
     }
     // Vulkan validation was on and reported nothing at warning level or
     // above; nothing else logged an error.
