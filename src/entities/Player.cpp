@@ -846,6 +846,20 @@ void Player::updateDiggingState(LocalWorld& local) {
     sendDigState();
 }
 
+float Player::getThirdPersonViewDistance() {
+    const glm::vec3 forward = getForwardVector();
+    const World::BlockHit hit = world.castRay(
+        getEyePos(), {fixed(double(forward.x)), fixed(double(forward.y)), fixed(double(forward.z))}, thirdPersonReach);
+    if (!hit.hit) return thirdPersonReach;
+    const fixed3 eye = getEyePos();
+    double squared = 0;
+    for (int a = 0; a < 3; ++a) {
+        const double d = static_cast<double>(hit.point[a] - eye[a]);
+        squared += d * d;
+    }
+    return static_cast<float>(std::sqrt(squared)) - 0.1f;
+}
+
 World::BlockHit Player::castReach(glm::dvec3 direction) {
     double length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (!std::isfinite(length) || length < 1e-9) return {};

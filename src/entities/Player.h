@@ -185,6 +185,10 @@ public:
     bool onCollision() override;
     glm::vec3 getFrictionCoefficients() const override { return {30.0f, 30.0f, 1.0f}; }
     fixed3 getEyePos() const override;
+    // How far before the eye the third-person camera may stand: 4 blocks
+    // along the view, or 0.1 short of the first block the view meets.
+    float getThirdPersonViewDistance();
+    static constexpr float thirdPersonReach = 4.0f;
 
     // ---- World actor ----
     bool isUsingItemDirectly() const override { return controlFlags.contains(ControlFlag::Crouch); }

@@ -37,6 +37,11 @@ void SinglePlayerWorld::close() {
     player.reset();
 }
 
+void SinglePlayerWorld::fastUpdate() {
+    LocalWorld::fastUpdate();
+    if (IChunkWindow* window = getChunkWindow(); window && player) window->setVisibleBox(player->getViewBox());
+}
+
 void SinglePlayerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t size) {
     deliverEntityMessage(id, data, size);
 }

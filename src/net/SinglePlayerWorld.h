@@ -32,6 +32,9 @@ public:
     // The local world's final save (which carries the last staged player
     // record), then the player goes.
     void close() override;
+    // The local world's per-frame work, then the chunk window (if any) shows
+    // the player's view box.
+    void fastUpdate() override;
 
     void sendMessageToEntity(uint64_t id, const void* data, uint64_t size) override;
     void onPlayerUpdateOver(Player& player) override;

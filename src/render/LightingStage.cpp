@@ -1,8 +1,42 @@
 #include "render/LightingStage.h"
 
-#include "render/world/GPUMirroredArray.h"
+#include <algorithm>
 
-LightingStage::Session::Session(std::shared_ptr<Vk::Device> device) {
+#include "render/BlockLoadingTasks.h"
+#include "render/GraphicsContext.h"
+#include "render/vk/Buffer.h"
+#include "render/vk/CommandBuffer.h"
+#include "render/vk/DescriptorPool.h"
+#include "render/vk/DescriptorSet.h"
+#include "render/vk/Device.h"
+#include "render/vk/Image.h"
+#include "render/vk/Pipeline.h"
+#include "render/world/ChunkWindow.h"
+#include "render/world/FrameDrawer.h"
+#include "render/world/FrameUniforms.h"
+#include "render/world/GPUMirroredArray.h"
+#include "render/world/WorldGraphics.h"
+#include "screens/WorldDisplay.h"
+
+namespace lighting_stage {
+
+constexpr VkPipelineStageFlags compute = VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
+constexpr VkAccessFlags shaderRead = VK_ACCESS_SHADER_READ_BIT, shaderWrite = VK_ACCESS_SHADER_WRITE_BIT,
+                        shaderReadWrite = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT;
+constexpr uint32_t scopeRecordBytes = 32;
+
+void bufferBarrier(Vk::CommandBuffer& cmd, const Vk::Buffer& buffer, VkAccessFlags from, VkAccessFlags to) {
+    cmd.barrier(buffer, compute, from, compute, to);
+}
+
+void dispatchLinear(Vk::CommandBuffer& cmd, uint64_t invocations, uint32_t maxGroups) {
+    const glm::uvec2 groups = LightingStage::groupsFor(invocations, 256, maxGroups);
+    if (groups.x > 0) cmd.dispatch(groups.x, groups.y, 1);
+}
+
+} // namespace lighting_stage
+
+LightingStage::Session::Session(std::shared_ptr<Vk::Device> device) : device(device) {
     if (device) gpuLights = std::make_unique<GPUMirroredArray<LightSource>>(std::move(device));
 }
 
@@ -47,6 +81,161 @@ void LightingStage::Session::appendZeroRecords(uint32_t count) {
     }
 }
 
-LightingStage::LightingStage(std::shared_ptr<Session> session) : session(std::move(session)) {
+void LightingStage::Session::checkScopeBuffer(uint64_t lightCount) {
+    if (!device) return;
+    const uint64_t range = device->getProperties().limits.maxStorageBufferRange;
+    if (!scopePool) {
+        scopePool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 16, 16);
+        // Whole words, within what one binding may show.
+        const uint64_t bytes = std::min(clusterLightBytes, range) & ~uint64_t(3);
+        clusterLightBuffer = std::make_shared<Vk::Buffer>(device, bytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                                          VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        clusterLightSet =
+            std::make_shared<Vk::DescriptorSet>(device, scopePool, GraphicsContext::arrayDescriptorSetLayout);
+        clusterLightSet->setStorageBuffer(0, *clusterLightBuffer, 0, clusterLightBuffer->getSize());
+    }
+    if (scopeCapacity >= lightCount) return;
+    if (scopeBuffer) {
+        GraphicsContext::instance->holdResource(scopeBuffer);
+        GraphicsContext::instance->holdResource(scopeSet);
+    }
+    // The pool's capacity, as far as one binding reaches; the programs write
+    // no scope past the buffer.
+    const uint64_t wanted = std::max<uint64_t>({lightCount, gpuLights ? gpuLights->getCapacity() : 0, 1});
+    scopeCapacity = std::min(wanted, range / lighting_stage::scopeRecordBytes);
+    scopeBuffer = std::make_shared<Vk::Buffer>(device, scopeCapacity * lighting_stage::scopeRecordBytes,
+                                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    scopeSet = std::make_shared<Vk::DescriptorSet>(device, scopePool, GraphicsContext::arrayDescriptorSetLayout);
+    scopeSet->setStorageBuffer(0, *scopeBuffer, 0, scopeBuffer->getSize());
+}
+
+LightingStage::LightingStage(std::shared_ptr<Session> session)
+    : PipelineStage("Lighting", false), session(std::move(session)) {
     this->session->appendZeroRecords(zeroRecordsPerStage);
+}
+
+LightingStage::LightingStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSet> frameSet,
+                             std::shared_ptr<Session> session)
+    : PipelineStage("Lighting", true), drawer(&drawer), frameSet(std::move(frameSet)), session(std::move(session)) {
+    this->session->appendZeroRecords(zeroRecordsPerStage);
+}
+
+LightingStage::~LightingStage() = default;
+
+glm::uvec2 LightingStage::groupsFor(uint64_t invocations, uint32_t groupSize, uint32_t maxGroups) {
+    const uint64_t groups = (invocations + groupSize - 1) / std::max<uint32_t>(groupSize, 1);
+    if (groups == 0) return {0, 0};
+    const uint64_t limit = std::max<uint32_t>(maxGroups, 1);
+    if (groups <= limit) return {static_cast<uint32_t>(groups), 1};
+    const uint64_t rows = std::min<uint64_t>((groups + limit - 1) / limit, limit);
+    return {static_cast<uint32_t>(limit), static_cast<uint32_t>(rows)};
+}
+
+void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
+    using namespace lighting_stage;
+    if (!drawer) return;
+    WorldGraphics& g = drawer->getGraphics();
+    const Vk::Image& imageA = *g.floatImages[0];
+    const Vk::Image& imageB = *g.floatImages[1];
+    const Vk::Image& lightImage = *g.floatImages[2];
+    constexpr VkPipelineStageFlags attachment = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    constexpr VkPipelineStageFlags fragment = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+    constexpr VkAccessFlags attachmentWrite = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    constexpr VkImageAspectFlags color = VK_IMAGE_ASPECT_COLOR_BIT;
+
+    GPUMirroredArray<LightSource>* lights = session->getGpuLights();
+    const uint64_t poolCount = lights ? lights->size() : 0;
+    ChunkWindow* window = drawer->getDisplay().getChunkWindow();
+    if (poolCount == 0 || !window) {
+        for (const Vk::Image* image : {&imageA, &imageB, &lightImage})
+            primary.barrier(*image, attachment, attachmentWrite, fragment, shaderRead,
+                            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, color);
+        return;
+    }
+    const glm::uvec2 tiles = g.getTiles();
+    const uint64_t clusters = FrameUniforms::clustersOf(tiles);
+    const uint32_t maxGroups = g.getDevice()->getComputeLimits().maxWorkGroupCount[0];
+    session->checkScopeBuffer(poolCount);
+    Vk::DescriptorSet& lightSet = lights->getDescSet(primary);
+    // The count the programs take; none reads a record past the pool or writes a scope past its buffer.
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(poolCount, UINT32_MAX));
+    const Vk::Buffer& clusterBuffer = *g.lightClusterBuffer;
+    const Vk::Buffer& tileBuffer = *g.tileBuffer;
+    const Vk::Buffer& scopeBuffer = *session->getScopeBuffer();
+    const Vk::Buffer& listBuffer = *session->getClusterLightBuffer();
+    const VkPipelineBindPoint bind = VK_PIPELINE_BIND_POINT_COMPUTE;
+
+    // The farthest surface of each tile.
+    for (const Vk::Image* image : {&imageA, &imageB})
+        primary.barrier(*image, attachment, attachmentWrite, compute, shaderRead, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                        VK_IMAGE_LAYOUT_GENERAL, color);
+    bufferBarrier(primary, tileBuffer, shaderRead, shaderWrite);
+    const Vk::Pipeline& tileDepth = *g.tileDepthPipeline;
+    primary.bindPipeline(bind, tileDepth);
+    primary.bindDescriptorSet(bind, tileDepth, 0, *frameSet);
+    primary.bindDescriptorSet(bind, tileDepth, 1, *g.floatTargets12Set);
+    primary.bindDescriptorSet(bind, tileDepth, 2, *g.tileSet);
+    primary.dispatch(tiles.x, tiles.y, 1);
+
+    // An empty cluster grid.
+    bufferBarrier(primary, clusterBuffer, shaderRead, shaderWrite);
+    const Vk::Pipeline& reset = *g.lightClusterResetPipeline;
+    primary.bindPipeline(bind, reset);
+    primary.bindDescriptorSet(bind, reset, 0, *frameSet);
+    primary.bindDescriptorSet(bind, reset, 1, *g.lightClusterSet);
+    dispatchLinear(primary, clusters, maxGroups);
+
+    // Each light's scope.
+    bufferBarrier(primary, scopeBuffer, shaderRead, shaderWrite);
+    bufferBarrier(primary, clusterBuffer, shaderWrite, shaderReadWrite);
+    bufferBarrier(primary, tileBuffer, shaderWrite, shaderRead);
+    const Vk::Pipeline& scopes = *g.lightScopesPipeline;
+    primary.bindPipeline(bind, scopes);
+    primary.bindDescriptorSet(bind, scopes, 0, *frameSet);
+    primary.bindDescriptorSet(bind, scopes, 1, lightSet);
+    primary.bindDescriptorSet(bind, scopes, 2, *session->getScopeSet());
+    primary.bindDescriptorSet(bind, scopes, 3, *g.lightClusterSet);
+    primary.bindDescriptorSet(bind, scopes, 4, *g.tileSet);
+    primary.pushConstants(scopes, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof n, &n);
+    dispatchLinear(primary, n, maxGroups);
+
+    // The light list of each cluster.
+    bufferBarrier(primary, clusterBuffer, shaderReadWrite, shaderReadWrite);
+    bufferBarrier(primary, listBuffer, shaderRead, shaderWrite);
+    bufferBarrier(primary, scopeBuffer, shaderWrite, shaderRead);
+    const Vk::Pipeline& count = *g.lightCountPipeline;
+    primary.bindPipeline(bind, count);
+    primary.bindDescriptorSet(bind, count, 0, *frameSet);
+    primary.bindDescriptorSet(bind, count, 1, *g.lightClusterSet);
+    primary.bindDescriptorSet(bind, count, 2, *session->getScopeSet());
+    primary.bindDescriptorSet(bind, count, 3, *session->getClusterLightSet());
+    primary.pushConstants(count, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof n, &n);
+    dispatchLinear(primary, clusters, maxGroups);
+
+    // The light of each surface pixel.
+    bufferBarrier(primary, clusterBuffer, shaderReadWrite, shaderRead);
+    bufferBarrier(primary, listBuffer, shaderWrite, shaderRead);
+    primary.barrier(lightImage, attachment, attachmentWrite, compute, shaderReadWrite,
+                    VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL, color);
+    for (const Vk::Image* image : {&imageA, &imageB})
+        primary.barrier(*image, compute, shaderRead, compute, shaderRead, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL, color);
+    Vk::DescriptorSet& treeSet = window->getTree().getDescSet(drawer->getContext().cmdbuf());
+    const Vk::Pipeline& apply = *g.lightApplyPipeline;
+    primary.bindPipeline(bind, apply);
+    primary.bindDescriptorSet(bind, apply, 0, *frameSet);
+    primary.bindDescriptorSet(bind, apply, 1, *g.lightClusterSet);
+    primary.bindDescriptorSet(bind, apply, 2, *session->getClusterLightSet());
+    primary.bindDescriptorSet(bind, apply, 3, lightSet);
+    primary.bindDescriptorSet(bind, apply, 4, *g.floatTargets12Set);
+    primary.bindDescriptorSet(bind, apply, 5, *g.floatTarget3Set);
+    primary.bindDescriptorSet(bind, apply, 6, treeSet);
+    primary.bindDescriptorSet(bind, apply, 7, *BlockLoadingTasks::getVoxelPaletteDescSet());
+    primary.dispatch(tiles.x, tiles.y, 1);
+
+    // For the combine pass.
+    primary.barrier(lightImage, compute, shaderWrite, fragment, shaderRead, VK_IMAGE_LAYOUT_GENERAL,
+                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, color);
+    for (const Vk::Image* image : {&imageA, &imageB})
+        primary.barrier(*image, compute, shaderWrite, fragment, shaderRead, VK_IMAGE_LAYOUT_GENERAL,
+                        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, color);
 }

@@ -4,19 +4,33 @@
 // valid while stages come and go. Each stage adds 256 all-zero records that
 // are never handed out (the pool is never empty); released slots hold an
 // all-zero record and are reused last in, first out.
+//
+// A frame drawer's stage lights the picture in five compute passes over
+// tiles of 16 x 16 pixels, each split into 48 depth slices (clusters): the
+// farthest surface of each tile, an emptied cluster grid, each light's
+// screen-space scope, per-cluster light lists, and the light each surface
+// pixel gets from the lights of its cluster.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "core/ILightingStage.h"
+#include "render/world/PipelineStage.h"
 
 template<typename T>
 class GPUMirroredArray;
+class FrameDrawer;
 namespace Vk {
+class Buffer;
+class CommandBuffer;
+class DescriptorPool;
+class DescriptorSet;
 class Device;
-}
+} // namespace Vk
 
-class LightingStage : public ILightingStage {
+class LightingStage : public ILightingStage, public PipelineStage {
 public:
     using LightSource = ::LightSource;
     static constexpr uint32_t zeroRecordsPerStage = 256;
@@ -44,17 +58,52 @@ public:
         // The GPU mirror; null without a device.
         GPUMirroredArray<LightSource>* getGpuLights() { return gpuLights.get(); }
 
+        // The buffers of the passes, made on first use: the light lists of
+        // the clusters once, and a scope record per light, grown to the
+        // pool's capacity whenever the pool outgrows it (the old buffer is
+        // held until the frames that use it are done).
+        void checkScopeBuffer(uint64_t lightCount);
+        uint64_t getScopeCapacity() const { return scopeCapacity; }
+        const std::shared_ptr<Vk::Buffer>& getScopeBuffer() const { return scopeBuffer; }
+        const std::shared_ptr<Vk::DescriptorSet>& getScopeSet() const { return scopeSet; }
+        const std::shared_ptr<Vk::Buffer>& getClusterLightBuffer() const { return clusterLightBuffer; }
+        const std::shared_ptr<Vk::DescriptorSet>& getClusterLightSet() const { return clusterLightSet; }
+
+        static constexpr uint64_t clusterLightBytes = 256000000;
+
     private:
         void write(uint32_t slot, const LightSource& light);
 
         std::vector<LightSource> lights;
         std::vector<bool> inUse;
         std::vector<uint32_t> freeSlots;
+        std::shared_ptr<Vk::Device> device;
         std::unique_ptr<GPUMirroredArray<LightSource>> gpuLights;
+        std::shared_ptr<Vk::DescriptorPool> scopePool;
+        std::shared_ptr<Vk::Buffer> scopeBuffer;
+        std::shared_ptr<Vk::DescriptorSet> scopeSet;
+        uint64_t scopeCapacity = 0;
+        std::shared_ptr<Vk::Buffer> clusterLightBuffer;
+        std::shared_ptr<Vk::DescriptorSet> clusterLightSet;
     };
 
-    // Appends the stage's zero records to the session.
+    // A handle on the pool that draws nothing (the screen's own, which
+    // chunk windows and entities reach); appends the zero records.
     explicit LightingStage(std::shared_ptr<Session> session);
+    // The stage of a frame drawer, "Lighting"; appends the zero records.
+    LightingStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSet> frameSet, std::shared_ptr<Session> session);
+    ~LightingStage() override;
+
+    void initFrame() override {}
+    // The five passes into the frame's primary buffer, outside any render
+    // pass: images A, B and the light image arrive as the terrain pass left
+    // them and leave readable by the combine pass's fragments.
+    void recordStageCommands(Vk::CommandBuffer& primary) override;
+
+    // Groups of groupSize invocations for a count of invocations: along x up
+    // to maxGroups, the rest spread over y (the programs read the index as
+    // x + y × groups along x × groupSize).
+    static glm::uvec2 groupsFor(uint64_t invocations, uint32_t groupSize, uint32_t maxGroups);
 
     uint32_t addLightSource(const LightSource& light) override { return session->add(light); }
     void setLightSource(uint32_t slot, const LightSource& light) override { session->set(slot, light); }
@@ -68,5 +117,7 @@ public:
     Session& getSession() { return *session; }
 
 private:
+    FrameDrawer* drawer = nullptr;
+    std::shared_ptr<Vk::DescriptorSet> frameSet;
     std::shared_ptr<Session> session;
 };

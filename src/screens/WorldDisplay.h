@@ -74,6 +74,9 @@ public:
     InputManager& getInputManager() { return m_inputManager; }
     // The light sources of the world's blocks and entities.
     LightingStage& getLightingStage() { return *lighting; }
+    // The light pool the screen's lighting stages share, across rebuilds of
+    // its graphics objects.
+    const std::shared_ptr<LightingStage::Session>& getLightSession() const { return lightSession; }
     // The window onto the world (owned by the world); null without a player.
     ChunkWindow* getChunkWindow() const { return chunkWindow; }
     // The frame drawer of the context's current frame slot; null before the

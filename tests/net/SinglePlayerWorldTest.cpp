@@ -19,10 +19,12 @@
 #include "core/Async.h"
 #include "core/ISoundOutput.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/Sound.h"
 #include "entities/Player.h"
 #include "platform/Clock.h"
 #include "storage/WorldIndex.h"
+#include "support/ChunkFixtures.h"
 #include "support/ChunkWait.h"
 #include "support/SimulatedDisk.h"
 #include "support/TestUtil.h"
@@ -159,6 +161,49 @@ public:
     };
     std::vector<Played> played;
 };
+
+// A window that remembers the visible boxes it was given.
+class BoxWindow : public testutil::RecordingWindow {
+public:
+    BoxWindow() : RecordingWindow(std::make_shared<testutil::WindowLog>()) {}
+    void setVisibleBox(const BoundingBox<cint<int>>& box) override { boxes.push_back(box); }
+    std::vector<BoundingBox<cint<int>>> boxes;
+};
+
+TEST_F(SinglePlayerWorldTest, EachFrameTheChunkWindowShowsTheViewBoxAroundThePlayer) {
+    const std::string path = makeFlatWorld(dir, "w.kelmorvane", false);
+    const Settings saved = settings;
+    settings.horizontalViewDistance = 2;
+    settings.verticalViewDistance = 1;
+    SinglePlayerWorld world(path);
+    ASSERT_EQ(world.getFatalError(), "");
+    std::shared_ptr<Player> player = world.getThePlayer();
+    ASSERT_TRUE(player);
+    // Without a window nothing is shown.
+    world.fastUpdate();
+    auto owned = std::make_unique<BoxWindow>();
+    BoxWindow* window = owned.get();
+    world.setChunkWindow(std::move(owned));
+    struct Case {
+        double x, y, z;
+        BoundingBox<cint<int>> box;
+    };
+    // Chunk of the position, 2 chunks round it and 1 above and below.
+    const Case cases[] = {
+        {0.5, 0.5, 0.5, {-32, -32, -16, 48, 48, 32}},
+        {100.3, -40.2, 17.9, {64, -80, 0, 144, 0, 48}},
+        {-0.25, 15.99, -16.0, {-48, -32, -32, 32, 48, 16}},
+    };
+    for (const Case& c : cases) {
+        player->setPosition({fixed(c.x), fixed(c.y), fixed(c.z)});
+        world.fastUpdate();
+        ASSERT_FALSE(window->boxes.empty()) << c.x << " " << c.y << " " << c.z;
+        EXPECT_EQ(window->boxes.back(), c.box) << c.x << " " << c.y << " " << c.z;
+    }
+    EXPECT_EQ(window->boxes.size(), std::size(cases));
+    testutil::closeAndPurge(world);
+    settings = saved;
+}
 
 TEST_F(SinglePlayerWorldTest, SoundsPlayAtTheBlockCentre) {
     const std::string path = makeFlatWorld(dir, "w.kelmorvane", false);

@@ -93,4 +93,25 @@ TEST(LightingStageTest, StagesOfOneScreenShareThePoolAndItsSlots) {
     EXPECT_EQ(two.addLightSource(c), slot);
 }
 
+TEST(LightingStageTest, DispatchesCoverEveryInvocationWithinTheGroupLimit) {
+    struct Case {
+        uint64_t invocations;
+        uint32_t limit;
+        glm::uvec2 groups;
+    };
+    const Case cases[] = {
+        {0, 65535, {0, 0}},
+        {1, 65535, {1, 1}},
+        {256, 65535, {1, 1}},
+        {257, 65535, {2, 1}},
+        {391680, 65535, {1530, 1}}, // the clusters of 1920 x 1080
+        {uint64_t(65535) * 256, 65535, {65535, 1}},
+        {uint64_t(65535) * 256 + 1, 65535, {65535, 2}},
+        {uint64_t(1) << 40, 65535, {65535, 65535}}, // cut at what two dimensions hold
+        {1000, 2, {2, 2}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LightingStage::groupsFor(c.invocations, 256, c.limit), c.groups) << c.invocations << " / " << c.limit;
+}
+
 } // namespace lighting_stage_test

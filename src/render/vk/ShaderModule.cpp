@@ -18,7 +18,11 @@ std::unique_ptr<ShaderModule> ShaderModule::vert_combine;
 std::unique_ptr<ShaderModule> ShaderModule::frag_combine;
 std::unique_ptr<ShaderModule> ShaderModule::vert_antiAlias;
 std::unique_ptr<ShaderModule> ShaderModule::frag_antiAlias;
-std::unique_ptr<ShaderModule> ShaderModule::comp_pointLights;
+std::unique_ptr<ShaderModule> ShaderModule::comp_tileDepth;
+std::unique_ptr<ShaderModule> ShaderModule::comp_lightClusterReset;
+std::unique_ptr<ShaderModule> ShaderModule::comp_lightScopes;
+std::unique_ptr<ShaderModule> ShaderModule::comp_lightCount;
+std::unique_ptr<ShaderModule> ShaderModule::comp_lightApply;
 
 ShaderModule::ShaderModule(std::shared_ptr<Device> device, const uint32_t* code, size_t size)
     : device(std::move(device)) {
@@ -47,7 +51,11 @@ void ShaderModule::createAll(const std::shared_ptr<Device>& device) {
     KELMORVANE_SHADER_MODULE(frag_combine);
     KELMORVANE_SHADER_MODULE(vert_antiAlias);
     KELMORVANE_SHADER_MODULE(frag_antiAlias);
-    KELMORVANE_SHADER_MODULE(comp_pointLights);
+    KELMORVANE_SHADER_MODULE(comp_tileDepth);
+    KELMORVANE_SHADER_MODULE(comp_lightClusterReset);
+    KELMORVANE_SHADER_MODULE(comp_lightScopes);
+    KELMORVANE_SHADER_MODULE(comp_lightCount);
+    KELMORVANE_SHADER_MODULE(comp_lightApply);
 }
 
 void ShaderModule::destroyAll() {
@@ -63,7 +71,11 @@ void ShaderModule::destroyAll() {
     frag_combine.reset();
     vert_antiAlias.reset();
     frag_antiAlias.reset();
-    comp_pointLights.reset();
+    comp_tileDepth.reset();
+    comp_lightClusterReset.reset();
+    comp_lightScopes.reset();
+    comp_lightCount.reset();
+    comp_lightApply.reset();
 }
 
 } // namespace Vk

@@ -39,7 +39,11 @@ public:
     static std::unique_ptr<ShaderModule> frag_combine;
     static std::unique_ptr<ShaderModule> vert_antiAlias;
     static std::unique_ptr<ShaderModule> frag_antiAlias;
-    static std::unique_ptr<ShaderModule> comp_pointLights;
+    static std::unique_ptr<ShaderModule> comp_tileDepth;
+    static std::unique_ptr<ShaderModule> comp_lightClusterReset;
+    static std::unique_ptr<ShaderModule> comp_lightScopes;
+    static std::unique_ptr<ShaderModule> comp_lightCount;
+    static std::unique_ptr<ShaderModule> comp_lightApply;
 
 private:
     std::shared_ptr<Device> device;

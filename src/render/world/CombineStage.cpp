@@ -1,5 +1,7 @@
 #include "render/world/CombineStage.h"
 
+#include "render/world/FrameUniforms.h"
+
 #include <cstring>
 
 #include "World/World.h"
@@ -13,6 +15,7 @@
 #include "render/world/Cubemap.h"
 #include "render/vk/ImageView.h"
 #include "render/world/FrameDrawer.h"
+#include "render/world/FrameUniforms.h"
 #include "render/world/WorldGraphics.h"
 #include "screens/WorldDisplay.h"
 
@@ -54,6 +57,7 @@ CombineStage::Uniforms CombineStage::computeUniforms(FrameDrawer& drawer, const 
     Uniforms u;
     u.projection = projection;
     u.camera = player.getCameraTransform();
+    if (display.inThirdPersonView()) u.camera = FrameUniforms::halfTurn() * u.camera;
     u.skyTransform = player.getSkyboxTransform();
     u.skyColor = display.getWorld()->getSkyColor();
     const VkExtent2D window = drawer.getGraphics().getWindowExtent();

@@ -38,14 +38,16 @@ FrameDrawer::FrameDrawer(WorldDisplay& display, WorldGraphics& graphics, std::sh
         device, VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT,
         device->getQueueFamilies().graphicsFamily.value_or(0));
     terrainStage = std::make_unique<TerrainStage>(*this, frameSet);
+    lightingStage = std::make_unique<LightingStage>(*this, frameSet, display.getLightSession());
     combineStage = std::make_unique<CombineStage>(*this, std::move(combinePool));
     antiAliasStage = std::make_unique<AntiAliasStage>(*this);
-    stages = {terrainStage.get(), combineStage.get(), antiAliasStage.get()};
+    stages = {terrainStage.get(), lightingStage.get(), combineStage.get(), antiAliasStage.get()};
 }
 
 FrameDrawer::~FrameDrawer() {
     antiAliasStage.reset();
     combineStage.reset();
+    lightingStage.reset();
     terrainStage.reset();
 }
 
@@ -81,30 +83,6 @@ void FrameDrawer::readableInFragments(Vk::CommandBuffer& primary, const Vk::Imag
 void FrameDrawer::handOverTargets(Vk::CommandBuffer& primary) {
     primary.transitionImageLayout(*graphics.colorImage, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                                   VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    // Images A, B and the light image go to the point lights' pass, then to the combine pass.
-    for (const auto& image : graphics.floatImages)
-        primary.barrier(*image, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
-                        VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT,
-                        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_ASPECT_COLOR_BIT);
-    GPUMirroredArray<LightSource>* lights = display.getLightingStage().getSession().getGpuLights();
-    if (lights && lights->size() > 0) {
-        Vk::DescriptorSet& lightSet = lights->getDescSet(primary);
-        const Vk::Pipeline& pipe = *graphics.pointLightsPipeline;
-        primary.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, pipe);
-        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipe, 0, *frameSet);
-        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipe, 1, lightSet);
-        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipe, 2, *graphics.floatTargets12Set);
-        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipe, 3, *graphics.floatTarget3Set);
-        // The program reads no record past the pool, whatever the count says.
-        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(lights->size(), UINT32_MAX));
-        primary.pushConstants(pipe, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof count, &count);
-        const VkExtent2D extent = graphics.getRenderExtent();
-        primary.dispatch((extent.width + 15) / 16, (extent.height + 15) / 16, 1);
-    }
-    for (const auto& image : graphics.floatImages)
-        primary.barrier(*image, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
-                        VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_GENERAL,
-                        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT);
     // The particle target starts each frame cleared.
     VkClearValue clear{};
     VkClearValue depth{};
@@ -135,7 +113,18 @@ FrameUniforms FrameDrawer::computeUniforms(WorldDisplay& display, VkExtent2D ren
     u.skyTransform = player.getSkyboxTransform();
     u.inverseSkyTransform = glm::inverse(u.skyTransform);
     const auto eye = player.getEyePos();
-    u.setCamera({static_cast<double>(eye.x), static_cast<double>(eye.y), static_cast<double>(eye.z)});
+    glm::dvec3 camera(static_cast<double>(eye.x), static_cast<double>(eye.y), static_cast<double>(eye.z));
+    if (display.inThirdPersonView()) {
+        // The camera stands d blocks before the eye and looks back at the player.
+        const float d = player.getThirdPersonViewDistance();
+        const glm::mat4 turned = FrameUniforms::halfTurn() * u.view;
+        u.inverseViewProjection = glm::inverse(u.projection * turned);
+        glm::mat4 back(1.0f);
+        back[3][2] = -d;
+        u.view = back * turned;
+        camera += glm::dvec3(player.getForwardVector()) * static_cast<double>(d);
+    }
+    u.setCamera(camera);
     u.featureBits = (settings.ambientOcclusion ? FrameUniforms::ambientOcclusionBit : 0u) |
                     (settings.shadows ? FrameUniforms::shadowsBit : 0u) |
                     (settings.specularLighting ? FrameUniforms::specularBit : 0u);
@@ -156,12 +145,14 @@ void FrameDrawer::drawWorld(GraphicsContext&) {
     projection = uniforms.projection;
     view = uniforms.view;
 
-    const auto eye = display.getPlayer()->getEyePos();
+    // The camera's position from its voxel and fraction.
+    glm::dvec3 camera;
+    for (int a = 0; a < 3; ++a)
+        camera[a] = (double(uniforms.cameraVoxel[a]) + double(uniforms.cameraFraction[a])) / 8.0;
     const double halfHeight = std::tan(settings.fov * 0.017452778 / 2.0);
     const double windowAspect = window.height ? double(window.width) / double(window.height) : 1.0;
-    frustum = Frustum::fromView(glm::inverse(glm::dmat4(view)),
-                                {static_cast<double>(eye.x), static_cast<double>(eye.y), static_cast<double>(eye.z)},
-                                uniforms.viewDistance, halfHeight, windowAspect);
+    frustum = Frustum::fromView(glm::inverse(glm::dmat4(view)), camera, uniforms.viewDistance, halfHeight,
+                                windowAspect);
     combineStage->updateData(projection);
 }
 

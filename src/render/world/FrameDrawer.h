@@ -1,11 +1,10 @@
 #pragma once
 // One frame in flight of the in-game world: the frame uniforms, the stage
-// command buffers' pool and the stages in pipeline order (terrain, combine,
-// anti-alias). Between terrain and combine the drawer adds the point lights
-// to the light image, hands the targets over to be sampled and clears the
-// particle target. The
-// display keeps two, one per frame slot; a drawer's buffers are rewritten
-// only after its slot's fence, so its uniforms are not in use.
+// command buffers' pool and the stages in pipeline order (terrain, lighting,
+// combine, anti-alias). After the terrain the drawer hands the colour target
+// over to be sampled and clears the particle target. The display keeps two,
+// one per frame slot; a drawer's buffers are rewritten only after its slot's
+// fence, so its uniforms are not in use.
 #include <vulkan/vulkan.h>
 
 #include <memory>
@@ -19,6 +18,7 @@
 
 class AntiAliasStage;
 class CombineStage;
+class LightingStage;
 class GraphicsContext;
 class PipelineStage;
 class TerrainStage;
@@ -62,6 +62,7 @@ public:
     const std::vector<PipelineStage*>& getStages() const { return stages; }
     const FrameUniforms& getUniforms() const { return uniforms; }
     const Frustum& getFrustum() const { return frustum; }
+    LightingStage& getLightingStage() { return *lightingStage; }
 
 private:
     void drawWorld(GraphicsContext& context);
@@ -76,6 +77,7 @@ private:
     std::shared_ptr<Vk::CommandPool> commandPool;
     std::vector<PipelineStage*> stages;
     std::unique_ptr<TerrainStage> terrainStage;
+    std::unique_ptr<LightingStage> lightingStage;
     std::unique_ptr<CombineStage> combineStage;
     std::unique_ptr<AntiAliasStage> antiAliasStage;
     FrameUniforms uniforms;

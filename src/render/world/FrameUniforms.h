@@ -58,6 +58,14 @@ struct FrameUniforms {
                 static_cast<uint32_t>(uint64_t(swapchain.y) * percent / 100)};
     }
     static uint64_t clustersOf(glm::uvec2 tiles) { return uint64_t(tiles.x) * tiles.y * depthSlices; }
+    // A half turn about the view's vertical axis: the third-person camera
+    // looks back at the player.
+    static glm::mat4 halfTurn() {
+        glm::mat4 r(1.0f);
+        r[0][0] = -1.0f;
+        r[2][2] = -1.0f;
+        return r;
+    }
 };
 
 static_assert(sizeof(FrameUniforms) == 496);

@@ -140,6 +140,43 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     tileSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, GraphicsContext::arrayDescriptorSetLayout);
     tileSet->setStorageBuffer(0, *tileBuffer, 0, tileBuffer->getSize());
 
+    // The lighting programs.
+    const auto& array = GraphicsContext::arrayDescriptorSetLayout;
+    tileDepthPipeline = Vk::Pipeline::ComputeBuilder()
+                            .addDescriptorSetLayout(frameLayout)
+                            .addDescriptorSetLayout(storagePairLayout)
+                            .addDescriptorSetLayout(array)
+                            .build(d, *Vk::ShaderModule::comp_tileDepth);
+    lightClusterResetPipeline = Vk::Pipeline::ComputeBuilder()
+                                    .addDescriptorSetLayout(frameLayout)
+                                    .addDescriptorSetLayout(computeBufferLayout)
+                                    .build(d, *Vk::ShaderModule::comp_lightClusterReset);
+    lightScopesPipeline = Vk::Pipeline::ComputeBuilder()
+                              .addDescriptorSetLayout(frameLayout)
+                              .addDescriptorSetLayout(array)
+                              .addDescriptorSetLayout(array)
+                              .addDescriptorSetLayout(computeBufferLayout)
+                              .addDescriptorSetLayout(array)
+                              .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
+                              .build(d, *Vk::ShaderModule::comp_lightScopes);
+    lightCountPipeline = Vk::Pipeline::ComputeBuilder()
+                             .addDescriptorSetLayout(frameLayout)
+                             .addDescriptorSetLayout(computeBufferLayout)
+                             .addDescriptorSetLayout(array)
+                             .addDescriptorSetLayout(array)
+                             .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
+                             .build(d, *Vk::ShaderModule::comp_lightCount);
+    lightApplyPipeline = Vk::Pipeline::ComputeBuilder()
+                             .addDescriptorSetLayout(frameLayout)
+                             .addDescriptorSetLayout(computeBufferLayout)
+                             .addDescriptorSetLayout(array)
+                             .addDescriptorSetLayout(array)
+                             .addDescriptorSetLayout(storagePairLayout)
+                             .addDescriptorSetLayout(computeImageLayout)
+                             .addDescriptorSetLayout(array)
+                             .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
+                             .build(d, *Vk::ShaderModule::comp_lightApply);
+
     // Rows 9 and 10: the float targets as storage images.
     storageImagePool1 = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, 1);
     floatTarget3Set = std::make_shared<Vk::DescriptorSet>(d, storageImagePool1, computeImageLayout);
@@ -148,14 +185,6 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     floatTargets12Set = std::make_shared<Vk::DescriptorSet>(d, storageImagePool2, storagePairLayout);
     floatTargets12Set->setStorageImage(0, *floatViews[0]);
     floatTargets12Set->setStorageImage(1, *floatViews[1]);
-
-    pointLightsPipeline = Vk::Pipeline::ComputeBuilder()
-                              .addDescriptorSetLayout(frameLayout)
-                              .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout)
-                              .addDescriptorSetLayout(storagePairLayout)
-                              .addDescriptorSetLayout(computeImageLayout)
-                              .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
-                              .build(d, *Vk::ShaderModule::comp_pointLights);
 
     // Row 12: the particle pass, cleared every frame.
     particlePass = Vk::RenderPass::Builder()

@@ -79,8 +79,9 @@ public:
     std::shared_ptr<Vk::Framebuffer> particleFramebuffer, terrainFramebuffer, intermediateFramebuffer;
     std::shared_ptr<Vk::Pipeline> terrainPipeline, combinePresentPipeline, combineIntermediatePipeline,
         antiAliasPipeline;
-    // Adds the pool's point lights to the light image (push constant: the light count).
-    std::shared_ptr<Vk::Pipeline> pointLightsPipeline;
+    // The lighting programs (the scopes and the counts take the pool count as push constant).
+    std::shared_ptr<Vk::Pipeline> tileDepthPipeline, lightClusterResetPipeline, lightScopesPipeline,
+        lightCountPipeline, lightApplyPipeline;
     std::shared_ptr<Vk::DescriptorSet> combineInputsSet, antiAliasInputSet;
 
 private:

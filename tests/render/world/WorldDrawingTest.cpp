@@ -4,6 +4,7 @@
 // again when the window lets go of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <sstream>
@@ -16,16 +17,20 @@
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "blocks/BlockSprite.h"
+#include "content/FluidRegistry.h"
 #include "core/Async.h"
 #include "core/Bitmap.h"
 #include "core/Settings.h"
 #include "entities/Player.h"
+#include "platform/Sdl.h"
 #include "render/BlockLoadingTasks.h"
 #include "render/GraphicsContext.h"
+#include "render/LightingStage.h"
 #include "render/vk/ShaderModule.h"
 #include "render/world/ChunkWindow.h"
 #include "render/world/Cubemap.h"
 #include "render/world/FrameDrawer.h"
+#include "render/world/FrameUniforms.h"
 #include "render/world/PipelineStage.h"
 #include "render/world/StarCells.h"
 #include "render/world/WorldGraphics.h"
@@ -33,6 +38,8 @@
 #include "support/ChunkFixtures.h"
 #include "support/WorldgenFixtures.h"
 #include "support/client/FrameFixture.h"
+#include "worldgen/SurvivalWorldGenerator.h"
+#include "worldgen/TerrainGenerator.h"
 
 namespace world_drawing_test {
 
@@ -61,8 +68,8 @@ public:
 };
 
 // Chunks load at once: solid ground (block 1) below z = 0, air above; with
-// the wall, a white wall (block 2) along y = 12 from z = 0 to 7, and a lit
-// torch (block 3) at (8, 11, 1) before it.
+// the wall, a white wall (block 2) along y = 12 from z = 0 to 7 in every
+// chunk, and unless switched off a lit torch (block 3) at (8, 11, 1) before it.
 class FlatWorld : public testutil::GridWorld {
 public:
     FlatWorld() { onBlockTableLoaded({"main:air", "test:ground", "test:wall", "test:torch"}); }
@@ -72,11 +79,12 @@ public:
         if (wall && at.z == 0 && at.y == 0) {
             for (int x = 0; x < 16; ++x)
                 for (int z = 0; z < 8; ++z) chunk->setBlockAndMeta({x, 12, z}, 2, 0);
-            if (at.x == 0) chunk->setBlockAndMeta({8, 11, 1}, 3, 1);
+            if (at.x == 0 && torch) chunk->setBlockAndMeta({8, 11, 1}, 3, 1);
         }
         chunk->markLoadingComplete();
     }
     bool wall = false;
+    bool torch = true;
 };
 
 class WorldDrawingTest : public testutil::FrameTest {
@@ -206,6 +214,211 @@ TEST_F(WorldDrawingTest, ATorchLightsTheWallBeforeItAtNight) {
     EXPECT_GT(nearTorch[0], farFromIt[0] + 40) << describe(nearTorch) << " " << describe(farFromIt);
     EXPECT_GT(nearTorch[0], nearTorch[2]) << describe(nearTorch);
     EXPECT_GE(nearTorch[1], farFromIt[1]) << describe(nearTorch) << " " << describe(farFromIt);
+}
+
+// Where a point (blocks, relative to the eye) lands in a screenshot of the
+// frame whose uniforms are given.
+std::array<uint32_t, 2> projectToShot(const FrameUniforms& u, glm::vec3 point, const testutil::Pixels& shot) {
+    const glm::vec4 clip = u.projection * u.view * glm::vec4(point, 1.0f);
+    const float x = (clip.x / clip.w + 1.0f) * 0.5f, y = (clip.y / clip.w + 1.0f) * 0.5f;
+    return {static_cast<uint32_t>(std::clamp(x, 0.0f, 1.0f) * float(shot.width - 1)),
+            static_cast<uint32_t>(std::clamp(y, 0.0f, 1.0f) * float(shot.height - 1))};
+}
+
+TEST_F(WorldDrawingTest, LightsFarApartEachLightTheirOwnPartOfTheWallAmongManyThatLightNothing) {
+    // Far enough back to see 50 blocks of the wall, and no fog on it.
+    settings.horizontalViewDistance = 3;
+    world->setTimeOfDay(64800);
+    world->wall = true;
+    world->torch = false;
+    player->setPosition({fixed(8.5), fixed(-6.0), fixed(0.0)});
+    window->setVisibleBox({-32, -32, -16, 48, 32, 16});
+    ASSERT_TRUE(settle());
+
+    // Seven small lights just before the wall, 7 blocks apart: each reaches
+    // 6 blocks, so none reaches the wall before another, and each covers
+    // only a few of the screen's tiles.
+    struct Spot {
+        int x;
+        int channel;
+    };
+    std::vector<Spot> spots;
+    for (int i = 0; i < 7; ++i) spots.push_back({-12 + 7 * i, i % 3});
+    LightingStage& lighting = display().getLightingStage();
+    std::vector<uint32_t> slots;
+    for (const Spot& spot : spots) {
+        glm::vec3 color(0.0f);
+        color[spot.channel] = 0.05f;
+        const LightSource light({spot.x * 8 + 4, 11 * 8 + 4, 3 * 8 + 4}, color, 0.0f);
+        ASSERT_EQ(light.reach, 6);
+        slots.push_back(lighting.addLightSource(light));
+    }
+    // Hundreds more that light nothing on the screen: behind the camera, high
+    // in the sky, and beyond the wall's ends.
+    for (int i = 0; i < 400; ++i) {
+        const int along = (i % 100) * 8;
+        const glm::ivec3 where[] = {{along - 400, -40 * 8, 12}, {along - 400, 8 * 8, 80 * 8}, {-120 * 8, along, 12},
+                                    {140 * 8, along, 12}};
+        slots.push_back(lighting.addLightSource(LightSource(where[i / 100], {1, 1, 1}, 0.0f)));
+    }
+
+    const testutil::Pixels shot = screenshot();
+    ASSERT_GT(shot.width, 0u);
+    const FrameUniforms& u = display().getFrameDrawer()->getUniforms();
+    const glm::vec3 eye(8.5f, -6.0f, static_cast<float>(static_cast<double>(player->getEyePos().z)));
+    auto onWall = [&](float x, float z) { return projectToShot(u, glm::vec3(x, 12.0f, z) - eye, shot); };
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(spot.x);
+        const auto at = onWall(float(spot.x) + 0.5f, 3.5f);
+        const Rgb lit = pixel(shot, at[0], at[1]);
+        for (int c = 0; c < 3; ++c) {
+            if (c == spot.channel) continue;
+            EXPECT_GT(lit[spot.channel], lit[c] + 40) << describe(lit);
+        }
+    }
+    // Halfway between two of them, next to nothing.
+    const auto away = onWall(-1.5f, 3.5f);
+    const Rgb dark = pixel(shot, away[0], away[1]);
+    EXPECT_LT(std::max({dark[0], dark[1], dark[2]}), 40) << describe(dark);
+
+    // Released, the lights are gone from the wall.
+    for (uint32_t slot : slots) lighting.releaseLightSource(slot);
+    const testutil::Pixels after = screenshot();
+    ASSERT_GT(after.width, 0u);
+    const auto third = onWall(float(spots[2].x) + 0.5f, 3.5f);
+    const Rgb unlit = pixel(after, third[0], third[1]);
+    EXPECT_LT(std::max({unlit[0], unlit[1], unlit[2]}), 40) << describe(unlit);
+}
+
+TEST_F(WorldDrawingTest, TheThirdPersonCameraLooksBackAtThePlayerFromBeforeItsEyes) {
+    world->wall = true;
+    window->setVisibleBox({-32, -32, -32, 48, 48, 48});
+    ASSERT_TRUE(settle());
+    const VkExtent2D render{800, 400};
+    const auto eyeAt = [&] {
+        const auto e = player->getEyePos();
+        return glm::dvec3(static_cast<double>(e.x), static_cast<double>(e.y), static_cast<double>(e.z));
+    };
+    const auto cameraOf = [](const FrameUniforms& u) {
+        glm::dvec3 c;
+        for (int a = 0; a < 3; ++a) c[a] = (double(u.cameraVoxel[a]) + double(u.cameraFraction[a])) / 8.0;
+        return c;
+    };
+    const FrameUniforms first = FrameDrawer::computeUniforms(display(), render, 0);
+    EXPECT_LT(glm::length(cameraOf(first) - eyeAt()), 1e-3);
+
+    SDL_Event press = sdl::makeKeyEvent(true, SDL_SCANCODE_F5, SDLK_F5);
+    display().onEvent(press);
+    ASSERT_TRUE(display().inThirdPersonView());
+    struct Case {
+        const char* name;
+        float yaw;
+        double distance; // 4 with nothing in the way; 0.1 short of the wall 3.5 blocks ahead
+    };
+    for (const Case c : {Case{"open", 3.14159265f, 4.0}, Case{"wall ahead", 0.0f, 3.4}}) {
+        SCOPED_TRACE(c.name);
+        player->setYaw(c.yaw);
+        const glm::dvec3 forward(player->getForwardVector());
+        const FrameUniforms u = FrameDrawer::computeUniforms(display(), render, 0);
+        EXPECT_LT(glm::length(cameraOf(u) - (eyeAt() + forward * c.distance)), 1e-3);
+        // The player's eye lies straight ahead of the camera, d blocks off.
+        const glm::vec4 eyeInView = u.view * glm::vec4(0, 0, 0, 1);
+        EXPECT_NEAR(eyeInView.x, 0.0f, 1e-4);
+        EXPECT_NEAR(eyeInView.y, 0.0f, 1e-4);
+        EXPECT_NEAR(eyeInView.z, -c.distance, 1e-3);
+        // What lies ahead of the eye is behind the camera.
+        const glm::vec4 ahead = u.view * glm::vec4(glm::vec3(forward) * 10.0f, 1.0f);
+        EXPECT_GT(ahead.z, 0.0f);
+        const glm::mat4 expected = glm::inverse(u.projection * FrameUniforms::halfTurn() * player->getCameraTransform());
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row)
+                EXPECT_NEAR(u.inverseViewProjection[col][row], expected[col][row], 1e-4) << col << "," << row;
+    }
+    SDL_Event release = sdl::makeKeyEvent(false, SDL_SCANCODE_F5, SDLK_F5);
+    display().onEvent(release);
+    EXPECT_FALSE(display().inThirdPersonView());
+}
+
+// Survival terrain generated as chunks are asked for.
+class SurvivalWorld : public testutil::GridWorld {
+public:
+    SurvivalWorld() {
+        std::vector<std::string> table = {"main:air"};
+        for (const std::string& name : SurvivalWorldGenerator::getBlockNames()) table.push_back(name);
+        onBlockTableLoaded(table);
+        generator = std::make_unique<SurvivalWorldGenerator>(*this, 0x5EED2026);
+    }
+    void onChunkRequested(std::shared_ptr<Chunk> chunk) override {
+        generator->generateChunk(*chunk);
+        chunk->markLoadingComplete();
+    }
+    std::unique_ptr<SurvivalWorldGenerator> generator;
+};
+
+// The flat world's screen replaced by one of a survival world, the
+// survival blocks' sprites in the palette.
+class SurvivalDrawingTest : public WorldDrawingTest {
+protected:
+    void SetUp() override {
+        WorldDrawingTest::SetUp();
+        if (HasFatalFailure()) return;
+        window = nullptr;
+        Display::navStack.clear();
+        // The water block's sprites name its fluid.
+        registeredFluids = !fluidRegistry.getFluidByName("main:water");
+        if (registeredFluids) fluidRegistry.registerAllFluids();
+        blockRegistry.getAtlas() = BlockAtlas();
+        for (const std::string& name : SurvivalWorldGenerator::getBlockNames()) {
+            Bitmap icon(glm::uvec2(8, 8));
+            VoxelSprite iconSprite(glm::ivec3(8, 8, 8));
+            blockRegistry.getBlockByName(name).loadBlockSprites(blockRegistry.getAtlas(), icon, iconSprite);
+        }
+        std::atomic<uint32_t> progress{0};
+        BlockLoadingTasks::loadVoxelPalette(blockRegistry.getAtlas(), progress);
+        for (int frame = 0; frame < 100 && progress.load() < 1; ++frame) ASSERT_TRUE(presentFrame());
+        ASSERT_EQ(progress.load(), 1u);
+        survival = std::make_shared<SurvivalWorld>();
+        survival->setTimeOfDay(21600);
+        top = survival->generator->getTerrain().getTopZ(8, 8);
+        survivor = std::make_shared<Player>(*survival, "main:player", 1, "viewer");
+        survivor->setPosition({fixed(8.5), fixed(8.5), fixed(double(top + 1))});
+        Display::navPush<WorldDisplay>(survival, survivor);
+        window = display().getChunkWindow();
+    }
+    void TearDown() override {
+        if (context) context->getDevice()->waitIdle();
+        if (window) window->purge();
+        window = nullptr;
+        Display::navStack.clear();
+        survival.reset();
+        survivor.reset();
+        WorldDrawingTest::TearDown();
+        if (registeredFluids) fluidRegistry.shutdown();
+    }
+    std::shared_ptr<SurvivalWorld> survival;
+    std::shared_ptr<Player> survivor;
+    int top = 0;
+    bool registeredFluids = false;
+};
+
+TEST_F(SurvivalDrawingTest, SkyAboveTheHorizonAndTerrainBelowIt) {
+    const int chunkZ = top & ~15;
+    window->setVisibleBox({-32, -32, chunkZ - 32, 48, 48, chunkZ + 48});
+    ASSERT_TRUE(settle());
+    const testutil::Pixels shot = screenshot();
+    ASSERT_GT(shot.width, 0u);
+    // Rows a sixteenth of the way from the top and from the bottom: mostly
+    // sky above (a tree may stand in the way), terrain all along below.
+    int skyAbove = 0, terrainBelow = 0, samples = 0;
+    for (uint32_t x = shot.width / 32; x < shot.width; x += shot.width / 16, ++samples) {
+        const Rgb high = pixel(shot, x, shot.height / 16), low = pixel(shot, x, shot.height * 15 / 16);
+        skyAbove += isSky(high) ? 1 : 0;
+        const bool lit = std::max({low[0], low[1], low[2]}) > 20;
+        terrainBelow += !isSky(low) && lit ? 1 : 0;
+        if (!lit || isSky(low)) ADD_FAILURE() << "not terrain at " << x << ": " << describe(low);
+    }
+    EXPECT_GE(skyAbove * 2, samples) << skyAbove << " of " << samples;
+    EXPECT_EQ(terrainBelow, samples);
 }
 
 } // namespace world_drawing_test

@@ -352,12 +352,12 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
         ASSERT_NE(testutil::lavapipeManifest(), "") << "Mesa's lavapipe driver is not installed";
-        // Every window test runs under the validation layer.
-        // The world drawn at a quarter of the window's size within four chunks: on the software
-        // renderer a full-size frame of the game takes seconds of a core.
+        // Every window test runs under the validation layer, and sees the world at a quarter of the
+        // window's size two chunks round: on the software renderer a full-size frame of the game takes
+        // seconds of a core, and lavapipe's voxel tree cannot hold the default view distance.
         testutil::writeFile(dir.file("kelmorvane-client.conf"),
-                            "validationLayers=on\nframebufferResolution=25\nhorizontalViewDistance=4\n"
-                            "verticalViewDistance=4\n");
+                            "validationLayers=on\nframebufferResolution=25\nhorizontalViewDistance=2\n"
+                            "verticalViewDistance=2\n");
     }
     // Vulkan validation was on and reported nothing at warning level or
     // above; nothing else logged an error.

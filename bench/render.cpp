@@ -1,0 +1,284 @@
+// The in-game frame of a survival world in the client's 1600 x 800 window on
+// Mesa's software Vulkan driver: a single-player survival world at the
+// default view distance (the visible box it sets, loaded, generated and
+// linked into the voxel tree first), noon, the camera a little above the
+// ground turning about its vertical axis by 1.5 degrees a frame. Each run
+// presents 20 frames; five runs, medians with the spread (min-max).
+// Figures per presented frame: CPU time of the frame drawer on the render
+// thread (recording the six stages' commands), wall time (and the frames per
+// second it gives) and CPU time of the whole process (lavapipe draws on other
+// threads of the same process). The last line holds the ratio that has a
+// goal: the drawer's CPU time over the 16 ms step, at most 0.125.
+// Runs on $DISPLAY when set, else on an Xvfb server of its own.
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "World/World.h"
+#include "blocks/Block.h"
+#include "blocks/BlockRegistry.h"
+#include "core/AssetManager.h"
+#include "core/Async.h"
+#include "core/KelmorvaneClient.h"
+#include "core/KelmorvaneSession.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "entities/Player.h"
+#include "net/SinglePlayerWorld.h"
+#include "platform/Sdl.h"
+#include "render/BlockLoadingTasks.h"
+#include "render/GraphicsContext.h"
+#include "render/vk/Device.h"
+#include "render/vk/ShaderModule.h"
+#include "render/vk/Swapchain.h"
+#include "render/world/ChunkWindow.h"
+#include "render/world/Cubemap.h"
+#include "render/world/FrameDrawer.h"
+#include "render/world/StarCells.h"
+#include "render/world/WorldGraphics.h"
+#include "screens/WorldDisplay.h"
+#include "storage/AtomicDataStore.h"
+#include "storage/WorldIndex.h"
+#include "support/WindowBench.h"
+#include "worldgen/WorldType.h"
+#include "worldgen/WorldTypeRegistry.h"
+
+namespace {
+
+using namespace benchwindow;
+
+constexpr int runs = 5;
+constexpr int framesPerRun = 20;
+constexpr float turnPerFrame = 0.0261799f; // 1.5 degrees
+constexpr double loadLimitSeconds = 600;
+constexpr double stepSeconds = 0.016;
+constexpr int verticalViewDistance = 5;
+
+// The in-game screen, drawing the world as it does, with the frame drawer's
+// share of the render thread's CPU time counted; the layer over the world
+// (HUD, chat) is left out.
+class TimedWorldDisplay : public WorldDisplay {
+public:
+    using WorldDisplay::WorldDisplay;
+    void draw(GraphicsContext& context) override {
+        WorldGraphics* graphics = getGraphics();
+        if (!graphics || !getFrameDrawer()) {
+            WorldDisplay::draw(context); // builds the graphics objects once the palette and sky exist
+            return;
+        }
+        const VkExtent2D extent = context.swapchain().getExtent();
+        const uint32_t percent = static_cast<uint32_t>(std::clamp(settings.framebufferResolution, 1, 100));
+        graphics->prepare(context, *this, {extent.width, extent.height}, percent);
+        FrameDrawer* drawer = getFrameDrawer();
+        const VkExtent2D render = graphics->getRenderExtent();
+        if (drawer && render.width > 0 && render.height > 0) {
+            const double before = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+            drawer->draw(context);
+            drawerSeconds += clockSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
+        } else {
+            context.clearGui(0, 0, 0, 1);
+        }
+        context.beginGui();
+        context.endGui();
+    }
+    double drawerSeconds = 0;
+};
+
+struct Sample {
+    double drawer, wall, process; // seconds per presented frame
+};
+
+// A survival world file with a fixed seed, as the developer tool makes one.
+bool makeSurvivalWorld(const std::string& path) {
+    WorldType* type = worldTypeRegistry.getByID("main:survival");
+    if (!type) return false;
+    const std::string seed = "20261215";
+    auto typeSettings = type->parseSettingsFromCmdArgs(&seed, 1);
+    if (!typeSettings) return false;
+    WorldIndex index = WorldIndex::create(false, WorldAvatar{0});
+    index.setSettings("main:survival", *typeSettings);
+    AtomicDataStore store;
+    if (!store.create(path)) return false;
+    std::vector<uint8_t> header;
+    index.serialize(header);
+    return store.update({{"windex.dat", header}}, 1).empty();
+}
+
+bool allBucketsEmpty(const ChunkWindow& window) {
+    for (int b = 0; b < ChunkWindow::bucketCount; ++b)
+        if (!window.getBucket(b).empty()) return false;
+    return true;
+}
+
+void printResults(const std::vector<Sample>& samples, const std::string& device, size_t shownChunks,
+                  uint64_t treeNodes, double loadSeconds) {
+    std::vector<double> drawer, wall, process, fps;
+    for (const Sample& s : samples) {
+        drawer.push_back(s.drawer);
+        wall.push_back(s.wall);
+        process.push_back(s.process);
+        fps.push_back(1.0 / s.wall);
+    }
+    std::sort(fps.begin(), fps.end());
+    std::printf("In-game frame of a survival world, 1600 x 800 window, view distance %d x %d chunks (%zu chunks "
+                "shown, %llu tree nodes, loaded in %.0f s), camera turning; %s; per presented frame, median of %d "
+                "runs of %d frames (min-max)\n",
+                settings.horizontalViewDistance, settings.verticalViewDistance, shownChunks,
+                static_cast<unsigned long long>(treeNodes), loadSeconds, device.c_str(), runs, framesPerRun);
+    std::printf("%-36s %s\n", "frame drawer, CPU of render thread", summary(drawer).c_str());
+    std::printf("%-36s %s, %.2f frames/s (%.2f-%.2f)\n", "frame, wall", summary(wall).c_str(), fps[fps.size() / 2],
+                fps.front(), fps.back());
+    std::printf("%-36s %s\n", "frame, CPU of process", summary(process).c_str());
+    std::sort(drawer.begin(), drawer.end());
+    std::printf("ratios: frame_cpu=%.4f\n", drawer[drawer.size() / 2] / stepSeconds);
+}
+
+} // namespace
+
+int main() {
+    std::unique_ptr<XServer> server;
+    if (!useSoftwareWindowSystem(server)) return 1;
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "kelmorvane-bench-render";
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder);
+    // The log goes to a file only.
+    Log::init((folder / "bench.log").string());
+    std::cout.flush();
+    int savedOut = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    // The build's asset tree (the block sprites), unless another is named.
+    setenv("KELMORVANE_ASSETS_DIR", KELMORVANE_GENERATED_ASSETS, 0);
+    auto fail = [&](const char* what) {
+        dup2(savedOut, 1);
+        std::cerr << what << "\n";
+        return 1;
+    };
+
+    // The client's start-up, with the default settings.
+    kelmorvane = std::make_unique<KelmorvaneClient>();
+    for (const SessionStep& step : sessionInitSteps())
+        if (std::strcmp(step.name, "Settings::init") != 0) step.call();
+    settings = Settings();
+    settings.sessionType = "client";
+    // The default horizontal view distance; vertically what lavapipe's voxel
+    // tree can hold (its storage buffers end at 128 MiB, 4 Mi nodes).
+    settings.verticalViewDistance = verticalViewDistance;
+    if (!sdl::initVideo()) return fail("SDL's video did not start");
+    const std::string path = (folder / "survival.kelmorvane").string();
+    if (!makeSurvivalWorld(path)) return fail("The survival world could not be made");
+
+    std::vector<Sample> samples;
+    std::string device;
+    size_t shownChunks = 0;
+    uint64_t treeNodes = 0;
+    double loadSeconds = 0;
+    {
+        GraphicsContext context;
+        device = context.getDevice()->getProperties().deviceName;
+        // What the loading screen does for the world: block sprites, the palette and the sky.
+        blockRegistry.loadBoxesOnServer();
+        std::atomic<uint32_t> progress{0};
+        BlockLoadingTasks::loadVoxelPalette(blockRegistry.getAtlas(), progress);
+        Cubemap::starNoise.generate({256, 256}, *Vk::ShaderModule::comp_starNoise, progress, StarCells::build());
+        Cubemap::sunmap.generate({256, 256}, *Vk::ShaderModule::comp_starNoise, progress,
+                                 std::vector<uint32_t>(StarCells::build().size(), 0));
+        for (int frame = 0; frame < 1000 && progress.load() < 3; ++frame) context.drawFrame();
+
+        auto world = std::make_shared<SinglePlayerWorld>(path);
+        std::shared_ptr<Player> player = world->getThePlayer();
+        if (!player) return fail("The survival world did not open");
+        player->setHudVisible(false);
+        Display::navPush<TimedWorldDisplay>(world, player);
+        auto* screen = static_cast<TimedWorldDisplay*>(Display::navStack.back().get());
+        ChunkWindow& window = *screen->getChunkWindow();
+
+        // The visible box loaded, generated and linked into the tree.
+        const double loadStart = clockSeconds(CLOCK_MONOTONIC);
+        for (int step = 0; clockSeconds(CLOCK_MONOTONIC) - loadStart < loadLimitSeconds; ++step) {
+            screen->fastUpdate();
+            screen->update();
+            // A slow frame is followed by at most 16 updates, as in the game.
+            if (step % 16 == 0) context.drawFrame();
+            if (!allBucketsEmpty(window)) continue;
+            awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+            screen->fastUpdate();
+            screen->update();
+            if (allBucketsEmpty(window)) break;
+        }
+        loadSeconds = clockSeconds(CLOCK_MONOTONIC) - loadStart;
+        const auto box = window.getVisibleBox();
+        shownChunks = size_t(int(box.maxX - box.minX) / 16) * size_t(int(box.maxY - box.minY) / 16) *
+                      size_t(int(box.maxZ - box.minZ) / 16);
+        treeNodes = window.getTree().getNodesInUse();
+
+        // Noon, the eye two blocks above the ground at the player's column.
+        world->setTimeOfDay(21600);
+        const auto at = player->getPosition();
+        const int x = static_cast<int>(std::floor(static_cast<double>(at.x)));
+        const int y = static_cast<int>(std::floor(static_cast<double>(at.y)));
+        int ground = static_cast<int>(box.minZ);
+        for (int z = static_cast<int>(box.maxZ) - 1; z >= static_cast<int>(box.minZ); --z) {
+            Block* block = world->getBlockAt({x, y, z});
+            if (block && block->getName() != "main:air") {
+                ground = z;
+                break;
+            }
+        }
+        player->setPosition({fixed(double(x) + 0.5), fixed(double(y) + 0.5), fixed(double(ground + 2))});
+        player->setPitch(0.2f);
+
+        auto present = [&](int frames) {
+            for (int presented = 0; presented < frames;) {
+                player->setYaw(player->getYaw() + turnPerFrame);
+                presented += context.drawFrame() ? 1 : 0;
+            }
+        };
+        present(4); // both frame slots drawn before timing starts
+        for (int run = 0; run < runs; ++run) {
+            const double drawer = screen->drawerSeconds, wall = clockSeconds(CLOCK_MONOTONIC),
+                         process = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            present(framesPerRun);
+            samples.push_back({(screen->drawerSeconds - drawer) / framesPerRun,
+                               (clockSeconds(CLOCK_MONOTONIC) - wall) / framesPerRun,
+                               (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) / framesPerRun});
+        }
+        // The figures first, whatever the teardown does.
+        std::cout.flush();
+        dup2(savedOut, 1);
+        printResults(samples, device, shownChunks, treeNodes, loadSeconds);
+        std::fflush(stdout);
+        dup2(null, 1);
+        context.getDevice()->waitIdle();
+        window.purge();
+        Display::navStack.clear();
+        world->beginClosing();
+        world->close();
+        for (int i = 0; i < 1000 && !world->isShutdownReady(); ++i) awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        player.reset(); // the player's view lets go of its chunks in the world
+        world.reset();
+    }
+    GraphicsContext::releaseStatics();
+    sdl::quit();
+    std::filesystem::remove_all(folder, error);
+
+    std::cout.flush();
+    dup2(savedOut, 1);
+    close(savedOut);
+    close(null);
+    return 0;
+}

@@ -1,0 +1,128 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// Adds the lights of each pixel's cluster to the light image: a light's
+// flickering colour × 30 / distance² (blocks), faded out towards its reach,
+// weighted by how squarely the surface faces it and, with shadows on,
+// by what a ray through the voxel tree meets on its way to the light.
+#include "world.glsl"
+#include "lights.glsl"
+
+layout(local_size_x = 16, local_size_y = 16, local_size_z = 1) in;
+
+layout(std430, set = 1, binding = 0) readonly buffer Clusters {
+    uint listTop;
+    uint scopeCount;
+    uvec2 clusters[];
+};
+layout(std430, set = 2, binding = 0) readonly buffer ClusterLights {
+    uint clusterLights[];
+};
+layout(std430, set = 3, binding = 0) readonly buffer Lights {
+    Light lights[];
+};
+layout(set = 4, binding = 0, rgba32f) uniform readonly image2D imageA;
+layout(set = 4, binding = 1, rgba32f) uniform readonly image2D imageB;
+layout(set = 5, binding = 0, rgba32f) uniform image2D lightImage;
+layout(std430, set = 6, binding = 0) readonly buffer Tree {
+    uint nodes[];
+};
+layout(std430, set = 7, binding = 0) readonly buffer Palette {
+    uint palette[];
+};
+
+#include "voxelTree.glsl"
+
+// What reaches the light in voxel `source` from `start` (voxels from the
+// camera voxel's corner) through the tree: 0 behind an opaque voxel, else
+// what the translucent cells on the way let through, tinted by their
+// colour. The light's own block does not shade it.
+vec3 transmission(vec3 start, ivec3 source) {
+    vec3 toTarget = vec3(source - frame.cameraVoxel) + 0.5 - start;
+    float span = length(toTarget);
+    if (span < 1e-4) return vec3(1.0);
+    ivec3 sourceBlock = source >> 3;
+    vec3 dir = toTarget / span;
+    vec3 safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
+    vec3 inv = 1.0 / safeDir;
+    vec3 p = start;
+    ivec3 cur = ivec3(floor(p));
+    vec3 through = vec3(1.0);
+    float travelled = 0.0;
+    for (int i = 0; i < maxSteps; ++i) {
+        ivec3 voxel = frame.cameraVoxel + cur;
+        if (voxel >> 3 == sourceBlock) break;
+        uvec3 u = uvec3(voxel) & 0x7FFFu;
+        int level;
+        int record = recordOf(findLeaf(u, level));
+        if (record >= 0) {
+            vec4 color = unpackWord(palette[uint(record) * 5u]);
+            if (color.a > 0.999) return vec3(0.0);
+            through *= mix(vec3(1.0), srgbToLinear(color.rgb), color.a);
+        }
+        int size = 1 << level;
+        ivec3 cellMin = cur - ivec3(u & uint(size - 1));
+        ivec3 cellMax = cellMin + size;
+        vec3 bound = mix(vec3(cellMin), vec3(cellMax), greaterThan(dir, vec3(0.0)));
+        vec3 t = (bound - p) * inv;
+        t = mix(t, vec3(1e30), equal(dir, vec3(0.0)));
+        int axis = t.x <= t.y && t.x <= t.z ? 0 : (t.y <= t.z ? 1 : 2);
+        float step = max(t[axis], 0.0);
+        travelled += step;
+        if (travelled >= span) break;
+        p += dir * step;
+        ivec3 next = clamp(ivec3(floor(p)), cellMin, cellMax - 1);
+        next[axis] = dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis] - 1;
+        p[axis] = float(dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis]);
+        cur = next;
+    }
+    return through;
+}
+
+void main() {
+    ivec2 pixel = ivec2(gl_GlobalInvocationID.xy);
+    if (pixel.x >= int(frame.renderSize.x) || pixel.y >= int(frame.renderSize.y)) return;
+    vec4 a = imageLoad(imageA, pixel);
+    if (a.w == 0.0) return; // the sky: no surface to light
+    vec3 normal = a.xyz;
+    vec3 surface = imageLoad(imageB, pixel).xyz;
+
+    float depth = clamp(-(frame.view * vec4(surface, 1.0)).z, 0.1, frame.viewDistance);
+    uvec2 tile = min(uvec2(pixel) / 16u, frame.lightTiles - 1u);
+    uint c = clusterIndex(tile, depthSlice(depth));
+    if (c >= uint(clusters.length())) return;
+    uvec2 list = clusters[c];
+    uint end = min(maxListEntries, uint(clusterLights.length()));
+    if (list.x >= end) return;
+    end = min(end, list.x + min(list.y, end - list.x));
+
+    float t = float(frame.ticks);
+    float flicker = 0.333 * (sin(t * 0.005) + sin(t * 0.0157075) + sin(t * 0.0079615));
+    bool shadows = (frame.featureBits & featureShadows) != 0u;
+    // The shadow rays leave from just off the surface, in voxels.
+    vec3 start = surface * 8.0 + frame.cameraFraction + normal * 0.05;
+    uint lightCount = uint(lights.length());
+    vec3 sum = vec3(0.0);
+    for (uint k = list.x; k < end; ++k) {
+        uint slot = clusterLights[k];
+        if (slot >= lightCount) continue;
+        Light light = lights[slot];
+        if (light.reach <= 0) continue;
+        vec3 toLight = lightCentre(light) - surface;
+        float distance2 = dot(toLight, toLight);
+        float reach = float(light.reach);
+        if (distance2 >= reach * reach) continue;
+        float facing = 1.0;
+        if (!isAtCamera(light)) {
+            facing = dot(normal, toLight * inversesqrt(max(distance2, 1e-8)));
+            if (facing <= 0.0) continue;
+        }
+        vec3 color = clamp(light.color + light.variance * flicker, 0.0, 1.0);
+        float fade = 1.0 - distance2 / (reach * reach);
+        vec3 contribution = color * 30.0 / max(distance2, 1.0) * facing * fade * fade;
+        if (shadows) contribution *= transmission(start, light.position);
+        sum += contribution;
+    }
+    if (sum == vec3(0.0)) return;
+    vec4 light = imageLoad(lightImage, pixel);
+    imageStore(lightImage, pixel, vec4(light.rgb + sum, light.a));
+}

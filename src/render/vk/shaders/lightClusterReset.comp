@@ -1,0 +1,23 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// Empties the cluster grid: both header words and every cluster's
+// (list offset, light count).
+#include "world.glsl"
+#include "lights.glsl"
+
+layout(local_size_x = 256, local_size_y = 1, local_size_z = 1) in;
+
+layout(std430, set = 1, binding = 0) buffer Clusters {
+    uint listTop;
+    uint scopeCount;
+    uvec2 clusters[];
+};
+
+void main() {
+    uint c = linearInvocation();
+    if (c == 0u) {
+        listTop = 0u;
+        scopeCount = 0u;
+    }
+    if (c < min(clusterCount(), uint(clusters.length()))) clusters[c] = uvec2(0u);
+}

@@ -1,0 +1,66 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// Per cluster, the slots of the lights whose scopes cover it, in scope
+// order, appended to the shared light list.
+#include "world.glsl"
+#include "lights.glsl"
+
+layout(local_size_x = 256, local_size_y = 1, local_size_z = 1) in;
+
+layout(push_constant) uniform Count {
+    uint lightCount;
+} pushed;
+
+layout(std430, set = 1, binding = 0) buffer Clusters {
+    uint listTop;
+    uint scopeCount;
+    uvec2 clusters[];
+};
+layout(std430, set = 2, binding = 0) readonly buffer Scopes {
+    Scope scopes[];
+};
+layout(std430, set = 3, binding = 0) writeonly buffer ClusterLights {
+    uint clusterLights[];
+};
+
+bool covers(Scope s, uvec3 cluster) {
+    return s.last.w != 0u || (all(greaterThanEqual(cluster, s.first.xyz)) && all(lessThanEqual(cluster, s.last.xyz)));
+}
+
+void main() {
+    uint c = linearInvocation();
+    if (c >= min(clusterCount(), uint(clusters.length()))) return;
+    uint perColumn = frame.lightTiles.y * depthSlices;
+    uvec3 cluster = uvec3(c / perColumn, (c % perColumn) / depthSlices, c % depthSlices);
+    // Every light has at most one scope; a count past the records was not written.
+    uint scopesWritten = min(min(scopeCount, uint(scopes.length())), pushed.lightCount);
+
+    uint count = 0u;
+    for (uint s = 0u; s < scopesWritten; ++s)
+        if (covers(scopes[s], cluster)) ++count;
+    uint offset = 0u;
+    if (count > 0u) {
+        // The top stops once the list is full, so that it never wraps round
+        // onto lists written earlier.
+        uint seen = listTop;
+        for (;;) {
+            if (seen >= maxListEntries) {
+                offset = maxListEntries;
+                break;
+            }
+            uint before = atomicCompSwap(listTop, seen, seen + count);
+            if (before == seen) {
+                offset = seen;
+                break;
+            }
+            seen = before;
+        }
+    }
+    clusters[c] = uvec2(offset, count);
+    if (count == 0u) return;
+
+    uint end = min(maxListEntries, uint(clusterLights.length()));
+    uint position = offset;
+    for (uint s = 0u; s < scopesWritten && position < end; ++s)
+        if (covers(scopes[s], cluster)) clusterLights[position++] = scopes[s].first.w;
+}
