@@ -36,9 +36,10 @@ using testutil::helpLine;
 using testutil::successLine;
 using Lines = std::vector<ChatLine>;
 
-class AdminHost : public testutil::ServerBlockWorld, public IServerAdministration {
+// The server world's administration, stood in for over the user database:
+// the commands the server world registers reach these overrides.
+class AdminHost : public testutil::ServerBlockWorld {
 public:
-    AdminHost() { registerAdministrationCommands(*this); }
 
     bool kick(const std::string& name, const std::string& reason) override {
         if (!getPlayer(name)) return false;
