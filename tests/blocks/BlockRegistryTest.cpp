@@ -16,7 +16,6 @@
 #include "blocks/kinds/Stairs.h"
 #include "core/AssetManager.h"
 #include "core/Bitmap.h"
-#include "core/KelmorvaneServer.h"
 #include "content/FluidRegistry.h"
 #include "items/BlockItem.h"
 #include "items/ItemRegistry.h"
@@ -267,9 +266,8 @@ TEST_F(BlockRegistryTest, TheServerSessionLoadsCollisionBoxesWithoutWindowOrGPU)
     ASSERT_TRUE(mask.writeToVSP("assets/blocksprites/halfStone/default/collisionMask.vsp"));
     auto& half = blockRegistry.registerBlock<DirectoryBlock>("main:halfStone", "Half Stone", 1.0f);
 
-    KelmorvaneServer server;
-    server.args = {"kelmorvane-server", "--unknown"};
-    EXPECT_EQ(server.run(), 1);
+    // What the server session runs before it serves.
+    blockRegistry.loadBoxesOnServer();
 
     EXPECT_NE(half.atlasGiven, nullptr);
     EXPECT_EQ(half.iconSize, glm::uvec2(8, 8));

@@ -44,7 +44,9 @@ struct ServerFolder {
         EXPECT_NE(init.out.find("User database created."), std::string::npos) << init.out;
         testutil::writeFile(path + "/kelmorvane-server.conf",
                             "serverPort=" + std::to_string(port) +
-                                "\nallowRegisterRequests=yes\nautoApproveRegisterRequests=yes\n");
+                                "\nallowRegisterRequests=yes\nautoApproveRegisterRequests=yes\n"
+                                // Players see two chunks round: a short view loads fast under the sanitizers.
+                                "horizontalViewDistance=2\nverticalViewDistance=2\n");
         AtomicDataStore store;
         EXPECT_TRUE(store.open(path + "/" + worldFile)) << store.getError();
         std::vector<uint8_t> record;

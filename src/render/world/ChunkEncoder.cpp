@@ -108,6 +108,8 @@ void ChunkEncoder::refreshBlock(const Position& position) {
     updateBlockSound(cell, block->getBackgroundSound(meta));
     updateBlockEffectTable(cell, *block, meta);
     updateBlockLight(cell, *block, meta);
+    // A change may split nodes; a full tree keeps the block's old look.
+    if (!window.getTree().hasRoomFor(16)) return;
     subtree.setBlock(window.getTree(), position, sprite);
 }
 

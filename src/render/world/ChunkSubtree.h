@@ -18,6 +18,8 @@ class ChunkSubtree {
 public:
     using Position = glm::vec<3, cint<int>>;
     static constexpr uint32_t cellCount = 4096;
+    // The most nodes a chunk's subtree owns: its levels above the blocks.
+    static constexpr uint32_t maxOwnedNodes = 1 + 8 + 64 + 512;
 
     // Cell index of local coordinates 0 to 15, x fastest.
     static uint32_t cellIndex(int x, int y, int z) { return uint32_t(x) | uint32_t(y) << 4 | uint32_t(z) << 8; }

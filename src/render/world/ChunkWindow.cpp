@@ -6,11 +6,13 @@
 #include "World/Chunk.h"
 #include "World/World.h"
 #include "core/ILightingStage.h"
+#include "core/Format.h"
 #include "core/Log.h"
 #include "entities/Player.h"
 #include "platform/Clock.h"
 #include "render/GraphicsContext.h"
 #include "render/world/ChunkEncoder.h"
+#include "render/world/ChunkSubtree.h"
 #include "render/world/GPUMirroredArray.h"
 
 namespace chunk_window_detail {
@@ -231,6 +233,15 @@ void ChunkWindow::checkEncodingChunks() {
                 removeSwapLast(bucket, k);
                 held->detach();
                 continue;
+            }
+            // A tree past what the device can hold would end the game: nearer
+            // chunks stay shown and the rest wait until some leave the view.
+            if (!tree.hasRoomFor(ChunkSubtree::maxOwnedNodes + 16 + treeHeadroom)) {
+                if (!treeFullNoted)
+                    Log::warn(formatString("The voxel tree is full ($+ nodes): chunks further away are not drawn.",
+                                           tree.nodeLimit()));
+                treeFullNoted = true;
+                return;
             }
             if (chunk.tryEncodeIntoSVO()) {
                 std::shared_ptr<Chunk> held = bucket[k];

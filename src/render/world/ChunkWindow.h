@@ -38,6 +38,9 @@ public:
     using Particle = ParticlesStage::Particle;
     static constexpr int bucketCount = 32;
     static constexpr int encodesPerUpdate = 32;
+    // Nodes kept free for the shown chunks' block changes; a chunk is only
+    // encoded while its own nodes, the path to it and this still fit.
+    static constexpr uint64_t treeHeadroom = 65536;
 
     // With a graphics context the tree and the particle pool live on its
     // device; without one (tests) on the host only. The lights go to the
@@ -115,6 +118,7 @@ private:
     std::unique_ptr<GPUMirroredArray<Particle>> gpuParticles;
     std::vector<uint64_t> freeParticles;
     bool particlesRescanned = false;
+    bool treeFullNoted = false;
     glm::ivec3 effectOrigin{0};
     glm::dvec3 priorityOrigin{0.0};
     std::mutex submittedMutex;

@@ -93,7 +93,9 @@ void VoxelTree::markNodeForUpdate(uint32_t node) {
 }
 
 uint64_t VoxelTree::nodeLimit() const {
-    return std::min<uint64_t>(device->getProperties().limits.maxStorageBufferRange / voxelTreeNodeBytes, maxNodes);
+    const uint64_t cap = std::min(nodeCap, maxNodes);
+    if (!device) return cap;
+    return std::min<uint64_t>(device->getProperties().limits.maxStorageBufferRange / voxelTreeNodeBytes, cap);
 }
 
 std::optional<uint64_t> VoxelTree::grownCapacity(uint64_t current, uint64_t nodeCount, uint64_t limit) {

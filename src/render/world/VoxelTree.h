@@ -76,6 +76,12 @@ public:
     // answered unchanged.
     uint32_t releaseNodeIfUniform(uint32_t value);
     uint64_t getNodesInUse() const { return nodes.size() - freeNodes.size(); }
+    // The most nodes the tree can upload: the device's storage-buffer range
+    // (maxNodes on the host), or the lower cap given.
+    uint64_t nodeLimit() const;
+    void capNodes(uint64_t limit) { nodeCap = limit; }
+    // Whether `more` nodes still fit under the limit.
+    bool hasRoomFor(uint64_t more) const { return getNodesInUse() + more <= nodeLimit(); }
 
     // Records into cmd (the frame's command buffer, ahead of the passes that
     // read the tree) the first upload, any growth of the node buffer and the
@@ -103,7 +109,6 @@ private:
     uint32_t takeIndex();
     std::shared_ptr<Vk::Buffer> makeNodeBuffer(uint64_t capacity);
     void bindTreeSet();
-    uint64_t nodeLimit() const;
 
     std::shared_ptr<Vk::Device> device;
     std::vector<uint32_t> freeNodes;
@@ -112,6 +117,7 @@ private:
     std::optional<HostVisibleVector<Update>> updates;
     std::shared_ptr<Vk::Buffer> nodeBuffer;
     uint64_t gpuCapacity = 0;
+    uint64_t nodeCap = maxNodes;
     std::shared_ptr<Vk::DescriptorPool> descriptorPool;
     std::shared_ptr<Vk::DescriptorSet> treeSet;
     // Per node, 1 + its slot in updates when it is queued this frame, else 0.

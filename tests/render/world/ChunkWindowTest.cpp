@@ -29,6 +29,7 @@
 #include "render/world/ChunkWindow.h"
 #include "support/ChunkFixtures.h"
 #include "support/CrashCheck.h"
+#include "support/LogCapture.h"
 #include "support/WorldgenFixtures.h"
 
 namespace chunk_window_test {
@@ -279,6 +280,25 @@ TEST_F(ChunkWindowTest, ChunkSubmittedOutOfViewIsEncodedOnceItEnters) {
     ASSERT_TRUE(settle());
     ASSERT_TRUE(chunk->hasEncoder());
     EXPECT_EQ(valueAt(window->getTree(), {32 + 3, 4, 5}), lampSprite + 1);
+}
+
+TEST_F(ChunkWindowTest, AFullTreeLeavesFurtherChunksWaitingAndSaysSoOnce) {
+    testutil::LogCapture log;
+    makeWindow();
+    // Room for the reserve and a few lamps' nodes only.
+    const uint64_t cap = window->getTree().getNodesInUse() + ChunkWindow::treeHeadroom + ChunkSubtree::maxOwnedNodes + 16 + 20;
+    window->getTree().capNodes(cap);
+    window->setVisibleBox(Box(0, 0, 0, 64, 64, 64));
+    EXPECT_FALSE(settle());
+    EXPECT_GT(queued(), 0u);
+    EXPECT_LE(window->getTree().getNodesInUse(), cap);
+    const std::vector<std::string> said = log.with("The voxel tree is full");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "The voxel tree is full (" + std::to_string(cap) + " nodes): chunks further away are not drawn.");
+    // Once the view shrinks, what is left fits and is drawn.
+    window->setVisibleBox(Box(0, 0, 0, 16, 16, 16));
+    EXPECT_TRUE(settle());
+    EXPECT_EQ(valueAt(window->getTree(), {3, 4, 5}), lampSprite + 1);
 }
 
 TEST_F(ChunkWindowTest, ClosingWaitsForGridJobsStillRunning) {
