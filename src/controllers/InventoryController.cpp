@@ -240,29 +240,24 @@ ItemStack InventoryController::leftClick(const std::string& group, uint32_t slot
         }
         return cursor;
     }
-    ItemStore* store = storeOf(group);
-    if (!store || slot >= static_cast<uint32_t>(store->getNumSlots())) return cursor;
-    int index = static_cast<int>(slot);
-    ItemStack slotCopy = store->getStackInSlot(index);
-    ItemStack cursorCopy = cursor;
-    slotCopy.leftMergeFrom(cursorCopy);
-    if (!acceptsClick(*store, index, slotCopy)) return cursor;
-    store->setStackInSlot(index, slotCopy);
-    cursorCopy.onMovedBy(player);
-    cursor = cursorCopy;
-    if (group == equipmentGroup) dropBagBinding(index);
-    return cursor;
+    return mergeClick(group, slot, &ItemStack::leftMergeFrom);
 }
 
 ItemStack InventoryController::rightClick(const std::string& group, uint32_t slot) {
+    return mergeClick(group, slot, &ItemStack::rightMergeFrom);
+}
+
+ItemStack InventoryController::mergeClick(const std::string& group, uint32_t slot,
+                                          void (ItemStack::*merge)(ItemStack&)) {
     Player& player = getPlayer();
     ItemStack& cursor = player.getCursorStack();
     ItemStore* store = storeOf(group);
     if (!store || slot >= static_cast<uint32_t>(store->getNumSlots())) return cursor;
     int index = static_cast<int>(slot);
+    // Merged on copies: a slot that refuses the result keeps both as they were.
     ItemStack slotCopy = store->getStackInSlot(index);
     ItemStack cursorCopy = cursor;
-    slotCopy.rightMergeFrom(cursorCopy);
+    (slotCopy.*merge)(cursorCopy);
     if (!acceptsClick(*store, index, slotCopy)) return cursor;
     store->setStackInSlot(index, slotCopy);
     cursorCopy.onMovedBy(player);

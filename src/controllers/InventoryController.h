@@ -112,6 +112,8 @@ private:
     void dropBagBinding(int equipmentSlot);
     ItemStack leftClick(const std::string& group, uint32_t slot);
     ItemStack rightClick(const std::string& group, uint32_t slot);
+    // A click that merges the cursor stack into the slot's by `merge`.
+    ItemStack mergeClick(const std::string& group, uint32_t slot, void (ItemStack::*merge)(ItemStack&));
     void shiftClick(const std::string& group, uint32_t slot);
     void makeRecipe(uint32_t recipeId);
     void applyBagSetting(uint32_t equipmentSlot, const std::string& key, const std::vector<uint8_t>& value);

@@ -26,22 +26,8 @@ using Lines = std::vector<ChatLine>;
 using Type = Protocol::MessageType;
 
 // A logged-in client that types chat lines and reads the chat it is sent.
-struct Typist {
-    LoopbackServer& server;
-    uint64_t socket = invalidSocket;
-    uint64_t playerId = 0;
-
-    Typist(LoopbackServer& server, const std::string& name, bool admin) : server(server) {
-        server.addUser(name, "pw", admin);
-        LoginOutcome outcome = server.run([&] {
-            PasswordAuthenticator authenticator(name, "pw");
-            return connectToServer(server.address(), authenticator);
-        });
-        EXPECT_EQ(outcome.kind, LoginOutcome::Kind::Connected) << outcome.text;
-        socket = outcome.connection.socket;
-        playerId = outcome.connection.playerId;
-    }
-    ~Typist() { closeSocket(socket); }
+struct Typist : testutil::LoggedInClient {
+    Typist(LoopbackServer& server, const std::string& name, bool admin) : LoggedInClient(server, name, admin) {}
 
     // Sends the line as its player's chat message; the `count` chat lines
     // that follow the echo of the line.

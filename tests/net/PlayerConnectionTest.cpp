@@ -19,22 +19,8 @@ using Bytes = std::vector<uint8_t>;
 using Type = Protocol::MessageType;
 
 // A logged-in client reading frames as a remote world does.
-struct Client {
-    LoopbackServer& server;
-    uint64_t socket = invalidSocket;
-    uint64_t playerId = 0;
-
-    Client(LoopbackServer& server, const std::string& name, bool admin = true) : server(server) {
-        server.addUser(name, "pw", admin);
-        LoginOutcome outcome = server.run([&] {
-            PasswordAuthenticator authenticator(name, "pw");
-            return connectToServer(server.address(), authenticator);
-        });
-        EXPECT_EQ(outcome.kind, LoginOutcome::Kind::Connected) << outcome.text;
-        socket = outcome.connection.socket;
-        playerId = outcome.connection.playerId;
-    }
-    ~Client() { closeSocket(socket); }
+struct Client : testutil::LoggedInClient {
+    Client(LoopbackServer& server, const std::string& name, bool admin = true) : LoggedInClient(server, name, admin) {}
 
     bool send(Type type, const Bytes& payload) {
         uint8_t typeByte;

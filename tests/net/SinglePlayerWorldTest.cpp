@@ -24,6 +24,7 @@
 #include "entities/Player.h"
 #include "platform/Clock.h"
 #include "storage/WorldIndex.h"
+#include "support/AirWorldFile.h"
 #include "support/ChunkFixtures.h"
 #include "support/ChunkWait.h"
 #include "support/SimulatedDisk.h"
@@ -39,30 +40,6 @@ using testutil::SimulatedCrash;
 using testutil::SimulatedDisk;
 
 uint64_t frozenClock() { return 50000; }
-
-// A flat world of two air layers over air, made by the developer tool; with
-// `cheats` its header's cheats flag is set.
-std::string makeFlatWorld(const testutil::TempDir& dir, const std::string& name, bool cheats) {
-    EXPECT_EQ(testutil::runProgram("kelmorvane-devtool", {"mkworld", name, "main:flat", "main:air*2", "main:air"},
-                                   dir.path())
-                  .exitCode,
-              0);
-    const std::string path = dir.file(name);
-    if (cheats) {
-        AtomicDataStore store;
-        EXPECT_TRUE(store.open(path));
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(store.read("windex.dat", bytes));
-        WorldIndex index;
-        std::string error;
-        EXPECT_NE(index.deserialize(bytes.data(), bytes.size(), error, false), 0u) << error;
-        index.enableCheats();
-        std::vector<uint8_t> header;
-        index.serialize(header);
-        EXPECT_TRUE(store.update({{"windex.dat", header}}, 1).empty());
-    }
-    return path;
-}
 
 class SinglePlayerWorldTest : public ::testing::Test {
 protected:
@@ -85,7 +62,7 @@ protected:
 // Each line as a chat message (code 6 and the bytes) from the player: the
 // lines the player's chat box shows afterwards.
 TEST_F(SinglePlayerWorldTest, EveryChatLineIsACommandLine) {
-    const std::string path = makeFlatWorld(dir, "w.kelmorvane", false);
+    const std::string path = testutil::makeAirWorld(dir, "w.kelmorvane", false);
     struct Case {
         std::string bytes;
         std::vector<std::string> shown;
@@ -123,7 +100,7 @@ TEST_F(SinglePlayerWorldTest, EveryChatLineIsACommandLine) {
 
 TEST_F(SinglePlayerWorldTest, CheatsGiveThePlayerEveryPermission) {
     for (bool cheats : {false, true}) {
-        const std::string path = makeFlatWorld(dir, cheats ? "cheats.kelmorvane" : "plain.kelmorvane", cheats);
+        const std::string path = testutil::makeAirWorld(dir, cheats ? "cheats.kelmorvane" : "plain.kelmorvane", cheats);
         SinglePlayerWorld world(path);
         ASSERT_EQ(world.getFatalError(), "");
         std::shared_ptr<Player> player = world.getThePlayer();
@@ -171,7 +148,7 @@ public:
 };
 
 TEST_F(SinglePlayerWorldTest, EachFrameTheChunkWindowShowsTheViewBoxAroundThePlayer) {
-    const std::string path = makeFlatWorld(dir, "w.kelmorvane", false);
+    const std::string path = testutil::makeAirWorld(dir, "w.kelmorvane", false);
     const Settings saved = settings;
     settings.horizontalViewDistance = 2;
     settings.verticalViewDistance = 1;
@@ -206,7 +183,7 @@ TEST_F(SinglePlayerWorldTest, EachFrameTheChunkWindowShowsTheViewBoxAroundThePla
 }
 
 TEST_F(SinglePlayerWorldTest, SoundsPlayAtTheBlockCentre) {
-    const std::string path = makeFlatWorld(dir, "w.kelmorvane", false);
+    const std::string path = testutil::makeAirWorld(dir, "w.kelmorvane", false);
     SinglePlayerWorld world(path);
     ASSERT_EQ(world.getFatalError(), "");
     SoundRecorder recorder;
@@ -270,7 +247,7 @@ PlayState play(SimulatedDisk& disk, std::optional<fixed3> moveTo, const std::str
 }
 
 TEST_F(SinglePlayerWorldTest, ThePlayerRecordIsCommittedWithTheWorld) {
-    const std::string path = makeFlatWorld(dir, "w.kelmorvane", false);
+    const std::string path = testutil::makeAirWorld(dir, "w.kelmorvane", false);
     std::ifstream file(path, std::ios::binary);
     std::string created((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 

@@ -32,6 +32,7 @@
 #include "net/SinglePlayerWorld.h"
 #include "platform/Clock.h"
 #include "storage/WorldIndex.h"
+#include "support/AirWorldFile.h"
 #include "support/ChatRecorder.h"
 #include "support/ChunkWait.h"
 #include "support/LogCapture.h"
@@ -66,30 +67,6 @@ public:
 };
 const char* const DumpProbe::compName = "test:dumpProbe";
 uint64_t DumpProbe::compIndex = 0;
-
-// A flat world of air made by the developer tool in the folder, its cheats
-// flag set when asked.
-std::string makeAirWorld(const testutil::TempDir& dir, const std::string& name, bool cheats) {
-    EXPECT_EQ(testutil::runProgram("kelmorvane-devtool", {"mkworld", name, "main:flat", "main:air*2", "main:air"},
-                                   dir.path())
-                  .exitCode,
-              0);
-    const std::string path = dir.file(name);
-    if (cheats) {
-        AtomicDataStore store;
-        EXPECT_TRUE(store.open(path));
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(store.read("windex.dat", bytes));
-        WorldIndex index;
-        std::string error;
-        EXPECT_NE(index.deserialize(bytes.data(), bytes.size(), error, false), 0u) << error;
-        index.enableCheats();
-        std::vector<uint8_t> header;
-        index.serialize(header);
-        EXPECT_TRUE(store.update({{"windex.dat", header}}, 1).empty());
-    }
-    return path;
-}
 
 // Everything the commands may change: the player, the world's clock and
 // the settings.
@@ -315,7 +292,7 @@ std::vector<Row> rows() {
 // With cheats the player holds every permission: each line's replies, and
 // its change (or that nothing changed).
 TEST_F(WorldCommandsTest, EachCommandAnswersAndActsInACheatWorld) {
-    SinglePlayerWorld world(makeAirWorld(dir, "cheats.kelmorvane", true));
+    SinglePlayerWorld world(testutil::makeAirWorld(dir, "cheats.kelmorvane", true));
     ASSERT_EQ(world.getFatalError(), "");
     std::shared_ptr<Player> player = world.getThePlayer();
     ASSERT_TRUE(player);
@@ -346,7 +323,7 @@ TEST_F(WorldCommandsTest, EachCommandAnswersAndActsInACheatWorld) {
 // Without cheats the player holds no permission: every command but "help"
 // answers with the permission reply, whatever the words, and changes nothing.
 TEST_F(WorldCommandsTest, WithoutPermissionNothingButHelpRuns) {
-    SinglePlayerWorld world(makeAirWorld(dir, "plain.kelmorvane", false));
+    SinglePlayerWorld world(testutil::makeAirWorld(dir, "plain.kelmorvane", false));
     ASSERT_EQ(world.getFatalError(), "");
     std::shared_ptr<Player> player = world.getThePlayer();
     ASSERT_TRUE(player);

@@ -20,7 +20,9 @@
 #include "controllers/ControllerRegistry.h"
 #include "core/Settings.h"
 #include "entities/Player.h"
+#include "net/ClientLogin.h"
 #include "net/Frame.h"
+#include "net/PasswordAuthenticator.h"
 #include "net/PlayerConnection.h"
 #include "net/Server.h"
 #include "net/ServerHandshake.h"
@@ -155,6 +157,28 @@ struct RawClient {
         Frame::append(frame, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
         return write(frame);
     }
+};
+
+// A client logged in to the loopback server under a new account ("pw");
+// its socket closes with it.
+struct LoggedInClient {
+    LoopbackServer& server;
+    uint64_t socket = invalidSocket;
+    uint64_t playerId = 0;
+
+    LoggedInClient(LoopbackServer& server, const std::string& name, bool admin) : server(server) {
+        server.addUser(name, "pw", admin);
+        LoginOutcome outcome = server.run([&] {
+            PasswordAuthenticator authenticator(name, "pw");
+            return connectToServer(server.address(), authenticator);
+        });
+        EXPECT_EQ(outcome.kind, LoginOutcome::Kind::Connected) << outcome.text;
+        socket = outcome.connection.socket;
+        playerId = outcome.connection.playerId;
+    }
+    ~LoggedInClient() { closeSocket(socket); }
+    LoggedInClient(const LoggedInClient&) = delete;
+    LoggedInClient& operator=(const LoggedInClient&) = delete;
 };
 
 // The first connection to `listening` within about five seconds, or invalidSocket.

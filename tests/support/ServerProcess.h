@@ -49,41 +49,6 @@ inline uint16_t freeLoopbackPort() {
     return port;
 }
 
-// Runs a program with `input` as its standard input.
-inline ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std::string>& args,
-                                         const std::string& cwd, const std::string& input) {
-    TempDir capture;
-    std::string inPath = capture.file("in"), outPath = capture.file("out"), errPath = capture.file("err");
-    writeFile(inPath, input);
-    std::string path = binPath(exe);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        int in = open(inPath.c_str(), O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ProcessResult result;
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    return result;
-}
-
 // One run of kelmorvane-server in `dir` (which holds its settings and files).
 class ServerProcess {
 public:

@@ -57,7 +57,9 @@ std::string binPath(const std::string& exe) {
     return path;
 }
 
-ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
+// The program's standard input reads the file at `inPath`.
+static ProcessResult runProgramReadingFrom(const std::string& exe, const std::vector<std::string>& args,
+                                           const std::string& cwd, const std::string& inPath) {
     TempDir capture;
     std::string outPath = capture.file("out"), errPath = capture.file("err");
     std::string path = binPath(exe);
@@ -73,7 +75,7 @@ ProcessResult runProgram(const std::string& exe, const std::vector<std::string>&
         if (chdir(cwd.c_str()) != 0) _exit(127);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(inPath.c_str(), O_RDONLY);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -89,6 +91,17 @@ ProcessResult runProgram(const std::string& exe, const std::vector<std::string>&
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
+}
+
+ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
+    return runProgramReadingFrom(exe, args, cwd, "/dev/null");
+}
+
+ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std::string>& args,
+                                  const std::string& cwd, const std::string& input) {
+    TempDir capture;
+    writeFile(capture.file("in"), input);
+    return runProgramReadingFrom(exe, args, cwd, capture.file("in"));
 }
 
 std::string crashLogOf(const std::function<void()>& body) {

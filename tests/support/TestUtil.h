@@ -44,6 +44,9 @@ struct ProcessResult {
 };
 // Runs an executable (a name in the build's bin folder, or an absolute path) in the given working folder.
 ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd);
+// The same with `input` as its standard input.
+ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std::string>& args,
+                                  const std::string& cwd, const std::string& input);
 std::string binPath(const std::string& exe);
 
 // Runs `body` in a death test with the log opened on a file of its own and
