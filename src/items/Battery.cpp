@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "core/Format.h"
+#include "items/ChargeAmounts.h"
 #include "entities/Player.h"
 #include "items/IChemicalReactorAccess.h"
 #include "machines/MChemicalReactor.h"
@@ -18,21 +19,11 @@ Battery::Battery(std::string name) : StatefulItem(std::move(name)) {
 }
 
 int Battery::pullEnergy(ItemStack& stack, int amount) const {
-    if (amount <= 0)
-        return 0;
-    int32_t& energy = state(stack);
-    int taken = std::min(energy, amount);
-    energy -= taken;
-    return taken;
+    return charge_amounts::take(state(stack), amount);
 }
 
 int Battery::pushEnergy(ItemStack& stack, int amount) const {
-    if (amount <= 0)
-        return 0;
-    int32_t& energy = state(stack);
-    int accepted = std::min(capacity - energy, amount);
-    energy += accepted;
-    return accepted;
+    return charge_amounts::give(state(stack), capacity, amount);
 }
 
 std::string Battery::getDisplayName(const ItemStack&) const {

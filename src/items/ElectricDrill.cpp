@@ -6,6 +6,7 @@
 #include "blocks/Block.h"
 #include "core/Sound.h"
 #include "entities/Player.h"
+#include "items/ChargeAmounts.h"
 
 ElectricDrill::ElectricDrill(std::string name) : StatefulItem(std::move(name)) {}
 
@@ -28,21 +29,11 @@ void ElectricDrill::harvest(ItemStack& stack, LocalWorld& world, const glm::vec<
 }
 
 int ElectricDrill::pullEnergy(ItemStack& stack, int amount) const {
-    if (amount <= 0)
-        return 0;
-    int32_t& energy = state(stack);
-    int taken = std::min(energy, amount);
-    energy -= taken;
-    return taken;
+    return charge_amounts::take(state(stack), amount);
 }
 
 int ElectricDrill::pushEnergy(ItemStack& stack, int amount) const {
-    if (amount <= 0)
-        return 0;
-    int32_t& energy = state(stack);
-    int accepted = std::min(capacity - energy, amount);
-    energy += accepted;
-    return accepted;
+    return charge_amounts::give(state(stack), capacity, amount);
 }
 
 std::string ElectricDrill::getDisplayName(const ItemStack&) const {
