@@ -11,7 +11,8 @@ if(NOT EXISTS "${SUITES_EXE}")
   return()
 endif()
 
-if(NOT EXISTS "${SUITES_LIST}" OR "${SUITES_EXE}" IS_NEWER_THAN "${SUITES_LIST}")
+if(NOT EXISTS "${SUITES_LIST}" OR "${SUITES_EXE}" IS_NEWER_THAN "${SUITES_LIST}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${SUITES_LIST}")
   execute_process(
     COMMAND "${SUITES_EXE}" --gtest_list_tests
     WORKING_DIRECTORY "${SUITES_WORKDIR}"
@@ -66,8 +67,12 @@ if(NOT EXISTS "${SUITES_LIST}" OR "${SUITES_EXE}" IS_NEWER_THAN "${SUITES_LIST}"
     if(timeout GREATER SUITES_TIMEOUT_CAP)
       set(timeout ${SUITES_TIMEOUT_CAP})
     endif()
+    # Each suite runs in a folder of its own: files a test leaves in the current folder (logs, settings,
+    # remembered servers) are never shared by two suites that CTest runs at the same time.
+    set(workdir "${SUITES_WORKDIR}/${group}")
+    string(APPEND out "file(MAKE_DIRECTORY [=[${workdir}]=])\n")
     string(APPEND out "add_test([=[${name}]=] [=[${SUITES_EXE}]=] [=[--gtest_filter=${name}]=])\n")
-    string(APPEND out "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [=[${SUITES_WORKDIR}]=]"
+    string(APPEND out "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [=[${workdir}]=]"
                       " LABELS [=[${SUITES_LABEL}]=] TIMEOUT ${timeout} ENVIRONMENT [=[${SUITES_ENV}]=])\n")
   endforeach()
   file(WRITE "${SUITES_LIST}" "${out}")
