@@ -145,8 +145,9 @@ struct Seat {
         say(text);
         return ChatLine{"plain", formatString("<$+> $+", name, text)};
     }
-    // The chat lines that arrive before `until`, on a thread other than the
-    // server's; a kick ends the reading with "kicked: <reason>".
+    // The chat lines that arrive before `until`, read on a thread other than
+    // the server's; a kick ends the reading with a line "kicked" holding the
+    // reason, the connection's end with a line "closed".
     Lines readUntil(const ChatLine& until) {
         Lines lines;
         Protocol::MessageType type;
@@ -170,7 +171,7 @@ ChatLine warningLine(std::string text) {
     return {"warning", std::move(text)};
 }
 
-TEST(ChatCommandConnectionTest, AdministrationCommandsActThroughTheServersWorldAndArePlainUsersRefused) {
+TEST(ChatCommandConnectionTest, AdministrationCommandsActThroughTheServersWorldAndAPlainUserIsRefused) {
     LoopbackServer server;
     testutil::LogCapture log;
     // No connection ends for being idle while the test runs: a kicked
