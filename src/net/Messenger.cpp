@@ -155,7 +155,10 @@ void Messenger::threadMain() {
             threadWaiting = false;
             if (!active || !connected.load()) return;
             if (pending.empty() && closeRequested) {
-                finishSocketWrites(socket);
+                // Both ways: the peer reads the end after the queued bytes,
+                // and this connection's receiving thread, blocked in a read,
+                // ends now instead of waiting for the peer to close.
+                shutdownSocket(socket);
                 return;
             }
             // Callers go on appending to the emptied buffer while this one is written.

@@ -46,9 +46,9 @@ public:
     // write in progress is cut short) and closes the socket. Once; later
     // sends are dropped.
     void disconnect();
-    // Once what is queued now has been written, our direction of the
-    // connection ends (the peer reads the end and closes); later messages
-    // are dropped. For a kicked player, whose client should read why.
+    // Once what is queued now has been written, the connection is shut
+    // down both ways (the peer reads the end, our reads end at once); later
+    // messages are dropped. For a kicked player, whose client should read why.
     void closeAfterQueuedWrites();
     // While corked, queued messages wait for uncork before the sender thread
     // is woken: a world step's many small messages leave in one write.

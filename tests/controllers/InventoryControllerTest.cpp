@@ -1,15 +1,17 @@
 // The inventory controller: slot clicks, splits, merges, shift-clicks and
 // drags carried out on the host, with the client's copies and cursor
-// compared after each, in single player and over a server connection; the
-// machine's stores and shift-clicks between them; crafting; bags; the cheat
-// item book; the cursor stack when the panel closes; and what a hostile
-// client's calls can and cannot do.
+// compared after each, in single player, over a server connection and over
+// a real socket to a server; the machine's stores and shift-clicks between
+// them; crafting; bags; the cheat item book; the cursor stack when the panel
+// closes; and what a hostile client's calls can and cannot do.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "blocks/BlockRegistry.h"
@@ -22,8 +24,13 @@
 #include "items/ItemRegistry.h"
 #include "machines/Machine.h"
 #include "machines/components/ItemStorageComponent.h"
+#include "core/ChatColor.h"
+#include "net/ClientLogin.h"
+#include "net/PasswordAuthenticator.h"
+#include "net/Server.h"
 #include "support/ControllerLink.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackServer.h"
 #include "support/TestItems.h"
 
 namespace inventory_controller_test {
@@ -64,17 +71,20 @@ ItemStack sticks(int n) {
 
 // Every slot of the player's stores as the client's copies show them, and
 // the cursor, agree with the host.
-void expectMirrored(ControllerLink& link, const std::string& step) {
-    InventoryController* shown = link.shownPanel();
+void expectMirrored(InventoryController* shown, Player& host, Player& shownPlayer, const std::string& step) {
     ASSERT_NE(shown, nullptr) << step;
     for (const char* store : {"inventory", "equipment", "trash"}) {
-        const ItemStore& real = link.host->getItemContainer().store(store);
+        const ItemStore& real = host.getItemContainer().store(store);
         std::string group = std::string("player.") + store;
         for (int slot = 0; slot < real.getNumSlots(); ++slot)
             EXPECT_EQ(shown->getStack(group, slot), real.getStackInSlot(slot)) << step << ": " << group << " " << slot;
     }
-    EXPECT_EQ(link.shown().getCursorStack(), link.host->getCursorStack()) << step << ": cursor";
+    EXPECT_EQ(shownPlayer.getCursorStack(), host.getCursorStack()) << step << ": cursor";
     EXPECT_FALSE(shown->isBusy()) << step;
+}
+
+void expectMirrored(ControllerLink& link, const std::string& step) {
+    expectMirrored(link.shownPanel(), *link.host, link.shown(), step);
 }
 
 enum class Click { Left, Right, Shift };
@@ -158,41 +168,152 @@ std::vector<SlotCase> slotCases() {
     };
 }
 
+// The case's stacks in the host player's stores and on its cursor.
+void setUpCase(const SlotCase& c, Player& host) {
+    for (const auto& [slot, stack] : c.inventory) host.inventory().setStackInSlot(slot, stack);
+    for (const auto& [slot, stack] : c.equipment) host.equipment().setStackInSlot(slot, stack);
+    host.trash().setStackInSlot(0, c.trash);
+    host.getCursorStack() = c.cursor;
+}
+
+void click(InventoryController& panel, const Action& a) {
+    if (a.click == Click::Right)
+        panel.onSlotRightClick(a.group, a.slot);
+    else
+        panel.onSlotLeftClick(a.group, a.slot, a.click == Click::Shift);
+}
+
+std::string stepName(const SlotCase& c, const Action& a) {
+    return std::string(c.name) + " after " + a.group + " " + std::to_string(a.slot);
+}
+
+// The host's stores and cursor hold what the case wants, every other slot empty.
+void expectOutcome(const SlotCase& c, Player& host) {
+    for (int slot = 0; slot < Player::inventorySlots; ++slot) {
+        auto want = c.wantInventory.find(slot);
+        EXPECT_EQ(host.inventory().getStackInSlot(slot), want == c.wantInventory.end() ? ItemStack() : want->second)
+            << c.name << ": inventory " << slot;
+    }
+    for (int slot = 0; slot < Player::equipmentSlots; ++slot) {
+        auto want = c.wantEquipment.find(slot);
+        EXPECT_EQ(host.equipment().getStackInSlot(slot), want == c.wantEquipment.end() ? ItemStack() : want->second)
+            << c.name << ": equipment " << slot;
+    }
+    EXPECT_EQ(host.trash().getStackInSlot(0), c.wantTrash) << c.name;
+    EXPECT_EQ(host.getCursorStack(), c.wantCursor) << c.name;
+}
+
 class SlotOperations : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SlotOperations, HostCarriesOutEveryClickAndTheClientMirrorsIt) {
     for (const SlotCase& c : slotCases()) {
         ControllerLink link(GetParam());
-        for (const auto& [slot, stack] : c.inventory) link.host->inventory().setStackInSlot(slot, stack);
-        for (const auto& [slot, stack] : c.equipment) link.host->equipment().setStackInSlot(slot, stack);
-        link.host->trash().setStackInSlot(0, c.trash);
-        link.host->getCursorStack() = c.cursor;
+        setUpCase(c, *link.host);
         InventoryController& panel = link.openInventory();
         link.shown().getCursorStack() = c.cursor;
         expectMirrored(link, std::string(c.name) + " (opened)");
         for (const Action& a : c.actions) {
-            if (a.click == Click::Right)
-                panel.onSlotRightClick(a.group, a.slot);
-            else
-                panel.onSlotLeftClick(a.group, a.slot, a.click == Click::Shift);
+            click(panel, a);
             link.pump();
             link.step();
-            expectMirrored(link, std::string(c.name) + " after " + a.group + " " + std::to_string(a.slot));
+            expectMirrored(link, stepName(c, a));
         }
-        for (int slot = 0; slot < Player::inventorySlots; ++slot) {
-            auto want = c.wantInventory.find(slot);
-            EXPECT_EQ(link.host->inventory().getStackInSlot(slot), want == c.wantInventory.end() ? ItemStack() : want->second)
-                << c.name << ": inventory " << slot;
-        }
-        for (int slot = 0; slot < Player::equipmentSlots; ++slot) {
-            auto want = c.wantEquipment.find(slot);
-            EXPECT_EQ(link.host->equipment().getStackInSlot(slot),
-                      want == c.wantEquipment.end() ? ItemStack() : want->second)
-                << c.name << ": equipment " << slot;
-        }
-        EXPECT_EQ(link.host->trash().getStackInSlot(0), c.wantTrash) << c.name;
-        EXPECT_EQ(link.host->getCursorStack(), c.wantCursor) << c.name;
+        expectOutcome(c, *link.host);
     }
+}
+
+// A client's remote world logged in to a loopback server over a real
+// socket. The test's thread is both the server's main thread and the
+// client's world thread.
+struct SocketLink {
+    testutil::LoopbackServer server;
+    std::shared_ptr<RemoteWorld> client;
+    std::shared_ptr<Player> host;
+    int marks = 0;
+
+    SocketLink() {
+        kinds();
+        entityRegistry.registerAllEntities();
+        server.addUser("alice", "pw", false);
+        LoginOutcome outcome = server.run([&] {
+            PasswordAuthenticator authenticator("alice", "pw");
+            return connectToServer(server.address(), authenticator);
+        });
+        EXPECT_EQ(outcome.kind, LoginOutcome::Kind::Connected) << outcome.text;
+        client = std::make_shared<RemoteWorld>(outcome.connection);
+        host = server.world.getPlayer("alice");
+    }
+    ~SocketLink() {
+        client->beginClosing();
+        client->close();
+        // The server ends the connection once it has the log-out.
+        pumpUntil([&] { return client->isShutdownReady(); });
+        host.reset();
+        client.reset();
+    }
+    SocketLink(const SocketLink&) = delete;
+    SocketLink& operator=(const SocketLink&) = delete;
+
+    Player& shown() { return *client->getOurPlayer(); }
+    InventoryController* hostPanel() {
+        return dynamic_cast<InventoryController*>(host->getControllerChannel(0)->getController());
+    }
+    InventoryController* shownPanel() {
+        return dynamic_cast<InventoryController*>(shown().getControllerChannel(0)->getController());
+    }
+    // Serves the client's messages and applies the server's until the
+    // condition holds or 20 seconds pass; true when it held.
+    bool pumpUntil(const std::function<bool()>& condition) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            serverCommandQueue.processAllCommands(server.world);
+            client->fastUpdate();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // A step of the host's panels; true once everything the host sent
+    // until then has been applied by the client: a chat line sent after it
+    // arrived.
+    bool step() {
+        for (uint8_t id = 0; id < Player::numControllerChannels; ++id) host->getControllerChannel(id)->update();
+        const std::string mark = "mark " + std::to_string(++marks);
+        host->getMessenger()->sendChat(mark, ChatColor::plain);
+        return pumpUntil([&] {
+            const auto& log = shown().getChatLog();
+            return !log.empty() && log.back().text == mark;
+        });
+    }
+};
+
+TEST(InventoryControllerTest, SlotOperationsOverARealConnectionToAServer) {
+    SocketLink link;
+    ASSERT_NE(link.host, nullptr);
+    Player& host = *link.host;
+    for (const SlotCase& c : slotCases()) {
+        // The last case's panel closes with nothing on the cursor; every store empties.
+        host.getCursorStack() = ItemStack();
+        host.detachAllControllers();
+        ASSERT_TRUE(link.pumpUntil([&] { return link.shownPanel() == nullptr; })) << c.name;
+        for (auto& [name, store] : host.getItemContainer())
+            for (int slot = 0; slot < store.getNumSlots(); ++slot) store.setStackInSlot(slot, ItemStack());
+        setUpCase(c, host);
+        link.shown().onOpenInventory();
+        ASSERT_TRUE(link.pumpUntil([&] { return link.shownPanel() && link.hostPanel(); })) << c.name;
+        ASSERT_TRUE(link.step()) << c.name;
+        InventoryController& panel = *link.shownPanel();
+        link.shown().getCursorStack() = c.cursor;
+        expectMirrored(&panel, host, link.shown(), std::string(c.name) + " (opened)");
+        for (const Action& a : c.actions) {
+            click(panel, a);
+            ASSERT_TRUE(link.pumpUntil([&] { return !panel.isBusy(); })) << stepName(c, a);
+            ASSERT_TRUE(link.step()) << stepName(c, a);
+            expectMirrored(&panel, host, link.shown(), stepName(c, a));
+        }
+        expectOutcome(c, host);
+    }
+    EXPECT_TRUE(link.client->getFatalError().empty()) << link.client->getFatalError();
 }
 
 INSTANTIATE_TEST_SUITE_P(InventoryControllerTest, SlotOperations, ::testing::Values(false, true),

@@ -1,8 +1,8 @@
 // The dedicated server as a program: set up with "--init" from piped
 // answers, started on 127.0.0.1, played by two clients over real sockets
-// (walking, digging, placing, chat), stopped with SIGTERM and started again
-// with everything kept; and the same while a hostile connection floods it
-// with random and out-of-order frames.
+// (walking, digging, placing, chat, the administrator kicking the other),
+// stopped with SIGTERM and started again with everything kept; and the same
+// while a hostile connection floods it with random and out-of-order frames.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -181,14 +181,28 @@ TEST(ServerTest, TwoClientsPlayTogetherAndTheServerKeepsTheWorldAcrossARestart) 
         EXPECT_TRUE(pumpUntil({&alice, &bob}, [&] { return bob.world->getPlayerNames().size() == 2; }));
         leftAt = alice.player->getPosition();
 
-        // SIGTERM while both play: they are told why, and the server saves
+        // Alice, the administrator, kicks bob: he reads why and is gone for
+        // her; she hears of it and plays on alone.
+        alice.player->sendChat("/kick bob 'Time for bed.'");
+        EXPECT_TRUE(pumpUntil({&alice, &bob}, [&] {
+            return bob.world->getFatalError() == "You've been kicked from the server:\nTime for bed.";
+        })) << bob.world->getFatalError();
+        EXPECT_TRUE(pumpUntil({&alice}, [&] {
+            return chatHas(*alice.player, "Player 'bob' was kicked from the game.") &&
+                   chatHas(*alice.player, "'bob' left the game.") && alice.world->getPlayerNames().size() == 1 &&
+                   alice.world->getEntity(bob.player->getId()) == nullptr;
+        }));
+        EXPECT_TRUE(alice.world->getFatalError().empty()) << alice.world->getFatalError();
+        // A kick is no connection fault.
+        EXPECT_EQ(server.log().find("User 'bob' has been disconnected."), std::string::npos) << server.log();
+
+        // SIGTERM while alice plays: she is told why, and the server saves
         // and ends in order.
         EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
         EXPECT_NE(server.log().find("Shutdown complete."), std::string::npos) << server.log();
-        for (HeadlessClient* client : {&alice, &bob})
-            EXPECT_TRUE(pumpUntil({client}, [&] {
-                return client->world->getFatalError() == "You've been kicked from the server:\nThe server is shutting down.";
-            })) << client->world->getFatalError();
+        EXPECT_TRUE(pumpUntil({&alice}, [&] {
+            return alice.world->getFatalError() == "You've been kicked from the server:\nThe server is shutting down.";
+        })) << alice.world->getFatalError();
     }
     // Started again: alice finds her place, her stack and the world as she left them.
     {

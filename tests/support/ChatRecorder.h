@@ -14,7 +14,7 @@
 namespace testutil {
 
 struct ChatLine {
-    // "error", "success", "help", "echo", "plain" or "other".
+    // "error", "success", "help", "echo", "plain", "warning" or "other".
     std::string colour;
     std::string text;
     friend bool operator==(const ChatLine&, const ChatLine&) = default;
@@ -60,6 +60,7 @@ private:
         if (is(ChatColor::help)) return "help";
         if (is(ChatColor::cmdEcho)) return "echo";
         if (is(ChatColor::plain)) return "plain";
+        if (is(ChatColor::warning)) return "warning";
         return "other";
     }
 
