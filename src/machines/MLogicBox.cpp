@@ -3,6 +3,7 @@
 #include "World/LocalWorld.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "core/Vec.h"
 #include "machines/MachineConfig.h"
 #include "machines/components/DataCableComponent.h"
 #include "serial/SerialContainers.h"

@@ -6,6 +6,7 @@
 #include "content/SmeltingRuleRegistry.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "core/Vec.h"
 #include "machines/components/ItemStorageComponent.h"
 #include "serial/SerialCodec.h"
 

@@ -4,6 +4,7 @@
 #include "World/LocalWorld.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "core/Vec.h"
 #include "machines/MachineConfig.h"
 #include "machines/components/ElectricComponent.h"
 #include "machines/components/FluidComponent.h"

@@ -5,6 +5,7 @@
 #include "World/LocalWorld.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "core/Vec.h"
 #include "items/IEnergyContainingItem.h"
 #include "machines/MachineConfig.h"
 #include "machines/components/DataCableComponent.h"

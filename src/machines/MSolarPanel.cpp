@@ -9,6 +9,7 @@
 #include "core/ChunkOrigin.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "core/Vec.h"
 #include "machines/components/AttributionComponent.h"
 #include "machines/components/ChunkMonitorComponent.h"
 #include "machines/components/ElectricComponent.h"

@@ -14,6 +14,8 @@
 #include "machines/IElectricMachine.h"
 #include "machines/Machine.h"
 
+class Block;
+
 class MSolarPanel : public Machine, public IElectricMachine {
 public:
     // The column above the panel that must be clear.

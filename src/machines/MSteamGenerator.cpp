@@ -6,6 +6,7 @@
 #include "content/FuelRuleRegistry.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "core/Vec.h"
 #include "items/IEnergyContainingItem.h"
 #include "items/IFluidContainingItem.h"
 #include "machines/components/ElectricComponent.h"
