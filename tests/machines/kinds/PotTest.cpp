@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "content/FuelRuleRegistry.h"
 #include "machines/MPot.h"
 #include "serial/SerialContainers.h"
 #include "support/MachineKindFixture.h"
@@ -191,5 +192,20 @@ TEST_F(PotTest, DamagedStateStartsCold) {
     }
     EXPECT_EQ(log.with("starting cold").size(), 3u);
 }
+
+// A fuel rule that gives no burning time (a rule whose amount is 0 or
+// negative) leaves its items in the slot: burning them would destroy them
+// without heat.
+TEST_F(PotTest, FuelWorthNothingIsNotBurnt) {
+    fuelRuleRegistry.registerBasicFuel(ItemStack("main:ironIngot", 1), 0);
+    auto p = pot({0, 0, 0}, false);
+    ASSERT_TRUE(store(*p, "fuel").isAllowedStackInSlot(0, ItemStack("main:ironIngot", 1)));
+    store(*p, "fuel").setStackInSlot(0, ItemStack("main:ironIngot", 5));
+    for (int k = 0; k < 10; ++k) p->update();
+    EXPECT_EQ(count(*p, "fuel"), 5);
+    EXPECT_EQ(p->temperature, 0u);
+    EXPECT_EQ(world->metaAt(p->getPosition()) & 4, 0);
+}
+
 
 } // namespace pottest

@@ -4,6 +4,7 @@
 // damaged states.
 #include <gtest/gtest.h>
 
+#include "content/FuelRuleRegistry.h"
 #include "items/Capsule.h"
 #include "machines/MPump.h"
 #include "machines/MSteamGenerator.h"
@@ -130,6 +131,16 @@ TEST_F(SteamGeneratorTest, DamagedStateStartsCold) {
     EXPECT_EQ(store(*loaded, "fuel").getStackInSlot(0), ItemStack("main:coal", 5));
     EXPECT_EQ(log.with("starting cold").size(), 1u);
     EXPECT_EQ(log.with("water out of range").size(), 1u);
+}
+
+// A fuel worth no burning time stays in the slot instead of vanishing.
+TEST_F(SteamGeneratorTest, FuelWorthNothingIsNotBurnt) {
+    fuelRuleRegistry.registerBasicFuel(ItemStack("main:ironIngot", 1), 0);
+    auto steam = place<MSteamGenerator>({0, 0, 0}, "main:steamGenerator");
+    store(*steam, "fuel").setStackInSlot(0, ItemStack("main:ironIngot", 4));
+    for (int k = 0; k < 10; ++k) steam->update();
+    EXPECT_EQ(store(*steam, "fuel").getStackInSlot(0), ItemStack("main:ironIngot", 4));
+    EXPECT_EQ(steam->getTemperature(), 0u);
 }
 
 } // namespace steamgeneratortest
