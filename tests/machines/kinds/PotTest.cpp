@@ -62,7 +62,7 @@ TEST_F(PotTest, HeatOverSteps) {
     }
 }
 
-// Cooling by the spec's examples: 150 loses 1 in both pots; progress only
+// Cooling first: 150 loses 1 in both pots; progress only
 // at 1000 K or more after cooling, by temperature / 1000 a step.
 TEST_F(PotTest, ProgressNeedsAThousandKelvin) {
     const struct {
