@@ -157,6 +157,10 @@ class NetWorld : public MachineWorld {
 public:
     NetWorld(const std::string& path, bool reopen = false)
         : MachineWorld(path, NetworkCatalogue::blockTable(), reopen) {}
+    // The same with further blocks of the catalogue (the game's own machines)
+    // after the network table.
+    NetWorld(const std::string& path, const std::vector<std::string>& moreBlocks, bool reopen = false)
+        : MachineWorld(path, withMore(moreBlocks), reopen) {}
 
     // Holds every chunk from `low` to `high` (inclusive corners) ready.
     void hold(const Position& low, const Position& high) {
@@ -191,6 +195,12 @@ public:
     }
 
 private:
+    static std::vector<std::string> withMore(const std::vector<std::string>& moreBlocks) {
+        std::vector<std::string> table = NetworkCatalogue::blockTable();
+        table.insert(table.end(), moreBlocks.begin(), moreBlocks.end());
+        return table;
+    }
+
     std::vector<ChunkHandle> held;
 };
 

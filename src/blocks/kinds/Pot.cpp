@@ -1,6 +1,7 @@
 #include "blocks/kinds/Pot.h"
 
 #include "blocks/kinds/MachineBlockRules.h"
+#include "blocks/kinds/PotEffect.h"
 #include "core/Format.h"
 #include "core/Sound.h"
 #include "machines/MPot.h"
@@ -57,6 +58,10 @@ float Pot::getLightVariance(uint8_t meta) { return (meta & 4) ? 0.1f : 0.0f; }
 glm::ivec3 Pot::getLightOffset(uint8_t) { return {4, 4, 1}; }
 
 Sound& Pot::getBackgroundSound(uint8_t meta) { return (meta & 4) ? Sound::fire : Sound::NONE; }
+
+void Pot::getEffects(uint8_t meta, glm::vec3 position, std::vector<std::shared_ptr<BlockEffect>>& out) {
+    if (meta & 4) out.push_back(std::make_shared<PotEffect>(position));
+}
 
 void Pot::getCollisionBoxes(World&, Position position, std::vector<BoundingBox<fixed>>& out) {
     fixed x(position.x), y(position.y), z(position.z);

@@ -21,6 +21,8 @@ public:
     float getLightVariance(uint8_t meta) override;
     glm::ivec3 getLightOffset(uint8_t meta) override;
     Sound& getBackgroundSound(uint8_t meta) override;
+    // Flames while the pot burns (meta bit 2).
+    void getEffects(uint8_t meta, glm::vec3 position, std::vector<std::shared_ptr<BlockEffect>>& out) override;
     // A bowl seven eighths high.
     void getCollisionBoxes(World& world, Position position, std::vector<BoundingBox<fixed>>& out) override;
     bool isIron() const { return iron; }
