@@ -246,8 +246,8 @@ void MEngineeringTable::deserializeState(const uint8_t* data, size_t length) {
     if (progress < 0 || progress >= stepsPerItem)
         why = formatString("progress $+ outside 0 to $+", progress, stepsPerItem - 1);
     else if (!isWorkableRecipe(inputStacks, outputStack, inputItemChannels))
-        why = formatString("a recipe of $+ inputs with $+ input channels", inputStacks.size(),
-                           inputItemChannels.size());
+        why = formatString("a recipe that cannot be worked: $+ inputs, $+ input channels, an output of $+",
+                           inputStacks.size(), inputItemChannels.size(), outputStack.getStackSize());
     // An entry that ends before the input channels has none set.
     inputItemChannels.resize(inputStacks.size());
     if (why.empty()) return;
