@@ -26,13 +26,15 @@ int MAccumulator::getEnergy() const {
 
 Side MAccumulator::getInputSide() {
     // A meta past the six faces (a damaged chunk) names no face.
-    return Side(getWorld().getBlockMeta(getPosition()).value_or(0xFF));
+    if (seenMeta == 0xFF) seenMeta = getWorld().getBlockMeta(getPosition()).value_or(0xFF);
+    return Side(seenMeta);
 }
 
 void MAccumulator::update() {
     ElectricComponent& electric = getComponent<ElectricComponent>();
     if (electric.getEnergy() < capacity && !supplyStore->cbegin()->isEmpty())
         electric.rechargeFrom(*supplyStore->at(0), capacity);
+    seenMeta = getWorld().getBlockMeta(getPosition()).value_or(0xFF);
     Side input = getInputSide();
     if (input.asNumber() < 6) electric.rechargeFrom(input, capacity);
     if (electric.getEnergy() > 0 && !drainStore->cbegin()->isEmpty()) electric.drainEnergyInto(*drainStore->at(0));

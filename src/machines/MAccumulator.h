@@ -28,6 +28,9 @@ public:
     bool canDrainEnergyFromSide(Side side) override;
 
 private:
+    // The block meta as the last step read it (0xFF: not read yet), so that
+    // the network's side questions need no look-up of their own.
+    uint8_t seenMeta = 0xFF;
     ItemStore* supplyStore = nullptr;
     ItemStore* drainStore = nullptr;
 };

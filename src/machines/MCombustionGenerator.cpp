@@ -44,6 +44,7 @@ void MCombustionGenerator::update() {
     ElectricComponent& electric = getComponent<ElectricComponent>();
     if (!supplyStore->cbegin()->isEmpty()) tank.refillFrom(*supplyStore->at(0));
     std::optional<uint8_t> meta = getWorld().getBlockMeta(getPosition());
+    if (meta) seenMeta = *meta;
     uint8_t m = meta.value_or(0);
     uint8_t n = static_cast<uint8_t>(m & 3);
     if (switchedOn && tank.getFluidAmount(combustionPetrol) >= petrolPerStep &&
@@ -54,7 +55,7 @@ void MCombustionGenerator::update() {
                                                                   FossilFuelsMilestone::ID, 5);
         n = static_cast<uint8_t>(n | 4);
     }
-    if (meta && n != m) getWorld().setBlockMeta(getPosition(), n, false);
+    if (meta && n != m && getWorld().setBlockMeta(getPosition(), n, false)) seenMeta = n;
     if (electric.getEnergy() > 0 && !drainStore->cbegin()->isEmpty()) electric.drainEnergyInto(*drainStore->at(0));
 }
 
@@ -92,8 +93,8 @@ int MCombustionGenerator::getMaxFluidToAccept(std::optional<Side> side, const st
 }
 
 bool MCombustionGenerator::isOutputSide(Side side) {
-    std::optional<uint8_t> meta = getWorld().getBlockMeta(getPosition());
-    return meta && side.asNumber() == (*meta & 3);
+    if (seenMeta == 0xFF) seenMeta = getWorld().getBlockMeta(getPosition()).value_or(0xFF);
+    return seenMeta != 0xFF && side.asNumber() == (seenMeta & 3);
 }
 
 bool MCombustionGenerator::canConnectElectricWire(Side side) {

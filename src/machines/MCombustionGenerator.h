@@ -45,6 +45,9 @@ private:
     bool isOutputSide(Side side);
 
     bool switchedOn = false;
+    // The block meta as the last step read it (0xFF: not read yet), so that
+    // the wiring's side questions need no look-up of their own.
+    uint8_t seenMeta = 0xFF;
     ItemStore* supplyStore = nullptr;
     ItemStore* drainStore = nullptr;
 };

@@ -40,7 +40,8 @@ ItemStack MEngineeringTable::rechargeSlot() const {
 }
 
 Side MEngineeringTable::getEnergyInputSide() {
-    return Side(getWorld().getBlockMeta(getPosition()).value_or(0) & 3);
+    if (seenMeta == 0xFF) seenMeta = getWorld().getBlockMeta(getPosition()).value_or(0xFF);
+    return Side(seenMeta & 3);
 }
 
 int MEngineeringTable::getPowerUsage() const {
@@ -51,10 +52,11 @@ int MEngineeringTable::getPowerUsage() const {
 
 void MEngineeringTable::update() {
     std::optional<uint8_t> meta = getWorld().getBlockMeta(getPosition());
+    if (meta) seenMeta = *meta;
     bool worked = cycle();
     if (!meta) return;
     uint8_t next = static_cast<uint8_t>((*meta & 3) | (worked ? 4 : 0));
-    if (next != *meta) getWorld().setBlockMeta(getPosition(), next, false);
+    if (next != *meta && getWorld().setBlockMeta(getPosition(), next, false)) seenMeta = next;
 }
 
 bool MEngineeringTable::cycle() {

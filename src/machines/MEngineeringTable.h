@@ -102,6 +102,9 @@ private:
     std::map<Trigger, Channel> triggerChannels;
     // Per recipe input, the channel lit while that input is short.
     std::vector<std::optional<Channel>> inputItemChannels;
+    // The block meta as the last step read it (0xFF: not read yet), so that
+    // the wiring's side questions need no look-up of their own.
+    uint8_t seenMeta = 0xFF;
     ItemStore* rechargeStore = nullptr;
     ItemStore* inputStore = nullptr;
     ItemStore* outputStore = nullptr;

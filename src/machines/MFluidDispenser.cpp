@@ -24,9 +24,9 @@ MFluidDispenser::MFluidDispenser(LocalWorld& world, const Position& position) : 
 MFluidDispenser::~MFluidDispenser() = default;
 
 std::optional<Side> MFluidDispenser::getOutputSide() {
-    std::optional<uint8_t> meta = getWorld().getBlockMeta(getPosition());
-    if (!meta || *meta > 5) return std::nullopt;
-    return Side(*meta);
+    if (seenMeta == 0xFF) seenMeta = getWorld().getBlockMeta(getPosition()).value_or(0xFF);
+    if (seenMeta > 5) return std::nullopt;
+    return Side(seenMeta);
 }
 
 Side MFluidDispenser::getInputSide() {
@@ -40,6 +40,7 @@ void MFluidDispenser::forgetEmptyFluid() {
 }
 
 void MFluidDispenser::update() {
+    seenMeta = getWorld().getBlockMeta(getPosition()).value_or(0xFF);
     forgetEmptyFluid();
     if (!currentFluid) return;
     std::optional<Side> face = getOutputSide();

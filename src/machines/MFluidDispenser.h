@@ -37,4 +37,7 @@ private:
 
     // The fluid being poured, until the tank runs dry.
     std::optional<std::string> currentFluid;
+    // The block meta as the last step read it (0xFF: not read yet), so that
+    // the pipes' side questions need no look-up of their own.
+    uint8_t seenMeta = 0xFF;
 };

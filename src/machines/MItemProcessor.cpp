@@ -48,6 +48,14 @@ void MItemProcessor::onStackUpdated(const std::string& storeName, const ItemStac
     lastInput = stack;
 }
 
+const ItemStack& MItemProcessor::outputFor(const ItemStack& input) {
+    if (!(input == askedInput) || askedInput.isEmpty()) {
+        askedInput = input;
+        askedOutput = getOutputItem(input);
+    }
+    return askedOutput;
+}
+
 int MItemProcessor::getStoredEnergy() const {
     return getComponent<ElectricComponent>().getEnergy();
 }
@@ -108,7 +116,7 @@ bool MItemProcessor::cycle() {
         progress = 0;
         return false;
     }
-    ItemStack out = getOutputItem(in);
+    ItemStack out = outputFor(in);
     if (out.isEmpty()) {
         progress = 0;
         return false;

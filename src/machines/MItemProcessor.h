@@ -80,6 +80,9 @@ public:
 
 private:
     void onStackUpdated(const std::string& storeName, const ItemStack& stack);
+    // getOutputItem of the input, asked again only when the input differs
+    // from the one asked last: the rules look names up.
+    const ItemStack& outputFor(const ItemStack& input);
 
     // Progress of the item being processed, 0 to getCompletedProgress() - 1
     // between steps.
@@ -88,6 +91,7 @@ private:
     // The input as last seen: a new input that merges with it continues the
     // current item.
     ItemStack lastInput;
+    ItemStack askedInput, askedOutput;
     // The declared stores, which stay where the container made them.
     ItemStore* inputStore = nullptr;
     ItemStore* outputStore = nullptr;
