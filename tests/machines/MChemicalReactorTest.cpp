@@ -11,7 +11,11 @@
 
 #include "core/Async.h"
 #include "items/IEnergyContainingItem.h"
+#include "blocks/kinds/MultiBlock.h"
 #include "machines/MChemicalReactor.h"
+#include "machines/MCombustionGenerator.h"
+#include "machines/components/FluidComponent.h"
+#include "machines/components/MultiBlockComponent.h"
 #include "machines/MachineConfig.h"
 #include "machines/components/ItemStorageComponent.h"
 #include "serial/SerialContainers.h"
@@ -129,6 +133,39 @@ TEST_F(MChemicalReactorTest, CoilsHeatFromTheChambersBatteries) {
     world->steps(5);
     EXPECT_EQ(testutil::energyIn(machine->chamber().getStackInSlot(0)), before);
     EXPECT_LT(machine->getTemperature(), hot);
+}
+
+// A battery in the chamber tops itself up from the network at the
+// structure's energy connector, here a real generator's wire, while the
+// reactor is switched on; every unit burnt is in the generator or the
+// battery.
+TEST_F(MChemicalReactorTest, ChamberBatteriesChargeFromTheEnergyConnector) {
+    const Position at(0, 0, 4);
+    glm::ivec3 right = MultiBlock::Structure::getRightVector(0);
+    Side face = Side::West;
+    for (Side side : Side::all)
+        if (side.out() == Position(right.x, right.y, right.z)) face = side;
+    world->putMultiBlock(at, "main:chemicalReactor", 0, [&](const MultiBlock::Structure::Element& element) {
+        bool port = element.x == 2 && element.y == 2 && element.z == 0;
+        return static_cast<uint8_t>(port ? MultiBlockComponent::ElectricInput | face.asNumber() << 4 : 0);
+    });
+    auto machine = world->machineAt<MChemicalReactor>(at);
+    ASSERT_NE(machine, nullptr);
+    const Position outside =
+        MultiBlock::Structure::elementPosition(at, 0, {2, 2, 0, "main:tinCasing"}) + face.out();
+    world->put(outside, "main:copperWire");
+    world->put(outside + face.out(), "main:combustionGenerator", static_cast<uint8_t>(face.opposite().asNumber()));
+    auto generator = world->machineAt<MCombustionGenerator>(outside + face.out());
+    generator->setSwitch(true);
+    generator->getComponent<FluidComponent>().addFluid("main:petrol", 100);
+    machine->chamber().setStackInSlot(12, testutil::batteryWith(0));
+    world->steps(20);
+    EXPECT_EQ(testutil::energyIn(machine->chamber().getStackInSlot(12)), 0) << "switched off";
+    machine->setSwitch(true);
+    world->steps(40);
+    int charged = testutil::energyIn(machine->chamber().getStackInSlot(12));
+    EXPECT_GT(charged, 0);
+    EXPECT_EQ((100 - generator->getPetrolLevel()) / 2 * 70, generator->getStoredEnergy() + charged);
 }
 
 // A reaction runs when the reactor is hot enough and the world time is a
