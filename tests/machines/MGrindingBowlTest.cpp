@@ -25,7 +25,7 @@ class MGrindingBowlTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { initAsync(); }
     void SetUp() override {
-        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), testutil::MachineContent::blockTable(), false);
+        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), content);
         world->hold({-16, -16, -16}, {16, 16, 0});
         world->put({0, 0, 0}, "main:grindingBowl");
         machine = world->machineAt<MGrindingBowl>({0, 0, 0});

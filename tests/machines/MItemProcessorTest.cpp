@@ -54,7 +54,7 @@ class MItemProcessorTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { initAsync(); }
     void SetUp() override {
-        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), testutil::MachineContent::blockTable(), false);
+        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), content);
         world->hold({-16, -16, -16}, {48, 16, 16});
     }
     void TearDown() override { world.reset(); }

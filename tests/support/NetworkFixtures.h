@@ -237,9 +237,6 @@ class NetWorld : public MachineWorld {
 public:
     NetWorld(const std::string& path, bool reopen = false)
         : MachineWorld(path, NetworkCatalogue::blockTable(), reopen) {}
-    // Over a table of its own (MachineContent::blockTable for the game's).
-    NetWorld(const std::string& path, const std::vector<std::string>& table, bool reopen)
-        : MachineWorld(path, table, reopen) {}
 
     // Holds every chunk from `low` to `high` (inclusive corners) ready.
     void hold(const Position& low, const Position& high) {
@@ -247,6 +244,9 @@ public:
             for (int y = low.y; y <= high.y; y += 16)
                 for (int x = low.x; x <= high.x; x += 16) held.push_back(readyChunk(Position(x, y, z)));
     }
+    // Over every block of the game's content (and the network catalogue's).
+    NetWorld(const std::string& path, const MachineContent&, bool reopen = false)
+        : MachineWorld(path, MachineContent::blockTable(), reopen) {}
     void dropHeld() { held.clear(); }
     // A block change with notification: pipeline blocks tell their wiring,
     // machine blocks make their machine.
