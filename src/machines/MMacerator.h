@@ -4,6 +4,16 @@
 
 class MMacerator : public MItemProcessor {
 public:
+    static const char* const displayName;
+    static const char* const helpUrl;
+    static const char* const machineBlockName;
+    static const char* const verb;
+
     MMacerator(LocalWorld& world, const Position& position);
     ~MMacerator() override;
+
+    ItemStack getOutputItem(const ItemStack& input) const override;
+    int getPowerUsage() const override;
+    // What an input becomes, for panels.
+    static ItemStack getOutputItemS(const ItemStack& input);
 };

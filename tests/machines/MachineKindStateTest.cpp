@@ -146,7 +146,7 @@ std::vector<KindSpec> kindSpecs() {
          ByteWriter()
              .u8(1)
              .i32(451)
-             .i32(-20)
+             .i32(20)
              .u32(2)
              .str("main:oil")
              .i32(7)

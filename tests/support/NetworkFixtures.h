@@ -17,6 +17,17 @@
 #include "World/WorldComponentRegistry.h"
 #include "World/WorldGridNode.h"
 #include "blocks/BlockRegistry.h"
+#include "blocks/kinds/MultiBlock.h"
+#include "core/ChunkOrigin.h"
+#include "content/ChemicalReactionRegistry.h"
+#include "content/FluidRegistry.h"
+#include "content/FuelRuleRegistry.h"
+#include "content/ItemRecipeRegistry.h"
+#include "content/MaceratorRuleRegistry.h"
+#include "content/SmeltingRuleRegistry.h"
+#include "items/IEnergyContainingItem.h"
+#include "items/IFluidContainingItem.h"
+#include "items/ItemRegistry.h"
 #include "machines/IDataMachine.h"
 #include "machines/IElectricMachine.h"
 #include "machines/IFluidMachine.h"
@@ -151,6 +162,75 @@ private:
     ScopedBlockNames names{{}};
 };
 
+// The game's own content for tests of the real machine kinds: the fluids,
+// the block catalogue, the item table, the fuel, smelting and macerator
+// rules, the chemical reactions and the recipes, then the network
+// catalogue's wiring kinds and test roles; emptied again at the end.
+struct MachineContent {
+    struct Tables {
+        Tables() {
+            fluidRegistry.registerAllFluids();
+            blockRegistry.registerAllBlocks();
+            // The table alone, without kinds other tests registered.
+            itemRegistry.shutdown();
+            itemRegistry.registerAllItems();
+            itemRecipeRegistry.registerAllRecipes();
+            fuelRuleRegistry.registerAllRules();
+            smeltingRuleRegistry.registerAllRules();
+            chemicalReactionRegistry.init();
+            maceratorRuleRegistry.registerAllRules();
+        }
+        ~Tables() {
+            maceratorRuleRegistry.shutdown();
+            chemicalReactionRegistry.shutdown();
+            smeltingRuleRegistry.shutdown();
+            fuelRuleRegistry.shutdown();
+            itemRecipeRegistry.shutdown();
+            itemRegistry.shutdown();
+            blockRegistry.shutdown();
+            fluidRegistry.shutdown();
+        }
+        Tables(const Tables&) = delete;
+        Tables& operator=(const Tables&) = delete;
+    };
+
+    // "main:air", then every registered block.
+    static std::vector<std::string> blockTable() {
+        std::vector<std::string> table = {"main:air"};
+        blockRegistry.assignBlockIds(table);
+        return table;
+    }
+
+    Tables tables;
+    NetworkCatalogue network;
+};
+
+// A battery of the game's table holding that much energy.
+inline ItemStack batteryWith(int energy, const char* kind = "main:battery") {
+    ItemStack stack(kind, 1);
+    stack.trySetOption("energy=" + std::to_string(energy));
+    return stack;
+}
+// A capsule of the game's table holding that much of the fluid.
+inline ItemStack capsuleWith(const std::string& fluid, int ml, const char* kind = "main:capsuleLargeTin") {
+    ItemStack stack(kind, 1);
+    if (ml > 0) {
+        stack.trySetOption("fluid=" + fluid);
+        stack.trySetOption("ml=" + std::to_string(ml));
+    }
+    return stack;
+}
+// What an energy-holding stack holds: asked for everything of a copy.
+inline int energyIn(const ItemStack& stack) {
+    ItemStack copy = stack;
+    auto* item = copy.isEmpty() ? nullptr : copy.getItemAs<IEnergyContainingItem>();
+    return item ? item->pullEnergy(copy, 1 << 30) : 0;
+}
+inline int fluidIn(const ItemStack& stack) {
+    auto* item = stack.isEmpty() ? nullptr : stack.getItemAs<IFluidContainingItem>();
+    return item ? item->getFluidAmount(stack) : 0;
+}
+
 // A machine world over the network table that holds the chunks of a box
 // ready and places blocks as a player's change does (with notification).
 class NetWorld : public MachineWorld {
@@ -168,6 +248,9 @@ public:
             for (int y = low.y; y <= high.y; y += 16)
                 for (int x = low.x; x <= high.x; x += 16) held.push_back(readyChunk(Position(x, y, z)));
     }
+    // Over every block of the game's content (and the network catalogue's).
+    NetWorld(const std::string& path, const MachineContent&, bool reopen = false)
+        : MachineWorld(path, MachineContent::blockTable(), reopen) {}
     void dropHeld() { held.clear(); }
     // A block change with notification: pipeline blocks tell their wiring,
     // machine blocks make their machine.
@@ -175,6 +258,40 @@ public:
         setBlockAt(position, name, meta, true);
     }
     int metaAt(const Position& position) { return getBlockMeta(position).value_or(-1); }
+    // Puts every element of the multi-block block's structure around a
+    // controller at the position in orientation o, each with the meta the
+    // function gives it (0 without one), then the controller, which binds
+    // the structure and its connectors; a casing whose meta names a
+    // connector then joins its wiring as a screwdriver's turn does.
+    using ElementMeta = std::function<uint8_t(const MultiBlock::Structure::Element&)>;
+    void putMultiBlock(const Position& position, const std::string& name, int o, const ElementMeta& metaOf = {}) {
+        auto& block = dynamic_cast<MultiBlock&>(blockRegistry.getBlockByName(name));
+        std::vector<std::pair<Position, uint8_t>> ports;
+        for (const MultiBlock::Structure::Element& element : block.getStructure().getElements()) {
+            Position at = MultiBlock::Structure::elementPosition(position, o, element);
+            uint8_t meta = metaOf ? metaOf(element) : 0;
+            put(at, element.blockId, meta);
+            if ((meta & 15) != 0) ports.emplace_back(at, meta);
+        }
+        put(position, name, static_cast<uint8_t>(o));
+        for (const auto& [at, meta] : ports) {
+            std::shared_ptr<WorldGridNode> node = getChunk(chunkOriginOf(at))->getNode();
+            Wiring* wiring = nullptr;
+            switch (meta & 15) {
+            case 1:
+            case 2: wiring = node->getComponent<ElectricWiring>(); break;
+            case 3: wiring = node->getComponent<DataWiring>(); break;
+            default: wiring = node->getComponent<FluidWiring>(); break;
+            }
+            wiring->onMachineSidePlaced(*this, node, at, Side(meta >> 4), position);
+        }
+    }
+    // The machine of kind M standing at the position; null for none or
+    // another kind.
+    template <typename M>
+    std::shared_ptr<M> machineAt(const Position& position) {
+        return std::dynamic_pointer_cast<M>(getMachine(position));
+    }
     void steps(int count) {
         for (int k = 0; k < count; ++k) update();
     }
@@ -188,6 +305,14 @@ public:
         entities[player->getId()] = player;
         return player;
     }
+    // The players machines see, as a host lists them; not stepped.
+    void forEachPlayer(const std::function<void(Player&)>& fn) override {
+        for (const auto& player : players) fn(*player);
+    }
+    std::shared_ptr<Player> letIn(const std::string& name) {
+        return players.emplace_back(std::make_shared<Player>(*this, "main:player", allocEntityId(), name));
+    }
+    std::vector<std::shared_ptr<Player>> players;
     // The root's wiring of a kind.
     template <typename W>
     W& root() {
