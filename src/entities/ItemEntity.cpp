@@ -47,6 +47,9 @@ ItemEntity::ItemEntity(World& world, uint64_t id, fixed3 position, fixed3 veloci
     : PhysicsEntity(world, itementity::typeName, id, position, velocity), stack(stack), spawnTime(now()),
       sentPosition(itementity::zero()) {}
 
+ItemEntity::ItemEntity(World& world, uint64_t id, fixed3 position, glm::vec3 velocity, const ItemStack& stack)
+    : ItemEntity(world, id, position, fixed3(fixed(velocity.x), fixed(velocity.y), fixed(velocity.z)), stack) {}
+
 void ItemEntity::update() {
     // Despawned by somebody else during this step's pass: its stack is no
     // longer in the world and must not reach a player.

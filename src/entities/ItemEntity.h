@@ -29,6 +29,8 @@ public:
     // record it is given then sets all three.
     ItemEntity(World& world, std::string typeName, uint64_t id);
     ItemEntity(World& world, uint64_t id, fixed3 position, fixed3 velocity, const ItemStack& stack);
+    // A velocity in floats, each times 2^32 truncated toward zero.
+    ItemEntity(World& world, uint64_t id, fixed3 position, glm::vec3 velocity, const ItemStack& stack);
 
     // Pickups (after the first half second), physics, and on the host the
     // state sent to clients and the despawn when empty or expired.

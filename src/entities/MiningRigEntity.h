@@ -21,6 +21,8 @@ class MMiningRig;
 class MiningRigEntity : public Entity, public IChunkInterestedEntity {
 public:
     enum class MessageType : uint8_t { Bind = 0, Head = 1 };
+    // The local world registers it for chunk interest when it spawns it.
+    static constexpr bool registersInterestOnSpawn = true;
     using Area = BoundingBox<cint<int>>;
 
     // On the host, for the rig at the position.

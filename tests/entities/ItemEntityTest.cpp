@@ -324,6 +324,14 @@ TEST_F(ItemEntityTest, HostRefusesStateFromClientsAndClientsTakeTheHostsState) {
     EXPECT_EQ(copy->getStack().getStackSize(), 64);
 }
 
+TEST_F(ItemEntityTest, SpawnedWithAVelocityInFloats) {
+    auto item = world.spawn<ItemEntity>(at(0, 0.5, 3), glm::vec3(0.5f, -0.25f, 0.1f), ItemStack("main:stick", 1));
+    EXPECT_EQ(item->getVelocity().x.getRaw(), 2147483648LL);
+    EXPECT_EQ(item->getVelocity().y.getRaw(), -1073741824LL);
+    EXPECT_EQ(item->getVelocity().z.getRaw(), static_cast<long long>(0.1f * 4294967296.0f));
+    EXPECT_EQ(item->getStack().getStackSize(), 1);
+}
+
 TEST_F(ItemEntityTest, AThrownItemWaitsHalfASecondBeforeItsThrowerTakesItBack) {
     std::shared_ptr<Player> player = world.join("p");
     player->setPosition(at(0, 0.5, 1));
