@@ -23,6 +23,8 @@
 #include "blocks/BlockRegistry.h"
 #include "entities/ItemEntity.h"
 #include "entities/Player.h"
+#include "items/BasicItem.h"
+#include "items/ItemRegistry.h"
 
 namespace {
 
@@ -107,7 +109,9 @@ std::unique_ptr<FlatWorld> droppedItems() {
     for (int i = 0; i < entityCount; ++i) {
         fixed3 at(fixed(across(random)), fixed(across(random)), fixed(height(random)));
         fixed3 velocity(fixed(speed(random)), fixed(speed(random)), fixed(speed(random)));
-        world->add(std::make_shared<ItemEntity>(*world, world->allocEntityId(), at, velocity, ItemStack()));
+        // A stack of one: an empty one leaves the world in its first step.
+        ItemStack pebble("bench:pebble", 1);
+        world->add(std::make_shared<ItemEntity>(*world, world->allocEntityId(), at, velocity, pebble));
     }
     return world;
 }
@@ -136,6 +140,7 @@ std::unique_ptr<FlatWorld> walkingPlayers() {
 int main() {
     blockRegistry.registerAllBlocks();
     blockRegistry.registerBlock<Stone>("bench:stone");
+    itemRegistry.registerItem<BasicItem>("bench:pebble", "Pebble", "pebble");
     std::printf("One world step of %d entities on a flat world, %d runs of %d steps:\n", entityCount, runs,
                 stepsPerRun);
     Figure items = measure(droppedItems);

@@ -136,13 +136,15 @@ public:
     // Ids count up from 1 for every construction of the world.
     uint64_t allocEntityId() { return nextEntityId.fetch_add(1); }
     // Makes a T from the world, a new id and the arguments, files it in the
-    // entity table and tells the clients.
+    // entity table and tells the clients. A kind that says so (the drill
+    // head) is asked for its chunk interests from then on.
     template <typename T, typename... Args>
     std::shared_ptr<T> spawn(Args&&... args) {
         uint64_t id = allocEntityId();
         std::shared_ptr<T> entity = std::make_shared<T>(*this, id, std::forward<Args>(args)...);
         entities[id] = entity;
         sendCreateEntityMessageToClients(entity);
+        if constexpr (requires { T::registersInterestOnSpawn; }) registerChunkInterestedEntity(entity);
         return entity;
     }
     // Nothing when the id is not in the table.

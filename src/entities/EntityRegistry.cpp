@@ -1,6 +1,7 @@
 #include "entities/EntityRegistry.h"
 
 #include "entities/ItemEntity.h"
+#include "entities/MiningRigEntity.h"
 #include "entities/Player.h"
 
 EntityRegistry entityRegistry;
@@ -8,6 +9,7 @@ EntityRegistry entityRegistry;
 void EntityRegistry::registerAllEntities() {
     registerEntity<Player>("main:player");
     registerEntity<ItemEntity>("main:itemEntity");
+    registerEntity<MiningRigEntity>("main:miningRigEntity");
 }
 
 void EntityRegistry::shutdown() {

@@ -15,7 +15,7 @@ public:
     using Factory =
         std::function<std::shared_ptr<Entity>(World& world, uint64_t id, const uint8_t* state, uint64_t stateSize)>;
 
-    // "main:player", "main:itemEntity".
+    // "main:player", "main:itemEntity", "main:miningRigEntity".
     void registerAllEntities();
     void shutdown();
 

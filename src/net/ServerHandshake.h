@@ -11,6 +11,7 @@
 #include "net/Protocol.h"
 #include "net/UserDB.h"
 
+class Player;
 class ServerWorld;
 
 struct AuthResult {

@@ -456,9 +456,9 @@ TEST_F(UpgradedWorldTest, MachineStoresAndStateSurviveSaves) {
         {oldworld::macerator, ByteWriter().i32(12).u32(0)},
         // The statistics held one byte: too short for the depth.
         {oldworld::miningRig, ByteWriter()
-                                  .i32(5)
-                                  .i32(6)
-                                  .i32(7)
+                                  .i32(2)
+                                  .i32(3)
+                                  .i32(-7)
                                   .list({serialize(ItemStack("main:ironIngot", 2))})
                                   .i32(10)
                                   .i32(3)

@@ -146,10 +146,11 @@ inline std::vector<MachineSpec> machineSpecs() {
     Stacks three = numberedStacks(3), two = numberedStacks(2), seven = numberedStacks(7);
     Stacks reactor = numberedStacks(65, 5), table = numberedStacks(37);
     Bytes heatMap = ByteWriter().u32(1).str("heat").i32(5);
+    // The cursor lies within the shaft: x and y 0 to 4, z at or below 0.
     Bytes rigTail = ByteWriter()
-                        .i32(5)
-                        .i32(6)
-                        .i32(7)
+                        .i32(2)
+                        .i32(3)
+                        .i32(-7)
                         .list({stack("main:ironIngot", 2)})
                         .i32(10)
                         .i32(3)
