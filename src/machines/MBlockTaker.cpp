@@ -2,6 +2,7 @@
 
 #include "World/Belt.h"
 #include "World/LocalWorld.h"
+#include "entities/ItemEntity.h"
 #include "machines/components/BeltComponent.h"
 #include "machines/components/BeltMotorComponent.h"
 #include "machines/components/ElectricComponent.h"
@@ -41,6 +42,14 @@ void MBlockTaker::update() {
         next |= static_cast<int>((belt->tick & 3) * 4);
     }
     if (next != meta) world.setBlockMeta(getPosition(), static_cast<uint8_t>(next), false);
+}
+
+void MBlockTaker::onRemovingKind() {
+    const Position& at = getPosition();
+    fixed3 centre{fixed(at.x) + fixed(0.5f), fixed(at.y) + fixed(0.5f), fixed(at.z) + fixed(0.5f)};
+    for (ItemStack& stack : pendingStacks)
+        if (!stack.isEmpty()) getWorld().spawn<ItemEntity>(centre, fixed3{fixed(), fixed(), fixed()}, stack);
+    pendingStacks.clear();
 }
 
 void MBlockTaker::serializeState(std::vector<uint8_t>& out) {

@@ -23,6 +23,8 @@ public:
     // Produces when nothing waits, puts the first waiting stack onto the
     // belt, drives the belt and shows its frame.
     void update() override;
+    // The stacks still waiting drop at the block's centre.
+    void onRemovingKind() override;
     void serializeState(std::vector<uint8_t>& out) override;
     void deserializeState(const uint8_t* data, size_t length) override;
 

@@ -107,7 +107,7 @@ protected:
 // does nothing; with 10 it breaks the block, spends exactly 10 and plays the
 // block's sound. A block of two drops queues both and puts them on the belt
 // one per step; the next block goes only once both left. Air is never
-// broken. The queue is saved and read back.
+// broken. The queue is saved and read back, and drops when the breaker goes.
 TEST_F(WorldActingMachinesTest, BlockBreakerBreaksForTenAndQueuesTheDrops) {
     const Position at{0, 0, 1}, target{-1, 0, 1};
     auto breaker = world->put<MBlockBreaker>(at, "main:blockBreaker", uint8_t(Side::East.asNumber()));
@@ -154,6 +154,13 @@ TEST_F(WorldActingMachinesTest, BlockBreakerBreaksForTenAndQueuesTheDrops) {
         << "a stick and two ingots, no more, no less, and what the copy was given";
     world->steps(1);
     EXPECT_EQ(world->nameAt(target), "main:air") << "the next block goes once the queue emptied";
+
+    // Removing a breaker drops what still waits for its belt.
+    ASSERT_GT(waiting(*copy), 0);
+    const int held = world->itemsOnBelts() + world->itemsDropped() + waiting(*copy);
+    world->set({0, 5, 1}, "main:air");
+    EXPECT_EQ(waiting(*copy), 0);
+    EXPECT_EQ(world->itemsOnBelts() + world->itemsDropped(), held);
 
     auto idle = world->put<MBlockBreaker>({4, 0, 1}, "main:blockBreaker", uint8_t(Side::East.asNumber()));
     idle->getComponent<ElectricComponent>().addEnergy(50);
