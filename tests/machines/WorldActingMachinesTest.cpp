@@ -11,6 +11,7 @@
 #include "World/Belt.h"
 #include "blocks/BasicBlock.h"
 #include "items/BlockItem.h"
+#include "machines/MBeltMotor.h"
 #include "machines/MBlockBreaker.h"
 #include "machines/MBlockPlacer.h"
 #include "machines/MCrate.h"
@@ -20,6 +21,7 @@
 #include "machines/MIncinerator.h"
 #include "machines/MIndicatorLights.h"
 #include "machines/MItemDeployer.h"
+#include "machines/components/AttributionComponent.h"
 #include "machines/components/BeltComponent.h"
 #include "machines/components/ElectricComponent.h"
 #include "machines/components/ItemStorageComponent.h"
@@ -404,6 +406,47 @@ TEST_F(WorldActingMachinesTest, IndicatorLightsShowTheirInputChannels) {
     signal.channels = DataLink::Channels::fromRepr(2);
     world->steps(4);
     EXPECT_EQ(world->metaAt(at), 2);
+}
+
+// What a placer or deployer achieves as a world actor, a paid belt motor,
+// a lit lamp and a dynamo the network draws from are credited to the player
+// who placed the machine, and to nobody while that player is away.
+TEST_F(WorldActingMachinesTest, AchievementsGoToThePlayerWhoPlacedTheMachine) {
+    std::shared_ptr<Player> placer = world->join("placer");
+    std::shared_ptr<Player> away = std::make_shared<Player>(*world, "main:player", world->allocEntityId(), "away");
+    auto credit = [&](const std::shared_ptr<Machine>& machine, Player& player) {
+        machine->getComponent<AttributionComponent>().attribute(AttributionComponent::placedKey, player);
+    };
+    auto blockPlacer = world->put<MBlockPlacer>({0, 0, 1}, "main:blockPlacer");
+    credit(blockPlacer, *placer);
+    blockPlacer->achieve("main:Electronics", 3);
+    auto deployer = world->put<MItemDeployer>({0, 3, 1}, "main:itemDeployer");
+    credit(deployer, *placer);
+    deployer->achieve("main:Electronics", 4);
+    auto lamp = world->put<MElectricLamp>({0, 6, 1}, "main:electricLamp");
+    credit(lamp, *placer);
+    lamp->getComponent<ElectricComponent>().addEnergy(1);
+    auto dynamo = world->put<MDynamo>({0, 9, 1}, "main:dynamo");
+    credit(dynamo, *placer);
+    dynamo->recharge();
+    world->put({0, 9, 0}, "test:sink");
+    auto motor = world->put<MBeltMotor>({0, 12, 1}, "main:beltMotor", uint8_t(Side::East.asNumber()));
+    credit(motor, *placer);
+    motor->getComponent<ElectricComponent>().addEnergy(10);
+    ItemStack stick("main:stick", 1);
+    motor->onItemStackEntering(Side::West, stick);
+    auto elsewhere = world->put<MBlockPlacer>({0, 15, 1}, "main:blockPlacer");
+    credit(elsewhere, *away);
+    elsewhere->achieve("main:Electronics", 9);
+    world->steps(4);
+
+    const auto& progress = placer->getMilestoneProgress();
+    ASSERT_TRUE(progress.count("main:Electronics"));
+    EXPECT_EQ(progress.at("main:Electronics"), (uint64_t{1} << 3) | (uint64_t{1} << 4) | (uint64_t{1} << 17) |
+                                                   (uint64_t{1} << 21));
+    ASSERT_TRUE(progress.count("main:IndustrialRevolution"));
+    EXPECT_EQ(progress.at("main:IndustrialRevolution"), uint64_t{1} << 4);
+    EXPECT_TRUE(away->getMilestoneProgress().empty());
 }
 
 } // namespace worldactingmachinestest

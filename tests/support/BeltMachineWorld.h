@@ -4,7 +4,8 @@
 // catalogue's belt, wire and machine blocks, and stand-in machines the test
 // fills: a battery that holds what it is given and gives it to any side, a
 // sink that draws from every side, and a data source that sends the
-// channels the test sets out of its top face. Sounds played are recorded.
+// channels the test sets out of its top face. Sounds played are recorded;
+// the players the test lets join are the world's players.
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,11 +130,20 @@ public:
         return n;
     }
 
+    // The players in the world, for achievements granted through them.
+    void forEachPlayer(const std::function<void(Player&)>& visit) override {
+        for (const std::shared_ptr<Player>& player : players) visit(*player);
+    }
+    std::shared_ptr<Player> join(const std::string& name) {
+        return players.emplace_back(std::make_shared<Player>(*this, "main:player", allocEntityId(), name));
+    }
+
     void steps(int count) {
         for (int k = 0; k < count; ++k) update();
     }
 
     std::vector<PlayedSound> sounds;
+    std::vector<std::shared_ptr<Player>> players;
 };
 
 } // namespace testutil
