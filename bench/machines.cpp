@@ -110,9 +110,13 @@ public:
         int cell = 0;
         for (size_t kind = 0; kind < std::size(kinds); ++kind) {
             int id = getBlockId(kinds[kind]);
+            // The item processors are multi-block machines: their blocks want
+            // a casing structure, so they stand alone as machines.
+            bool alone = std::string(kinds[kind]) == "main:electricFurnace" || std::string(kinds[kind]) == "main:macerator";
             for (int n = 0; n < shares[kind]; ++n, ++cell) {
                 Position at(cell % 1000, 100 + cell / 1000, 0);
-                setBlockAt(at, id, uint8_t(Side::East.asNumber()), true);
+                if (alone) createMachine(at, id);
+                else setBlockAt(at, id, uint8_t(Side::East.asNumber()), true);
             }
         }
         for (const auto& machine : getMachines())
@@ -123,7 +127,7 @@ public:
     void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) override { node->markLoaded(); }
 
     // Items moved by the loops' belts so far.
-    uint64_t beltTicks() const {
+    uint64_t beltTicks() {
         uint64_t ticks = 0;
         for (const auto& belt : getBeltManager().getBelts()) ticks += belt->tick;
         return ticks;

@@ -219,7 +219,13 @@ struct SerialCodec<std::string> {
             n = static_cast<size_t>(static_cast<const char*>(nul) - value.data());
         size_t at = out.size();
         out.resize(at + n + 1);
+        // GCC 12 at -O3 takes this copy, inlined into a fresh vector, for one
+        // of unbounded length; n is at most the string's size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wrestrict"
         std::memcpy(out.data() + at, value.data(), n);
+#pragma GCC diagnostic pop
         out[at + n] = 0;
     }
     static size_t decode(const uint8_t* data, size_t length, std::string& value) {
