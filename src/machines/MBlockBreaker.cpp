@@ -11,9 +11,10 @@ MBlockBreaker::~MBlockBreaker() = default;
 bool MBlockBreaker::tryProduce(const Position& target, std::vector<ItemStack>& out) {
     LocalWorld& world = getWorld();
     ElectricComponent& electric = getComponent<ElectricComponent>();
-    if (!world.canBreak(target)) return false;
+    // The cheap tests first; the world's answer on breaking last.
+    if (electric.getEnergy() < energyPerBlock) return false;
     Block* block = world.getBlockAt(target);
-    if (!block || block->getName() == "main:air" || electric.getEnergy() < energyPerBlock) return false;
+    if (!block || block->getName() == "main:air" || !world.canBreak(target)) return false;
     electric.drainEnergy(energyPerBlock);
     block->getHarvestedStacks(world, target, out);
     world.playSound(block->getBreakingSound(), target, glm::vec3(0.0f));

@@ -29,7 +29,7 @@ void MBlockTaker::update() {
     std::shared_ptr<Belt> belt = getComponent<BeltComponent>().getOutputBelt(facing);
     if (pendingStacks.empty()) {
         std::vector<ItemStack> stacks;
-        if (tryProduce(getTarget(), stacks))
+        if (tryProduce(getPosition() + facing.opposite().out(), stacks))
             for (ItemStack& stack : stacks) pendingStacks.push_back(std::move(stack));
     }
     if (!pendingStacks.empty() && belt) {
