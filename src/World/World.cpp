@@ -466,6 +466,20 @@ void World::advanceBeltViews() {
         if (view.running) view.advance();
 }
 
+void World::onWalkingOverBelt(const Position& position, PhysicsEntity& entity) const {
+    std::shared_lock<std::shared_mutex> lock(beltViewLock);
+    for (const auto& [id, view] : beltViews)
+        if (view.running && view.belt.getBlockOffset(position)) carryAlongBelt(entity, view.belt.side);
+}
+
+void World::carryAlongBelt(PhysicsEntity& entity, Side side) {
+    // 1/48 block in 32.32 fixed point, truncated towards zero.
+    constexpr long long perStepRaw = 89478485;
+    fixed3 motion{fixed(), fixed(), fixed()};
+    motion[side.axis()] = fixed::fromRaw(perStepRaw * side.sign());
+    entity.setCarrierVelocity(motion);
+}
+
 std::optional<BeltView> World::getBeltView(uint64_t beltId) const {
     std::shared_lock<std::shared_mutex> lock(beltViewLock);
     auto found = beltViews.find(beltId);

@@ -34,6 +34,7 @@ class Block;
 class Chunk;
 class Entity;
 class Messenger;
+class PhysicsEntity;
 class Player;
 class Sound;
 class WorldGridNode;
@@ -270,6 +271,12 @@ public:
     // A copy of the view of a belt, when there is one.
     std::optional<BeltView> getBeltView(uint64_t beltId) const;
     size_t getNumBeltViews() const;
+    // An entity standing on the position is carried along every running
+    // belt through it (the last such view decides).
+    void onWalkingOverBelt(const Position& position, PhysicsEntity& entity) const;
+    // Sets the entity's carried motion to 1/48 block per step towards the
+    // side (truncated to fixed point), as a running belt does.
+    static void carryAlongBelt(PhysicsEntity& entity, Side side);
 
 protected:
     // Takes the world's block-name table (replacing any earlier one): name k

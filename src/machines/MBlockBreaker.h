@@ -1,23 +1,15 @@
 #pragma once
-// Breaks the block in front of it and sends the harvest down its belt.
-#include <list>
+// Breaks the block in front of it (anything but air that the world lets go)
+// for 10 energy and sends the drops down its belt.
+#include "machines/MBlockTaker.h"
 
-#include "items/ItemStack.h"
-#include "machines/IBeltMachine.h"
-#include "machines/IElectricMachine.h"
-#include "machines/Machine.h"
-
-class MBlockBreaker : public Machine, public IElectricMachine, public IBeltMachine {
+class MBlockBreaker : public MBlockTaker {
 public:
+    static constexpr int energyPerBlock = 10;
+
     MBlockBreaker(LocalWorld& world, const Position& position);
     ~MBlockBreaker() override;
 
-    void serializeState(std::vector<uint8_t>& out) override;
-    void deserializeState(const uint8_t* data, size_t length) override;
-
-    bool canConnectElectricWire(Side side) override;
-
-private:
-    // Yield waiting for the output belt, in the order it came.
-    std::list<ItemStack> pendingStacks;
+protected:
+    bool tryProduce(const Position& target, std::vector<ItemStack>& out) override;
 };

@@ -2,6 +2,7 @@
 
 #include "machines/components/AttributionComponent.h"
 #include "machines/components/ElectricComponent.h"
+#include "progression/ElectronicsMilestone.h"
 
 MDynamo::MDynamo(LocalWorld& world, const Position& position) : Machine(world, position) {
     attach<AttributionComponent>();
@@ -14,9 +15,19 @@ void MDynamo::serializeState(std::vector<uint8_t>&) {}
 
 void MDynamo::deserializeState(const uint8_t*, size_t) {}
 
-bool MDynamo::canConnectElectricWire(Side) {
-    return false;
+bool MDynamo::canConnectElectricWire(Side side) {
+    return side == Side::Bottom;
 }
+
+bool MDynamo::canDrainEnergyFromSide(Side side) {
+    return side == Side::Bottom;
+}
+
+void MDynamo::onEnergyDrained(int) {
+    getComponent<AttributionComponent>().grantAchievementFor(AttributionComponent::placedKey, ElectronicsMilestone::ID,
+                                                             17);
+}
+
 void MDynamo::recharge() {
-    getComponent<ElectricComponent>().rechargeBy(5, 5);
+    getComponent<ElectricComponent>().rechargeBy(energyPerCrank, energyPerCrank);
 }

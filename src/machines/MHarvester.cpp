@@ -1,26 +1,24 @@
 #include "machines/MHarvester.h"
 
-#include "machines/components/BeltComponent.h"
-#include "machines/components/BeltMotorComponent.h"
+#include "World/LocalWorld.h"
+#include "blocks/Block.h"
 #include "machines/components/ElectricComponent.h"
-#include "serial/SerialContainers.h"
 
-MHarvester::MHarvester(LocalWorld& world, const Position& position) : Machine(world, position) {
-    attach<ElectricComponent>();
-    attach<BeltComponent>();
-    attach<BeltMotorComponent>();
-}
+MHarvester::MHarvester(LocalWorld& world, const Position& position) : MBlockTaker(world, position) {}
 
 MHarvester::~MHarvester() = default;
 
-void MHarvester::serializeState(std::vector<uint8_t>& out) {
-    serializeInto(out, pendingStacks);
+bool MHarvester::tryHarvestBlock(std::vector<ItemStack>& out) {
+    LocalWorld& world = getWorld();
+    Position target = getTarget();
+    Block* block = world.getBlockAt(target);
+    if (!block || !block->tryHarvestAt(world, target, out)) return false;
+    getComponent<ElectricComponent>().drainEnergy(energyPerHarvest);
+    world.playSound(block->getBreakingSound(), target, glm::vec3(0.0f));
+    return true;
 }
 
-void MHarvester::deserializeState(const uint8_t* data, size_t length) {
-    deserialize(data, length, pendingStacks);
-}
-
-bool MHarvester::canConnectElectricWire(Side) {
-    return false;
+bool MHarvester::tryProduce(const Position&, std::vector<ItemStack>& out) {
+    if (getComponent<ElectricComponent>().getEnergy() < energyPerHarvest) return false;
+    return tryHarvestBlock(out);
 }

@@ -1,23 +1,20 @@
 #pragma once
-// Harvests the crop in front of it onto its belt.
-#include <list>
+// Harvests the block in front of it as a farmer would (the block decides
+// what it yields and what stays) for 15 energy and sends the yield down its
+// belt.
+#include "machines/MBlockTaker.h"
 
-#include "items/ItemStack.h"
-#include "machines/IBeltMachine.h"
-#include "machines/IElectricMachine.h"
-#include "machines/Machine.h"
-
-class MHarvester : public Machine, public IElectricMachine, public IBeltMachine {
+class MHarvester : public MBlockTaker {
 public:
+    static constexpr int energyPerHarvest = 15;
+
     MHarvester(LocalWorld& world, const Position& position);
     ~MHarvester() override;
 
-    void serializeState(std::vector<uint8_t>& out) override;
-    void deserializeState(const uint8_t* data, size_t length) override;
+    // The harvesting step: the block at the target's harvest, paid when it
+    // yields; whether it did.
+    bool tryHarvestBlock(std::vector<ItemStack>& out);
 
-    bool canConnectElectricWire(Side side) override;
-
-private:
-    // Yield waiting for the output belt, in the order it came.
-    std::list<ItemStack> pendingStacks;
+protected:
+    bool tryProduce(const Position& target, std::vector<ItemStack>& out) override;
 };

@@ -1,5 +1,8 @@
 #include "machines/MIncinerator.h"
 
+#include "World/LocalWorld.h"
+#include "core/Sound.h"
+#include "items/ItemStack.h"
 #include "machines/components/BeltComponent.h"
 #include "machines/components/ElectricComponent.h"
 
@@ -14,6 +17,15 @@ void MIncinerator::serializeState(std::vector<uint8_t>&) {}
 
 void MIncinerator::deserializeState(const uint8_t*, size_t) {}
 
-bool MIncinerator::canConnectElectricWire(Side) {
-    return false;
+bool MIncinerator::canConnectElectricWire(Side side) {
+    return side == Side::Bottom;
+}
+
+void MIncinerator::onItemStackEntering(Side, ItemStack& stack) {
+    if (stack.isEmpty()) return;
+    ElectricComponent& electric = getComponent<ElectricComponent>();
+    electric.rechargeFrom(Side::Bottom, energyPerStack);
+    if (!electric.tryConsume(energyPerStack)) return;
+    stack = ItemStack();
+    getWorld().playSound(Sound::incinerate, getPosition(), glm::vec3(0.0f));
 }

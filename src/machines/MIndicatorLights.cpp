@@ -1,5 +1,6 @@
 #include "machines/MIndicatorLights.h"
 
+#include "World/LocalWorld.h"
 #include "machines/components/DataCableComponent.h"
 
 MIndicatorLights::MIndicatorLights(LocalWorld& world, const Position& position) : Machine(world, position) {
@@ -8,10 +9,16 @@ MIndicatorLights::MIndicatorLights(LocalWorld& world, const Position& position) 
 
 MIndicatorLights::~MIndicatorLights() = default;
 
+void MIndicatorLights::update() {
+    LocalWorld& world = getWorld();
+    uint8_t next = getComponent<DataCableComponent>().getLastKnownInputs().unpack();
+    if (world.getBlockMeta(getPosition()).value_or(0) != next) world.setBlockMeta(getPosition(), next, false);
+}
+
 void MIndicatorLights::serializeState(std::vector<uint8_t>&) {}
 
 void MIndicatorLights::deserializeState(const uint8_t*, size_t) {}
 
 Side MIndicatorLights::getDataInputSide() {
-    return Side::West;
+    return Side::Bottom;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Shows the data channels at its input.
+// Shows the data channels active at its input (below) in its meta, bit i
+// for channel i.
 #include "machines/IDataMachine.h"
 #include "machines/Machine.h"
 
@@ -8,6 +9,7 @@ public:
     MIndicatorLights(LocalWorld& world, const Position& position);
     ~MIndicatorLights() override;
 
+    void update() override;
     void serializeState(std::vector<uint8_t>& out) override;
     void deserializeState(const uint8_t* data, size_t length) override;
 

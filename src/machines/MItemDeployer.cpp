@@ -1,6 +1,8 @@
 #include "machines/MItemDeployer.h"
 
+#include "World/Belt.h"
 #include "World/LocalWorld.h"
+#include "items/Item.h"
 #include "machines/components/AttributionComponent.h"
 #include "machines/components/BeltComponent.h"
 #include "machines/components/ElectricComponent.h"
@@ -13,23 +15,60 @@ MItemDeployer::MItemDeployer(LocalWorld& world, const Position& position) : Mach
 
 MItemDeployer::~MItemDeployer() = default;
 
+void MItemDeployer::update() {
+    LocalWorld& world = getWorld();
+    uint8_t meta = world.getBlockMeta(getPosition()).value_or(0);
+    std::shared_ptr<Belt> belt = getComponent<BeltComponent>().getOutputBelt(Side(meta & 3));
+    if (!belt) return;
+    auto next = static_cast<uint8_t>((meta & ~12) | ((belt->tick & 3) << 2));
+    if (next != meta) world.setBlockMeta(getPosition(), next, false);
+}
+
 void MItemDeployer::serializeState(std::vector<uint8_t>&) {}
 
 void MItemDeployer::deserializeState(const uint8_t*, size_t) {}
 
-bool MItemDeployer::canConnectElectricWire(Side) {
-    return false;
+Side MItemDeployer::getUsingSide() const {
+    int meta = getWorld().getBlockMeta(getPosition()).value_or(0);
+    return Side((~meta & 2) | ((meta >> 5) & 1));
 }
 
-// One of the two horizontal sides at right angles to its facing, chosen by
-// meta bit 5.
+Side MItemDeployer::getOutputSide() const {
+    return Side(getWorld().getBlockMeta(getPosition()).value_or(0) & 3);
+}
+
+bool MItemDeployer::canConnectElectricWire(Side side) {
+    return side == Side::Bottom;
+}
+
+void MItemDeployer::onItemStackEntering(Side, ItemStack& stack) {
+    if (stack.isEmpty()) return;
+    ElectricComponent& electric = getComponent<ElectricComponent>();
+    electric.rechargeFrom(Side::Bottom, energyPerUse);
+    if (!electric.tryConsume(energyPerUse)) return;
+    Side using_ = getUsingSide();
+    stack.getItem()->onUse(getWorld(), *this, stack, getPosition() + using_.out(), using_.opposite());
+    if (stack.isEmpty()) return;
+    if (std::shared_ptr<Belt> belt = getComponent<BeltComponent>().getOutputBelt(getOutputSide()))
+        belt->tryInsertAt(0, stack);
+}
+
+void MItemDeployer::getBeltsBranchingFrom(Side side, std::vector<std::shared_ptr<Belt>>& belts) {
+    Side output = getOutputSide();
+    if (side != output.opposite()) return;
+    if (std::shared_ptr<Belt> belt = getComponent<BeltComponent>().getOutputBelt(output))
+        belts.push_back(std::move(belt));
+}
+
 Side MItemDeployer::getSideFacing2D() const {
-    int meta = getWorld().getBlockMeta(getPosition()).value_or(0);
-    return Side(((~meta & 2) | ((meta >> 5) & 1)) ^ 1);
+    return getUsingSide().opposite();
 }
 
 bool MItemDeployer::isUsingItemDirectly() const {
     return true;
 }
 
-void MItemDeployer::achieve(const std::string&, int) {}
+void MItemDeployer::achieve(const std::string& milestoneId, int achievementBit) {
+    getComponent<AttributionComponent>().grantAchievementFor(AttributionComponent::placedKey, milestoneId,
+                                                             achievementBit);
+}

@@ -26,6 +26,8 @@ void Machine::onDeserialized() {}
 
 void Machine::update() {}
 
+void Machine::onRemovingKind() {}
+
 void Machine::saveMainConfig(MachineConfig&) {}
 
 void Machine::loadMainConfig(const MachineConfig&, bool) {}
@@ -62,6 +64,7 @@ void Machine::updateAll() {
 }
 
 void Machine::onRemoving() {
+    onRemovingKind();
     for (MachineComponent* component : getComponents()) component->onRemoving();
     detached = true;
 }

@@ -40,6 +40,8 @@ public:
     virtual void onDeserialized();
     // The kind's logic for one world step.
     virtual void update();
+    // The kind's part of its block's removal, before the components' hooks.
+    virtual void onRemovingKind();
     // The kind's own state, under the empty key.
     virtual void serializeState(std::vector<uint8_t>& out) = 0;
     virtual void deserializeState(const uint8_t* data, size_t length) = 0;

@@ -50,3 +50,8 @@ void BeltMotor::onInteract(LocalWorld& world, Player& player, Position position,
         Block::onInteract(world, player, position, side, hit);
     }
 }
+
+void BeltMotor::onWalkingOver(World& world, Position position, PhysicsEntity& entity) {
+    uint8_t meta = world.getBlockMeta(position).value_or(0);
+    if (meta & 16) World::carryAlongBelt(entity, getMetaOrientation(meta));
+}

@@ -25,6 +25,9 @@ public:
     // frame, not running; the belt's surface (hit byte 1) seen from above
     // takes one item of the selected stack.
     void onInteract(LocalWorld& world, Player& player, Position position, Side side, const RGBABytes& hit) override;
+    // While running (meta bit 4) it carries an entity standing on it the way
+    // its output belt runs, as a running belt does.
+    void onWalkingOver(World& world, Position position, PhysicsEntity& entity) override;
 };
 
 extern template class MachineBlockMixin<MBeltMotor>;

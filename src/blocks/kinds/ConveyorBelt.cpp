@@ -50,3 +50,7 @@ void ConveyorBelt::onInteract(LocalWorld& world, Player& player, Position positi
         Block::onInteract(world, player, position, side, hit);
     }
 }
+
+void ConveyorBelt::onWalkingOver(World& world, Position position, PhysicsEntity& entity) {
+    world.onWalkingOverBelt(position, entity);
+}

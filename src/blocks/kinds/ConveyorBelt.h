@@ -20,4 +20,6 @@ public:
     // The rollers (hit byte 0) turn the belt by a step; the belt's surface
     // (hit byte 1) seen from above takes one item of the selected stack.
     void onInteract(LocalWorld& world, Player& player, Position position, Side side, const RGBABytes& hit) override;
+    // An entity standing on a running belt is carried along it.
+    void onWalkingOver(World& world, Position position, PhysicsEntity& entity) override;
 };

@@ -1,11 +1,16 @@
 #include "machines/components/BeltComponent.h"
 
 #include "World/LocalWorld.h"
+#include "items/ItemStore.h"
+#include "machines/IBeltMachine.h"
+#include "machines/components/ItemStorageComponent.h"
+#include "panels/ExtractionContext.h"
 
 const char* const BeltComponent::tagName = "main:beltComponent";
 uint64_t BeltComponent::compId = 0;
 
-BeltComponent::BeltComponent(Machine& machine) : MachineComponent(machine) {}
+BeltComponent::BeltComponent(Machine& machine)
+    : MachineComponent(machine), beltMachine(dynamic_cast<IBeltMachine&>(machine)) {}
 
 BeltComponent::~BeltComponent() = default;
 
@@ -13,6 +18,16 @@ bool BeltComponent::isExtractionStore(const std::string& name) const {
     for (const ExtractionStore& store : extractionStores)
         if (store.storeName == name) return true;
     return false;
+}
+
+ItemStack BeltComponent::tryExtractItem(Side, const ItemFilter& filter, ExtractionContext& context) {
+    if (extractionStores.empty()) return {};
+    auto* storage = getMachine().tryGetComponent<ItemStorageComponent>();
+    if (!storage) return {};
+    const std::string& name = context.storeName.empty() ? extractionStores.front().storeName : context.storeName;
+    ItemStore* store = storage->container.findStore(name);
+    if (!store) return {};
+    return store->tryExtractItem(filter, context);
 }
 
 std::shared_ptr<Belt> BeltComponent::getOutputBelt(Side side) {

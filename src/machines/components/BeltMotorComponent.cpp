@@ -26,7 +26,9 @@ void BeltMotorComponent::walkBranchingBelts(const std::shared_ptr<Belt>& belt, s
 }
 
 bool BeltMotorComponent::tryAdvance(const std::shared_ptr<Belt>& belt) {
-    std::vector<std::shared_ptr<Belt>> belts;
+    // The list of the last call, emptied: a step allocates nothing.
+    std::vector<std::shared_ptr<Belt>>& belts = walked;
+    belts.clear();
     belts.reserve(32);
     belts.push_back(belt);
     walkBranchingBelts(belt, belts, 0);
@@ -35,6 +37,7 @@ bool BeltMotorComponent::tryAdvance(const std::shared_ptr<Belt>& belt) {
     for (const std::shared_ptr<Belt>& b : belts) loaded = loaded || b->hasItems();
     if (!loaded) {
         for (const std::shared_ptr<Belt>& b : belts) world.onBeltUpdated(*b, false);
+        belts.clear();
         return false;
     }
     ElectricComponent& electric = machine.getComponent<ElectricComponent>();
@@ -48,6 +51,7 @@ bool BeltMotorComponent::tryAdvance(const std::shared_ptr<Belt>& belt) {
         anyPaid = anyPaid || paid;
     }
     if (anyPaid) ++poweredSteps;
+    belts.clear();
     return anyPaid;
 }
 

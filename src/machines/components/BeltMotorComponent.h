@@ -32,4 +32,6 @@ public:
 
 private:
     uint64_t poweredSteps = 0;
+    // The belts one call drives, kept for its capacity.
+    std::vector<std::shared_ptr<Belt>> walked;
 };

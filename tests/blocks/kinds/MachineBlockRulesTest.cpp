@@ -221,7 +221,7 @@ TEST_F(MachineBlockRulesTest, ItemExtractorPlacement) {
         {{9, 3, 3}, Side::East, true, 0},   // on its west face
         {{10, 3, 4}, Side::Bottom, false, 0}, // on its top
         {{3, 11, 3}, Side::South, false, 0},  // against an ordinary block
-        {{3, 4, 10}, Side::South, false, 0},  // against a crate, which takes no extractor
+        {{3, 4, 10}, Side::South, true, 3},   // against a crate, which takes one
         {{3, 3, 12}, Side::Bottom, false, 0},
         {{20, 20, 20}, Side::West, false, 0}, // against air
     };
