@@ -8,6 +8,9 @@
 #include "World/Belt.h"
 #include "serial/SerialCodec.h"
 
+struct Frustum;
+class WorldDisplay;
+
 class BeltView {
 public:
     // One world step.
@@ -16,6 +19,9 @@ public:
     // equals the copy, its running flag is the view's, and either it runs or
     // its tick is the copy's.
     bool needsUpdate(const Belt& other, bool otherRunning) const;
+    // Client renderer: every item of the copy lying flat on the belt, or
+    // nothing when the run's box is outside the frustum.
+    void draw(WorldDisplay& display, const Frustum& frustum) const;
 
     uint64_t stepCount = 0;
     uint32_t drawnLength = 0;

@@ -33,6 +33,8 @@
 class Block;
 class Chunk;
 class Entity;
+struct Frustum;
+class WorldDisplay;
 class Messenger;
 class Player;
 class Sound;
@@ -270,6 +272,9 @@ public:
     // A copy of the view of a belt, when there is one.
     std::optional<BeltView> getBeltView(uint64_t beltId) const;
     size_t getNumBeltViews() const;
+    // Client renderer: under the shared lock, the items of every view that
+    // lies in the frustum.
+    void drawBelts(WorldDisplay& display, const Frustum& frustum) const;
 
 protected:
     // Takes the world's block-name table (replacing any earlier one): name k
