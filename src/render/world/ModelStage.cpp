@@ -28,9 +28,11 @@ void ModelStage::setModelMatrix(const glm::mat4& model) {
 void ModelStage::drawModel(Vk::DescriptorSet& modelSet) {
     if (drawnThisFrame >= maxModelsPerFrame) {
         ++droppedModels;
-        if (!dropNoted)
+        // Once for the screen, not once per frame drawer.
+        bool& noted = drawer.getGraphics().modelDropNoted;
+        if (!noted)
             Log::warn(formatString("More than $+ models in one frame: the rest are not drawn.", maxModelsPerFrame));
-        dropNoted = true;
+        noted = true;
         return;
     }
     ++drawnThisFrame;

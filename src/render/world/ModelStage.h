@@ -3,8 +3,8 @@
 // over the terrain's targets, each as one 36-vertex cube around its voxel
 // box whose fragments march through the voxels. Every draw takes the model
 // matrix pushed last. A frame draws at most maxModelsPerFrame models; the
-// rest are dropped and counted, and the first frame that drops any says so
-// in the log once.
+// rest are dropped and counted, and the first frame of the screen that
+// drops any says so in the log.
 #include <cstdint>
 #include <memory>
 
@@ -36,5 +36,4 @@ private:
     std::shared_ptr<Vk::DescriptorSet> frameSet;
     uint32_t drawnThisFrame = 0;
     uint64_t droppedModels = 0;
-    bool dropNoted = false;
 };

@@ -60,6 +60,8 @@ public:
         glm::mat4 matrix{1.0f};
     };
     DisplayValues displayValues;
+    // Whether a frame of this screen has dropped models past the model stage's bound.
+    bool modelDropNoted = false;
 
     // Layouts.
     std::shared_ptr<Vk::DescriptorSetLayout> frameLayout, storagePairLayout, skySetLayout, antiAliasInputLayout,

@@ -26,6 +26,7 @@
 #include "core/Async.h"
 #include "core/Bitmap.h"
 #include "core/Settings.h"
+#include "entities/ItemEntity.h"
 #include "entities/Player.h"
 #include "items/BasicItem.h"
 #include "items/ItemStack.h"
@@ -48,6 +49,7 @@
 #include "render/world/WorldGraphics.h"
 #include "screens/WorldDisplay.h"
 #include "support/ChunkFixtures.h"
+#include "support/LogCapture.h"
 #include "support/WorldgenFixtures.h"
 #include "support/client/FrameFixture.h"
 #include "worldgen/SurvivalWorldGenerator.h"
@@ -511,6 +513,24 @@ TEST_F(WorldDrawingTest, PlayersTorchFlamesBeltItemsAndRainAreDrawnIntoTheWorld)
                 bluer += wetPixel[2] > dryPixel[2] + 25 && !isRed(wetPixel) ? 1 : 0;
             }
         EXPECT_GT(bluer, 20);
+    }
+    {
+        SCOPED_TRACE("a frame draws a bounded number of models; the rest are dropped, counted and logged once");
+        testutil::LogCapture capture;
+        const uint64_t extra = 50;
+        for (uint64_t id = 100; id < 100 + ModelStage::maxModelsPerFrame + extra; ++id)
+            world->addEntity(id, std::make_shared<ItemEntity>(*world, id, fixed3(fixed(8.5), fixed(4.0), fixed(1.0)),
+                                                              fixed3(fixed(0.0)), ItemStack(&kind, 1)));
+        ASSERT_GT(screenshot().width, 0u);
+        ASSERT_GT(screenshot().width, 0u);
+        uint64_t dropped = 0;
+        for (int slot = 0; slot < 2; ++slot) {
+            const ModelStage& stage = display().getGraphics()->getFrameDrawer(slot)->getModelStage();
+            EXPECT_EQ(stage.getDrawnThisFrame(), ModelStage::maxModelsPerFrame);
+            dropped += stage.getDroppedModels();
+        }
+        EXPECT_GE(dropped, 2 * (extra + 1)); // the other player too
+        EXPECT_EQ(capture.with("models in one frame").size(), 1u);
     }
 }
 
