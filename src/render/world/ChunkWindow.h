@@ -55,6 +55,8 @@ public:
     void submitGeneratedChunk(std::shared_ptr<Chunk> chunk) override;
     void submitReceivedChunk(std::shared_ptr<Chunk> chunk) override;
     void addChunkWithEffects(std::shared_ptr<Chunk> chunk) override;
+    uint32_t createTreeNode(uint32_t fill) override { return tree.createNode(fill); }
+    void releaseTreeNode(uint32_t node) override { tree.releaseNode(node); }
 
     // Shows the chunks overlapping the box (block coordinates, maximum
     // exclusive); the same box again does nothing.

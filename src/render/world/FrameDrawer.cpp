@@ -163,6 +163,7 @@ void FrameDrawer::drawWorld(GraphicsContext& ctx) {
                                  static_cast<uint32_t>(std::min<uint64_t>(pool->size(), UINT32_MAX)));
     }
     drawEntities(ctx);
+    display.getWorld()->updateBeltAnimations(display);
     display.getWorld()->drawBelts(display, frustum);
 }
 
