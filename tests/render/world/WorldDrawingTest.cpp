@@ -111,8 +111,10 @@ public:
     uint64_t getWorldTime() const override { return worldTime; }
     void addEntity(uint64_t id, std::shared_ptr<Entity> entity) { entities[id] = std::move(entity); }
     void putBeltView(uint64_t id, const BeltView& view) {
+        // As a world takes a report: the new view gets its sprite node.
         std::unique_lock<std::shared_mutex> lock(beltViewLock);
         beltViews[id] = view;
+        assignBeltViewSprite(id);
     }
     bool wall = false;
     bool torch = true;
