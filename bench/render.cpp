@@ -7,8 +7,10 @@
 // Figures per presented frame: CPU time of the frame drawer on the render
 // thread (recording the six stages' commands), wall time (and the frames per
 // second it gives) and CPU time of the whole process (lavapipe draws on other
-// threads of the same process). The last line holds the ratio that has a
-// goal: the drawer's CPU time over the 16 ms step, at most 0.125.
+// threads of the same process). Each scene ends with the ratio that has a
+// goal: the drawer's CPU time over the 16 ms step, at most 0.125. The second
+// scene is the same view crowded: 1,000 dropped items (each a voxel model)
+// in a ring round the player and 10,000 live particles in the pool.
 // Runs on $DISPLAY when set, else on an Xvfb server of its own.
 #include <fcntl.h>
 #include <time.h>
@@ -35,17 +37,25 @@
 #include "core/KelmorvaneSession.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "entities/ItemEntity.h"
 #include "entities/Player.h"
+#include "items/BasicItem.h"
+#include "items/ItemStack.h"
 #include "net/SinglePlayerWorld.h"
+#include "platform/Clock.h"
 #include "platform/Sdl.h"
 #include "render/BlockLoadingTasks.h"
 #include "render/GraphicsContext.h"
+#include "render/Material.h"
 #include "render/vk/Device.h"
 #include "render/vk/ShaderModule.h"
 #include "render/vk/Swapchain.h"
 #include "render/world/ChunkWindow.h"
 #include "render/world/Cubemap.h"
 #include "render/world/FrameDrawer.h"
+#include "render/world/Model.h"
+#include "render/world/ParticlesStage.h"
+#include "render/world/VoxelSpriteRenderer.h"
 #include "render/world/StarCells.h"
 #include "render/world/WorldGraphics.h"
 #include "screens/WorldDisplay.h"
@@ -65,6 +75,8 @@ constexpr float turnPerFrame = 0.0261799f; // 1.5 degrees
 constexpr double loadLimitSeconds = 600;
 constexpr double stepSeconds = 0.016;
 constexpr int verticalViewDistance = 5;
+constexpr int crowdEntities = 1000;
+constexpr int crowdParticles = 10000;
 
 // The in-game screen, drawing the world as it does, with the frame drawer's
 // share of the render thread's CPU time counted; the layer over the world
@@ -122,8 +134,8 @@ bool allBucketsEmpty(const ChunkWindow& window) {
     return true;
 }
 
-void printResults(const std::vector<Sample>& samples, const std::string& device, size_t shownChunks,
-                  uint64_t treeNodes, double loadSeconds) {
+void printResults(const char* scene, const std::vector<Sample>& samples, const std::string& device,
+                  size_t shownChunks, uint64_t treeNodes, double loadSeconds) {
     std::vector<double> drawer, wall, process, fps;
     for (const Sample& s : samples) {
         drawer.push_back(s.drawer);
@@ -132,10 +144,10 @@ void printResults(const std::vector<Sample>& samples, const std::string& device,
         fps.push_back(1.0 / s.wall);
     }
     std::sort(fps.begin(), fps.end());
-    std::printf("In-game frame of a survival world, 1600 x 800 window, view distance %d x %d chunks (%zu chunks "
+    std::printf("%s: in-game frame of a survival world, 1600 x 800 window, view distance %d x %d chunks (%zu chunks "
                 "shown, %llu tree nodes, loaded in %.0f s), camera turning; %s; per presented frame, median of %d "
                 "runs of %d frames (min-max)\n",
-                settings.horizontalViewDistance, settings.verticalViewDistance, shownChunks,
+                scene, settings.horizontalViewDistance, settings.verticalViewDistance, shownChunks,
                 static_cast<unsigned long long>(treeNodes), loadSeconds, device.c_str(), runs, framesPerRun);
     std::printf("%-36s %s\n", "frame drawer, CPU of render thread", summary(drawer).c_str());
     std::printf("%-36s %s, %.2f frames/s (%.2f-%.2f)\n", "frame, wall", summary(wall).c_str(), fps[fps.size() / 2],
@@ -247,19 +259,60 @@ int main() {
                 presented += context.drawFrame() ? 1 : 0;
             }
         };
-        present(4); // both frame slots drawn before timing starts
-        for (int run = 0; run < runs; ++run) {
-            const double drawer = screen->drawerSeconds, wall = clockSeconds(CLOCK_MONOTONIC),
-                         process = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
-            present(framesPerRun);
-            samples.push_back({(screen->drawerSeconds - drawer) / framesPerRun,
-                               (clockSeconds(CLOCK_MONOTONIC) - wall) / framesPerRun,
-                               (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) / framesPerRun});
+        auto timeRuns = [&](std::vector<Sample>& into) {
+            present(4); // both frame slots drawn before timing starts
+            for (int run = 0; run < runs; ++run) {
+                const double drawer = screen->drawerSeconds, wall = clockSeconds(CLOCK_MONOTONIC),
+                             process = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+                present(framesPerRun);
+                into.push_back({(screen->drawerSeconds - drawer) / framesPerRun,
+                                (clockSeconds(CLOCK_MONOTONIC) - wall) / framesPerRun,
+                                (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) / framesPerRun});
+            }
+        };
+        timeRuns(samples);
+
+        // The crowd: dropped items of one kind whose icon is an 8 x 8 picture
+        // (one slab model shared by all), on rings 3 to 12 blocks round the
+        // eye, and particles living through the timing round the player.
+        static Material icon("benchItemIcon");
+        std::vector<uint8_t> pixels;
+        for (int i = 0; i < 64; ++i)
+            pixels.insert(pixels.end(), {uint8_t(40 + 3 * i), uint8_t(200 - 2 * i), 90, 255});
+        icon.setPixels(8, 8, pixels);
+        static BasicItem kind("bench:item", "Bench item", "benchItemIcon");
+        const auto eye = player->getEyePos();
+        const double ex = static_cast<double>(eye.x), ey = static_cast<double>(eye.y), ez = static_cast<double>(eye.z);
+        for (int i = 0; i < crowdEntities; ++i) {
+            const double angle = i * 0.0628318, radius = 3.0 + (i % 10);
+            const fixed3 at(fixed(ex + std::cos(angle) * radius), fixed(ey + std::sin(angle) * radius),
+                            fixed(ez - 1.0 + (i % 7) * 0.3));
+            world->spawn<ItemEntity>(at, fixed3(fixed(0.0)), ItemStack(&kind, 1));
         }
+        const uint64_t now = platform::steadyMillis();
+        for (int i = 0; i < crowdParticles; ++i) {
+            IParticleEmitter::Particle p;
+            const float angle = float(i) * 0.00062831f, radius = 2.0f + float(i % 20);
+            p.position = {std::cos(angle) * radius, std::sin(angle) * radius, float(i % 13) * 0.5f};
+            p.velocity = {0.0f, 0.0f, 0.001f};
+            p.startSize = glm::vec3(0.0625f);
+            p.endSize = glm::vec3(0.03f);
+            p.startColor = {1.0f, 0.4f, 0.1f, 1.0f};
+            p.endColor = {1.0f, 0.0f, 0.0f, 1.0f};
+            p.startTime = now;
+            p.endTime = now + 3600000;
+            window.emitParticle(p);
+        }
+        std::vector<Sample> crowdSamples;
+        timeRuns(crowdSamples);
+
         // The figures first, whatever the teardown does.
         std::cout.flush();
         dup2(savedOut, 1);
-        printResults(samples, device, shownChunks, treeNodes, loadSeconds);
+        printResults("Scene 1", samples, device, shownChunks, treeNodes, loadSeconds);
+        std::printf("\n");
+        printResults("Scene 2, crowded (1000 dropped items, 10000 particles)", crowdSamples, device, shownChunks,
+                     treeNodes, loadSeconds);
         std::fflush(stdout);
         dup2(null, 1);
         context.getDevice()->waitIdle();

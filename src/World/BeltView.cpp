@@ -11,6 +11,10 @@ void BeltView::advance() {
     ++belt.tick;
 }
 
+uint8_t BeltView::getSpriteMeta() const {
+    return static_cast<uint8_t>(((belt.tick << 2) & 12) | (belt.side.asNumber() & 3) | (running ? 16 : 0));
+}
+
 bool BeltView::needsUpdate(const Belt& other, bool otherRunning) const {
     bool unchanged = (otherRunning || other.tick == belt.tick) && other == belt && otherRunning == running;
     return !unchanged;

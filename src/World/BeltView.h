@@ -8,6 +8,9 @@
 #include "World/Belt.h"
 #include "serial/SerialCodec.h"
 
+struct Frustum;
+class WorldDisplay;
+
 class BeltView {
 public:
     // One world step.
@@ -16,6 +19,17 @@ public:
     // equals the copy, its running flag is the view's, and either it runs or
     // its tick is the copy's.
     bool needsUpdate(const Belt& other, bool otherRunning) const;
+    // Client renderer: every item of the copy lying flat on the belt, or
+    // nothing when the run's box is outside the frustum.
+    void draw(WorldDisplay& display, const Frustum& frustum) const;
+    // The conveyor belt's sprite state of the view: animation frame (tick mod
+    // 4) in bits 2-3, orientation in bits 0-1, 16 while running.
+    uint8_t getSpriteMeta() const;
+    // Client renderer: re-encodes the belt's blocks when its start or length
+    // changed since they were last drawn, then points the children of the
+    // belt's sprite node at the sprite of its animation frame, orientation
+    // and running state.
+    void updateAnimation(WorldDisplay& display, unsigned node);
 
     uint64_t stepCount = 0;
     uint32_t drawnLength = 0;

@@ -2,6 +2,7 @@
 // What chunks and their load jobs ask of the client's chunk window, which
 // shows a world through the renderer. The renderer implements it; a world
 // without a window holds none.
+#include <cstdint>
 #include <memory>
 
 #include "core/BoundingBox.h"
@@ -27,4 +28,8 @@ public:
     // exclusive), keeping them retained; a remote world passes on the box
     // its server announced.
     virtual void setVisibleBox(const BoundingBox<cint<int>>&) {}
+    // A node of the window's voxel tree whose eight children hold `fill`
+    // (a belt's shared sprite), and its release; 0 and nothing without a tree.
+    virtual uint32_t createTreeNode(uint32_t) { return 0; }
+    virtual void releaseTreeNode(uint32_t) {}
 };

@@ -844,6 +844,7 @@ void LocalWorld::onBeltUpdated(const Belt& belt, bool running) {
     std::unique_lock<std::shared_mutex> lock(beltViewLock);
     auto [found, created] = beltViews.try_emplace(belt.id);
     BeltView& view = found->second;
+    if (created) assignBeltViewSprite(belt.id);
     if (!created && !view.needsUpdate(belt, running)) return;
     view.belt = belt;
     view.running = running;
@@ -853,6 +854,7 @@ void LocalWorld::onBeltUpdated(const Belt& belt, bool running) {
 void LocalWorld::onBeltRemoved(uint64_t beltId) {
     std::unique_lock<std::shared_mutex> lock(beltViewLock);
     beltViews.erase(beltId);
+    eraseBeltViewSprite(beltId);
     onBeltViewRemoved(beltId);
 }
 

@@ -487,6 +487,44 @@ std::optional<BeltView> World::getBeltView(uint64_t beltId) const {
     return found->second;
 }
 
+void World::assignBeltViewSprite(uint64_t beltId) {
+    if (!chunkWindow || beltViewSpriteIds.count(beltId)) return;
+    beltViewSpriteIds[beltId] = chunkWindow->createTreeNode(0x80000000);
+}
+
+void World::eraseBeltViewSprite(uint64_t beltId) {
+    auto found = beltViewSpriteIds.find(beltId);
+    if (!chunkWindow || found == beltViewSpriteIds.end()) return;
+    chunkWindow->releaseTreeNode(found->second);
+    beltViewSpriteIds.erase(found);
+}
+
+void World::onWindowInitDone() {
+    std::unique_lock<std::shared_mutex> lock(beltViewLock);
+    for (const auto& [id, view] : beltViews) assignBeltViewSprite(id);
+}
+
+uint32_t World::getBeltSprite(const Position& position) const {
+    // Sprite nodes exist only in a world a chunk window shows.
+    if (!chunkWindow) return 0;
+    std::shared_lock<std::shared_mutex> lock(beltViewLock);
+    for (const auto& [id, view] : beltViews) {
+        if (!view.belt.getBlockOffset(position)) continue;
+        auto sprite = beltViewSpriteIds.find(id);
+        if (sprite == beltViewSpriteIds.end())
+            crash("World::getBeltSprite: A sprite was not allocated to an existing belt.");
+        return sprite->second;
+    }
+    return 0;
+}
+
+std::optional<uint32_t> World::getBeltViewSprite(uint64_t beltId) const {
+    std::shared_lock<std::shared_mutex> lock(beltViewLock);
+    auto found = beltViewSpriteIds.find(beltId);
+    if (found == beltViewSpriteIds.end()) return std::nullopt;
+    return found->second;
+}
+
 size_t World::getNumBeltViews() const {
     std::shared_lock<std::shared_mutex> lock(beltViewLock);
     return beltViews.size();

@@ -33,6 +33,8 @@
 class Block;
 class Chunk;
 class Entity;
+struct Frustum;
+class WorldDisplay;
 class Messenger;
 class PhysicsEntity;
 class Player;
@@ -223,7 +225,8 @@ public:
     // The in-game screen hands the world its window, which the world owns
     // from then on, and then tells it the window is ready.
     void setChunkWindow(std::unique_ptr<IChunkWindow> window) { chunkWindow = std::move(window); }
-    virtual void onWindowInitDone() {}
+    // The window exists: every belt view without a sprite node gets one.
+    virtual void onWindowInitDone();
 
     // Starts filling a new chunk: a local world loads or generates it, a
     // remote world asks its server.
@@ -277,6 +280,17 @@ public:
     // Sets the entity's carried motion to 1/48 block per step towards the
     // side (truncated to fixed point), as a running belt does.
     static void carryAlongBelt(PhysicsEntity& entity, Side side);
+    // Client renderer: under the shared lock, the items of every view that
+    // lies in the frustum.
+    void drawBelts(WorldDisplay& display, const Frustum& frustum) const;
+    // Client renderer, once a drawn frame: every view's sprite node shows the
+    // belt's current animation frame.
+    void updateBeltAnimations(WorldDisplay& display);
+    // The shared sprite node of the belt whose copy holds the position; 0
+    // when none does.
+    uint32_t getBeltSprite(const Position& position) const;
+    // The sprite node of a belt, when it has one.
+    std::optional<uint32_t> getBeltViewSprite(uint64_t beltId) const;
 
 protected:
     // Takes the world's block-name table (replacing any earlier one): name k
@@ -343,7 +357,14 @@ protected:
     // The views by belt id; the world thread changes them under the lock
     // held exclusively, readers (drawing, entities) hold it shared.
     std::unordered_map<uint64_t, BeltView> beltViews;
+    // The voxel-tree node each belt's blocks show; only with a chunk window.
+    std::unordered_map<uint64_t, uint32_t> beltViewSpriteIds;
     mutable std::shared_mutex beltViewLock;
+    // With a chunk window, a sprite node for a belt that has none; the
+    // caller holds the lock exclusively.
+    void assignBeltViewSprite(uint64_t beltId);
+    // Lets go of the belt's node, when it has one; the same lock.
+    void eraseBeltViewSprite(uint64_t beltId);
     std::unique_ptr<IChunkWindow> chunkWindow;
     WeatherManager weather;
     // Millisecond stamp of the remote world.

@@ -308,6 +308,7 @@ void RemoteWorld::onMessage(Protocol::MessageType type, const uint8_t* payload, 
         if (!NetMessages::readBeltViewUpdated(bytes, id, view)) return;
         std::unique_lock<std::shared_mutex> guard(beltViewLock);
         beltViews[id] = view;
+        assignBeltViewSprite(id);
         return;
     }
     case Type::BeltViewRemoved: {
@@ -315,6 +316,7 @@ void RemoteWorld::onMessage(Protocol::MessageType type, const uint8_t* payload, 
         if (!NetMessages::readBeltViewRemoved(bytes, id)) return;
         std::unique_lock<std::shared_mutex> guard(beltViewLock);
         beltViews.erase(id);
+        eraseBeltViewSprite(id);
         return;
     }
     case Type::KickedFromServer:

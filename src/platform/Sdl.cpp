@@ -42,6 +42,8 @@ void quit() { SDL_Quit(); }
 
 uint64_t getTicks() { return platform::steadyMillis() - videoStart; }
 
+uint64_t ticksAt(uint64_t steadyMillis) { return steadyMillis - videoStart; }
+
 std::string getError() { return SDL_GetError(); }
 
 SDL_Window* createVulkanWindow(const std::string& title, int width, int height, bool resizable) {

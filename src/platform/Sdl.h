@@ -23,6 +23,8 @@ bool initVideo();
 void quit();
 // Milliseconds since initVideo, on the project clock.
 uint64_t getTicks();
+// The tick count at a time of the project clock (platform::steadyMillis).
+uint64_t ticksAt(uint64_t steadyMillis);
 // SDL's text of the last error.
 std::string getError();
 

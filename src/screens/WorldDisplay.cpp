@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "World/World.h"
 #include "core/AverageTimeTracker.h"
@@ -40,6 +41,8 @@
 #include "render/world/ChunkWindow.h"
 #include "render/world/Cubemap.h"
 #include "render/world/FrameDrawer.h"
+#include "render/world/Model.h"
+#include "render/world/VoxelSpriteRenderer.h"
 #include "render/world/WorldGraphics.h"
 #include "screens/EscapeMenu.h"
 #include "screens/MessageDisplay.h"
@@ -368,6 +371,66 @@ void WorldDisplay::drawOverlays(GuiPainter& ctx) {
         // The stack carried with the mouse, in place of the pointer.
         if (!drawsCursor) player->getCursorStack().draw(ctx, lastMousePos.x - 4, lastMousePos.y - 4);
     }
+}
+
+// ---- Models in the world -----------------------------------------------------
+
+const std::shared_ptr<Model>& WorldDisplay::getMaterialModel(const Material& icon) {
+    std::shared_ptr<Model>& model = materialModels[&icon];
+    const int w = icon.width(), h = icon.height();
+    const std::vector<uint8_t>& rgba = icon.getPixels();
+    if (model || !GraphicsContext::instance || w <= 0 || h <= 0 ||
+        rgba.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
+        return model;
+    // Column i, row j (row 0 at the top) becomes voxel (w - 1 - i, 0, h - 1 - j).
+    VoxelSprite slab(glm::ivec3(w, 1, h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)) * 4];
+            slab.at(w - 1 - i, 0, h - 1 - j) = RGBABytes{p[0], p[1], p[2], p[3]};
+        }
+    model = VoxelSpriteRenderer(slab).makeModel();
+    return model;
+}
+
+void WorldDisplay::drawMeshedIcon(GraphicsContext& context, const Material& icon, const glm::vec3& position) {
+    FrameDrawer* drawer = getFrameDrawer();
+    const std::shared_ptr<Model>& model = getMaterialModel(icon);
+    if (!drawer || !model) return;
+    const float angle = static_cast<float>(static_cast<double>(sdl::getTicks()) / 300.0);
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), position);
+    m = glm::rotate(m, angle, glm::vec3(0.0f, 0.0f, 1.0f));
+    m = glm::scale(m, glm::vec3(0.5f));
+    m = glm::translate(m, glm::vec3(-0.5f, -0.0625f, -0.5f));
+    drawer->setModelMatrix(m);
+    model->draw(context, *this);
+}
+
+void WorldDisplay::drawMeshedIconFlat(GraphicsContext& context, const Material& icon, const glm::mat4& transform) {
+    FrameDrawer* drawer = getFrameDrawer();
+    const std::shared_ptr<Model>& model = getMaterialModel(icon);
+    if (!drawer || !model) return;
+    // The slab's thin y axis turned to face z.
+    const glm::mat4 q(glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, 1, 0), glm::vec4(0, -1, 0, 0), glm::vec4(0, 0, 0, 1));
+    glm::mat4 m = glm::translate(transform, glm::vec3(-0.25f, 0.25f, 0.0f));
+    m = glm::scale(m, glm::vec3(0.5f)) * q;
+    drawer->setModelMatrix(m);
+    model->draw(context, *this);
+}
+
+void WorldDisplay::drawModelInBox(GraphicsContext& context, const Model& model, const BoundingBox<fixed>& box) {
+    FrameDrawer* drawer = getFrameDrawer();
+    if (!drawer || !player) return;
+    const fixed3 eye = player->getEyePos();
+    const fixed epsilon = fixed::fromRaw(429496);
+    const glm::vec3 origin(static_cast<float>(static_cast<double>(box.minX - eye.x - epsilon)),
+                           static_cast<float>(static_cast<double>(box.minY - eye.y - epsilon)),
+                           static_cast<float>(static_cast<double>(box.minZ - eye.z - epsilon)));
+    const glm::vec3 size(static_cast<float>(static_cast<double>(box.maxX - box.minX) + 0.0002),
+                         static_cast<float>(static_cast<double>(box.maxY - box.minY) + 0.0002),
+                         static_cast<float>(static_cast<double>(box.maxZ - box.minZ) + 0.0002));
+    drawer->setModelMatrix(glm::scale(glm::translate(glm::mat4(1.0f), origin), size));
+    model.draw(context, *this);
 }
 
 // ---- Shared objects ----------------------------------------------------------

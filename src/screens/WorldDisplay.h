@@ -9,10 +9,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "core/BoundingBox.h"
+#include "core/fixed.h"
 
 #include "render/LightingStage.h"
 #include "screens/InputManager.h"
@@ -20,6 +25,8 @@
 
 class ChunkWindow;
 class FrameDrawer;
+class Material;
+class Model;
 class WorldGraphics;
 class World;
 class Player;
@@ -83,6 +90,16 @@ public:
     // world's graphics objects exist.
     FrameDrawer* getFrameDrawer() const;
     WorldGraphics* getGraphics() const { return graphics.get(); }
+    // Models drawn into the frame being recorded, through its frame drawer.
+    // An icon as a voxel slab (one voxel deep, made on first use) spinning
+    // at a position relative to the eye, or placed by a transform.
+    void drawMeshedIcon(GraphicsContext& context, const Material& icon, const glm::vec3& position);
+    void drawMeshedIconFlat(GraphicsContext& context, const Material& icon, const glm::mat4& transform);
+    // A model stretched over a world box (grown by 0.0001 on every side).
+    void drawModelInBox(GraphicsContext& context, const Model& model, const BoundingBox<fixed>& box);
+    // The slab model of an icon; null while the icon has no pixels.
+    const std::shared_ptr<Model>& getMaterialModel(const Material& icon);
+
     // The lighting stage of the current screen when it is an in-game screen,
     // else null; what entities reach through clientServices.worldLighting.
     static ILightingStage* currentLighting();
@@ -123,6 +140,7 @@ private:
     std::vector<std::unique_ptr<Widget>> m_hudWidgets;
     bool m_guiCloseRequested = false;
     std::unique_ptr<WorldGraphics> graphics;
+    std::unordered_map<const Material*, std::shared_ptr<Model>> materialModels;
     bool m_thirdPerson = false;
     bool m_showDebugOverlay = false;
     bool m_showPlayerList = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "World/BeltView.h"
+#include "World/IChunkWindow.h"
 #include "core/Async.h"
 #include "core/Vec.h"
 #include "entities/ItemEntity.h"
@@ -387,6 +388,76 @@ TEST_F(BeltManagerTest, ViewsTakeOnlyTheReportsTheyNeed) {
     world.onBeltUpdated(belt, true);
     for (int step = 0; step < 12; ++step) world.advanceBeltViews();
     EXPECT_EQ(world.getBeltView(9)->belt.tick, belt.tick + 2);
+}
+
+// A chunk window that hands out numbered tree nodes and notes their release.
+class NodeCountingWindow : public IChunkWindow {
+public:
+    std::shared_ptr<IChunkEncoder> createEncoder(std::shared_ptr<Chunk>) override { return nullptr; }
+    void submitGeneratedChunk(std::shared_ptr<Chunk>) override {}
+    void submitReceivedChunk(std::shared_ptr<Chunk>) override {}
+    uint32_t createTreeNode(uint32_t fill) override {
+        fills.push_back(fill);
+        return 100 + static_cast<uint32_t>(fills.size());
+    }
+    void releaseTreeNode(uint32_t node) override { released.push_back(node); }
+    std::vector<uint32_t> fills, released;
+};
+
+TEST_F(BeltManagerTest, ViewsHaveSpriteNodesWhileAWindowShowsThem) {
+    Belt first = makeBelt({0, 0, 0}, Side::East, 3, {});
+    first.id = 1;
+    world.onBeltUpdated(first, false);
+    // No window, no nodes: a belt block keeps its own state sprite.
+    EXPECT_FALSE(world.getBeltViewSprite(1).has_value());
+    EXPECT_EQ(world.getBeltSprite({1, 0, 0}), 0u);
+
+    auto owned = std::make_unique<NodeCountingWindow>();
+    NodeCountingWindow& window = *owned;
+    world.setChunkWindow(std::move(owned));
+    world.onWindowInitDone();
+    ASSERT_EQ(world.getBeltViewSprite(1), std::optional<uint32_t>(101));
+    EXPECT_EQ(window.fills, (std::vector<uint32_t>{0x80000000u}));
+    world.onWindowInitDone(); // a view that has a node keeps it
+    EXPECT_EQ(window.fills.size(), 1u);
+
+    Belt second = makeBelt({5, 5, 0}, Side::North, 2, {});
+    second.id = 2;
+    world.onBeltUpdated(second, true);
+    EXPECT_EQ(world.getBeltViewSprite(2), std::optional<uint32_t>(102));
+    world.onBeltUpdated(second, false); // a report of a known belt makes no new node
+    EXPECT_EQ(window.fills.size(), 2u);
+
+    // The blocks of each belt show its node; others none.
+    const struct {
+        Position at;
+        uint32_t sprite;
+    } blocks[] = {{{0, 0, 0}, 101}, {{2, 0, 0}, 101}, {{3, 0, 0}, 0}, {{5, 6, 0}, 102}, {{5, 4, 0}, 0}};
+    for (const auto& b : blocks)
+        EXPECT_EQ(world.getBeltSprite(b.at), b.sprite) << b.at.x << "," << b.at.y;
+
+    world.onBeltRemoved(1);
+    EXPECT_EQ(window.released, (std::vector<uint32_t>{101}));
+    EXPECT_FALSE(world.getBeltViewSprite(1).has_value());
+    EXPECT_EQ(world.getBeltSprite({0, 0, 0}), 0u);
+    world.setChunkWindow(nullptr);
+}
+
+TEST_F(BeltManagerTest, TheSpriteStateShowsFrameOrientationAndRunning) {
+    const struct {
+        Side side;
+        uint32_t tick;
+        bool running;
+        int meta;
+    } cases[] = {{Side::East, 5, true, 21}, {Side::East, 5, false, 5}, {Side::North, 0, true, 19},
+                 {Side::West, 7, false, 12}, {Side::South, 4, true, 18}};
+    for (const auto& c : cases) {
+        BeltView view;
+        view.belt.side = c.side;
+        view.belt.tick = c.tick;
+        view.running = c.running;
+        EXPECT_EQ(view.getSpriteMeta(), c.meta) << c.side.name() << " tick " << c.tick << " running " << c.running;
+    }
 }
 
 } // namespace

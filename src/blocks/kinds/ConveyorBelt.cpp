@@ -1,6 +1,7 @@
 #include "blocks/kinds/ConveyorBelt.h"
 
 #include "World/LocalWorld.h"
+#include "blocks/BlockAtlas.h"
 #include "core/Format.h"
 #include "core/RGBABytes.h"
 #include "entities/Player.h"
@@ -18,6 +19,17 @@ const std::vector<std::string>& ConveyorBelt::getStateNames() {
         return list;
     }();
     return names;
+}
+
+uint32_t ConveyorBelt::getBeltSpriteForMeta(uint8_t meta) const {
+    const std::vector<uint32_t>& ids = getSpriteIds();
+    if (ids.empty()) return BlockAtlas::airVoxel;
+    return ids[(meta % 32) % ids.size()];
+}
+
+uint32_t ConveyorBelt::getBlockSprite(Position position, uint8_t meta, World& world) {
+    if (const uint32_t shared = world.getBeltSprite(position)) return shared;
+    return SpriteBlock::getBlockSprite(position, meta, world);
 }
 
 bool ConveyorBelt::canManuallyDig() {

@@ -11,6 +11,12 @@ public:
     // "inactiveWest0" ... "activeNorth3", built once.
     static const std::vector<std::string>& getStateNames();
 
+    // The atlas sprite of state meta mod 32 (the belt views animate with it).
+    uint32_t getBeltSpriteForMeta(uint8_t meta) const;
+    // The belt's shared, animated sprite node when a view holds the block,
+    // else the sprite of the meta's state.
+    uint32_t getBlockSprite(Position position, uint8_t meta, World& world) override;
+
     bool canManuallyDig() override;
     // The belt runs the way the actor looks.
     bool canPlace(LocalWorld& world, IWorldActor& actor, Position position, Side side, uint8_t& meta) override;

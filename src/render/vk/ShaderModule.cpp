@@ -10,6 +10,8 @@ std::unique_ptr<ShaderModule> ShaderModule::vert_gui;
 std::unique_ptr<ShaderModule> ShaderModule::frag_gui;
 std::unique_ptr<ShaderModule> ShaderModule::comp_svoUpdate;
 std::unique_ptr<ShaderModule> ShaderModule::comp_starNoise;
+std::unique_ptr<ShaderModule> ShaderModule::vert_particles;
+std::unique_ptr<ShaderModule> ShaderModule::frag_particles;
 std::unique_ptr<ShaderModule> ShaderModule::vert_model;
 std::unique_ptr<ShaderModule> ShaderModule::frag_model;
 std::unique_ptr<ShaderModule> ShaderModule::vert_terrain;
@@ -43,6 +45,8 @@ void ShaderModule::createAll(const std::shared_ptr<Device>& device) {
     KELMORVANE_SHADER_MODULE(frag_gui);
     KELMORVANE_SHADER_MODULE(comp_svoUpdate);
     KELMORVANE_SHADER_MODULE(comp_starNoise);
+    KELMORVANE_SHADER_MODULE(vert_particles);
+    KELMORVANE_SHADER_MODULE(frag_particles);
     KELMORVANE_SHADER_MODULE(vert_model);
     KELMORVANE_SHADER_MODULE(frag_model);
     KELMORVANE_SHADER_MODULE(vert_terrain);
@@ -63,6 +67,8 @@ void ShaderModule::destroyAll() {
     frag_gui.reset();
     comp_svoUpdate.reset();
     comp_starNoise.reset();
+    vert_particles.reset();
+    frag_particles.reset();
     vert_model.reset();
     frag_model.reset();
     vert_terrain.reset();

@@ -31,6 +31,8 @@ public:
     static std::unique_ptr<ShaderModule> frag_gui;
     static std::unique_ptr<ShaderModule> comp_svoUpdate;
     static std::unique_ptr<ShaderModule> comp_starNoise;
+    static std::unique_ptr<ShaderModule> vert_particles;
+    static std::unique_ptr<ShaderModule> frag_particles;
     static std::unique_ptr<ShaderModule> vert_model;
     static std::unique_ptr<ShaderModule> frag_model;
     static std::unique_ptr<ShaderModule> vert_terrain;

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "entities/Player.h"
 #include "platform/Clock.h"
+#include "platform/Sdl.h"
 #include "render/GraphicsContext.h"
 #include "render/world/ChunkEncoder.h"
 #include "render/world/ChunkSubtree.h"
@@ -295,8 +296,8 @@ void ChunkWindow::emitParticle(const IParticleEmitter::Particle& p) {
     record.endSize = p.endSize;
     record.startColor = p.startColor;
     record.endColor = p.endColor;
-    record.startTime = static_cast<uint32_t>(p.startTime);
-    record.endTime = static_cast<uint32_t>(p.endTime);
+    record.startTime = static_cast<uint32_t>(sdl::ticksAt(p.startTime));
+    record.endTime = static_cast<uint32_t>(sdl::ticksAt(p.endTime));
     emitParticle(record);
 }
 
@@ -310,12 +311,20 @@ void ChunkWindow::emitParticle(Particle particle) {
         writeParticle(slot, particle);
         return;
     }
+    if (particleMirror.size() >= maxParticles) {
+        ++droppedParticles;
+        if (!particleDropNoted)
+            Log::warn(formatString("The particle pool is full ($+ particles): further particles are dropped.",
+                                   maxParticles));
+        particleDropNoted = true;
+        return;
+    }
     writeParticle(particleMirror.size(), particle);
 }
 
 void ChunkWindow::rescanParticlePool() {
     particlesRescanned = true;
-    const uint64_t now = static_cast<uint32_t>(platform::steadyMillis());
+    const uint64_t now = static_cast<uint32_t>(sdl::getTicks());
     uint64_t newSize = 0;
     std::vector<uint64_t> noted;
     for (uint64_t slot = 0; slot < particleMirror.size(); ++slot) {

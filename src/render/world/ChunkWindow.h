@@ -55,6 +55,8 @@ public:
     void submitGeneratedChunk(std::shared_ptr<Chunk> chunk) override;
     void submitReceivedChunk(std::shared_ptr<Chunk> chunk) override;
     void addChunkWithEffects(std::shared_ptr<Chunk> chunk) override;
+    uint32_t createTreeNode(uint32_t fill) override { return tree.createNode(fill); }
+    void releaseTreeNode(uint32_t node) override { tree.releaseNode(node); }
 
     // Shows the chunks overlapping the box (block coordinates, maximum
     // exclusive); the same box again does nothing.
@@ -65,10 +67,19 @@ public:
     // Lets go of every chunk (the screen leaves, or the world failed).
     void purge();
 
-    // Particles emitted by block effects and the weather.
+    // The pool never holds more slots than one frame draws; a particle that
+    // finds no free slot then is dropped and counted, and the first drop is
+    // logged.
+    static constexpr uint64_t maxParticles = ParticlesStage::maxInstancesPerFrame;
+
+    // Particles emitted by block effects and the weather. Their times, on the
+    // project clock, are turned to the SDL tick counter the particle
+    // programs compare with the frame's ticks.
     void emitParticle(const IParticleEmitter::Particle& particle) override;
+    // A record whose times are already SDL ticks.
     void emitParticle(Particle particle);
     uint64_t getParticleCount() const { return particleMirror.size(); }
+    uint64_t getDroppedParticles() const { return droppedParticles; }
     const Particle& getParticle(uint64_t slot) const { return particleMirror[slot]; }
     const std::vector<uint64_t>& getFreeParticles() const { return freeParticles; }
     // The device copy of the pool; null without a graphics context.
@@ -118,6 +129,8 @@ private:
     std::unique_ptr<GPUMirroredArray<Particle>> gpuParticles;
     std::vector<uint64_t> freeParticles;
     bool particlesRescanned = false;
+    uint64_t droppedParticles = 0;
+    bool particleDropNoted = false;
     bool treeFullNoted = false;
     glm::ivec3 effectOrigin{0};
     glm::dvec3 priorityOrigin{0.0};

@@ -7,6 +7,7 @@
 
 #include "World/World.h"
 #include "core/Settings.h"
+#include "entities/Entity.h"
 #include "entities/Player.h"
 #include "platform/Sdl.h"
 #include "render/GraphicsContext.h"
@@ -22,6 +23,9 @@
 #include "render/vk/Pipeline.h"
 #include "render/LightingStage.h"
 #include "render/world/CombineStage.h"
+#include "render/world/EntityDrawing.h"
+#include "render/world/ModelStage.h"
+#include "render/world/ParticlesStage.h"
 #include "render/world/TerrainStage.h"
 #include "render/world/WorldGraphics.h"
 #include "screens/WorldDisplay.h"
@@ -38,16 +42,21 @@ FrameDrawer::FrameDrawer(WorldDisplay& display, WorldGraphics& graphics, std::sh
         device, VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT,
         device->getQueueFamilies().graphicsFamily.value_or(0));
     terrainStage = std::make_unique<TerrainStage>(*this, frameSet);
+    modelStage = std::make_unique<ModelStage>(*this, frameSet);
+    particlesStage = std::make_unique<ParticlesStage>(*this, frameSet);
     lightingStage = std::make_unique<LightingStage>(*this, frameSet, display.getLightSession());
     combineStage = std::make_unique<CombineStage>(*this, std::move(combinePool));
     antiAliasStage = std::make_unique<AntiAliasStage>(*this);
-    stages = {terrainStage.get(), lightingStage.get(), combineStage.get(), antiAliasStage.get()};
+    stages = {terrainStage.get(), modelStage.get(),    particlesStage.get(),
+              lightingStage.get(), combineStage.get(), antiAliasStage.get()};
 }
 
 FrameDrawer::~FrameDrawer() {
     antiAliasStage.reset();
     combineStage.reset();
     lightingStage.reset();
+    particlesStage.reset();
+    modelStage.reset();
     terrainStage.reset();
 }
 
@@ -66,7 +75,8 @@ void FrameDrawer::draw(GraphicsContext& ctx) {
     for (PipelineStage* stage : stages) {
         if (!stage->isEnabled()) continue;
         stage->encodeInto(primary);
-        if (stage == terrainStage.get()) handOverTargets(primary);
+        if (stage == modelStage.get()) handOverTargets(primary);
+        if (stage == particlesStage.get()) readableInFragments(primary, *graphics.particleImage);
         if (stage == combineStage.get() && settings.fxaa) readableInFragments(primary, *graphics.intermediateImage);
     }
 }
@@ -83,15 +93,7 @@ void FrameDrawer::readableInFragments(Vk::CommandBuffer& primary, const Vk::Imag
 void FrameDrawer::handOverTargets(Vk::CommandBuffer& primary) {
     primary.transitionImageLayout(*graphics.colorImage, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                                   VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    // The particle target starts each frame cleared.
-    VkClearValue clear{};
-    VkClearValue depth{};
-    depth.depthStencil = {1.0f, 0};
-    primary.beginRenderPass(*graphics.particlePass, *graphics.particleFramebuffer, graphics.getRenderExtent(),
-                            {clear, depth});
-    primary.endRenderPass();
     readableInFragments(primary, *graphics.extraImage);
-    readableInFragments(primary, *graphics.particleImage);
 }
 
 FrameUniforms FrameDrawer::computeUniforms(WorldDisplay& display, VkExtent2D render, uint32_t ticks) {
@@ -133,7 +135,7 @@ FrameUniforms FrameDrawer::computeUniforms(WorldDisplay& display, VkExtent2D ren
     return u;
 }
 
-void FrameDrawer::drawWorld(GraphicsContext&) {
+void FrameDrawer::drawWorld(GraphicsContext& ctx) {
     const VkExtent2D window = graphics.getWindowExtent();
     uniforms = computeUniforms(display, graphics.getRenderExtent(), static_cast<uint32_t>(sdl::getTicks()));
     const WorldGraphics::DisplayValues& values = graphics.displayValues;
@@ -154,6 +156,22 @@ void FrameDrawer::drawWorld(GraphicsContext&) {
     frustum = Frustum::fromView(glm::inverse(glm::dmat4(view)), camera, uniforms.viewDistance, halfHeight,
                                 windowAspect);
     combineStage->updateData(projection);
+
+    if (ChunkWindow* window = display.getChunkWindow()) {
+        if (GPUMirroredArray<ParticlesStage::Particle>* pool = window->getGpuParticles(); pool && pool->size() != 0)
+            particlesStage->draw(pool->getDescSet(ctx.cmdbuf()),
+                                 static_cast<uint32_t>(std::min<uint64_t>(pool->size(), UINT32_MAX)));
+    }
+    drawEntities(ctx);
+    display.getWorld()->updateBeltAnimations(display);
+    display.getWorld()->drawBelts(display, frustum);
+}
+
+void FrameDrawer::setModelMatrix(const glm::mat4& model) { modelStage->setModelMatrix(model); }
+
+void FrameDrawer::drawEntities(GraphicsContext& ctx) {
+    display.getWorld()->forEachEntity(
+        [this, &ctx](const std::shared_ptr<Entity>& entity) { EntityDrawing::draw(*entity, ctx, display); });
 }
 
 void FrameDrawer::writeStageDebugLines(std::ostream& out) const {

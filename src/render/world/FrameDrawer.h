@@ -1,8 +1,9 @@
 #pragma once
 // One frame in flight of the in-game world: the frame uniforms, the stage
-// command buffers' pool and the stages in pipeline order (terrain, lighting,
-// combine, anti-alias). After the terrain the drawer hands the colour target
-// over to be sampled and clears the particle target. The display keeps two,
+// command buffers' pool and the stages in pipeline order (terrain, models,
+// particles, lighting, combine, anti-alias). After the models the drawer
+// hands the colour target over to be sampled. The world's draws are the
+// particle pool, the entities and the items on belts. The display keeps two,
 // one per frame slot; a drawer's buffers are rewritten only after its slot's
 // fence, so its uniforms are not in use.
 #include <vulkan/vulkan.h>
@@ -19,6 +20,8 @@
 class AntiAliasStage;
 class CombineStage;
 class LightingStage;
+class ModelStage;
+class ParticlesStage;
 class GraphicsContext;
 class PipelineStage;
 class TerrainStage;
@@ -63,6 +66,15 @@ public:
     const FrameUniforms& getUniforms() const { return uniforms; }
     const Frustum& getFrustum() const { return frustum; }
     LightingStage& getLightingStage() { return *lightingStage; }
+    ModelStage& getModelStage() { return *modelStage; }
+    ParticlesStage& getParticlesStage() { return *particlesStage; }
+    const glm::mat4& getProjection() const { return projection; }
+    const glm::mat4& getView() const { return view; }
+
+    // The model matrix of the next model draw (ModelStage::setModelMatrix).
+    void setModelMatrix(const glm::mat4& model);
+    // Every entity of the world that has a look of its own.
+    void drawEntities(GraphicsContext& context);
 
 private:
     void drawWorld(GraphicsContext& context);
@@ -77,6 +89,8 @@ private:
     std::shared_ptr<Vk::CommandPool> commandPool;
     std::vector<PipelineStage*> stages;
     std::unique_ptr<TerrainStage> terrainStage;
+    std::unique_ptr<ModelStage> modelStage;
+    std::unique_ptr<ParticlesStage> particlesStage;
     std::unique_ptr<LightingStage> lightingStage;
     std::unique_ptr<CombineStage> combineStage;
     std::unique_ptr<AntiAliasStage> antiAliasStage;

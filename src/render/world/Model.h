@@ -15,6 +15,8 @@ namespace Vk {
 class Buffer;
 class DescriptorSet;
 } // namespace Vk
+class GraphicsContext;
+class WorldDisplay;
 
 class Model {
 public:
@@ -23,6 +25,9 @@ public:
     const std::shared_ptr<Vk::Buffer>& getVoxelBuffer() const { return voxelBuffer; }
     // Set 1 of the model pipeline.
     Vk::DescriptorSet& getModelSet() const { return *modelSet; }
+    // Draws the model in the model stage of the display's current frame
+    // drawer under the matrix set last (FrameDrawer::setModelMatrix).
+    void draw(GraphicsContext& context, WorldDisplay& display) const;
 
     // Any thread: at the start of the next frame the render thread makes the
     // model of the sprite, stores it in target and counts. The sprite and

@@ -16,6 +16,7 @@
 #include "render/vk/Swapchain.h"
 #include "render/world/FrameDrawer.h"
 #include "render/world/FrameUniforms.h"
+#include "screens/WorldDisplay.h"
 
 namespace world_graphics {
 
@@ -60,6 +61,8 @@ std::shared_ptr<Vk::Pipeline> makeScreenPipeline(const std::shared_ptr<Vk::Devic
 
 WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::move(device)) {
     const auto& d = this->device;
+    // The model pipeline's set 1; the loading screen makes it first, a screen made without one here.
+    if (!WorldDisplay::modelDescriptorSetLayout) WorldDisplay::initStaticObjects();
     frameLayout = world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, world_graphics::stagesVFC).build(d);
     storagePairLayout = world_graphics::LayoutBuilder()
                             .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, world_graphics::stagesFC)
@@ -197,6 +200,17 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     particleFramebuffer = std::make_shared<Vk::Framebuffer>(
         d, particlePass, std::vector<std::shared_ptr<Vk::ImageView>>{particleView, depthView}, renderExtent.x,
         renderExtent.y);
+    particlePipeline = Vk::Pipeline::GraphicsBuilder()
+                           .addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_particles)
+                           .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_particles)
+                           .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
+                           .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
+                           .addDescriptorSetLayout(frameLayout)
+                           .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout)
+                           .addAdditiveBlendedAttachment()
+                           .enableDepthTest()
+                           .setFrontFace(VK_FRONT_FACE_CLOCKWISE)
+                           .build(d, particlePass);
 
     // Row 13: the terrain pass.
     Vk::RenderPass::Builder terrain;
@@ -229,6 +243,37 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
         .setCullMode(VK_CULL_MODE_NONE);
     for (int i = 0; i < 5; ++i) terrainBuilder.addNonBlendedAttachment();
     terrainPipeline = terrainBuilder.build(d, terrainPass);
+
+    // Row 14: the model pass draws over the terrain's targets. Its colour
+    // targets stay in the attachment layout: the frame drawer hands the colour
+    // over afterwards and the lighting stage moves the float targets itself.
+    Vk::RenderPass::Builder model;
+    model.addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
+                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    for (int i = 0; i < 3; ++i)
+        model.addColorAttachment(world_graphics::rgba32f, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
+                                 VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    model.addDepthAttachment(depthFormat, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
+                             VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+                             VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    modelPass = model.build(d);
+    modelFramebuffer = std::make_shared<Vk::Framebuffer>(
+        d, modelPass,
+        std::vector<std::shared_ptr<Vk::ImageView>>{colorView, floatViews[0], floatViews[1], floatViews[2], depthView},
+        renderExtent.x, renderExtent.y);
+    Vk::Pipeline::GraphicsBuilder modelBuilder;
+    modelBuilder.addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_model)
+        .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_model)
+        .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
+        .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
+        .addDescriptorSetLayout(frameLayout)
+        .addDescriptorSetLayout(WorldDisplay::modelDescriptorSetLayout)
+        .addPushConstantRange(0, 128, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT)
+        .enableDepthTest()
+        .enableDepthWrite()
+        .setFrontFace(VK_FRONT_FACE_COUNTER_CLOCKWISE);
+    for (int i = 0; i < 4; ++i) modelBuilder.addNonBlendedAttachment();
+    modelPipeline = modelBuilder.build(d, modelPass);
 
     // Rows 15 to 17: the present and intermediate passes and the combine pipelines.
     const VkFormat swapFormat = context.swapchain().getImageFormat();

@@ -60,6 +60,8 @@ public:
         glm::mat4 matrix{1.0f};
     };
     DisplayValues displayValues;
+    // Whether a frame of this screen has dropped models past the model stage's bound.
+    bool modelDropNoted = false;
 
     // Layouts.
     std::shared_ptr<Vk::DescriptorSetLayout> frameLayout, storagePairLayout, skySetLayout, antiAliasInputLayout,
@@ -75,9 +77,9 @@ public:
     std::shared_ptr<Vk::Buffer> lightClusterBuffer, tileBuffer;
     std::shared_ptr<Vk::DescriptorSet> lightClusterSet, tileSet, floatTarget3Set, floatTargets12Set;
 
-    std::shared_ptr<Vk::RenderPass> particlePass, terrainPass, presentPass, intermediatePass, antiAliasPass;
-    std::shared_ptr<Vk::Framebuffer> particleFramebuffer, terrainFramebuffer, intermediateFramebuffer;
-    std::shared_ptr<Vk::Pipeline> terrainPipeline, combinePresentPipeline, combineIntermediatePipeline,
+    std::shared_ptr<Vk::RenderPass> particlePass, terrainPass, modelPass, presentPass, intermediatePass, antiAliasPass;
+    std::shared_ptr<Vk::Framebuffer> particleFramebuffer, terrainFramebuffer, modelFramebuffer, intermediateFramebuffer;
+    std::shared_ptr<Vk::Pipeline> particlePipeline, terrainPipeline, modelPipeline, combinePresentPipeline, combineIntermediatePipeline,
         antiAliasPipeline;
     // The lighting programs (the scopes and the counts take the pool count as push constant).
     std::shared_ptr<Vk::Pipeline> tileDepthPipeline, lightClusterResetPipeline, lightScopesPipeline,

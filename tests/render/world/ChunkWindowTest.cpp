@@ -24,6 +24,7 @@
 #include "core/Async.h"
 #include "entities/Player.h"
 #include "platform/Clock.h"
+#include "platform/Sdl.h"
 #include "render/LightingStage.h"
 #include "render/world/ChunkEncoder.h"
 #include "render/world/ChunkWindow.h"
@@ -371,10 +372,12 @@ TEST_F(ChunkWindowTest, ParticlePoolReusesDeadSlots) {
     makeWindow();
     static uint64_t now = 1000;
     platform::setMillisSource([] { return now; });
-    auto particle = [](uint32_t start, uint32_t end) {
+    // Times on the tick counter of the project clock's milliseconds.
+    auto ticks = [](uint64_t millis) { return static_cast<uint32_t>(sdl::ticksAt(millis)); };
+    auto particle = [&ticks](uint32_t start, uint32_t end) {
         ChunkWindow::Particle p;
-        p.startTime = start;
-        p.endTime = end;
+        p.startTime = ticks(start);
+        p.endTime = ticks(end);
         p.startColor = {1, 1, 1, 1};
         return p;
     };
@@ -387,14 +390,14 @@ TEST_F(ChunkWindowTest, ParticlePoolReusesDeadSlots) {
     window->update();
     window->emitParticle(particle(1000, 2000));
     EXPECT_EQ(window->getParticleCount(), 2u);
-    EXPECT_EQ(window->getParticle(1).endTime, 2000u);
+    EXPECT_EQ(window->getParticle(1).endTime, ticks(2000));
     // A dead particle below the live ones becomes a free slot, reused next.
     window->emitParticle(particle(1000, 8000));
     now = 2500;
     window->update();
     window->emitParticle(particle(2500, 9000));
     EXPECT_EQ(window->getParticleCount(), 3u);
-    EXPECT_EQ(window->getParticle(1).endTime, 9000u);
+    EXPECT_EQ(window->getParticle(1).endTime, ticks(9000));
     window->emitParticle(particle(2500, 9100)); // rescanned once per update only: appended
     EXPECT_EQ(window->getParticleCount(), 4u);
     // The origin is the player's voxel position outside block effects.
@@ -402,6 +405,37 @@ TEST_F(ChunkWindowTest, ParticlePoolReusesDeadSlots) {
     platform::setMillisSource(nullptr);
     testutil::expectCrash([&] { window->emitParticle(particle(7, 7)); },
                           "Particle spawned with the same start and end times!");
+}
+
+
+TEST_F(ChunkWindowTest, AFullParticlePoolDropsCountsAndLogsOnce) {
+    // Torches and rain can emit faster than particles die: the pool stops at
+    // what one frame draws instead of growing without end.
+    testutil::LogCapture log;
+    makeWindow();
+    static uint64_t now = 5000;
+    platform::setMillisSource([] { return now; });
+    IParticleEmitter::Particle live;
+    live.startTime = now;
+    live.endTime = now + 60000;
+    for (uint64_t i = 0; i < ChunkWindow::maxParticles + 25; ++i) window->emitParticle(live);
+    EXPECT_EQ(window->getParticleCount(), ChunkWindow::maxParticles);
+    EXPECT_EQ(window->getDroppedParticles(), 25u);
+    // A later update finds no dead slot either: still dropped, not logged again.
+    window->update();
+    window->emitParticle(live);
+    EXPECT_EQ(window->getParticleCount(), ChunkWindow::maxParticles);
+    EXPECT_EQ(window->getDroppedParticles(), 26u);
+    EXPECT_EQ(log.with("The particle pool is full").size(), 1u);
+    // Once they have died their slots take new particles again.
+    now += 60001;
+    window->update();
+    live.startTime = now;
+    live.endTime = now + 100;
+    window->emitParticle(live);
+    EXPECT_EQ(window->getParticleCount(), 1u);
+    EXPECT_EQ(window->getDroppedParticles(), 26u);
+    platform::setMillisSource(nullptr);
 }
 
 } // namespace chunk_window_test

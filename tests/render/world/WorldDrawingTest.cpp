@@ -8,7 +8,11 @@
 #include <atomic>
 #include <memory>
 #include <sstream>
+#include <chrono>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <thread>
 
 #include "World/Chunk.h"
 #include "World/World.h"
@@ -17,25 +21,35 @@
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "blocks/BlockSprite.h"
+#include "blocks/kinds/TorchEffect.h"
 #include "content/FluidRegistry.h"
 #include "core/Async.h"
 #include "core/Bitmap.h"
 #include "core/Settings.h"
+#include "entities/ItemEntity.h"
 #include "entities/Player.h"
+#include "items/BasicItem.h"
+#include "items/ItemStack.h"
 #include "platform/Sdl.h"
 #include "render/BlockLoadingTasks.h"
 #include "render/GraphicsContext.h"
 #include "render/LightingStage.h"
+#include "render/Material.h"
 #include "render/vk/ShaderModule.h"
 #include "render/world/ChunkWindow.h"
 #include "render/world/Cubemap.h"
 #include "render/world/FrameDrawer.h"
 #include "render/world/FrameUniforms.h"
+#include "render/world/Model.h"
+#include "render/world/ModelStage.h"
+#include "render/world/ParticlesStage.h"
+#include "render/world/VoxelSpriteRenderer.h"
 #include "render/world/PipelineStage.h"
 #include "render/world/StarCells.h"
 #include "render/world/WorldGraphics.h"
 #include "screens/WorldDisplay.h"
 #include "support/ChunkFixtures.h"
+#include "support/LogCapture.h"
 #include "support/WorldgenFixtures.h"
 #include "support/client/FrameFixture.h"
 #include "worldgen/SurvivalWorldGenerator.h"
@@ -67,12 +81,22 @@ public:
     float getLightVariance(uint8_t) override { return 0; }
 };
 
+// An invisible block with a torch's flame.
+class FlameBlock : public AirBlock {
+public:
+    using AirBlock::AirBlock;
+    void getEffects(uint8_t, glm::vec3 position, std::vector<std::shared_ptr<BlockEffect>>& out) override {
+        out.push_back(std::make_shared<TorchEffect>(position));
+    }
+};
+
 // Chunks load at once: solid ground (block 1) below z = 0, air above; with
 // the wall, a white wall (block 2) along y = 12 from z = 0 to 7 in every
-// chunk, and unless switched off a lit torch (block 3) at (8, 11, 1) before it.
+// chunk, and unless switched off a lit torch (block 3) at (8, 11, 1) before
+// it; with the flame, a flame block (4) at (7, 13, 0).
 class FlatWorld : public testutil::GridWorld {
 public:
-    FlatWorld() { onBlockTableLoaded({"main:air", "test:ground", "test:wall", "test:torch"}); }
+    FlatWorld() { onBlockTableLoaded({"main:air", "test:ground", "test:wall", "test:torch", "test:flame"}); }
     void onChunkRequested(std::shared_ptr<Chunk> chunk) override {
         const Chunk::Position at = chunk->getPosition();
         if (at.z < 0) chunk->prefill(1, 0);
@@ -81,10 +105,21 @@ public:
                 for (int z = 0; z < 8; ++z) chunk->setBlockAndMeta({x, 12, z}, 2, 0);
             if (at.x == 0 && torch) chunk->setBlockAndMeta({8, 11, 1}, 3, 1);
         }
+        if (flame && at == Chunk::Position{0, 0, 0}) chunk->setBlockAndMeta({7, 13, 0}, 4, 0);
         chunk->markLoadingComplete();
+    }
+    uint64_t getWorldTime() const override { return worldTime; }
+    void addEntity(uint64_t id, std::shared_ptr<Entity> entity) { entities[id] = std::move(entity); }
+    void putBeltView(uint64_t id, const BeltView& view) {
+        // As a world takes a report: the new view gets its sprite node.
+        std::unique_lock<std::shared_mutex> lock(beltViewLock);
+        beltViews[id] = view;
+        assignBeltViewSprite(id);
     }
     bool wall = false;
     bool torch = true;
+    bool flame = false;
+    uint64_t worldTime = 0;
 };
 
 class WorldDrawingTest : public testutil::FrameTest {
@@ -104,6 +139,7 @@ protected:
             blockRegistry.registerBlock<PlainBlock>("test:wall", RGBABytes{220, 220, 220, 255});
             blockRegistry.registerBlock<TorchBlock>("test:torch");
         }
+        if (!blockRegistry.isValidBlock("test:flame")) blockRegistry.registerBlock<FlameBlock>("test:flame");
         blockRegistry.getAtlas() = BlockAtlas(); // the palette of an earlier test is freed once uploaded
         for (const char* name : {"test:ground", "test:wall"}) {
             Bitmap icon(glm::uvec2(8, 8));
@@ -131,6 +167,7 @@ protected:
         if (context) context->getDevice()->waitIdle();
         if (window) window->purge();
         Display::navStack.clear();
+        Model::player.reset();
         world.reset();
         player.reset();
         settings = Settings();
@@ -337,6 +374,166 @@ TEST_F(WorldDrawingTest, TheThirdPersonCameraLooksBackAtThePlayerFromBeforeItsEy
     SDL_Event release = sdl::makeKeyEvent(false, SDL_SCANCODE_F5, SDLK_F5);
     display().onEvent(release);
     EXPECT_FALSE(display().inThirdPersonView());
+}
+
+// Pixels within `radius` of a point of the shot that pass the test.
+template<typename Test>
+int countAround(const testutil::Pixels& shot, std::array<uint32_t, 2> at, int radius, Test test) {
+    int count = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const int x = int(at[0]) + dx, y = int(at[1]) + dy;
+            if (x < 0 || y < 0 || x >= int(shot.width) || y >= int(shot.height)) continue;
+            count += test(pixel(shot, uint32_t(x), uint32_t(y))) ? 1 : 0;
+        }
+    return count;
+}
+bool isRed(const Rgb& c) { return c[0] > c[1] + 50 && c[0] > c[2] + 50; }
+bool isMagenta(const Rgb& c) { return c[0] > c[1] + 50 && c[2] > c[1] + 50; }
+
+// The world time of the seed's weather with the most rain, or the first
+// without any, searched from the start.
+uint64_t weatherTime(FlatWorld& world, bool wet) {
+    uint64_t best = 0;
+    float most = 0.0f;
+    for (uint64_t t = 0; t < 4000000; t += 97) {
+        world.worldTime = t;
+        const float rain = world.getWeather().getRainIntensity();
+        if (!wet && rain == 0.0f) return t;
+        if (wet && rain > most) most = rain, best = t;
+    }
+    EXPECT_TRUE(wet && most > 0.2f) << most;
+    return best;
+}
+
+TEST_F(WorldDrawingTest, PlayersTorchFlamesBeltItemsAndRainAreDrawnIntoTheWorld) {
+    // The weather's seed, a dry time to start with and a rainy one for later.
+    world->getWeather().init(GeneratorNode(0x5EED));
+    const uint64_t rainy = weatherTime(*world, true), dry = weatherTime(*world, false);
+    world->worldTime = dry;
+    world->flame = true;
+    window->setVisibleBox({-32, -32, -32, 48, 48, 48});
+    ASSERT_TRUE(settle());
+    // The flame's particles from settling have died; nothing else is there yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const testutil::Pixels empty = screenshot();
+    ASSERT_GT(empty.width, 0u);
+    // The player model: a red body 8 × 4 × 15 voxels.
+    VoxelSprite body(glm::ivec3(8, 4, 15));
+    for (int z = 0; z < 15; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) body.at(x, y, z) = RGBABytes{210, 30, 30, 255};
+    Model::player = VoxelSpriteRenderer(body).makeModel();
+    // A magenta item icon.
+    static Material icon("testBeltItem");
+    icon.setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 0));
+    std::vector<uint8_t> magenta;
+    for (int i = 0; i < 64; ++i) magenta.insert(magenta.end(), {230, 20, 230, 255});
+    icon.setPixels(8, 8, magenta);
+    static BasicItem kind("test:beltItem", "Belt item", "testBeltItem");
+
+    const FrameUniforms u = display().getFrameDrawer()->getUniforms();
+    const auto eye = player->getEyePos();
+    const glm::vec3 eyeAt(8.5f, 8.5f, static_cast<float>(static_cast<double>(eye.z)));
+    auto at = [&](glm::vec3 point) { return projectToShot(u, point - eyeAt, empty); };
+    const auto modelAt = at({11.5f, 14.5f, 1.2f}), flameAt = at({7.5f, 13.5f, 0.9f});
+    const auto firstItemAt = at({7.25f, 12.5f, 0.4f}), movedItemAt = at({8.25f, 12.5f, 0.4f});
+    for (const auto& spot : {modelAt, flameAt, firstItemAt, movedItemAt}) {
+        ASSERT_GT(spot[0], 2u);
+        ASSERT_LT(spot[0], empty.width - 3);
+        ASSERT_GT(spot[1], 2u);
+        ASSERT_LT(spot[1], empty.height - 3);
+    }
+    EXPECT_EQ(countAround(empty, modelAt, 2, isRed), 0);
+    EXPECT_EQ(countAround(empty, flameAt, 3, isRed), 0);
+    EXPECT_EQ(countAround(empty, firstItemAt, 2, isMagenta), 0);
+
+    {
+        SCOPED_TRACE("a player stands 6 blocks ahead to the right");
+        auto other = std::make_shared<Player>(*world, "main:player", 2, "other");
+        other->setPosition({fixed(11.5), fixed(14.5), fixed(0.0)});
+        other->setYaw(3.14159265f);
+        world->addEntity(2, other);
+        const testutil::Pixels shot = screenshot();
+        EXPECT_GE(countAround(shot, modelAt, 2, isRed), 20) << describe(pixel(shot, modelAt[0], modelAt[1]));
+    }
+    {
+        SCOPED_TRACE("the flame above a torch emits while the window updates");
+        for (int i = 0; i < 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+            window->update();
+        }
+        ASSERT_GT(window->getParticleCount(), 0u);
+        // The records are on the clock the particle programs read.
+        const uint64_t now = sdl::getTicks();
+        const ParticlesStage::Particle& p = window->getParticle(window->getParticleCount() - 1);
+        EXPECT_LE(p.startTime, now);
+        EXPECT_GE(p.startTime + 100, now);
+        EXPECT_GT(p.endTime, p.startTime + 300);
+        const testutil::Pixels shot = screenshot();
+        EXPECT_GT(countAround(shot, flameAt, 3, isRed), 0) << describe(pixel(shot, flameAt[0], flameAt[1]));
+    }
+    {
+        SCOPED_TRACE("a running belt carries its items a block on between two frames");
+        BeltView view;
+        view.belt.id = 7;
+        view.belt.start = {7, 12, 0};
+        view.belt.side = Side(1); // east
+        view.belt.length = 4;
+        view.belt.items.push_back({0, ItemStack(&kind, 1)});
+        view.belt.items.push_back({16, ItemStack(&kind, 1)});
+        view.running = true;
+        world->putBeltView(7, view);
+        const testutil::Pixels first = screenshot();
+        EXPECT_GT(countAround(first, firstItemAt, 2, isMagenta), 0) << describe(pixel(first, firstItemAt[0], firstItemAt[1]));
+        EXPECT_EQ(countAround(first, movedItemAt, 2, isMagenta), 0);
+        // Eight ticks of six world steps each: one block.
+        for (int step = 0; step < 48; ++step) world->advanceBeltViews();
+        const testutil::Pixels second = screenshot();
+        EXPECT_EQ(countAround(second, firstItemAt, 2, isMagenta), 0);
+        EXPECT_GT(countAround(second, movedItemAt, 2, isMagenta), 0) << describe(pixel(second, movedItemAt[0], movedItemAt[1]));
+    }
+    {
+        SCOPED_TRACE("rain falls around the player");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        window->update(); // dry: nothing falls, the weather's clock moves on
+        const uint64_t before = window->getParticleCount();
+        const testutil::Pixels dryShot = screenshot();
+        world->worldTime = rainy;
+        // Drops start 32 blocks up and take 800 ms to reach the ground.
+        for (int i = 0; i < 8; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            window->update();
+        }
+        EXPECT_GT(window->getParticleCount(), before + 500);
+        const testutil::Pixels wetShot = screenshot();
+        // Streaks of blue over the ground and the sky wherever drops fall.
+        int bluer = 0;
+        for (uint32_t y = 0; y < wetShot.height; y += 2)
+            for (uint32_t x = 0; x < wetShot.width; x += 2) {
+                const Rgb dryPixel = pixel(dryShot, x, y), wetPixel = pixel(wetShot, x, y);
+                bluer += wetPixel[2] > dryPixel[2] + 25 && !isRed(wetPixel) ? 1 : 0;
+            }
+        EXPECT_GT(bluer, 20);
+    }
+    {
+        SCOPED_TRACE("a frame draws a bounded number of models; the rest are dropped, counted and logged once");
+        testutil::LogCapture capture;
+        const uint64_t extra = 50;
+        for (uint64_t id = 100; id < 100 + ModelStage::maxModelsPerFrame + extra; ++id)
+            world->addEntity(id, std::make_shared<ItemEntity>(*world, id, fixed3(fixed(8.5), fixed(4.0), fixed(1.0)),
+                                                              fixed3(fixed(0.0)), ItemStack(&kind, 1)));
+        ASSERT_GT(screenshot().width, 0u);
+        ASSERT_GT(screenshot().width, 0u);
+        uint64_t dropped = 0;
+        for (int slot = 0; slot < 2; ++slot) {
+            const ModelStage& stage = display().getGraphics()->getFrameDrawer(slot)->getModelStage();
+            EXPECT_EQ(stage.getDrawnThisFrame(), ModelStage::maxModelsPerFrame);
+            dropped += stage.getDroppedModels();
+        }
+        EXPECT_GE(dropped, 2 * (extra + 1)); // the other player too
+        EXPECT_EQ(capture.with("models in one frame").size(), 1u);
+    }
 }
 
 // Survival terrain generated as chunks are asked for.
