@@ -217,10 +217,12 @@ struct SerialCodec<std::string> {
         size_t n = value.size();
         if (const void* nul = std::memchr(value.data(), 0, n))
             n = static_cast<size_t>(static_cast<const char*>(nul) - value.data());
-        size_t at = out.size();
-        out.resize(at + n + 1);
-        std::memcpy(out.data() + at, value.data(), n);
-        out[at + n] = 0;
+        // Inserted rather than resized and copied: GCC 12 at -O3 misreads
+        // the copy's bound there.
+        const auto* bytes = reinterpret_cast<const uint8_t*>(value.data());
+        out.reserve(out.size() + n + 1);
+        out.insert(out.end(), bytes, bytes + n);
+        out.push_back(0);
     }
     static size_t decode(const uint8_t* data, size_t length, std::string& value) {
         if (length == 0)
