@@ -3,7 +3,7 @@
 // into 64 KiB writes as a buffered writer does (the messenger's sender thread
 // also writes whatever has queued in one call). Two message kinds: a player's
 // 72-byte state update as an entity message (never compressed), and a 2 KiB
-// payload that compresses (the messenger compresses it on the sending thread;
+// payload that compresses (the messenger compresses it on its sender thread;
 // one plain writer sends the bytes already compressed, for reference, and a
 // second frames and compresses each payload itself, the same work). Each run
 // sends a fixed number of messages and ends when a reader thread on the other

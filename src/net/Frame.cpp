@@ -1,5 +1,7 @@
 #include "net/Frame.h"
 
+#include <cstring>
+
 #include "core/Compression.h"
 #include "net/Socket.h"
 
@@ -20,10 +22,14 @@ bool prepare(Protocol::MessageType type, std::vector<uint8_t>& payload, uint8_t&
 }
 
 void append(std::vector<uint8_t>& out, uint8_t typeByte, const uint8_t* payload, uint16_t length) {
-    out.push_back(typeByte);
-    out.push_back(static_cast<uint8_t>(length));
-    out.push_back(static_cast<uint8_t>(length >> 8));
-    out.insert(out.end(), payload, payload + length);
+    // One growth for header and payload: a step appends thousands of frames.
+    const size_t at = out.size();
+    out.resize(at + Protocol::frameHeaderSize + length);
+    uint8_t* frame = out.data() + at;
+    frame[0] = typeByte;
+    frame[1] = static_cast<uint8_t>(length);
+    frame[2] = static_cast<uint8_t>(length >> 8);
+    if (length) std::memcpy(frame + Protocol::frameHeaderSize, payload, length);
 }
 
 ReadResult read(uint64_t socket, Protocol::MessageType& type, std::vector<uint8_t>& payload) {

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "entities/Entity.h"
 #include "net/Frame.h"
+#include "net/MessengerWaker.h"
 #include "net/Socket.h"
 #include "serial/SerialGlm.h"
 
@@ -49,7 +50,25 @@ void Messenger::disconnect() {
     closeSocket(socket);
     socket = invalidSocket;
     std::lock_guard<std::mutex> guard(lock);
-    std::vector<uint8_t>().swap(pending);
+    Queued().bytes.swap(pending.bytes);
+    pending.clear();
+}
+
+void Messenger::Queued::clear() {
+    bytes.clear();
+    deferred.clear();
+    deferredBytes = 0;
+}
+
+void Messenger::Queued::append(Queued& other) {
+    const size_t shift = bytes.size();
+    bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end());
+    for (Deferred& job : other.deferred) {
+        job.at += shift;
+        deferred.push_back(std::move(job));
+    }
+    deferredBytes += other.deferredBytes;
+    other.clear();
 }
 
 bool Messenger::refuse(uint64_t length) {
@@ -73,9 +92,10 @@ bool Messenger::send(Protocol::MessageType type, std::vector<uint8_t>&& payload)
         return true;
     }
     if (stopping.load() || !connected.load()) return true;
-    uint8_t typeByte;
-    Frame::prepare(type, payload, typeByte);
-    queue(typeByte, true, payload);
+    if (payload.size() > Protocol::compressionThreshold)
+        queueDeferred(type, std::move(payload));
+    else
+        queue(static_cast<uint8_t>(type) & 0x7F, true, payload);
     return true;
 }
 
@@ -97,56 +117,144 @@ void Messenger::closeAfterQueuedWrites() {
     {
         std::lock_guard<std::mutex> guard(lock);
         if (!active || closeRequested) return;
+        // What this thread sent while corked goes out before the end.
+        if (corkedHere()) flushCorkedLocked();
         closeRequested = true;
     }
     wakeUp.notify_all();
 }
 
 void Messenger::cork() {
-    std::lock_guard<std::mutex> guard(lock);
-    corked = true;
+    if (output) return;
+    corkOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 void Messenger::uncork() {
-    bool wake;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        corked = false;
-        wake = threadWaiting && !pending.empty();
+    if (uncorkWithoutWaking()) wakeUp.notify_one();
+}
+
+bool Messenger::uncorkWithoutWaking() {
+    if (!corkedHere()) return false;
+    corkOwner.store(std::thread::id(), std::memory_order_relaxed);
+    if (corked.empty()) return false;
+    std::lock_guard<std::mutex> guard(lock);
+    return flushCorkedLocked();
+}
+
+void Messenger::uncorkAll(const std::vector<std::shared_ptr<Messenger>>& messengers, MessengerWaker& waker) {
+    std::vector<std::shared_ptr<Messenger>> sleeping;
+    for (const std::shared_ptr<Messenger>& messenger : messengers)
+        if (messenger->uncorkWithoutWaking()) sleeping.push_back(messenger);
+    waker.wake(std::move(sleeping));
+}
+
+void Messenger::wakeSender() {
+    // The queue changed under the lock before: a thread about to wait sees it.
+    wakeUp.notify_one();
+}
+
+bool Messenger::flushCorkedLocked() {
+    if (corked.empty()) return false;
+    if (!active || !connected.load() || closeRequested) {
+        corked.clear();
+        return false;
     }
-    if (wake) wakeUp.notify_one();
+    if (overLimitLocked(corked.size())) {
+        corked.clear();
+        return false;
+    }
+    const bool wasEmpty = pending.empty();
+    pending.append(corked);
+    return threadWaiting && wasEmpty;
+}
+
+bool Messenger::overLimitLocked(size_t more) {
+    if (pending.size() + more <= pendingLimit) return false;
+    // The peer reads slower than it is sent to: give the connection up.
+    Log::error(formatString("Connection to $+ closed: more than $+ bytes waited to be sent.",
+                            getSocketRemoteAddr(socket), pendingLimit));
+    connected.store(false);
+    Queued().bytes.swap(pending.bytes);
+    pending.clear();
+    shutdownSocket(socket);
+    if (threadWaiting) wakeUp.notify_one();
+    return true;
 }
 
 void Messenger::queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>& payload) {
+    const size_t more = payload.size() + (framed ? Protocol::frameHeaderSize : 0);
+    if (corkedHere()) {
+        if (corked.size() + more > pendingLimit) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (active) overLimitLocked(corked.size() + more);
+            corked.clear();
+            return;
+        }
+        if (framed)
+            Frame::append(corked.bytes, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
+        else
+            corked.bytes.insert(corked.bytes.end(), payload.begin(), payload.end());
+        return;
+    }
     bool wake;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (!active || !connected.load() || closeRequested) return;
-        if (pending.size() + payload.size() + Protocol::frameHeaderSize > pendingLimit) {
-            // The peer reads slower than it is sent to: give the connection up.
-            Log::error(formatString("Connection to $+ closed: more than $+ bytes waited to be sent.",
-                                    getSocketRemoteAddr(socket), pendingLimit));
-            connected.store(false);
-            std::vector<uint8_t>().swap(pending);
-            shutdownSocket(socket);
-            wake = threadWaiting;
-            if (wake) wakeUp.notify_one();
-            return;
-        }
-        // Only the first bytes after the thread emptied the queue need a
-        // wake-up; while corked, none does.
+        if (overLimitLocked(more)) return;
+        // Only the first bytes after the thread emptied the queue need a wake-up.
         const bool wasEmpty = pending.empty();
         if (framed)
-            Frame::append(pending, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
+            Frame::append(pending.bytes, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
         else
-            pending.insert(pending.end(), payload.begin(), payload.end());
-        wake = threadWaiting && wasEmpty && !corked;
+            pending.bytes.insert(pending.bytes.end(), payload.begin(), payload.end());
+        wake = threadWaiting && wasEmpty;
     }
     if (wake) wakeUp.notify_one();
 }
 
+void Messenger::queueDeferred(Protocol::MessageType type, std::vector<uint8_t>&& payload) {
+    const size_t more = payload.size() + Protocol::frameHeaderSize;
+    if (corkedHere()) {
+        if (corked.size() + more > pendingLimit) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (active) overLimitLocked(corked.size() + more);
+            corked.clear();
+            return;
+        }
+        corked.deferredBytes += more;
+        corked.deferred.push_back({corked.bytes.size(), type, std::move(payload)});
+        return;
+    }
+    bool wake;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!active || !connected.load() || closeRequested) return;
+        if (overLimitLocked(more)) return;
+        const bool wasEmpty = pending.empty();
+        pending.deferredBytes += more;
+        pending.deferred.push_back({pending.bytes.size(), type, std::move(payload)});
+        wake = threadWaiting && wasEmpty;
+    }
+    if (wake) wakeUp.notify_one();
+}
+
+void Messenger::assemble(Queued& batch, std::vector<uint8_t>& out) {
+    out.clear();
+    size_t from = 0;
+    for (Deferred& job : batch.deferred) {
+        out.insert(out.end(), batch.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                   batch.bytes.begin() + static_cast<std::ptrdiff_t>(job.at));
+        from = job.at;
+        uint8_t typeByte;
+        Frame::prepare(job.type, job.payload, typeByte);
+        Frame::append(out, typeByte, job.payload.data(), static_cast<uint16_t>(job.payload.size()));
+    }
+    out.insert(out.end(), batch.bytes.begin() + static_cast<std::ptrdiff_t>(from), batch.bytes.end());
+}
+
 void Messenger::threadMain() {
-    std::vector<uint8_t> batch;
+    Queued batch;
+    std::vector<uint8_t> assembled;
     while (true) {
         {
             std::unique_lock<std::mutex> guard(lock);
@@ -161,29 +269,37 @@ void Messenger::threadMain() {
                 shutdownSocket(socket);
                 return;
             }
-            // Callers go on appending to the emptied buffer while this one is written.
+            // Callers go on appending to the emptied buffers while these are written.
             batch.clear();
-            batch.swap(pending);
+            std::swap(batch, pending);
+        }
+        // Compression happens here, off the callers' threads.
+        const std::vector<uint8_t>* bytes = &batch.bytes;
+        if (!batch.deferred.empty()) {
+            assemble(batch, assembled);
+            bytes = &assembled;
         }
         // In order, in writes of at most the batch size.
-        for (size_t at = 0; at < batch.size(); at += messenger_detail::writeBatchBytes) {
+        for (size_t at = 0; at < bytes->size(); at += messenger_detail::writeBatchBytes) {
             if (stopping.load()) return;
-            const size_t length = std::min(batch.size() - at, messenger_detail::writeBatchBytes);
-            if (!writeSocket(socket, reinterpret_cast<const char*>(batch.data() + at), static_cast<uint32_t>(length))) {
+            const size_t length = std::min(bytes->size() - at, messenger_detail::writeBatchBytes);
+            if (!writeSocket(socket, reinterpret_cast<const char*>(bytes->data() + at), static_cast<uint32_t>(length))) {
                 onBroken();
                 return;
             }
         }
-        if (batch.capacity() > 4 * messenger_detail::writeBatchBytes) std::vector<uint8_t>().swap(batch);
+        if (batch.bytes.capacity() > 4 * messenger_detail::writeBatchBytes) std::vector<uint8_t>().swap(batch.bytes);
+        if (assembled.capacity() > 4 * messenger_detail::writeBatchBytes) std::vector<uint8_t>().swap(assembled);
+        batch.clear();
     }
 }
 
 void Messenger::onBroken() {
     connected.store(false);
-    std::vector<uint8_t> dropped;
+    Queued dropped;
     {
         std::lock_guard<std::mutex> guard(lock);
-        dropped.swap(pending);
+        std::swap(dropped, pending);
     }
     shutdownSocket(socket);
 }

@@ -3,11 +3,12 @@
 // ends: a server holds one per connected player, a client one in its remote
 // world. Each sender builds a message's payload and hands it to sendRaw.
 //
-// Made on a socket, a messenger frames and (above 256 bytes, when it pays)
-// compresses every message on the calling thread and queues it; its own
-// sender thread writes the queue to the socket in order, so no caller ever
-// waits on a slow peer. Made on an output function (tests, local hosts), it
-// hands each finished message to that function instead.
+// Made on a socket, a messenger frames every message on the calling thread
+// and queues it; its own sender thread compresses the payloads above 256
+// bytes (when that pays) and writes the queue to the socket in order, so no
+// caller ever waits on a slow peer or on compression. Made on an output
+// function (tests, local hosts), it hands each message to that function
+// instead.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -28,6 +29,7 @@
 class BeltView;
 class Chunk;
 class Entity;
+class MessengerWaker;
 
 class Messenger {
 public:
@@ -50,10 +52,18 @@ public:
     // down both ways (the peer reads the end, our reads end at once); later
     // messages are dropped. For a kicked player, whose client should read why.
     void closeAfterQueuedWrites();
-    // While corked, queued messages wait for uncork before the sender thread
-    // is woken: a world step's many small messages leave in one write.
+    // While corked, what the corking thread sends gathers on that thread,
+    // without the queue's lock, and joins the queue at uncork with one
+    // wake-up: a world step's many small messages leave in one write. Other
+    // threads' messages are queued as ever; each thread's own stay in order.
+    // Cork and uncork on the same thread.
     void cork();
     void uncork();
+    // Uncorks each messenger; their sender threads are woken by the waker's
+    // thread instead of this one.
+    static void uncorkAll(const std::vector<std::shared_ptr<Messenger>>& messengers, MessengerWaker& waker);
+    // Wakes the sender thread when it waits for work.
+    void wakeSender();
     // False once a write failed, and after disconnect.
     bool isConnected() const { return connected.load(); }
     uint64_t getSocket() const { return socket; }
@@ -120,11 +130,46 @@ public:
     void setMaxPendingBytes(size_t bytes) { pendingLimit = bytes; }
 
 private:
+    // A payload the sender thread compresses (when that pays) and frames,
+    // at `at` in the bytes queued with it.
+    struct Deferred {
+        size_t at;
+        Protocol::MessageType type;
+        std::vector<uint8_t> payload;
+    };
+    // The bytes waiting for the sender thread: frames, and the payloads
+    // still to be compressed in their places among them.
+    struct Queued {
+        std::vector<uint8_t> bytes;
+        std::vector<Deferred> deferred;
+        size_t deferredBytes = 0;
+        size_t size() const { return bytes.size() + deferredBytes; }
+        bool empty() const { return bytes.empty() && deferred.empty(); }
+        void clear();
+        // Appends everything of `other` after what this holds.
+        void append(Queued& other);
+    };
+
     // Frames and queues (or hands to the output); false when refused.
     bool send(Protocol::MessageType type, std::vector<uint8_t>&& payload);
     // Appends a frame (or, unframed, the bytes as they are) to the bytes the
     // sender thread writes next.
     void queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>& payload);
+    // Queues a payload that the sender thread compresses.
+    void queueDeferred(Protocol::MessageType type, std::vector<uint8_t>&& payload);
+    // Whether the calling thread has corked this messenger.
+    bool corkedHere() const { return corkOwner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    // Past the pending limit with `more` bytes: true, and the connection is
+    // given up (logged). Under the lock.
+    bool overLimitLocked(size_t more);
+    // The corked messages join the queue. Under the lock; true when the
+    // sender thread needs a wake-up.
+    bool flushCorkedLocked();
+    // Ends the cork; true when the sender thread needs a wake-up.
+    bool uncorkWithoutWaking();
+    // The sender thread's side: compresses the deferred payloads into their
+    // frames among the queued bytes, in `out`.
+    static void assemble(Queued& batch, std::vector<uint8_t>& out);
     // Logs a payload of `length` bytes as too big; false.
     static bool refuse(uint64_t length);
     void threadMain();
@@ -140,11 +185,14 @@ private:
     std::mutex lock;
     std::condition_variable wakeUp;
     // Frames not yet written, in order; the sender thread takes them all at once.
-    std::vector<uint8_t> pending;
+    Queued pending;
     bool active = true;
     bool threadWaiting = false;
     bool closeRequested = false;
-    bool corked = false;
+    // The thread that corked this messenger (none: not corked), and what it
+    // sent meanwhile; only that thread touches `corked`.
+    std::atomic<std::thread::id> corkOwner{};
+    Queued corked;
     size_t pendingLimit = maxPendingBytes;
     std::thread thread;
     BoundingBox<cint<int>> visibleBox{0, 0, 0, 0, 0, 0};

@@ -43,6 +43,28 @@ ServerWorld::~ServerWorld() {
     pendingUpdates.clear();
 }
 
+void ServerWorld::broadcast(const std::function<void(Player&, Messenger&)>& send) {
+    if (corkedForStep) {
+        for (const auto& [player, messenger] : stepRecipients) send(*player, *messenger);
+        return;
+    }
+    std::vector<std::shared_ptr<Messenger>> reached;
+    reached.reserve(players.size());
+    for (const auto& [name, player] : players)
+        if (const auto& messenger = player->getMessenger()) {
+            messenger->cork();
+            reached.push_back(messenger);
+            send(*player, *messenger);
+        }
+    Messenger::uncorkAll(reached, waker);
+}
+
+void ServerWorld::fastUpdate() {
+    if (!prioritiesStale) return;
+    prioritiesStale = false;
+    LocalWorld::fastUpdate();
+}
+
 void ServerWorld::post(std::function<void(ServerWorld&)> work) {
     if (poster)
         poster(std::move(work));
@@ -70,6 +92,7 @@ std::shared_ptr<Player> ServerWorld::addPlayer(const std::string& name, UserPerm
     sendChatToAllPlayers(formatString("'$+' joined the game.", name), ChatColor::success);
     entities[player->getId()] = player;
     players[name] = player;
+    prioritiesStale = true;
     registerChunkInterestedEntity(player);
     player->onLoaded(*this);
     return player;
@@ -88,6 +111,7 @@ void ServerWorld::removePlayer(const std::string& name) {
     if (!isClosing()) stageRecord(*player);
     players.erase(found);
     entities.erase(player->getId());
+    prioritiesStale = true;
     sendDeleteEntityMessageToClients(player->getId());
     sendChatToAllPlayers(formatString("'$+' left the game.", name), ChatColor::success);
     if (const std::shared_ptr<Messenger>& messenger = player->getMessenger()) messenger->disconnect();
@@ -107,13 +131,11 @@ std::vector<std::string> ServerWorld::getTypingPlayerNames(const std::string& le
 }
 
 void ServerWorld::sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) {
-    for (const auto& [name, player] : players)
-        if (const auto& messenger = player->getMessenger()) messenger->sendCreateEntityMessage(*entity);
+    broadcast([&](Player&, Messenger& messenger) { messenger.sendCreateEntityMessage(*entity); });
 }
 
 void ServerWorld::sendDeleteEntityMessageToClients(uint64_t id) {
-    for (const auto& [name, player] : players)
-        if (const auto& messenger = player->getMessenger()) messenger->sendPlain(Protocol::MessageType::DeleteEntity, id);
+    broadcast([&](Player&, Messenger& messenger) { messenger.sendPlain(Protocol::MessageType::DeleteEntity, id); });
 }
 
 void ServerWorld::serializeBeltViews(std::vector<uint8_t>& out) const {
@@ -123,8 +145,7 @@ void ServerWorld::serializeBeltViews(std::vector<uint8_t>& out) const {
 }
 
 void ServerWorld::sendChatToAllPlayers(const std::string& text, glm::vec3 colour) {
-    for (const auto& [name, player] : players)
-        if (const auto& messenger = player->getMessenger()) messenger->sendChat(text, colour);
+    broadcast([&](Player&, Messenger& messenger) { messenger.sendChat(text, colour); });
 }
 
 void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t size) {
@@ -144,14 +165,12 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
     std::vector<uint8_t> payload(8 + size);
     std::memcpy(payload.data(), &id, 8);
     if (size) std::memcpy(payload.data() + 8, data, size);
-    for (const auto& [name, player] : players) {
-        const auto& messenger = player->getMessenger();
-        if (!messenger) continue;
-        if (cell && player->getId() != id &&
-            !server_world_detail::boxHolds(messenger->getVisibleBox(), cell->x, cell->y, cell->z))
-            continue;
-        messenger->sendShared(Protocol::MessageType::EntityMessage, payload);
-    }
+    broadcast([&](Player& player, Messenger& messenger) {
+        if (cell && player.getId() != id &&
+            !server_world_detail::boxHolds(messenger.getVisibleBox(), cell->x, cell->y, cell->z))
+            return;
+        messenger.sendShared(Protocol::MessageType::EntityMessage, payload);
+    });
 }
 
 void ServerWorld::forEachPlayer(const std::function<void(Player&)>& function) {
@@ -207,14 +226,21 @@ void ServerWorld::onBlockGridUpdated(const Position& position, int blockId, uint
 void ServerWorld::update() {
     // The step's messages to each client leave together once it is over.
     std::vector<std::shared_ptr<Messenger>> corked;
+    corked.reserve(players.size());
+    stepRecipients.clear();
     for (const auto& [name, player] : players)
         if (const auto& messenger = player->getMessenger()) {
             messenger->cork();
             corked.push_back(messenger);
+            stepRecipients.emplace_back(player, messenger);
         }
+    corkedForStep = true;
     LocalWorld::update();
     sendBlockUpdates();
-    for (const std::shared_ptr<Messenger>& messenger : corked) messenger->uncork();
+    corkedForStep = false;
+    stepRecipients.clear();
+    Messenger::uncorkAll(corked, waker);
+    prioritiesStale = true;
 }
 
 void ServerWorld::sendBlockUpdates() {
@@ -236,30 +262,25 @@ void ServerWorld::sendBlockUpdates() {
 }
 
 void ServerWorld::playSound(Sound& sound, const Position& position, glm::vec3 velocity) {
-    for (const auto& [name, player] : players) {
-        const auto& messenger = player->getMessenger();
-        if (!messenger || !server_world_detail::boxHolds(messenger->getVisibleBox(), position.x, position.y, position.z))
-            continue;
-        messenger->sendPlaySoundMessage(sound.getName(), glm::ivec3(int(position.x), int(position.y), int(position.z)),
-                                        velocity);
-    }
+    broadcast([&](Player&, Messenger& messenger) {
+        if (!server_world_detail::boxHolds(messenger.getVisibleBox(), position.x, position.y, position.z)) return;
+        messenger.sendPlaySoundMessage(sound.getName(), glm::ivec3(int(position.x), int(position.y), int(position.z)),
+                                       velocity);
+    });
 }
 
 void ServerWorld::onBeltViewUpdated(const BeltView& view) {
-    for (const auto& [name, player] : players)
-        if (const auto& messenger = player->getMessenger()) messenger->sendBeltViewUpdatedMessage(view);
+    broadcast([&](Player&, Messenger& messenger) { messenger.sendBeltViewUpdatedMessage(view); });
 }
 
 void ServerWorld::onBeltViewRemoved(uint64_t id) {
-    for (const auto& [name, player] : players)
-        if (const auto& messenger = player->getMessenger()) messenger->sendBeltViewRemovedMessage(id);
+    broadcast([&](Player&, Messenger& messenger) { messenger.sendBeltViewRemovedMessage(id); });
 }
 
 void ServerWorld::onChunkLoaded(std::shared_ptr<Chunk> chunk) {
     post([chunk = std::move(chunk)](ServerWorld& world) {
         if (chunk->isPurged()) return;
-        for (const auto& [name, player] : world.players)
-            if (const auto& messenger = player->getMessenger()) messenger->sendChunk(*chunk);
+        world.broadcast([&](Player&, Messenger& messenger) { messenger.sendChunk(*chunk); });
     });
 }
 

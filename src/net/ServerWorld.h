@@ -16,10 +16,12 @@
 
 #include "World/LocalWorld.h"
 #include "net/IServerAdministration.h"
+#include "net/MessengerWaker.h"
 #include "net/Protocol.h"
 #include "net/UserPermission.h"
 #include "serial/SerialCodec.h"
 
+class Messenger;
 class Player;
 
 class ServerWorld : public LocalWorld, public IServerAdministration {
@@ -84,6 +86,9 @@ public:
     void update() override;
     // Once no player is connected.
     bool isShutdownReady() override { return players.empty(); }
+    // The chunk-loading priorities follow the players once after each step
+    // and when a player joins or leaves, not on every pass of the loop.
+    void fastUpdate() override;
     void onBlockGridUpdated(const Position& position, int blockId, uint8_t meta) override;
     // To the client of every connected player whose view box holds the
     // entity (its own player's always).
@@ -118,10 +123,22 @@ private:
     bool kickSilently(const std::string& name, const std::string& reason);
     void stageRecord(const Player& player);
     void post(std::function<void(ServerWorld&)> work);
+    // Calls `send` for every connected player that has a messenger. Outside
+    // a step the messengers are corked meanwhile, so that each connection's
+    // sender thread is woken once, by the waker.
+    void broadcast(const std::function<void(Player&, Messenger&)>& send);
 
     std::map<std::string, std::shared_ptr<Player>> players;
     std::vector<Protocol::BlockUpdate> pendingUpdates;
     Poster poster;
+    // While a step runs: every connected player with a messenger, corked,
+    // held for the step.
+    bool corkedForStep = false;
+    std::vector<std::pair<std::shared_ptr<Player>, std::shared_ptr<Messenger>>> stepRecipients;
+    // Whether the players moved, joined or left since the chunk-loading
+    // priorities were last gathered.
+    bool prioritiesStale = true;
+    MessengerWaker waker;
 };
 
 template <>

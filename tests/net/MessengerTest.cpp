@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "entities/Player.h"
 #include "net/Frame.h"
 #include "net/Messenger.h"
+#include "net/MessengerWaker.h"
 #include "net/Socket.h"
 #include "support/CrashCheck.h"
 #include "support/LogCapture.h"
@@ -306,6 +308,145 @@ TEST(MessengerTest, CloseAfterQueuedWritesSendsWhatWasQueuedThenEnds) {
     EXPECT_EQ(type, Type::KickedFromServer);
     EXPECT_EQ(std::string(payload.begin(), payload.end()), "bye");
     EXPECT_EQ(Frame::read(pair.client, type, payload), Frame::ReadResult::Disconnected);
+    messenger->disconnect();
+    pair.server = invalidSocket;
+}
+
+// Whether the peer has bytes to read within `ms` milliseconds.
+bool peerHasBytes(uint64_t socket, int ms) {
+    pollfd entry{static_cast<int>(socket), POLLIN, 0};
+    return poll(&entry, 1, ms) > 0;
+}
+
+// A long run of small frames with compressible and incompressible payloads
+// among them reaches the peer in order and whole, sent straight away or
+// gathered by a cork: the sender thread compresses the large ones in their
+// places.
+TEST(MessengerTest, QueuedFramesKeepTheirOrderAcrossCompression) {
+    std::mt19937 random(11);
+    std::vector<Bytes> payloads;
+    for (int i = 0; i < 300; ++i) {
+        size_t size = i % 7 == 3 ? 257 + random() % 4000 : random() % 257;
+        Bytes payload(size, static_cast<uint8_t>(i));
+        // Every fifth large one does not compress and travels plain.
+        if (i % 35 == 3)
+            for (uint8_t& b : payload) b = static_cast<uint8_t>(random());
+        if (!payload.empty()) payload[0] = static_cast<uint8_t>(i);
+        payloads.push_back(std::move(payload));
+    }
+    for (bool corked : {false, true}) {
+        Pair pair;
+        auto messenger = std::make_shared<Messenger>(pair.server);
+        if (corked) messenger->cork();
+        for (const Bytes& payload : payloads) ASSERT_TRUE(messenger->sendRaw(Type::Chat, payload.data(), payload.size()));
+        if (corked) messenger->uncork();
+        for (size_t i = 0; i < payloads.size(); ++i) {
+            Bytes header = readRaw(pair.client, 3);
+            ASSERT_EQ(header.size(), 3u) << i;
+            const bool shouldCompress = payloads[i].size() > 256 && i % 35 != 3;
+            EXPECT_EQ(header[0], shouldCompress ? 0x89 : 0x09) << i << " corked " << corked;
+            Bytes body = readRaw(pair.client, header[1] | header[2] << 8);
+            Bytes inflated;
+            if (header[0] & 0x80) {
+                ASSERT_TRUE(uncompressBytes(body, inflated, 65535));
+            }
+            EXPECT_EQ(header[0] & 0x80 ? inflated : body, payloads[i]) << i << " corked " << corked;
+        }
+        messenger->disconnect();
+        pair.server = invalidSocket;
+    }
+}
+
+// While one thread has corked a messenger, what that thread sends waits for
+// its uncork, while another thread's messages go out at once; a close asked
+// for by the corking thread still sends what it had gathered first.
+TEST(MessengerTest, ACorkHoldsOnlyTheCorkingThreadsMessages) {
+    WaitLimit limit(5000);
+    Pair pair;
+    auto messenger = std::make_shared<Messenger>(pair.server);
+    auto expectChat = [&](const std::string& text) {
+        Protocol::MessageType type;
+        Bytes payload;
+        ASSERT_EQ(Frame::read(pair.client, type, payload), Frame::ReadResult::Ok) << text;
+        EXPECT_EQ(type, Type::Chat);
+        EXPECT_EQ(std::string(payload.begin() + 3, payload.end()), text);
+    };
+    const std::string big(3000, 'b');
+    messenger->cork();
+    messenger->sendChat("first", glm::vec3(1.0f));
+    messenger->sendChat(big, glm::vec3(1.0f));
+    std::thread([&] { messenger->sendChat("other thread", glm::vec3(1.0f)); }).join();
+    expectChat("other thread");
+    EXPECT_FALSE(peerHasBytes(pair.client, 100));
+    messenger->uncork();
+    expectChat("first");
+    expectChat(big);
+
+    messenger->cork();
+    messenger->sendChat("before the close", glm::vec3(1.0f));
+    messenger->closeAfterQueuedWrites();
+    messenger->sendChat("after the close", glm::vec3(1.0f));
+    messenger->uncork();
+    expectChat("before the close");
+    Protocol::MessageType type;
+    Bytes payload;
+    EXPECT_EQ(Frame::read(pair.client, type, payload), Frame::ReadResult::Disconnected);
+    messenger->disconnect();
+    pair.server = invalidSocket;
+}
+
+// Uncorking many messengers at once leaves their wake-ups to the waker's
+// thread: each peer still gets what was gathered for it, also when the waker
+// is let go straight after.
+TEST(MessengerTest, UncorkAllHandsTheWakeUpsToTheWaker) {
+    WaitLimit limit(5000);
+    Pair first, second;
+    std::vector<std::shared_ptr<Messenger>> messengers = {std::make_shared<Messenger>(first.server),
+                                                          std::make_shared<Messenger>(second.server)};
+    {
+        MessengerWaker waker;
+        for (int round = 0; round < 3; ++round) {
+            for (size_t k = 0; k < messengers.size(); ++k) {
+                messengers[k]->cork();
+                messengers[k]->sendChat("to " + std::to_string(k) + " round " + std::to_string(round), glm::vec3(1.0f));
+            }
+            Messenger::uncorkAll(messengers, waker);
+        }
+    }
+    for (size_t k = 0; k < messengers.size(); ++k) {
+        const uint64_t peer = k == 0 ? first.client : second.client;
+        for (int round = 0; round < 3; ++round) {
+            Protocol::MessageType type;
+            Bytes payload;
+            ASSERT_EQ(Frame::read(peer, type, payload), Frame::ReadResult::Ok) << k << " " << round;
+            EXPECT_EQ(std::string(payload.begin() + 3, payload.end()),
+                      "to " + std::to_string(k) + " round " + std::to_string(round));
+        }
+        messengers[k]->disconnect();
+    }
+    first.server = second.server = invalidSocket;
+}
+
+// A corking thread that gathers more than the pending limit gives the
+// connection up as a plain sender does, and keeps nothing.
+TEST(MessengerTest, CorkedBytesBeyondTheLimitGiveTheConnectionUp) {
+    testutil::LogCapture log;
+    Pair pair;
+    auto messenger = std::make_shared<Messenger>(pair.server);
+    messenger->setMaxPendingBytes(1 << 20);
+    Bytes payload(60000);
+    std::mt19937 random(13);
+    for (uint8_t& b : payload) b = static_cast<uint8_t>(random());
+    messenger->cork();
+    int sent = 0;
+    for (; sent < 200 && messenger->isConnected(); ++sent) messenger->sendRaw(Type::Chat, payload.data(), payload.size());
+    messenger->uncork();
+    EXPECT_FALSE(messenger->isConnected());
+    EXPECT_EQ(sent, 18); // the 18th of 60003 bytes passes 1 MiB
+    EXPECT_EQ(log.with("bytes waited to be sent.").size(), 1u);
+    // Nothing of it reached the peer: the connection ends empty.
+    std::vector<char> sink(1 << 16);
+    EXPECT_EQ(recv(static_cast<int>(pair.client), sink.data(), sink.size(), 0), 0);
     messenger->disconnect();
     pair.server = invalidSocket;
 }

@@ -3,6 +3,10 @@
 // the slot updates (2) it sends for every store change.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -11,6 +15,8 @@
 #include "controllers/ControllerRegistry.h"
 #include "core/ChatColor.h"
 #include "entities/Player.h"
+#include "net/Frame.h"
+#include "net/Socket.h"
 #include "support/MessageBytes.h"
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
@@ -313,6 +319,65 @@ TEST(ServerWorldTest, ArrivalsAndDeparturesAreAnnouncedAndRecordsKept) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->getName(), "carol");
     EXPECT_EQ(again->getPosition().x, fixed(3.5));
+}
+
+// A messenger on one end of a local stream connection; the test reads the
+// other end.
+struct ServerWorldTestConnection {
+    int ends[2] = {-1, -1};
+    std::shared_ptr<Messenger> messenger;
+    ServerWorldTestConnection() {
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        messenger = std::make_shared<Messenger>(static_cast<uint64_t>(ends[0]));
+    }
+    ~ServerWorldTestConnection() {
+        messenger->disconnect();
+        ::close(ends[1]);
+    }
+    // Reads frames until one of the type passes the test; false when none comes.
+    bool await(Type wanted, const std::function<bool(const Bytes&)>& test) {
+        Protocol::MessageType type;
+        Bytes payload;
+        while (Frame::read(static_cast<uint64_t>(ends[1]), type, payload) == Frame::ReadResult::Ok)
+            if (type == wanted && test(payload)) return true;
+        return false;
+    }
+};
+
+// What a step sends (every player's state, gathered while the step runs)
+// and what goes out between steps (a chat line) reach every client over a
+// real connection, without waiting for another step.
+TEST(ServerWorldTest, StepsAndBroadcastsReachEveryConnection) {
+    Server s;
+    setSocketWaitLimit(10000);
+    ServerWorldTestConnection toAlice, toBob;
+    s.alice->setMessenger(toAlice.messenger);
+    s.bob->setMessenger(toBob.messenger);
+    for (ServerWorldTestConnection* c : {&toAlice, &toBob}) c->messenger->setVisibleChunkBox({-32, -32, -32, 32, 32, 32});
+
+    s.world.update();
+    for (ServerWorldTestConnection* c : {&toAlice, &toBob}) {
+        std::vector<uint64_t> seen;
+        EXPECT_TRUE(c->await(Type::EntityMessage, [&](const Bytes& payload) {
+            uint64_t from;
+            uint32_t code;
+            if (payload.size() != 8 + sizeof(Player::StateUpdateMessage)) return false;
+            std::memcpy(&from, payload.data(), 8);
+            std::memcpy(&code, payload.data() + 8, 4);
+            if (code == uint32_t(Player::MessageType::StateUpdate) && std::find(seen.begin(), seen.end(), from) == seen.end())
+                seen.push_back(from);
+            return seen.size() == 2;
+        }));
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, (std::vector<uint64_t>{std::min(s.alice->getId(), s.bob->getId()), std::max(s.alice->getId(), s.bob->getId())}));
+    }
+
+    s.fromAlice(codeText(6, "hello"));
+    for (ServerWorldTestConnection* c : {&toAlice, &toBob})
+        EXPECT_TRUE(c->await(Type::Chat, [](const Bytes& payload) {
+            return payload.size() > 3 && std::string(payload.begin() + 3, payload.end()) == "<alice> hello";
+        }));
+    setSocketWaitLimit(20000);
 }
 
 TEST(ServerWorldTest, PlayerInfoIsNineBytes) {
