@@ -181,15 +181,18 @@ bool Messenger::overLimitLocked(size_t more) {
     return true;
 }
 
+bool Messenger::dropCorkedOverLimit(size_t more) {
+    if (corked.size() + more <= pendingLimit) return false;
+    std::lock_guard<std::mutex> guard(lock);
+    if (active) overLimitLocked(corked.size() + more);
+    corked.clear();
+    return true;
+}
+
 void Messenger::queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>& payload) {
     const size_t more = payload.size() + (framed ? Protocol::frameHeaderSize : 0);
     if (corkedHere()) {
-        if (corked.size() + more > pendingLimit) {
-            std::lock_guard<std::mutex> guard(lock);
-            if (active) overLimitLocked(corked.size() + more);
-            corked.clear();
-            return;
-        }
+        if (dropCorkedOverLimit(more)) return;
         if (framed)
             Frame::append(corked.bytes, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
         else
@@ -215,12 +218,7 @@ void Messenger::queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>&
 void Messenger::queueDeferred(Protocol::MessageType type, std::vector<uint8_t>&& payload) {
     const size_t more = payload.size() + Protocol::frameHeaderSize;
     if (corkedHere()) {
-        if (corked.size() + more > pendingLimit) {
-            std::lock_guard<std::mutex> guard(lock);
-            if (active) overLimitLocked(corked.size() + more);
-            corked.clear();
-            return;
-        }
+        if (dropCorkedOverLimit(more)) return;
         corked.deferredBytes += more;
         corked.deferred.push_back({corked.bytes.size(), type, std::move(payload)});
         return;

@@ -162,6 +162,10 @@ private:
     // Past the pending limit with `more` bytes: true, and the connection is
     // given up (logged). Under the lock.
     bool overLimitLocked(size_t more);
+    // On the corking thread: when `more` bytes would take what it gathered
+    // past the limit, the connection is given up as over its limit, the
+    // gathered bytes are dropped, and true is returned.
+    bool dropCorkedOverLimit(size_t more);
     // The corked messages join the queue. Under the lock; true when the
     // sender thread needs a wake-up.
     bool flushCorkedLocked();

@@ -419,13 +419,4 @@ TEST_F(KelmorvaneClientWorldsTest, SettingsChangedAreFoundAgainAfterARestart) {
 
 } // namespace
 
-// X11's macros named like plain words, undefined so that they do not reach the
-// sources compiled after this one in the same unit.
-#undef Always
-#undef Below
-#undef Bool
-#undef False
-#undef None
-#undef Status
-#undef Success
-#undef True
+#include "support/client/EndX11Macros.h"

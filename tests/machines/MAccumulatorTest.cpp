@@ -24,27 +24,14 @@ namespace maccumulatortest {
 using testutil::NetWorld;
 using Position = Machine::Position;
 
-class MAccumulatorTest : public ::testing::Test {
+class MAccumulatorTest : public testutil::ContentWorldTest {
 protected:
-    static void SetUpTestSuite() { initAsync(); }
-    void SetUp() override {
-        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), content);
-        world->hold({-16, -16, -16}, {16, 16, 0});
-    }
-    void TearDown() override { world.reset(); }
 
     std::shared_ptr<MAccumulator> accumulator(const Position& at, Side input) {
         world->put(at, "main:accumulator", static_cast<uint8_t>(input.asNumber()));
         return world->machineAt<MAccumulator>(at);
     }
-    static ItemStore& store(Machine& machine, const std::string& name) {
-        return machine.getComponent<ItemStorageComponent>().container.store(name);
-    }
 
-    testutil::TempDir dir;
-    testutil::MachineContent content;
-    testutil::LogCapture log;
-    std::unique_ptr<NetWorld> world;
 };
 
 // One step with batteries: "supply" fills the store up to 100000, "drain"

@@ -21,27 +21,14 @@ namespace mbarreltest {
 using testutil::NetWorld;
 using Position = Machine::Position;
 
-class MBarrelTest : public ::testing::Test {
+class MBarrelTest : public testutil::ContentWorldTest {
 protected:
-    static void SetUpTestSuite() { initAsync(); }
-    void SetUp() override {
-        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), content);
-        world->hold({-16, -16, -16}, {16, 16, 0});
-    }
-    void TearDown() override { world.reset(); }
 
     std::shared_ptr<MBarrel> barrel(const Position& at, const std::string& block = "main:woodenBarrel") {
         world->put(at, block);
         return world->machineAt<MBarrel>(at);
     }
-    static ItemStore& store(Machine& machine, const std::string& name) {
-        return machine.getComponent<ItemStorageComponent>().container.store(name);
-    }
 
-    testutil::TempDir dir;
-    testutil::MachineContent content;
-    testutil::LogCapture log;
-    std::unique_ptr<NetWorld> world;
 };
 
 // What a pipe can push into a barrel: only through the top, only fluids

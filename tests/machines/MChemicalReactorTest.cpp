@@ -31,14 +31,9 @@ using Position = Machine::Position;
 using Comparator = MChemicalReactor::Comparator;
 using Channel = DataLink::Channel;
 
-class MChemicalReactorTest : public ::testing::Test {
+class MChemicalReactorTest : public testutil::ContentWorldTest {
 protected:
-    static void SetUpTestSuite() { initAsync(); }
-    void SetUp() override {
-        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), content);
-        world->hold({-16, -16, -16}, {16, 32, 16});
-    }
-    void TearDown() override { world.reset(); }
+    MChemicalReactorTest() : ContentWorldTest({16, 32, 16}) {}
 
     std::shared_ptr<MChemicalReactor> reactor(const Position& at = {0, 0, 4}, int o = 0) {
         world->putMultiBlock(at, "main:chemicalReactor", o);
@@ -48,10 +43,6 @@ protected:
         return machine.chamber().countItems(ItemStack(item, 1));
     }
 
-    testutil::TempDir dir;
-    testutil::MachineContent content;
-    testutil::LogCapture log;
-    std::unique_ptr<NetWorld> world;
 };
 
 // One cooling step moves a tenth of the way to 300 K, at least one kelvin.

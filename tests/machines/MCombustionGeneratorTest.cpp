@@ -23,27 +23,14 @@ namespace mcombustiongeneratortest {
 using testutil::NetWorld;
 using Position = Machine::Position;
 
-class MCombustionGeneratorTest : public ::testing::Test {
+class MCombustionGeneratorTest : public testutil::ContentWorldTest {
 protected:
-    static void SetUpTestSuite() { initAsync(); }
-    void SetUp() override {
-        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), content);
-        world->hold({-16, -16, -16}, {16, 16, 0});
-    }
-    void TearDown() override { world.reset(); }
 
     std::shared_ptr<MCombustionGenerator> generator(const Position& at, uint8_t meta) {
         world->put(at, "main:combustionGenerator", meta);
         return world->machineAt<MCombustionGenerator>(at);
     }
-    static ItemStore& store(Machine& machine, const std::string& name) {
-        return machine.getComponent<ItemStorageComponent>().container.store(name);
-    }
 
-    testutil::TempDir dir;
-    testutil::MachineContent content;
-    testutil::LogCapture log;
-    std::unique_ptr<NetWorld> world;
 };
 
 // Petrol burns 2 a step into 70 energy while the store holds at most 930;

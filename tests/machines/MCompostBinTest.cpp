@@ -21,27 +21,14 @@ using testutil::NetWorld;
 using Position = Machine::Position;
 using Cell = MCompostBin::CompostCell;
 
-class MCompostBinTest : public ::testing::Test {
+class MCompostBinTest : public testutil::ContentWorldTest {
 protected:
-    static void SetUpTestSuite() { initAsync(); }
-    void SetUp() override {
-        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), content);
-        world->hold({-16, -16, -16}, {16, 16, 0});
-    }
-    void TearDown() override { world.reset(); }
 
     std::shared_ptr<MCompostBin> bin(const Position& at) {
         world->put(at, "main:compostBin");
         return world->machineAt<MCompostBin>(at);
     }
-    static ItemStore& store(Machine& machine, const std::string& name) {
-        return machine.getComponent<ItemStorageComponent>().container.store(name);
-    }
 
-    testutil::TempDir dir;
-    testutil::MachineContent content;
-    testutil::LogCapture log;
-    std::unique_ptr<NetWorld> world;
 };
 
 // Bins side by side, each fed one food in the first step: compost comes in

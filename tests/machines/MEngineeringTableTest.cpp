@@ -37,14 +37,8 @@ std::vector<uint8_t> stateWith(int32_t progress, bool on, const std::vector<Item
     return own;
 }
 
-class MEngineeringTableTest : public ::testing::Test {
+class MEngineeringTableTest : public testutil::ContentWorldTest {
 protected:
-    static void SetUpTestSuite() { initAsync(); }
-    void SetUp() override {
-        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), content);
-        world->hold({-16, -16, -16}, {16, 16, 0});
-    }
-    void TearDown() override { world.reset(); }
 
     std::shared_ptr<MEngineeringTable> table(const Position& at, Side facing = Side::West) {
         world->put(at, "main:engineeringTable", static_cast<uint8_t>(facing.asNumber()));
@@ -61,15 +55,8 @@ protected:
         ADD_FAILURE() << "no recipe with two inputs";
         return 0;
     }
-    static ItemStore& store(Machine& machine, const std::string& name) {
-        return machine.getComponent<ItemStorageComponent>().container.store(name);
-    }
     static int countIn(ItemStore& store, const ItemStack& like) { return store.countItems(like); }
 
-    testutil::TempDir dir;
-    testutil::MachineContent content;
-    testutil::LogCapture log;
-    std::unique_ptr<NetWorld> world;
 };
 
 // Tables side by side with one of the game's recipes: an item every 60

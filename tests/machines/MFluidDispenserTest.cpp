@@ -23,14 +23,9 @@ namespace mfluiddispensertest {
 using testutil::NetWorld;
 using Position = Machine::Position;
 
-class MFluidDispenserTest : public ::testing::Test {
+class MFluidDispenserTest : public testutil::ContentWorldTest {
 protected:
-    static void SetUpTestSuite() { initAsync(); }
-    void SetUp() override {
-        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), content);
-        world->hold({-16, -16, -16}, {16, 16, 16});
-    }
-    void TearDown() override { world.reset(); }
+    MFluidDispenserTest() : ContentWorldTest({16, 16, 16}) {}
 
     // A dispenser pouring East, into a stone cup that keeps its fluid in one
     // cell.
@@ -46,10 +41,6 @@ protected:
         return there && there->getName() == block ? world->metaAt(cell) + 1 : 0;
     }
 
-    testutil::TempDir dir;
-    testutil::MachineContent content;
-    testutil::LogCapture log;
-    std::unique_ptr<NetWorld> world;
 };
 
 // One step of pouring: the block in front is made or topped up to 256

@@ -21,12 +21,10 @@ namespace mgrindingbowltest {
 using testutil::NetWorld;
 using Position = Machine::Position;
 
-class MGrindingBowlTest : public ::testing::Test {
+class MGrindingBowlTest : public testutil::ContentWorldTest {
 protected:
-    static void SetUpTestSuite() { initAsync(); }
     void SetUp() override {
-        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), content);
-        world->hold({-16, -16, -16}, {16, 16, 0});
+        ContentWorldTest::SetUp();
         world->put({0, 0, 0}, "main:grindingBowl");
         machine = world->machineAt<MGrindingBowl>({0, 0, 0});
     }
@@ -41,10 +39,6 @@ protected:
         for (int k = 0; k < times; ++k) machine->grind();
     }
 
-    testutil::TempDir dir;
-    testutil::MachineContent content;
-    testutil::LogCapture log;
-    std::unique_ptr<NetWorld> world;
     std::shared_ptr<MGrindingBowl> machine;
 };
 

@@ -50,14 +50,9 @@ std::string text(const ItemStack& stack) {
     return testutil::describeStack(stack);
 }
 
-class MItemProcessorTest : public ::testing::Test {
+class MItemProcessorTest : public testutil::ContentWorldTest {
 protected:
-    static void SetUpTestSuite() { initAsync(); }
-    void SetUp() override {
-        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), content);
-        world->hold({-16, -16, -16}, {48, 16, 16});
-    }
-    void TearDown() override { world.reset(); }
+    MItemProcessorTest() : ContentWorldTest({48, 16, 16}) {}
 
     // The face of the right wall of a structure in orientation o.
     static Side rightFace(int o) {
@@ -77,15 +72,8 @@ protected:
         });
         return world->machineAt<MItemProcessor>(at);
     }
-    static ItemStore& store(Machine& machine, const std::string& name) {
-        return machine.getComponent<ItemStorageComponent>().container.store(name);
-    }
     static ElectricComponent& electric(Machine& machine) { return machine.getComponent<ElectricComponent>(); }
 
-    testutil::TempDir dir;
-    testutil::MachineContent content;
-    testutil::LogCapture log;
-    std::unique_ptr<NetWorld> world;
 };
 
 // Items through the slots step by step, with the energy each step costs:

@@ -32,6 +32,23 @@ using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<ChatLine>;
 using Type = Protocol::MessageType;
 
+// Writes the line to the socket as the player's chat message; false when the
+// frame cannot be made or written.
+template<class Socket>
+bool writeChat(Socket socket, uint64_t playerId, const std::string& line) {
+    Bytes payload(8);
+    std::memcpy(payload.data(), &playerId, 8);
+    const uint32_t chat = static_cast<uint32_t>(Player::MessageType::Chat);
+    payload.resize(12);
+    std::memcpy(payload.data() + 8, &chat, 4);
+    payload.insert(payload.end(), line.begin(), line.end());
+    uint8_t typeByte;
+    if (!Frame::prepare(Type::EntityMessage, payload, typeByte)) return false;
+    Bytes frame;
+    Frame::append(frame, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
+    return writeSocket(socket, reinterpret_cast<const char*>(frame.data()), uint32_t(frame.size()));
+}
+
 // A logged-in client that types chat lines and reads the chat it is sent.
 struct Typist : testutil::LoggedInClient {
     Typist(LoopbackServer& server, const std::string& name, bool admin) : LoggedInClient(server, name, admin) {}
@@ -39,17 +56,7 @@ struct Typist : testutil::LoggedInClient {
     // Sends the line as its player's chat message; the `count` chat lines
     // that follow the echo of the line.
     Lines type(const std::string& line, size_t count) {
-        Bytes payload(8);
-        std::memcpy(payload.data(), &playerId, 8);
-        const uint32_t chat = static_cast<uint32_t>(Player::MessageType::Chat);
-        payload.resize(12);
-        std::memcpy(payload.data() + 8, &chat, 4);
-        payload.insert(payload.end(), line.begin(), line.end());
-        uint8_t typeByte;
-        EXPECT_TRUE(Frame::prepare(Type::EntityMessage, payload, typeByte));
-        Bytes frame;
-        Frame::append(frame, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
-        EXPECT_TRUE(writeSocket(socket, reinterpret_cast<const char*>(frame.data()), uint32_t(frame.size())));
+        EXPECT_TRUE(writeChat(socket, playerId, line));
         return server.run([&] {
             Lines lines;
             bool echoed = false;
@@ -126,17 +133,7 @@ struct Seat {
 
     // The line as the player's chat message.
     void say(const std::string& line) {
-        Bytes payload(8);
-        std::memcpy(payload.data(), &playerId, 8);
-        const uint32_t chat = static_cast<uint32_t>(Player::MessageType::Chat);
-        payload.resize(12);
-        std::memcpy(payload.data() + 8, &chat, 4);
-        payload.insert(payload.end(), line.begin(), line.end());
-        uint8_t typeByte;
-        ASSERT_TRUE(Frame::prepare(Type::EntityMessage, payload, typeByte));
-        Bytes frame;
-        Frame::append(frame, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
-        ASSERT_TRUE(writeSocket(socket, reinterpret_cast<const char*>(frame.data()), uint32_t(frame.size())));
+        ASSERT_TRUE(writeChat(socket, playerId, line));
     }
     // A plain chat line nobody else says: every answer to what this seat
     // said before reaches every player ahead of its broadcast.

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "entities/ItemEntity.h"
 #include "items/BlockItem.h"
 #include "net/Frame.h"
 #include "storage/AtomicDataStore.h"
@@ -168,7 +169,17 @@ TEST(ServerTest, TwoClientsPlayTogetherAndTheServerKeepsTheWorldAcrossARestart) 
         alice.player->onRightClick();
         ASSERT_TRUE(pumpUntil({&alice, &bob}, [&] { return blockNameAt(*bob.world, placed) == "main:dirt"; }))
             << "the placed block does not reach bob: " << blockNameAt(*bob.world, placed);
-        EXPECT_TRUE(pumpUntil({&alice, &bob}, [&] { return alice.player->inventory().getStackInSlot(0).getStackSize() == 9; }));
+        // One dirt placed and the dirt the digging dropped picked up, in
+        // either order: ten again, and no dropped stack left in her world.
+        auto droppedStacks = [](World& world) {
+            int count = 0;
+            world.forEachEntity([&](std::shared_ptr<Entity> entity) { count += dynamic_cast<ItemEntity*>(entity.get()) != nullptr; });
+            return count;
+        };
+        EXPECT_TRUE(pumpUntil({&alice, &bob}, [&] {
+            return alice.player->inventory().getStackInSlot(0).getStackSize() == 10 && droppedStacks(*alice.world) == 0;
+        })) << alice.player->inventory().getStackInSlot(0).getStackSize() << " in hand, " << droppedStacks(*alice.world)
+            << " dropped stacks";
         alice.player->setControlFlags({});
 
         // Chat reaches both, the sender too.
@@ -215,7 +226,7 @@ TEST(ServerTest, TwoClientsPlayTogetherAndTheServerKeepsTheWorldAcrossARestart) 
             EXPECT_LT(distance(alice.player->getPosition(), leftAt), 0.5);
             EXPECT_EQ(blockNameAt(*alice.world, hole), "main:air");
             EXPECT_EQ(blockNameAt(*alice.world, placed), "main:dirt");
-            EXPECT_EQ(alice.player->inventory().getStackInSlot(0).getStackSize(), 9);
+            EXPECT_EQ(alice.player->inventory().getStackInSlot(0).getStackSize(), 10);
         }
         EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
         EXPECT_NE(server.log().find("Shutdown complete."), std::string::npos);

@@ -72,7 +72,6 @@ protected:
         if (HasFatalFailure()) return;
         settings = Settings();
         settings.sessionType = "client";
-        std::atomic<uint32_t> progress{0};
         ASSERT_EQ(Font::generic.load("generic", progress), "");
         ASSERT_EQ(Font::counter.load("counter", progress), "");
         Material::apple.load(progress);
@@ -199,6 +198,9 @@ protected:
     std::shared_ptr<WorldDisplay> game;
     std::unique_ptr<testutil::XClient> x;
     Window window = 0;
+    // Counted by the loads' GPU commands, which run in later frames: it lives
+    // as long as the test.
+    std::atomic<uint32_t> progress{0};
 };
 
 TEST_F(InventoryWindowTest, TheKeyOpensTheInventoryThePointerMovesAStackAndARecipeIsMade) {
@@ -270,13 +272,4 @@ TEST_F(InventoryWindowTest, TheKeyOpensTheInventoryThePointerMovesAStackAndAReci
 
 } // namespace inventory_window_test
 
-// X11's macros named like plain words, undefined so that they do not reach the
-// sources compiled after this one in the same unit.
-#undef Always
-#undef Below
-#undef Bool
-#undef False
-#undef None
-#undef Status
-#undef Success
-#undef True
+#include "support/client/EndX11Macros.h"

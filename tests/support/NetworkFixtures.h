@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include "core/Async.h"
+#include "machines/components/ItemStorageComponent.h"
+#include "support/LogCapture.h"
+#include "support/TestUtil.h"
 #include "World/DataLink.h"
 #include "World/DataWiring.h"
 #include "World/ElectricLink.h"
@@ -327,6 +332,30 @@ private:
     }
 
     std::vector<ChunkHandle> held;
+};
+
+// A test on a network world with the game's content and every block, its
+// chunks from (-16, -16, -16) to the given corner held for the whole test.
+class ContentWorldTest : public ::testing::Test {
+protected:
+    explicit ContentWorldTest(const Machine::Position& holdTo = {16, 16, 0}) : holdTo(holdTo) {}
+    static void SetUpTestSuite() { initAsync(); }
+    void SetUp() override {
+        world = std::make_unique<NetWorld>(dir.file("w.kelmorvane"), content);
+        world->hold({-16, -16, -16}, holdTo);
+    }
+    void TearDown() override { world.reset(); }
+    static ItemStore& store(Machine& machine, const std::string& name) {
+        return machine.getComponent<ItemStorageComponent>().container.store(name);
+    }
+
+    TempDir dir;
+    MachineContent content;
+    LogCapture log;
+    std::unique_ptr<NetWorld> world;
+
+private:
+    Machine::Position holdTo;
 };
 
 } // namespace testutil
