@@ -5,6 +5,7 @@
 #include <random>
 
 #include "World/IChunkWindow.h"
+#include "blocks/kinds/EffectEmission.h"
 #include "platform/Clock.h"
 #include "worldgen/IParticleEmitter.h"
 
@@ -13,10 +14,7 @@ namespace poteffect_detail {
 constexpr uint32_t msPerStep = 5;
 constexpr uint32_t maxSteps = 16;
 
-// Uniform in [0, 1) from the generator's top 24 bits.
-float uniform(std::mt19937& generator) {
-    return static_cast<float>(generator() >> 8) * 0x1.0p-24f;
-}
+using effect_emission::uniform;
 
 } // namespace poteffect_detail
 
@@ -29,15 +27,10 @@ void PotEffect::update(IChunkWindow& window) {
 
 void PotEffect::emitParticles(IParticleEmitter& out) {
     using namespace poteffect_detail;
-    uint64_t now = platform::steadyMillis();
-    // 32-bit clock arithmetic: the difference survives the counter's wrap.
-    uint32_t elapsed = static_cast<uint32_t>(now) - lastEmission;
-    if (elapsed < msPerStep) return;
+    uint64_t start = 0;
+    const uint32_t due = effect_emission::takeDuePeriods(lastEmission, platform::steadyMillis(), msPerStep, start);
+    if (due == 0) return;
     std::mt19937 generator{std::random_device{}()};
-    uint32_t due = elapsed / msPerStep;
-    lastEmission += due * msPerStep;
-    // The advanced emission time on the 64-bit clock.
-    uint64_t start = now - elapsed % msPerStep;
     for (uint32_t i = 0; i < std::min(due, maxSteps); ++i) {
         float a = 2 * uniform(generator) - 1;
         float b = 2 * uniform(generator) - 1;

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "World/IChunkWindow.h"
+#include "blocks/kinds/EffectEmission.h"
 #include "platform/Clock.h"
 #include "worldgen/IParticleEmitter.h"
 
@@ -12,10 +13,7 @@ constexpr uint32_t minInterval = 10;
 constexpr int particlesPerUpdate = 3;
 constexpr uint64_t lifetime = 4000;
 
-// Uniform in [0, 1) from the generator's top 24 bits.
-float uniform(std::mt19937& generator) {
-    return static_cast<float>(generator() >> 8) * 0x1.0p-24f;
-}
+using effect_emission::uniform;
 
 } // namespace ruzueffect_detail
 

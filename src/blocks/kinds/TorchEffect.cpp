@@ -5,6 +5,7 @@
 #include <random>
 
 #include "World/IChunkWindow.h"
+#include "blocks/kinds/EffectEmission.h"
 #include "platform/Clock.h"
 #include "worldgen/IParticleEmitter.h"
 
@@ -13,10 +14,7 @@ namespace {
 constexpr uint32_t msPerParticle = 2;
 constexpr uint32_t maxParticles = 16;
 
-// Uniform in [0, 1) from the generator's top 24 bits.
-float uniform(std::mt19937& generator) {
-    return static_cast<float>(generator() >> 8) * 0x1.0p-24f;
-}
+using effect_emission::uniform;
 
 } // namespace
 
@@ -28,16 +26,11 @@ void TorchEffect::update(IChunkWindow& window) {
 }
 
 void TorchEffect::emitParticles(IParticleEmitter& out) {
-    uint64_t now = platform::steadyMillis();
-    // 32-bit clock arithmetic: the difference survives the counter's wrap.
-    uint32_t elapsed = static_cast<uint32_t>(now) - lastEmission;
-    if (elapsed < msPerParticle) return;
+    uint64_t start = 0;
+    const uint32_t due =
+        effect_emission::takeDuePeriods(lastEmission, platform::steadyMillis(), msPerParticle, start);
+    if (due == 0) return;
     std::mt19937 generator{std::random_device{}()};
-    uint32_t due = elapsed / msPerParticle;
-    lastEmission += due * msPerParticle;
-    // The advanced emission time on the 64-bit clock: the odd millisecond
-    // stays for the next call.
-    uint64_t start = now - elapsed % msPerParticle;
     for (uint32_t i = 0; i < std::min(due, maxParticles); ++i) {
         float a = uniform(generator) * 2 - 1;
         float b = uniform(generator) * 2 - 1;
