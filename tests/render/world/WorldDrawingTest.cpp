@@ -437,6 +437,21 @@ TEST_F(WorldDrawingTest, PlayersTorchFlamesBeltItemsAndRainAreDrawnIntoTheWorld)
     const glm::vec3 eyeAt(8.5f, 8.5f, static_cast<float>(static_cast<double>(eye.z)));
     auto at = [&](glm::vec3 point) { return projectToShot(u, point - eyeAt, empty); };
     const auto modelAt = at({11.5f, 14.5f, 1.2f}), flameAt = at({7.5f, 13.5f, 0.9f});
+    // Where the flame's particles can be: its emission box and their rise.
+    std::array<uint32_t, 4> flameBox{flameAt[0], flameAt[1], flameAt[0], flameAt[1]};
+    for (float x : {7.3f, 7.7f})
+        for (float y : {13.3f, 13.7f})
+            for (float z : {0.65f, 1.3f}) {
+                const auto corner = at({x, y, z});
+                flameBox = {std::min(flameBox[0], corner[0]), std::min(flameBox[1], corner[1]),
+                            std::max(flameBox[2], corner[0]), std::max(flameBox[3], corner[1])};
+            }
+    auto countInBox = [](const testutil::Pixels& shot, const std::array<uint32_t, 4>& box) {
+        int count = 0;
+        for (uint32_t y = box[1]; y <= box[3]; ++y)
+            for (uint32_t x = box[0]; x <= box[2]; ++x) count += isRed(pixel(shot, x, y)) ? 1 : 0;
+        return count;
+    };
     const auto firstItemAt = at({7.25f, 12.5f, 0.4f}), movedItemAt = at({8.25f, 12.5f, 0.4f});
     for (const auto& spot : {modelAt, flameAt, firstItemAt, movedItemAt}) {
         ASSERT_GT(spot[0], 2u);
@@ -445,7 +460,7 @@ TEST_F(WorldDrawingTest, PlayersTorchFlamesBeltItemsAndRainAreDrawnIntoTheWorld)
         ASSERT_LT(spot[1], empty.height - 3);
     }
     EXPECT_EQ(countAround(empty, modelAt, 2, isRed), 0);
-    EXPECT_EQ(countAround(empty, flameAt, 3, isRed), 0);
+    EXPECT_EQ(countInBox(empty, flameBox), 0);
     EXPECT_EQ(countAround(empty, firstItemAt, 2, isMagenta), 0);
 
     {
@@ -470,8 +485,15 @@ TEST_F(WorldDrawingTest, PlayersTorchFlamesBeltItemsAndRainAreDrawnIntoTheWorld)
         EXPECT_LE(p.startTime, now);
         EXPECT_GE(p.startTime + 100, now);
         EXPECT_GT(p.endTime, p.startTime + 300);
-        const testutil::Pixels shot = screenshot();
-        EXPECT_GT(countAround(shot, flameAt, 3, isRed), 0) << describe(pixel(shot, flameAt[0], flameAt[1]));
+        // The particles scatter over the flame's box and shrink away within a
+        // third of a second, which a loaded machine may take for one screenshot:
+        // the window emits again before each try.
+        int red = 0;
+        for (int attempt = 0; attempt < 5 && red == 0; ++attempt) {
+            window->update();
+            red = countInBox(screenshot(), flameBox);
+        }
+        EXPECT_GT(red, 0);
     }
     {
         SCOPED_TRACE("a running belt carries its items a block on between two frames");
