@@ -14,6 +14,7 @@
 #include "entities/EntityRegistry.h"
 #include "entities/Player.h"
 #include "net/PlayerConnection.h"
+#include "support/ControllerLink.h"
 #include "support/EntityFixtures.h"
 #include "support/MessageBytes.h"
 #include "support/NetFixtures.h"
@@ -314,55 +315,20 @@ TEST(RemoteWorldTest, ServerMessagesAndTheirFaults) {
     EXPECT_TRUE(c.world.getFatalError().empty());
 }
 
-// A server world and a client connected to it through queues: messages
-// travel only when pump() runs, in the order they were sent.
-struct Connection {
-    std::deque<NetMessage> toClient, toServer;
-    testutil::ServerBlockWorld server;
-    std::shared_ptr<Player> hostAlice;
-    std::unique_ptr<testutil::RemoteBlockWorld> client;
+// A server world and a client connected to it through queues (messages
+// travel only when pump() runs, in order), both with alice on a stone floor.
+struct Connection : testutil::ControllerLink {
+    std::shared_ptr<Player>& hostAlice = host;
 
-    Connection() {
-        testutil::playerItems();
-        controllerRegistry.registerAllControllers();
-        entityRegistry.registerAllEntities();
+    Connection() : ControllerLink(true) {
         server.addChunks({-32, -32, -32}, {31, 31, 31});
         server.fill({-8, -8, 0}, {8, 8, 0}, testBlocks().stone);
-        hostAlice = server.addPlayer("alice", {});
-        hostAlice->teleport(at(0.5, 0.5, 1));
-        hostAlice->setControlFlags({});
-        Bytes record;
-        hostAlice->serializeState(record);
-        client = std::make_unique<testutil::RemoteBlockWorld>(
-            RemoteWorld::ConnectionData{hostAlice->getId(), "alice", record},
-            [this](Type type, Bytes payload) { toServer.push_back({type, payload}); });
         client->addChunks({-32, -32, -32}, {31, 31, 31});
         client->fill({-8, -8, 0}, {8, 8, 0}, testBlocks().stone);
-        hostAlice->setMessenger(std::make_shared<Messenger>(
-            [this](Type type, Bytes payload) { toClient.push_back({type, payload}); }));
+        hostAlice->teleport(at(0.5, 0.5, 1));
+        pump();
     }
-    Player& clientAlice() { return *client->getOurPlayer(); }
-    void pump() {
-        while (!toClient.empty() || !toServer.empty()) {
-            while (!toClient.empty()) {
-                NetMessage m = toClient.front();
-                toClient.pop_front();
-                client->onMessage(m.type, m.payload.data(), uint32_t(m.payload.size()));
-            }
-            while (!toServer.empty()) {
-                NetMessage m = toServer.front();
-                toServer.pop_front();
-                // The panels' returns and closes go to the server's handling of the player's messages.
-                if (m.type != Type::EntityMessage) {
-                    handlePlayerMessage(server, hostAlice, *hostAlice->getMessenger(), m.type, m.payload);
-                    continue;
-                }
-                uint64_t id;
-                std::memcpy(&id, m.payload.data(), 8);
-                server.deliverPeerEntityMessage(id, m.payload.data() + 8, m.payload.size() - 8);
-            }
-        }
-    }
+    Player& clientAlice() { return shown(); }
 };
 
 TEST(RemoteWorldTest, AClientAndItsServer) {
