@@ -33,7 +33,7 @@ Widget* usageList(const std::vector<Widget*>& panels) {
 } // namespace item_usage_popup
 
 ItemUsagePopup::ItemUsagePopup(const ItemStack& shown) : stack(shown) {
-    stack.setStackSize(1);
+    if (!stack.isEmpty()) stack.setStackSize(1);
     // The item asked about, as a slot that opens no further pop-up, and its name.
     auto* slot = (new StaticItemSlot([this] { return stack; }))->withUsagePopupEnabled(false);
     auto* name = new Builder<std::string>([this] { return stack.getDisplayName(); },

@@ -4,6 +4,7 @@
 // asking the providers again for it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@ namespace item_usage_popup_test {
 
 // What the providers were asked, in order: "<provider> <item name> <count>".
 std::vector<std::string> asked;
-// The demonstration slot the last request got from the second provider.
+// The demonstration slot the last request got from the second provider,
+// and that request's browse callback.
 UsageDemoSlot* lastDemo = nullptr;
+std::function<void(const ItemStack&)> lastBrowse;
 
 std::string describe(const char* provider, const ItemStack& stack) {
     return std::string(provider) + " " + stack.getItem()->getName() + " " + std::to_string(stack.getStackSize());
@@ -44,6 +47,7 @@ public:
         asked.push_back(describe("user", stack));
         request.consuming.push_back(new Label("eaten", glm::vec4(1.0f)));
         lastDemo = new UsageDemoSlot(ItemStack(testutil::playerItems().shoes, 2), request, "");
+        lastBrowse = request.onStackSelected;
         request.consuming.push_back(lastDemo);
     }
 };
@@ -58,6 +62,7 @@ protected:
         lastDemo = nullptr;
     }
     void TearDown() override {
+        lastBrowse = nullptr;
         itemUsageRegistry.shutdown();
         GuiTest::TearDown();
     }
@@ -118,6 +123,11 @@ TEST_F(ItemUsagePopupTest, ADemonstrationSlotMovesTheHelpToItsItem) {
     // The new body's slot shows the item now looked up.
     ASSERT_NE(lastDemo, nullptr);
     EXPECT_TRUE(lastDemo->isFeatured());
+    // Browsing to nothing leaves the help where it is.
+    lastBrowse(ItemStack());
+    EXPECT_EQ(popup.getStack(), ItemStack(testutil::playerItems().shoes, 1));
+    drawRoot(popup, {300, 400});
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 } // namespace item_usage_popup_test
