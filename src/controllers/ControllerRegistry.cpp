@@ -2,6 +2,7 @@
 
 #include "controllers/InventoryController.h"
 #include "controllers/MapController.h"
+#include "panels/NuclearReactorController.h"
 
 ControllerRegistry controllerRegistry;
 
@@ -9,6 +10,7 @@ void ControllerRegistry::registerAllControllers() {
     registerClass<InventoryController>("main:PlayerInventoryController");
     registerClass<InventoryController>("main:ConstructionTableController", ItemRecipe::Level::ConstructionTable);
     registerClass<MapController>("main:MapController");
+    registerClass<NuclearReactorController>("main:NuclearReactorController");
 }
 
 void ControllerRegistry::shutdown() {

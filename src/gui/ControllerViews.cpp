@@ -2,10 +2,16 @@
 
 #include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 #include "controllers/InventoryController.h"
+#include "gui/Center.h"
+#include "gui/Column.h"
 #include "gui/InventoryScreen.h"
 #include "gui/Panel.h"
+#include "gui/Row.h"
+#include "gui/widgets/TemperatureItemSlot.h"
+#include "panels/NuclearReactorController.h"
 
 namespace controller_views {
 
@@ -14,12 +20,28 @@ std::unordered_map<std::type_index, ControllerViews::Build>& controllerViewTable
     return table;
 }
 
+// The reactor's chamber: eight columns of eight cells, column c holding
+// slots 8 c to 8 c + 7.
+Widget* reactorChamberView(NuclearReactorController& controller) {
+    std::vector<Widget*> columns;
+    for (int c = 0; c < 8; ++c) {
+        std::vector<Widget*> cells;
+        for (int slot = 8 * c; slot < 8 * c + 8; ++slot) cells.push_back(new TemperatureItemSlot(&controller, slot));
+        columns.push_back(new Column(cells));
+    }
+    return new Center(new Row(columns));
+}
+
 } // namespace controller_views
 
 void ControllerViews::registerAll() {
     registerView(typeid(InventoryController), [](Controller& controller) {
         auto& inventory = static_cast<InventoryController&>(controller);
         return InventoryScreen::build(inventory, InventoryScreen::createConstructionPanel(inventory));
+    });
+    registerView(typeid(NuclearReactorController), [](Controller& controller) {
+        auto& reactor = static_cast<NuclearReactorController&>(controller);
+        return InventoryScreen::build(reactor, controller_views::reactorChamberView(reactor));
     });
 }
 

@@ -2,7 +2,8 @@
 // without a controller, the panel built when one is attached and again when
 // another replaces it, the player's panel closed (and, with a peer, the
 // host told the stamp of the panel shown) when the host goes; the
-// inventory screen's slots clicked with the mouse, and its cheat item book.
+// inventory screen's slots clicked with the mouse, and its cheat item book;
+// the nuclear reactor's panel with its chamber of temperature slots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "gui/GuiControllerView.h"
 #include "gui/InventoryScreen.h"
 #include "items/ItemRegistry.h"
+#include "machines/MNuclearReactor.h"
+#include "machines/components/ItemStorageComponent.h"
 #include "gui/TabList.h"
 #include "render/Material.h"
 #include "support/EntityFixtures.h"
@@ -131,6 +134,38 @@ TEST_F(GuiControllerViewTest, TheInventoryScreensSlotsMoveStacksWithTheMouse) {
     EXPECT_EQ(player->inventory().getStackInSlot(1), apples(5));
     EXPECT_TRUE(player->getCursorStack().isEmpty());
     EXPECT_TRUE(player->inventory().getStackInSlot(0).isEmpty());
+}
+
+TEST_F(GuiControllerViewTest, TheReactorPanelShowsItsChamberOfTemperatureSlots) {
+    testutil::EntityWorld world;
+    auto player = world.addPlayer();
+    auto reactor = std::make_shared<MNuclearReactor>(world, Machine::Position{0, 0, 0});
+    reactor->setCellTemperature({0, 0}, 5000);
+    player->inventory().setStackInSlot(0, apples(5));
+    GuiControllerView view(player, *player->getControllerChannel(0));
+    player->connectController<InventoryController>("main:NuclearReactorController", reactor);
+    player->getControllerChannel(0)->update();
+    drawRoot(view, {480, 270});
+    EXPECT_EQ(slotSquares().size(), 10u + 7u + 1u + 40u + 64u) << "the player's slots and the chamber";
+    std::vector<glm::ivec2> hot, cool;
+    for (const auto& rect : recorder.solids()) {
+        if (rect.size != glm::ivec2(20, 21)) continue;
+        if (rect.color == glm::vec4(1, 0, 0, 1)) hot.push_back(rect.position);
+        if (rect.color == glm::vec4(0, 0, 1, 0)) cool.push_back(rect.position);
+    }
+    ASSERT_EQ(hot.size(), 1u) << "cell (0, 0) at 5000 K";
+    EXPECT_EQ(cool.size(), 63u) << "the others at 300 K";
+    // The leftmost column holds the first ten inventory slots; a stack goes
+    // from there into the hot chamber cell.
+    glm::ivec2 firstInventory = slotSquares()[0];
+    for (glm::ivec2 at : {firstInventory + glm::ivec2(2, 2), hot[0] + glm::ivec2(10, 10)}) {
+        view.onMouseMoved(at);
+        view.onMouseDown(1);
+        view.onMouseUp(1);
+        player->getControllerChannel(0)->update();
+    }
+    EXPECT_EQ(reactor->getComponent<ItemStorageComponent>().container.store("chamber").getStackInSlot(0), apples(5));
+    EXPECT_TRUE(player->getCursorStack().isEmpty());
 }
 
 TEST_F(GuiControllerViewTest, TheCheatItemBookIsATabOnceTheHostAllowsIt) {

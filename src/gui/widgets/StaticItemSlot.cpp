@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "core/Sound.h"
 #include "gui/Color.h"
+#include "gui/PopupPresentation.h"
 #include "gui/RuntimeStateCache.h"
 #include "gui/ToolTip.h"
+#include "ingame/ItemUsagePopup.h"
 #include "platform/Sdl.h"
 #include "render/GuiPainter.h"
 
@@ -36,6 +39,19 @@ void StaticItemSlot::onMouseMoved(glm::ivec2 pos) {
         shared->hovered = this;
     else if (shared->hovered == this)
         shared->hovered = nullptr;
+}
+
+void StaticItemSlot::onMouseUp(uint8_t button) {
+    Widget::onMouseUp(button);
+    if (!isMouseInside() || !usagePopupEnabled) return;
+    if (!sdl::isKeyHeld(SDL_SCANCODE_LCTRL) && !sdl::isKeyHeld(SDL_SCANCODE_RCTRL)) return;
+    ItemStack stack = getter();
+    if (stack.isEmpty()) {
+        Sound::itemClick.play();
+        return;
+    }
+    Sound::pageFlip.play();
+    openPopup(PopupPresentation::fullscreenWithMargin(0.15f), new ItemUsagePopup(stack));
 }
 
 void StaticItemSlot::onHoveringOverEmpty(GuiPainter& ctx) {

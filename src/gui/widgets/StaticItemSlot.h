@@ -3,7 +3,8 @@
 // draw: its background, a highlight ring, the stack with its count, and a
 // tool tip of the stack's name and lines. Slots whose stack would combine
 // with the hovered one light up. Subclasses bind it to a controller's slot,
-// make it a button or a recipe ingredient.
+// make it a button, a recipe ingredient or a cell of the usage help.
+// Ctrl+click on a slot opens the usage pop-up of its stack.
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ public:
     void draw(GuiPainter& ctx) override;
     glm::ivec2 getMinSize() override { return {20, 21}; }
     void onMouseMoved(glm::ivec2 pos) override;
+    // Any button with a Control key held and the pointer inside opens the
+    // usage pop-up for a filled slot, when enabled.
+    void onMouseUp(uint8_t button) override;
 
     virtual glm::vec4 getHighlight() { return staticHighlight; }
     virtual void getExtraToolTipLines(ToolTip&) {}

@@ -67,3 +67,15 @@ private:
     std::vector<InputRule> inputRules;
     IDataMachine& dataMachine;
 };
+
+// A rule list in panel messages, in the form of the saved state.
+template <>
+struct SerialCodec<std::vector<DataCableComponent::InputRule>> {
+    static constexpr size_t minSize = 4;
+    static void encode(std::vector<uint8_t>& out, const std::vector<DataCableComponent::InputRule>& rules) {
+        DataCableComponent::encodeRules(out, rules);
+    }
+    static size_t decode(const uint8_t* data, size_t length, std::vector<DataCableComponent::InputRule>& rules) {
+        return DataCableComponent::decodeRules(data, length, rules);
+    }
+};

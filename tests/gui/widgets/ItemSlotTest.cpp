@@ -2,12 +2,14 @@
 // whose stack would combine with the hovered one, clicks that reach the
 // inventory controller (left, right, Shift; none with Control), the
 // highlights of the player's groups, the ingredient views' counts, buttons
-// of fixed stacks, icons, and the hot bar's cells.
+// of fixed stacks, icons, the hot bar's cells, the usage pop-up that
+// Control and a click open, and the slots of the usage help.
 #include <gtest/gtest.h>
 
 #include "controllers/ControllerChannel.h"
 #include "controllers/ControllerRegistry.h"
 #include "controllers/InventoryController.h"
+#include "core/Sound.h"
 #include "gui/Color.h"
 #include "gui/ToolTip.h"
 #include "gui/widgets/DownArrow.h"
@@ -17,6 +19,8 @@
 #include "gui/widgets/ItemSlotButton.h"
 #include "gui/widgets/ItemView.h"
 #include "gui/widgets/RecipeInputView.h"
+#include "gui/widgets/UsageDemoSlot.h"
+#include "ingame/ItemUsageRequest.h"
 #include "render/Material.h"
 #include "support/EntityFixtures.h"
 #include "support/PlayerFixtures.h"
@@ -196,6 +200,122 @@ TEST_F(ItemSlotTest, AHotBarCellDrawsItsBackgroundAndOnlyThen) {
     player->inventory().setStackInSlot(1, apples(5));
     drawRoot(cell, {20, 21});
     EXPECT_GT(recorder.rects.size(), empty) << "the stack is drawn over it";
+}
+
+TEST_F(ItemSlotTest, ControlAndAClickOpenTheUsagePopupOfAFilledSlot) {
+    const struct {
+        const char* name;
+        bool filled;
+        bool enabled;
+        bool control;
+        glm::ivec2 pointer;
+        uint8_t button;
+        bool opens;
+        int itemClicks;
+    } cases[] = {
+        {"left on a filled slot", true, true, true, {10, 10}, 1, true, 0},
+        {"any button", true, true, true, {10, 10}, 2, true, 0},
+        {"an empty slot only clicks", false, true, true, {10, 10}, 1, false, 1},
+        {"no control", true, true, false, {10, 10}, 1, false, 0},
+        {"outside the slot", true, true, true, {30, 10}, 1, false, 0},
+        {"popups disabled", true, false, true, {10, 10}, 1, false, 0},
+    };
+    for (const auto& c : cases) {
+        const bool filled = c.filled;
+        StaticItemSlot slot([filled] { return filled ? apples(3) : ItemStack(); });
+        slot.withUsagePopupEnabled(c.enabled);
+        slot.onResize({20, 21});
+        slot.onMouseMoved(c.pointer);
+        if (c.control) hold(SDL_SCANCODE_LCTRL);
+        slot.onMouseDown(c.button);
+        slot.onMouseUp(c.button);
+        release(SDL_SCANCODE_LCTRL);
+        ASSERT_EQ(Widget::popupLayers.size(), c.opens ? 1u : 0u) << c.name;
+        if (c.opens) {
+            EXPECT_EQ(Widget::popupLayers.front().host, &slot) << c.name;
+        }
+        EXPECT_EQ(playing(Sound::pageFlip), c.opens ? 1 : 0) << c.name;
+        EXPECT_EQ(playing(Sound::itemClick), c.itemClicks) << c.name;
+        Widget::closeAllPopups();
+        Widget::doPostUpdateCleanup();
+        silence();
+    }
+}
+
+TEST_F(ItemSlotTest, ControlAndALeftClickOnAnInventorySlotMovesNothingAndOpensThePopup) {
+    player->inventory().setStackInSlot(2, apples(7));
+    panel().update();
+    ItemSlot slot(&panel(), "player.inventory", 2);
+    slot.onResize({20, 21});
+    slot.onMouseMoved({10, 10});
+    hold(SDL_SCANCODE_RCTRL);
+    slot.onMouseDown(1);
+    EXPECT_TRUE(Widget::popupLayers.empty()) << "the press does nothing";
+    slot.onMouseUp(1);
+    release(SDL_SCANCODE_RCTRL);
+    panel().update();
+    EXPECT_EQ(player->inventory().getStackInSlot(2), apples(7));
+    EXPECT_TRUE(player->getCursorStack().isEmpty());
+    ASSERT_EQ(Widget::popupLayers.size(), 1u);
+    EXPECT_EQ(Widget::popupLayers.front().host, &slot);
+}
+
+TEST_F(ItemSlotTest, UsageDemoSlotsFeatureTheLookedUpItemAndBrowseOnALeftClick) {
+    ItemStack subject = apples(1);
+    std::vector<ItemStack> selected;
+    ItemUsageRequest request{subject};
+    request.onStackSelected = [&](const ItemStack& stack) { selected.push_back(stack); };
+    UsageDemoSlot same(apples(4), request, "");
+    UsageDemoSlot other(ItemStack(testutil::playerItems().shoes, 1), request, "worn on the feet");
+    UsageDemoSlot empty(ItemStack(), request, "");
+    EXPECT_TRUE(same.isFeatured());
+    EXPECT_FALSE(other.isFeatured());
+    for (int settle = 0; settle < 3; ++settle) advanceClock(2000);
+    EXPECT_EQ(backgroundOf(same), Color::featuredItem);
+    EXPECT_EQ(backgroundOf(other), Color::widgetBackground);
+    ToolTip tip;
+    other.getExtraToolTipLines(tip);
+    same.getExtraToolTipLines(tip);
+    ASSERT_EQ(tip.getLines().size(), 1u) << "an empty extra line adds none";
+    EXPECT_EQ(tip.getLines()[0].text, "worn on the feet");
+    EXPECT_EQ(tip.getLines()[0].color, Color::faded);
+
+    const struct {
+        const char* name;
+        UsageDemoSlot* slot;
+        uint8_t button;
+        bool control;
+        glm::ivec2 pointer;
+        size_t selections;
+        int flips;
+        int itemClicks;
+    } clicks[] = {
+        {"left on a filled slot browses", &same, 1, false, {10, 10}, 1, 1, 0},
+        {"middle on a filled slot does nothing", &same, 2, false, {10, 10}, 0, 0, 0},
+        {"right on a filled slot does nothing", &other, 3, false, {10, 10}, 0, 0, 0},
+        {"any button on an empty slot clicks", &empty, 2, false, {10, 10}, 0, 0, 1},
+        {"left on an empty slot clicks", &empty, 1, false, {10, 10}, 0, 0, 1},
+        {"with control it browses, no popup", &other, 1, true, {10, 10}, 1, 1, 0},
+        {"outside the slot nothing", &same, 1, false, {25, 10}, 0, 0, 0},
+    };
+    for (const auto& c : clicks) {
+        selected.clear();
+        silence();
+        c.slot->onResize({20, 21});
+        c.slot->onMouseMoved(c.pointer);
+        if (c.control) hold(SDL_SCANCODE_LCTRL);
+        c.slot->onMouseDown(c.button);
+        c.slot->onMouseUp(c.button);
+        release(SDL_SCANCODE_LCTRL);
+        ASSERT_EQ(selected.size(), c.selections) << c.name;
+        if (c.selections) {
+            EXPECT_EQ(selected[0], c.slot->getStack()) << c.name;
+        }
+        EXPECT_EQ(playing(Sound::pageFlip), c.flips) << c.name;
+        EXPECT_EQ(playing(Sound::itemClick), c.itemClicks) << c.name;
+        EXPECT_TRUE(Widget::popupLayers.empty()) << c.name;
+        c.slot->onMouseMoved({-1, -1});
+    }
 }
 
 } // namespace item_slot_test

@@ -72,7 +72,7 @@ void GuiTest::SetUpTestSuite() {
     setenv("ALSOFT_DRIVERS", "null", 1);
     AudioManager::init();
     AssetFixture files;
-    for (Sound* sound : {&Sound::buttonClick, &Sound::select, &Sound::switchFlip, &Sound::pageFlip}) {
+    for (Sound* sound : {&Sound::buttonClick, &Sound::select, &Sound::switchFlip, &Sound::pageFlip, &Sound::itemClick}) {
         files.text("sounds/" + sound->getName() + ".wav", silentWav());
         sound->load();
     }

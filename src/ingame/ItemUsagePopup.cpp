@@ -1,0 +1,63 @@
+#include "ingame/ItemUsagePopup.h"
+
+#include <string>
+#include <vector>
+
+#include "content/ItemUsageRegistry.h"
+#include "gui/Builder.h"
+#include "gui/Center.h"
+#include "gui/Color.h"
+#include "gui/Column.h"
+#include "gui/Frame.h"
+#include "gui/Margin.h"
+#include "gui/Row.h"
+#include "gui/ScrollPanel.h"
+#include "gui/widgets/Label.h"
+#include "gui/widgets/StaticItemSlot.h"
+#include "ingame/ItemUsageRequest.h"
+
+namespace item_usage_popup {
+
+Widget* usageHeading(const std::string& title) {
+    return (new Frame(Color::itemUsageSection, new Label(title, glm::vec4(1.0f))))->withMargin(1);
+}
+
+// The panels of one list, each in a 1-pixel margin; the column owns them from here.
+Widget* usageList(const std::vector<Widget*>& panels) {
+    std::vector<Widget*> framed;
+    framed.reserve(panels.size());
+    for (Widget* panel : panels) framed.push_back(new Margin<1, 1, 1, 1>(panel));
+    return new Column(framed);
+}
+
+} // namespace item_usage_popup
+
+ItemUsagePopup::ItemUsagePopup(const ItemStack& shown) : stack(shown) {
+    if (!stack.isEmpty()) stack.setStackSize(1);
+    // The item asked about, as a slot that opens no further pop-up, and its name.
+    auto* slot = (new StaticItemSlot([this] { return stack; }))->withUsagePopupEnabled(false);
+    auto* name = new Builder<std::string>([this] { return stack.getDisplayName(); },
+                                          [](std::string text) { return new Label(text, glm::vec4(1.0f)); });
+    Widget* header = (new Frame(Color::itemUsageHeader, new Row(slot, new Center(name))))->withMargin(1);
+    Widget* body = new Builder<const Item*>([this] { return stack.getItem(); },
+                                            [this](const Item*) { return makePopupBody(); });
+    addChildren(new Column(header, WithProportion<1>{}, body));
+}
+
+ItemUsagePopup::~ItemUsagePopup() = default;
+
+Widget* ItemUsagePopup::makePopupBody() {
+    using namespace item_usage_popup;
+    ItemUsageRequest request{stack};
+    request.onStackSelected = [this](const ItemStack& selected) {
+        // An empty stack has no usages to show: the help stays where it is.
+        if (selected.isEmpty()) return;
+        stack = selected;
+        stack.setStackSize(1);
+    };
+    itemUsageRegistry.getItemUsages(stack, request);
+    auto* column = new Column(usageHeading("PRODUCING"), usageList(request.producing), usageHeading("CONSUMING"),
+                              usageList(request.consuming), usageHeading("AS THE MACHINE"),
+                              usageList(request.asMachine));
+    return new ScrollPanel(0, column);
+}

@@ -1,0 +1,53 @@
+#include "panels/NuclearReactorController.h"
+
+#include "machines/MNuclearReactor.h"
+#include "machines/components/ElectricComponent.h"
+
+namespace nuclear_reactor_controller {
+
+constexpr int gridSize = 8;
+constexpr int roomTemperature = 300;
+
+} // namespace nuclear_reactor_controller
+
+NuclearReactorController::NuclearReactorController(ControllerChannel& channel)
+    : InventoryController(channel, ItemRecipe::Level::Manual),
+      showState(this, RunsOn::Client,
+                [this](bool on, int32_t energy, std::vector<int32_t> temperatures,
+                       std::vector<DataCableComponent::InputRule> rules) {
+                    switchedOn = on;
+                    storedEnergy = energy;
+                    cellTemperatures = std::move(temperatures);
+                    inputRules = std::move(rules);
+                }),
+      setSwitch(this, RunsOn::Host,
+                [this](bool on) {
+                    if (reactor) reactor->setSwitch(on);
+                }),
+      cellTemperatures(static_cast<size_t>(nuclear_reactor_controller::gridSize * nuclear_reactor_controller::gridSize),
+                       nuclear_reactor_controller::roomTemperature) {}
+
+NuclearReactorController::~NuclearReactorController() = default;
+
+void NuclearReactorController::onConnect(std::shared_ptr<Machine> boundMachine) {
+    bindMachine(boundMachine);
+    reactor = std::dynamic_pointer_cast<MNuclearReactor>(boundMachine);
+}
+
+void NuclearReactorController::update() {
+    InventoryController::update();
+    if (getRunsOnPolicy() != RunsOn::Host || !reactor) return;
+    switchedOn = reactor->isSwitchedOn();
+    storedEnergy = reactor->getComponent<ElectricComponent>().getEnergy();
+    cellTemperatures = reactor->getSlotTemperatures();
+    if (auto* data = reactor->tryGetComponent<DataCableComponent>()) data->syncInputRules(inputRules);
+    showState(switchedOn, storedEnergy, cellTemperatures, inputRules);
+}
+
+int NuclearReactorController::getCellTemperature(glm::ivec2 cell) const {
+    using namespace nuclear_reactor_controller;
+    if (static_cast<unsigned>(cell.x) >= gridSize || static_cast<unsigned>(cell.y) >= gridSize) return roomTemperature;
+    // A pushed list of another length reads as room temperature where it has no entry.
+    size_t index = static_cast<size_t>(cell.x + gridSize * cell.y);
+    return index < cellTemperatures.size() ? cellTemperatures[index] : roomTemperature;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The nuclear reactor's panel. The host pushes the reactor's whole state on
+// every update (the cell temperatures change all the time): the switch, the
+// stored energy, one temperature per chamber cell and the data input rules.
+// The chamber's slots read their cell's temperature from the pushed copy.
+#include <memory>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "controllers/InventoryController.h"
+#include "machines/components/DataCableComponent.h"
+
+class MNuclearReactor;
+
+class NuclearReactorController : public InventoryController {
+public:
+    explicit NuclearReactorController(ControllerChannel& channel);
+    ~NuclearReactorController() override;
+
+    // Host: binds the machine's stores; keeps it when it is a reactor.
+    void onConnect(std::shared_ptr<Machine> boundMachine) override;
+    // Host: after the base's update, refreshes the copies from the reactor
+    // and pushes them all, changed or not.
+    void update() override;
+
+    // The copy of cell (x, y), chamber slot x + 8 y; 300 outside the 8 × 8 grid.
+    int getCellTemperature(glm::ivec2 cell) const;
+    bool isSwitchedOn() const { return switchedOn; }
+    int getStoredEnergy() const { return storedEnergy; }
+    const std::vector<DataCableComponent::InputRule>& getInputRules() const { return inputRules; }
+    const std::vector<int>& getCellTemperatures() const { return cellTemperatures; }
+
+    // Index 11 (client): the pushed state.
+    Operation<void(bool, int32_t, std::vector<int32_t>, std::vector<DataCableComponent::InputRule>)> showState;
+    // Index 12 (host): switches the reactor on or off.
+    Operation<void(bool)> setSwitch;
+
+private:
+    std::shared_ptr<MNuclearReactor> reactor;
+    bool switchedOn = false;
+    int storedEnergy = 0;
+    std::vector<DataCableComponent::InputRule> inputRules;
+    std::vector<int> cellTemperatures;
+};
