@@ -139,12 +139,12 @@ public:
             int count;
         };
         const Share shares[] = {
-            {"main:blockBreaker", 5000},     {"main:harvester", 5000},        {"main:electricLamp", 6000},
-            {"main:indicatorLights", 5000},  {"main:crate", 3000},            {"main:incinerator", 3000},
-            {"main:dynamo", 3000},           {"main:blockPlacer", 3000},      {"main:itemDeployer", 5000},
-            {"main:electricFurnace", 8000},  {"main:macerator", 8000},        {"main:combustionGenerator", 8000},
-            {"main:accumulator", 4000},      {"main:compostBin", 3000},       {"main:grindingBowl", 2000},
-            {"main:chemicalReactor", 2000},  {"main:engineeringTable", 3000},
+            {"main:blockBreaker", 5000},    {"main:harvester", 5000},       {"main:blockPlacer", 3000},
+            {"main:itemDeployer", 5000},    {"main:electricLamp", 6000},    {"main:indicatorLights", 5000},
+            {"main:crate", 3000},           {"main:incinerator", 3000},     {"main:dynamo", 3000},
+            {"main:electricFurnace", 8000}, {"main:macerator", 8000},       {"main:combustionGenerator", 8000},
+            {"main:accumulator", 4000},     {"main:compostBin", 3000},      {"main:grindingBowl", 2000},
+            {"main:chemicalReactor", 2000}, {"main:engineeringTable", 3000},
         };
         int cell = 0;
         for (const Share& share : shares) {
@@ -153,7 +153,11 @@ public:
             // The multi-block machines' blocks want a casing structure, so
             // they stand alone as machines.
             bool alone = kind == "main:electricFurnace" || kind == "main:macerator" || kind == "main:chemicalReactor";
-            for (int n = 0; n < share.count; ++n, ++cell) {
+            // The machines that act on a neighbouring cell stand with an
+            // empty cell on each side, so that none takes another apart.
+            bool spaced = kind == "main:blockBreaker" || kind == "main:harvester" || kind == "main:blockPlacer" ||
+                          kind == "main:itemDeployer";
+            for (int n = 0; n < share.count; ++n, cell += spaced ? 2 : 1) {
                 Position at(cell % 1000, 120 + cell / 1000, 0);
                 if (alone) createMachine(at, id);
                 else setBlockAt(at, id, uint8_t(Side::East.asNumber()), true);
@@ -440,6 +444,8 @@ int main() {
                     moved(ticks, world->beltTicks()), moved(before.processed, after.processed),
                     moved(before.crafted, after.crafted), moved(before.ground, after.ground), moved(0, world->piped),
                     static_cast<unsigned long long>(after.hotReactors), static_cast<unsigned long long>(after.burning));
+        if (world->getMachines().size() != machines)
+            std::printf("(the machines went from %zu to %zu)\n", machines, world->getMachines().size());
         std::printf("goal: at most 200 ns per machine and step -> %s\n", f.wall * perMachine <= 200 ? "met" : "missed");
         mixedNs = f.wall * perMachine;
     }
