@@ -20,6 +20,7 @@
 #include "items/ItemStack.h"
 #include "serial/SerialCodec.h"
 
+class IBeltMachine;
 class LocalWorld;
 
 class Belt {
@@ -69,6 +70,16 @@ public:
     std::list<Element> items;
     // Counts every change of the items.
     uint64_t version = 0;
+
+    // The belt machine at the end position, as belt motors last looked it
+    // up, kept with the position and the world's machine changes then; it
+    // holds while both are the same. Never stored.
+    struct EndMachine {
+        Position at{0, 0, 0};
+        uint64_t machineChanges = ~uint64_t(0);
+        IBeltMachine* machine = nullptr;
+    };
+    EndMachine endMachine;
 };
 
 template <>

@@ -701,6 +701,7 @@ void LocalWorld::close() {
     saveChunks();
     machines.clear();
     machineIndex.clear();
+    ++machineChanges;
     entities.clear();
     chunkInterestedEntities.clear();
     ++savesStarted;
@@ -942,6 +943,7 @@ void LocalWorld::loadMachines() {
         machine->deserializeMachineFile(bytes.data(), bytes.size());
         machineIndex[glm::ivec3(entry.x, entry.y, entry.z)] = machines.size();
         machines.push_back(std::move(machine));
+        ++machineChanges;
     }
 }
 
@@ -954,6 +956,7 @@ std::shared_ptr<Machine> LocalWorld::createMachine(const Position& position, int
     machineIndex[glm::ivec3(position.x, position.y, position.z)] = machines.size();
     machines.push_back(machine);
     machineTableChanged = true;
+    ++machineChanges;
     return machine;
 }
 
@@ -973,6 +976,7 @@ bool LocalWorld::removeMachine(const Position& position) {
     if (passRunning) removedDuringPass.push_back(machine);
     planner.newFile(machine->getStateFilePath());
     machineTableChanged = true;
+    ++machineChanges;
     return true;
 }
 

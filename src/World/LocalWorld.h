@@ -206,6 +206,9 @@ public:
     std::shared_ptr<Machine> getMachineForPart(const Position& position);
     // Whether a machine was created or removed since the last save.
     bool hasMachineTableChanged() const { return machineTableChanged; }
+    // Counts every creation and removal of a machine: an answer of
+    // getMachine kept together with this count holds while it stays.
+    uint64_t getMachineChanges() const { return machineChanges; }
     // Makes the machine of a machine block put at the position and appends
     // it; null, and nothing made, when the block type makes no machine. A
     // machine already there is removed first.
@@ -319,6 +322,7 @@ private:
     bool passRunning = false;
     bool machinesReady = false;
     bool machineTableChanged = false;
+    uint64_t machineChanges = 0;
     // Chunks loaded on the workers whose watcher lists the world thread has
     // not yet checked.
     std::mutex loadedMonitorLock;

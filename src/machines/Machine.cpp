@@ -45,9 +45,11 @@ Chunk& Machine::getChunk() const {
     return *chunk;
 }
 
-void Machine::addToPhases(MachineComponent& component) {
+void Machine::addToPhases(MachineComponent& component, bool pre, bool post) {
     if (orderedCount == maxComponents) crash("Machine::attach: more component classes than a machine holds");
     ordered[orderedCount++] = &component;
+    if (pre) preUpdated[preUpdatedCount++] = &component;
+    if (post) postUpdated[postUpdatedCount++] = &component;
 }
 
 bool Machine::isReady() {
@@ -58,9 +60,9 @@ bool Machine::isReady() {
 }
 
 void Machine::updateAll() {
-    for (MachineComponent* component : getComponents()) component->onPreUpdate();
+    for (uint8_t k = 0; k < preUpdatedCount; ++k) preUpdated[k]->onPreUpdate();
     update();
-    for (MachineComponent* component : getComponents()) component->onPostUpdate();
+    for (uint8_t k = 0; k < postUpdatedCount; ++k) postUpdated[k]->onPostUpdate();
 }
 
 void Machine::onRemoving() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include <glm/vec3.hpp>
 
@@ -62,7 +63,11 @@ public:
         slot = std::move(component);
         if (componentsById.size() <= T::compId) componentsById.resize(T::compId + 1, nullptr);
         componentsById[T::compId] = &result;
-        addToPhases(result);
+        // A class takes part in the pre- and post-update phases only where it
+        // declares them: the base's are empty.
+        constexpr bool pre = !std::is_same_v<decltype(&T::onPreUpdate), void (MachineComponent::*)()>;
+        constexpr bool post = !std::is_same_v<decltype(&T::onPostUpdate), void (MachineComponent::*)()>;
+        addToPhases(result, pre, post);
         return result;
     }
     // Only on machines that attached T: no test.
@@ -122,7 +127,7 @@ protected:
 
 private:
     bool applyConfig(const MachineConfig& config, bool applyStacks);
-    void addToPhases(MachineComponent& component);
+    void addToPhases(MachineComponent& component, bool pre, bool post);
 
     std::map<std::string, std::unique_ptr<MachineComponent>> components;
     std::vector<MachineComponent*> componentsById;
@@ -130,6 +135,11 @@ private:
     // without another indirection.
     std::array<MachineComponent*, maxComponents> ordered{};
     size_t orderedCount = 0;
+    // Those with a pre- or post-update of their own, in the same order.
+    std::array<MachineComponent*, maxComponents> preUpdated{};
+    std::array<MachineComponent*, maxComponents> postUpdated{};
+    uint8_t preUpdatedCount = 0;
+    uint8_t postUpdatedCount = 0;
     bool detached = false;
     LocalWorld& world;
     ChunkHandle chunkHandle;

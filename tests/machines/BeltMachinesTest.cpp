@@ -260,6 +260,61 @@ TEST_F(BeltMachinesTest, BeltJunctionBranchesFromItsInput) {
     EXPECT_EQ(world->metaAt({0, 2, 1}) & 16, 16);
 }
 
+// The motor's walk reaches whatever stands at its belt's end now, after the
+// walk has run: a junction turned away, removed or replaced, or the belt
+// cut short in front of it. A stick rides the West belt of the junction
+// standing there; the motor runs while its walk reaches that belt.
+TEST_F(BeltMachinesTest, MotorWalkFollowsChangesAtItsBeltsEnd) {
+    enum class Change { None, Turn, Remove, ReplaceSame, ReplaceAcross, CutBelt };
+    struct Case {
+        const char* what;
+        Change change;
+        bool runs;
+    } cases[] = {
+        {"unchanged", Change::None, true},
+        {"junction turned away", Change::Turn, false},
+        {"junction removed", Change::Remove, false},
+        {"junction replaced by one facing the same way", Change::ReplaceSame, true},
+        {"junction replaced by one facing across", Change::ReplaceAcross, false},
+        {"the belt in front of it cut", Change::CutBelt, false},
+    };
+    const uint8_t north = uint8_t(Side::North.asNumber()), east = uint8_t(Side::East.asNumber());
+    // Side by side within the chunks around the origin.
+    int x = -15;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Position junctionAt{x, 0, 1}, beltAt{x, 1, 1}, motorAt{x, 2, 1};
+        x += 5;
+        world->put<MBeltJunction>(junctionAt, "main:beltJunction", north);
+        ASSERT_TRUE(world->put<MBeltMotor>(motorAt, "main:beltMotor", uint8_t(Side::South.asNumber())));
+        world->lay(beltAt, Side::South, 1);
+        world->batteryBelow(motorAt, 100000);
+        auto loadWestBelt = [&] {
+            auto junction = std::dynamic_pointer_cast<MBeltJunction>(world->getMachine(junctionAt));
+            if (!junction) return;
+            std::shared_ptr<Belt> west = junction->getComponent<BeltComponent>().getOutputBelt(Side::West);
+            ItemStack stick("main:stick", 1);
+            if (!west->hasItems()) west->tryInsertAt(0, stick);
+        };
+        world->steps(3);
+        loadWestBelt();
+        world->steps(2);
+        ASSERT_EQ(world->metaAt(motorAt) & 16, 16) << "the walk reached the junction before the change";
+
+        switch (c.change) {
+        case Change::None: break;
+        case Change::Turn: world->setBlockMeta(junctionAt, east, false); break;
+        case Change::Remove: world->setBlockAt(junctionAt, "main:air", 0, true); break;
+        case Change::ReplaceSame: world->setBlockAt(junctionAt, "main:beltJunction", north, true); break;
+        case Change::ReplaceAcross: world->setBlockAt(junctionAt, "main:beltJunction", east, true); break;
+        case Change::CutBelt: world->setBlockAt(beltAt, "main:air", 0, true); break;
+        }
+        loadWestBelt();
+        world->steps(2);
+        EXPECT_EQ((world->metaAt(motorAt) & 16) != 0, c.runs);
+    }
+}
+
 // Rule edits: at most 32 rules, out-of-range indices do nothing and leave
 // the counter alone; the state reads back whole, a state of more than 32
 // rules is logged and the junction starts from its defaults; the rules

@@ -16,13 +16,23 @@ BeltMotorComponent::~BeltMotorComponent() = default;
 void BeltMotorComponent::walkBranchingBelts(const std::shared_ptr<Belt>& belt, std::vector<std::shared_ptr<Belt>>& out,
                                             int depth) {
     if (depth == 3) return;
-    std::shared_ptr<Machine> next = machine.getWorld().getMachine(belt->getEndPos());
-    auto* beltMachine = dynamic_cast<IBeltMachine*>(next.get());
+    IBeltMachine* beltMachine = machineAtEnd(*belt);
     if (!beltMachine) return;
     size_t first = out.size();
     beltMachine->getBeltsBranchingFrom(belt->side.opposite(), out);
     size_t last = out.size();
     for (size_t k = first; k < last; ++k) walkBranchingBelts(std::shared_ptr<Belt>(out[k]), out, depth + 1);
+}
+
+IBeltMachine* BeltMotorComponent::machineAtEnd(Belt& belt) {
+    LocalWorld& world = machine.getWorld();
+    Belt::Position end = belt.getEndPos();
+    Belt::EndMachine& cached = belt.endMachine;
+    if (cached.machineChanges != world.getMachineChanges() || cached.at != end) {
+        std::shared_ptr<Machine> found = world.getMachine(end);
+        cached = {end, world.getMachineChanges(), dynamic_cast<IBeltMachine*>(found.get())};
+    }
+    return cached.machine;
 }
 
 bool BeltMotorComponent::tryAdvance(const std::shared_ptr<Belt>& belt) {

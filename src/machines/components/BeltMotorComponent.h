@@ -10,6 +10,7 @@
 #include "machines/Machine.h"
 
 class Belt;
+class IBeltMachine;
 
 class BeltMotorComponent : public MachineComponent {
 public:
@@ -31,6 +32,10 @@ public:
     void deserializeState(const uint8_t* data, size_t length) override;
 
 private:
+    // The belt machine at the belt's end, or null; from the belt's cache
+    // while no machine was created or removed since and the end is the same.
+    IBeltMachine* machineAtEnd(Belt& belt);
+
     uint64_t poweredSteps = 0;
     // The belts one call drives, kept for its capacity.
     std::vector<std::shared_ptr<Belt>> walked;
