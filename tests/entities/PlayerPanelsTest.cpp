@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "controllers/ControllerRegistry.h"
-#include "controllers/GadgetController.h"
 #include "controllers/InventoryController.h"
 #include "controllers/MapController.h"
 #include "core/ChatColor.h"
@@ -158,40 +157,15 @@ TEST(PlayerPanelsTest, TheChatLogKeepsTheNewestFifteenLinesAndAServerSendsEach) 
     EXPECT_EQ(client.sent[0].payload, (Bytes{0, 204, 0, 'l', 'i', 'n', 'e', ' ', '0'}));
 }
 
-// Worn equipment with a gadget, under the given controller id.
-class GadgetItem : public testitems::PlainItem, public IEquipment {
-public:
-    GadgetItem(std::string name, std::string controllerId)
-        : PlainItem(std::move(name), "Gadget"), controllerId(std::move(controllerId)) {}
-    std::string getGadgetControllerID() const override { return controllerId; }
-    std::string getEquipmentDesc() const override { return "gadget"; }
-    std::string controllerId;
-};
-
-class RecordingGadget : public GadgetController {
-public:
-    using GadgetController::GadgetController;
-    void initLocal(const ItemStack& stack) override {
-        initialisedWith = stack.getItem();
-        boundWhenInitialised = getBoundSlot();
-        boundStackItem = getBoundStack().getItem();
-    }
-    const Item* initialisedWith = nullptr;
-    const Item* boundStackItem = nullptr;
-    std::optional<uint32_t> boundWhenInitialised;
-};
-
 // A change of the kind worn in an equipment slot attaches the item's gadget
 // on channel slot + 1, bound to the slot and given its stack, or empties the
 // channel; a change of the same kind keeps the gadget. An id no controller is
 // registered under empties the channel too.
 TEST(PlayerPanelsTest, WornGadgetsFollowTheEquipmentSlots) {
     Scene s;
-    controllerRegistry.registerController("test:gadget", [](ControllerChannel& channel) {
-        return std::make_unique<RecordingGadget>(channel);
-    });
-    static GadgetItem* gadget = itemRegistry.registerItem<GadgetItem>("test:gadgetItem", "test:gadget");
-    static GadgetItem* unknown = itemRegistry.registerItem<GadgetItem>("test:unknownGadget", "test:noSuchController");
+    testutil::RecordingGadget::registerController();
+    Item* gadget = testutil::gadgetItems().gadget;
+    Item* unknown = testutil::gadgetItems().unknownGadget;
     Item* shoes = testutil::playerItems().shoes;
 
     struct Step {
@@ -212,7 +186,7 @@ TEST(PlayerPanelsTest, WornGadgetsFollowTheEquipmentSlots) {
         Controller* before = channel.getController();
         const uint16_t stampBefore = channel.getStamp();
         s.player->equipment().setStackInSlot(step.slot, step.item ? ItemStack(step.item, step.count) : ItemStack());
-        auto* attached = dynamic_cast<RecordingGadget*>(channel.getController());
+        auto* attached = dynamic_cast<testutil::RecordingGadget*>(channel.getController());
         ASSERT_EQ(attached != nullptr, step.attached);
         if (!step.attached) {
             EXPECT_EQ(channel.getController(), nullptr);
