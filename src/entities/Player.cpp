@@ -12,6 +12,8 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "controllers/Controller.h"
+#include "controllers/ControllerRegistry.h"
+#include "controllers/GadgetController.h"
 #include "controllers/InventoryController.h"
 #include "controllers/MapController.h"
 #include "core/Settings.h"
@@ -129,8 +131,9 @@ Player::Player(World& world, std::string typeName, uint64_t id, std::string name
                                                                 const ItemStack& stack) {
             if (onServer)
                 sendSerialMessage(MessageType::SlotUpdate, storeName, static_cast<uint32_t>(slot), stack);
-            if (storeName == "equipment" && !stack.isEmpty())
-                stack.getItem()->onEquippedBy(*this, stack);
+            if (storeName != "equipment") return;
+            reattachGadget(slot);
+            if (!stack.isEmpty()) stack.getItem()->onEquippedBy(*this, stack);
         });
     }
 }
@@ -977,6 +980,26 @@ void Player::closeGui() {
 
 void Player::detachAllControllers() {
     for (auto& channel : controllerChannels) channel->detach();
+}
+
+void Player::reattachGadget(int slot) {
+    if (slot < 0 || slot >= equipmentSlots || !equipment().hasSlot(slot)) return;
+    const ItemStack stack = equipment().getStackInSlot(slot);
+    const Item* kind = stack.getItem();
+    if (kind == gadgetItems[static_cast<size_t>(slot)]) return;
+    gadgetItems[static_cast<size_t>(slot)] = kind;
+    ControllerChannel& channel = *controllerChannels[static_cast<size_t>(slot) + 1];
+    const auto* worn = stack.getItemAs<IEquipment>();
+    const std::string id = worn ? worn->getGadgetControllerID() : std::string();
+    if (id.empty() || !controllerRegistry.isRegistered(id)) {
+        channel.detach();
+        return;
+    }
+    Controller& attached = channel.attach(id, takeStamp());
+    if (auto* gadget = dynamic_cast<GadgetController*>(&attached)) {
+        gadget->bindEquipmentSlot(static_cast<uint32_t>(slot));
+        gadget->initLocal(stack);
+    }
 }
 
 bool Player::hasAnyAdminPerms() const {

@@ -321,6 +321,12 @@ public:
     void closeGui();
     // Detaches channels 0 to 7 in order.
     void detachAllControllers();
+    // On the host, for equipment slot 0 to 6: when the kind of item worn
+    // there is not the one last seen, channel slot + 1 gets the item's gadget
+    // (with the next stamp, bound to the slot and given its stack), or is
+    // emptied when the item has none. A gadget id no controller is
+    // registered under counts as none.
+    void reattachGadget(int slot);
     bool hasPermission(UserPermission permission) const { return permissions.contains(permission); }
     // Holds any of the administrator permissions.
     bool hasAnyAdminPerms() const;
@@ -420,6 +426,8 @@ private:
     float footstepDistance = 4.0f;
     std::unordered_map<std::string, uint64_t> milestoneProgress;
     uint16_t stampCounter = 0;
+    // The item kind last seen in each equipment slot (null: empty).
+    std::array<const Item*, equipmentSlots> gadgetItems{};
     std::vector<MapPin> mapPins;
     bool typing = false;
     bool hudVisible = true;

@@ -206,5 +206,6 @@ void finishLogin(ServerWorld& world, uint64_t socket, const AuthResult& result) 
     world.forEachEntity([&](std::shared_ptr<Entity> entity) {
         if (entity != player) messenger->sendCreateEntityMessage(*entity);
     });
+    for (int slot = 0; slot < Player::equipmentSlots; ++slot) player->reattachGadget(slot);
     std::thread(receivingThread, result.userName, player).detach();
 }

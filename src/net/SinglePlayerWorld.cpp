@@ -30,6 +30,7 @@ void SinglePlayerWorld::makePlayer() {
     player = made;
     registerChunkInterestedEntity(made);
     made->onLoaded(*this);
+    for (int slot = 0; slot < Player::equipmentSlots; ++slot) made->reattachGadget(slot);
 }
 
 void SinglePlayerWorld::close() {

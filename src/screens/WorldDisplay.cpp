@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <random>
 #include <sstream>
 
@@ -9,13 +10,22 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "World/World.h"
+#include "blocks/Block.h"
+#include "core/Async.h"
 #include "core/AverageTimeTracker.h"
 #include "core/Format.h"
 #include "core/KelmorvaneClient.h"
+#include "core/KelmorvaneSession.h"
 #include "core/Log.h"
+#include "core/NumberFormat.h"
 #include "core/Settings.h"
+#include "core/Sound.h"
+#include "core/Vec.h"
 #include "entities/Player.h"
+#include "controllers/ControllerChannel.h"
+#include "controllers/GadgetController.h"
 #include "gui/Builder.h"
+#include "gui/ControllerViews.h"
 #include "gui/Center.h"
 #include "gui/Color.h"
 #include "gui/Column.h"
@@ -24,8 +34,10 @@
 #include "gui/Row.h"
 #include "gui/Widget.h"
 #include "gui/widgets/ChatTextField.h"
+#include "gui/widgets/EmojiButton.h"
 #include "gui/widgets/ItemView.h"
 #include "gui/widgets/Label.h"
+#include "net/RemoteWorld.h"
 #include "platform/Clock.h"
 #include "platform/SdlKeycodes.h"
 #include "render/AudioManager.h"
@@ -81,6 +93,8 @@ WorldDisplay::WorldDisplay(std::shared_ptr<World> world, std::shared_ptr<Player>
         this->world->setChunkWindow(std::move(window));
         this->world->onWindowInitDone();
     }
+    m_rainSound.setGain(0.0f);
+    m_rainSound.setSound(Sound::rain);
 }
 
 WorldDisplay::~WorldDisplay() {
@@ -99,6 +113,7 @@ FrameDrawer* WorldDisplay::getFrameDrawer() const {
 void WorldDisplay::update() {
     world->update();
     if (chunkWindow) chunkWindow->update();
+    m_rainSound.setGain(world->getWeather().getRainIntensity());
     WidgetDisplay::update();
     if (static_cast<uint32_t>(sdl::getTicks()) - m_driftStamp > 10000) {
         std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -245,7 +260,8 @@ void WorldDisplay::openChatOverlay() {
     auto* typing = new Builder<std::string>([shown] { return shown->getTypingIndicatorString(); },
                                             [](std::string text) -> Widget* { return new Label(text, Color::faded); });
     auto* column = new Column(Layout::WithProportion<1>{}, worldDisplaySpacer(0, 0),
-                              new Row(worldDisplaySpacer(18, 0), Layout::WithProportion<1>{}, field, worldDisplaySpacer(60, 0)),
+                              new Row(worldDisplaySpacer(18, 0), Layout::WithProportion<1>{}, field,
+                                      new EmojiButton(m_chatDraft), worldDisplaySpacer(60, 0)),
                               new Row(worldDisplaySpacer(18, 0), typing), worldDisplaySpacer(0, 29));
     setOverlayWidget(column, true);
     Widget::focused = field;
@@ -298,6 +314,21 @@ void WorldDisplay::buildHudWidgets() {
                               new ItemView(p, 4), new ItemView(p, 5), new ItemView(p, 6), new ItemView(p, 7),
                               new ItemView(p, 8), new ItemView(p, 9));
     m_hudWidgets.emplace_back(new Row(new Center(hotBar)));
+    // One per equipment slot: the gadget attached on the slot's channel,
+    // rebuilt whenever another one is attached there. The stamp tells a new
+    // gadget from one that took a gone one's address.
+    for (int slot = 0; slot < Player::equipmentSlots; ++slot) {
+        ControllerChannel* channel = p->getControllerChannel(static_cast<uint8_t>(slot + 1));
+        using Attached = std::pair<Controller*, uint16_t>;
+        m_hudWidgets.emplace_back(new Builder<Attached>(
+            [channel] { return Attached(channel->getController(), channel->getStamp()); },
+            [slot](Attached attached) -> Widget* {
+                if (!attached.first) return worldDisplaySpacer(0, 0);
+                if (auto* gadget = dynamic_cast<GadgetController*>(attached.first))
+                    gadget->bindEquipmentSlot(static_cast<uint32_t>(slot));
+                return ControllerViews::build(*attached.first);
+            }));
+    }
 }
 
 void WorldDisplay::drawChatLines(GuiPainter& ctx, bool faded) {
@@ -325,21 +356,8 @@ void WorldDisplay::drawOverlays(GuiPainter& ctx) {
     GuiPainter::color = glm::vec4(1, 1, 1, 1);
     if (!m_thirdPerson && player->isHudVisible()) ctx.drawMaterial(Material::crosshair, vw / 2 - 2, vh / 2 - 2);
 
-    if (m_showDebugOverlay) {
-        GuiPainter::color = glm::vec4(1, 1, 1, 0.3f);
-        auto timing = [](const char* what, double ms, const char* unit) {
-            return formatString("Average $+ time: $+ ($+ $+)\n", what, ms, static_cast<int64_t>(std::floor(1000 / ms)),
-                                unit);
-        };
-        std::string text;
-        text += timing("update", KelmorvaneClient::getAverageUpdateTime(), "UPS");
-        text += timing("fast-update", KelmorvaneClient::getAverageFastUpdateTime(), "fuPS");
-        text += timing("frame", KelmorvaneClient::getAverageFrameTime(), "CEPS");
-        std::ostringstream stats;
-        world->writeDebugStats(stats);
-        text += stats.str();
-        ctx.drawText(Font::generic, 50, 3, text);
-    }
+    if (m_showPlayerList) drawPlayerList(ctx);
+    if (m_showDebugOverlay) drawDebugOverlay(ctx);
 
     if (m_gpuDebugMode != 0) {
         static const char* const names[] = {"", "Color values", "Normal values", "Specular values", "Light values"};
@@ -371,6 +389,93 @@ void WorldDisplay::drawOverlays(GuiPainter& ctx) {
         // The stack carried with the mouse, in place of the pointer.
         if (!drawsCursor) player->getCursorStack().draw(ctx, lastMousePos.x - 4, lastMousePos.y - 4);
     }
+}
+
+void WorldDisplay::drawPlayerList(GuiPainter& ctx) {
+    auto* remote = dynamic_cast<RemoteWorld*>(world.get());
+    if (!remote) return;
+    std::string text = "Online players:";
+    for (const std::string& name : remote->getPlayerNames()) {
+        text += "\n\u25CF";
+        text += name;
+    }
+    const int height = TextLayout::measure(Font::generic, text).y;
+    const int x = (ctx.getVirtualWidth() - 200) / 2;
+    GuiPainter::color = glm::vec4(0, 0, 0, 0.3f);
+    ctx.drawRect(x, 2, 200, height);
+    GuiPainter::color = glm::vec4(1, 1, 1, 1);
+    ctx.drawText(Font::generic, x, 2, text);
+}
+
+std::string WorldDisplay::formatTimeOfDay(int tick) {
+    const int t = std::max(tick, 0);
+    std::ostringstream out;
+    out << std::setfill('0') << std::setw(2) << (t / 3600 + 6) % 24 << ':' << std::setw(2) << (t / 60) % 60 << ':'
+        << std::setw(2) << t % 60;
+    return out.str();
+}
+
+void WorldDisplay::drawDebugOverlay(GuiPainter& ctx) {
+    const bool developer = envVars.devMode;
+    GuiPainter::color = glm::vec4(1, 1, 1, 0.3f);
+    const fixed3 direction(player->getForwardVector());
+    const World::BlockHit hit = world->castRay(player->getEyePos(), direction, 8.0);
+
+    std::ostringstream text;
+    text << std::setprecision(3);
+    if (developer) {
+        text << "Player position: " << player->getPosition() << '\n';
+        text << "Player velocity: " << player->getVelocity() << '\n';
+        text << "Selected block: ";
+        if (hit.hit)
+            text << hit.position << ' ' << hit.side.name() << '\n';
+        else
+            text << "NONE\n";
+    }
+    text << std::setprecision(6);
+    // A time of 0 (no sample yet too fast to measure) gives no rate rather than an infinite one.
+    auto timing = [&text](const char* what, double ms, const char* unit) {
+        const int64_t rate = ms > 0 ? static_cast<int64_t>(std::floor(std::min(1000 / ms, 1e9))) : 0;
+        text << "Average " << what << " time: " << ms << " (" << rate << ' ' << unit << ")\n";
+    };
+    static const AverageTimeTracker noDrawTimes;
+    GraphicsContext* context = GraphicsContext::instance;
+    timing("update", KelmorvaneClient::getAverageUpdateTime(), "UPS");
+    timing("fast-update", KelmorvaneClient::getAverageFastUpdateTime(), "fuPS");
+    timing("frame", KelmorvaneClient::getAverageFrameTime(), "CEPS");
+    timing("draw", (context ? context->getGpuFrameTime() : noDrawTimes).getAverage(), "FPS");
+    if (FrameDrawer* first = graphics ? graphics->getFrameDrawer(0) : nullptr) first->writeStageDebugLines(text);
+    if (developer) {
+        WeatherManager& weather = world->getWeather();
+        text << "Camera angle: (" << player->getYaw() << ", " << player->getPitch() << ")\n";
+        text << "  Temperature: " << weather.getTemperature() << '\n';
+        text << "  Humidity: " << weather.getHumidity() << '\n';
+        text << "  Cloud cover: " << weather.getCloudCover() * 100 << "%\n";
+        text << "  Rain: " << weather.getRainIntensity() * 100 << "%\n";
+        text << "Loaded chunks: " << world->getNumLoadedChunks() << '\n';
+        text << "Purge queue size: " << world->getPurgeQueueSize() << '\n';
+        text << "Pending tasks: " << getPendingTasks() << '\n';
+        text << "SVO nodes in use: " << (chunkWindow ? chunkWindow->getTree().getNodesInUse() : 0) << '\n';
+        text << "Active lights: " << lighting->getActiveLights() << '\n';
+    }
+    text << "Total VRAM usage: " << formatDataSize(context ? context->getTotalVramUsage() : 0) << '\n';
+    world->writeDebugStats(text);
+    if (developer) text << "Time of day: " << formatTimeOfDay(world->getTimeOfDay()) << '\n';
+    ctx.drawText(Font::generic, 50, 3, text.str());
+
+    if (!developer || !hit.hit) return;
+    Block* block = world->getBlockAt(hit.position);
+    if (!block) return;
+    std::ostringstream about;
+    about << block->getName() << ":\n";
+    for (const Block::Detail& detail : block->getDetails()) about << detail.key << ": " << detail.value << '\n';
+    const unsigned meta = world->getBlockMeta(hit.position).value_or(0);
+    about << "Meta: 0x" << std::hex << std::setfill('0') << std::setw(2) << meta << std::dec << std::setfill(' ')
+          << "\n\n";
+    world->writeBlockDebugInfo(about, hit.position);
+    const std::string aboutText = about.str();
+    const int width = TextLayout::measure(Font::generic, aboutText).x;
+    ctx.drawText(Font::generic, ctx.getVirtualWidth() - width - 1, 15, aboutText);
 }
 
 // ---- Models in the world -----------------------------------------------------

@@ -19,6 +19,7 @@
 #include "core/BoundingBox.h"
 #include "core/fixed.h"
 
+#include "render/AudioSource.h"
 #include "render/LightingStage.h"
 #include "screens/InputManager.h"
 #include "screens/WidgetDisplay.h"
@@ -104,6 +105,9 @@ public:
     // else null; what entities reach through clientServices.worldLighting.
     static ILightingStage* currentLighting();
 
+    // "hh:mm:ss" of a tick of the day, a tick a second; tick 0 is 06:00:00.
+    static std::string formatTimeOfDay(int tick);
+
     // The line being typed in the chat overlay.
     const std::string& getChatDraft() const { return m_chatDraft; }
     bool isChatOverOverlay() const { return m_chatOverOverlay; }
@@ -111,6 +115,8 @@ public:
     bool isPlayerListShown() const { return m_showPlayerList; }
     int getGpuDebugMode() const { return m_gpuDebugMode; }
     const glm::mat4& getDriftRotation() const { return m_driftRotation; }
+    // The rain ambience: loops all through play, as loud as the world's rain.
+    const AudioSource& getRainSound() const { return m_rainSound; }
 
     // Lines sent from the chat box are remembered up to this many.
     static constexpr size_t maxChatHistory = 15;
@@ -131,6 +137,12 @@ private:
     // The one place the world itself is drawn.
     void drawWorld(GraphicsContext& context);
     void drawChatLines(GuiPainter& ctx, bool faded);
+    // The debug overlay's two texts: the statistics at the top left, and
+    // (developer mode, a block hit within 8 blocks) the looked-at block's at
+    // the top right.
+    void drawDebugOverlay(GuiPainter& ctx);
+    // "Online players:" and a line per player, on a remote world.
+    void drawPlayerList(GuiPainter& ctx);
 
     std::shared_ptr<World> world;
     std::shared_ptr<LightingStage::Session> lightSession;
@@ -146,6 +158,7 @@ private:
     bool m_showPlayerList = false;
     bool m_chatOverOverlay = true;
     std::string m_chatDraft;
+    AudioSource m_rainSound{true};
     int m_gpuDebugMode = 0;
     int m_debugSpecularValue = 127;
     bool m_debugSpecular = false;

@@ -3,6 +3,7 @@
 // permission tests and the chat log.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,53 @@ TEST(PlayerPanelsTest, TheChatLogKeepsTheNewestFifteenLinesAndAServerSendsEach) 
     EXPECT_EQ(client.sent[0].type, Protocol::MessageType::Chat);
     // 0.8 x 255 = 204.
     EXPECT_EQ(client.sent[0].payload, (Bytes{0, 204, 0, 'l', 'i', 'n', 'e', ' ', '0'}));
+}
+
+// A change of the kind worn in an equipment slot attaches the item's gadget
+// on channel slot + 1, bound to the slot and given its stack, or empties the
+// channel; a change of the same kind keeps the gadget. An id no controller is
+// registered under empties the channel too.
+TEST(PlayerPanelsTest, WornGadgetsFollowTheEquipmentSlots) {
+    Scene s;
+    testutil::RecordingGadget::registerController();
+    Item* gadget = testutil::gadgetItems().gadget;
+    Item* unknown = testutil::gadgetItems().unknownGadget;
+    Item* shoes = testutil::playerItems().shoes;
+
+    struct Step {
+        int slot;
+        Item* item;
+        int count;
+        bool attached;
+        bool fresh; // a new gadget (and stamp) on the channel
+    } steps[] = {
+        {2, gadget, 1, true, true},    {2, gadget, 3, true, false}, {2, shoes, 1, false, false},
+        {2, gadget, 1, true, true},    {6, gadget, 1, true, true},  {6, unknown, 1, false, false},
+        {0, gadget, 1, true, true},    {0, nullptr, 0, false, false}, {6, gadget, 1, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "slot " << step.slot << " <- "
+                                        << (step.item ? step.item->getName() : std::string("nothing")));
+        ControllerChannel& channel = *s.player->getControllerChannel(static_cast<uint8_t>(step.slot + 1));
+        Controller* before = channel.getController();
+        const uint16_t stampBefore = channel.getStamp();
+        s.player->equipment().setStackInSlot(step.slot, step.item ? ItemStack(step.item, step.count) : ItemStack());
+        auto* attached = dynamic_cast<testutil::RecordingGadget*>(channel.getController());
+        ASSERT_EQ(attached != nullptr, step.attached);
+        if (!step.attached) {
+            EXPECT_EQ(channel.getController(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(attached != before || channel.getStamp() != stampBefore, step.fresh);
+        EXPECT_EQ(attached->getBoundSlot(), std::optional<uint32_t>(static_cast<uint32_t>(step.slot)));
+        EXPECT_EQ(attached->boundWhenInitialised, attached->getBoundSlot());
+        EXPECT_EQ(attached->initialisedWith, gadget);
+        EXPECT_EQ(attached->boundStackItem, gadget);
+    }
+    // No gadget goes to the panel channel.
+    EXPECT_EQ(s.player->getControllerChannel(0)->getController(), nullptr);
+    s.player->detachAllControllers();
+    controllerRegistry.shutdown();
 }
 
 } // namespace player_panels_test

@@ -27,6 +27,7 @@
 #include "support/AirWorldFile.h"
 #include "support/ChunkFixtures.h"
 #include "support/ChunkWait.h"
+#include "support/PlayerFixtures.h"
 #include "support/SimulatedDisk.h"
 #include "support/TestUtil.h"
 #include "support/WorldClosing.h"
@@ -122,6 +123,39 @@ TEST_F(SinglePlayerWorldTest, AWorldThatDoesNotOpenHasNoPlayer) {
     SinglePlayerWorld world(dir.file("broken.kelmorvane"));
     EXPECT_NE(world.getFatalError(), "");
     EXPECT_EQ(world.getThePlayer(), nullptr);
+}
+
+// A gadget worn when the world was left is attached again, on its slot's
+// channel and bound to the slot, when the world opens.
+TEST_F(SinglePlayerWorldTest, WornGadgetsAreAttachedWhenTheWorldOpens) {
+    testutil::playerItems();
+    Item* gadget = testutil::gadgetItems().gadget;
+    controllerRegistry.registerAllControllers();
+    testutil::RecordingGadget::registerController();
+    const std::string path = testutil::makeAirWorld(dir, "gadget.kelmorvane", false);
+    {
+        SinglePlayerWorld world(path);
+        ASSERT_EQ(world.getFatalError(), "");
+        std::shared_ptr<Player> player = world.getThePlayer();
+        EXPECT_EQ(player->getControllerChannel(4)->getController(), nullptr);
+        player->equipment().setStackInSlot(3, ItemStack(gadget));
+        world.update(); // the player's record is staged after its step
+        player.reset();
+        testutil::closeAndPurge(world);
+    }
+    SinglePlayerWorld world(path);
+    ASSERT_EQ(world.getFatalError(), "");
+    std::shared_ptr<Player> player = world.getThePlayer();
+    for (uint8_t channel = 0; channel < Player::numControllerChannels; ++channel) {
+        auto* attached = dynamic_cast<testutil::RecordingGadget*>(player->getControllerChannel(channel)->getController());
+        EXPECT_EQ(attached != nullptr, channel == 4) << int(channel);
+        if (!attached) continue;
+        EXPECT_EQ(attached->getBoundSlot(), std::optional<uint32_t>(3));
+        EXPECT_EQ(attached->initialisedWith, gadget);
+    }
+    player.reset();
+    testutil::closeAndPurge(world);
+    controllerRegistry.shutdown();
 }
 
 // Records where sounds are played.

@@ -9,8 +9,23 @@
 #include <string>
 #include <vector>
 
+#include <AL/al.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "controllers/ControllerRegistry.h"
+#include "controllers/GadgetController.h"
 #include "core/Async.h"
 #include "core/ClientServices.h"
+#include "core/KelmorvaneSession.h"
+#include "core/Sound.h"
+#include "core/Utf8.h"
+#include "gui/ControllerViews.h"
+#include "gui/Panel.h"
+#include "net/NetMessages.h"
+#include "render/TextLayout.h"
+#include "support/NetFixtures.h"
 #include "core/Settings.h"
 #include "entities/Entity.h"
 #include "entities/Player.h"
@@ -92,7 +107,10 @@ class FailingWorld : public testutil::EntityWorld {
 public:
     void fail(const std::string& text) { fatalError = text; }
     void close() override { closed = true; }
+    // No store to save to: a step is the screen's part only.
+    void update() override { ++steps; }
     bool closed = false;
+    int steps = 0;
 };
 
 class WorldDisplayPlayTest : public testutil::ScreenTest {
@@ -117,7 +135,23 @@ protected:
     void TearDown() override {
         game.reset();
         settings = Settings();
+        envVars.devMode = false;
         ScreenTest::TearDown();
+    }
+
+    void drawLayer() {
+        beginFrame(320, 400);
+        game->drawOverlays(painter);
+    }
+    std::vector<std::string> drawnLines() const {
+        std::vector<std::string> lines;
+        for (const auto& text : recorder.texts(Font::generic)) lines.push_back(text.text);
+        return lines;
+    }
+    bool drewLineStarting(const std::string& prefix) const {
+        for (const std::string& line : drawnLines())
+            if (line.rfind(prefix, 0) == 0) return true;
+        return false;
     }
 
     // The codes of the player messages sent since the last call.
@@ -442,6 +476,279 @@ TEST_F(WorldDisplayPlayTest, TheLayerOverTheWorld) {
     pressKey(SDL_SCANCODE_F4, SDLK_F4);
     drawLayer();
     EXPECT_TRUE(crosshairs().empty());
+}
+
+
+// A block with lines of its own for the debug overlay.
+class DetailedBlock : public testutil::ShapeBlock {
+public:
+    DetailedBlock() : ShapeBlock("test:detailed", 2.0f) {}
+    std::vector<Detail> getDetails() override { return {{"Charge", "12"}, {"Mode", "fast"}}; }
+};
+
+TEST(WorldDisplayTimeOfDay, StepsOfTheDayAsAClock) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "06:00:00"}, {86399, "05:59:59"}, {3661, "07:01:01"}, {64800, "00:00:00"}, {64799, "23:59:59"},
+        {43259, "18:00:59"},
+    };
+    for (const auto& [tick, text] : cases) EXPECT_EQ(WorldDisplay::formatTimeOfDay(tick), text) << tick;
+}
+
+// The statistics for everybody; the player, the looked-at block, the world's
+// inner counts and the time of day only in developer mode. The block's own
+// text stands at the top right, its widest line ending one pixel short of
+// the edge; with nothing within 8 blocks the selected block is "NONE".
+TEST_F(WorldDisplayPlayTest, TheDebugOverlay) {
+    DetailedBlock detailed;
+    player->setPosition({fixed(-1.5), fixed(0.25), fixed(60)});
+    player->setVelocity({fixed(0), fixed(-2), fixed(0.125)});
+    world->setTimeOfDay(3661);
+    const fixed3 eye = player->getEyePos();
+    const World::Position centre(static_cast<int>(std::floor(double(eye.x))), static_cast<int>(std::floor(double(eye.y))),
+                                 static_cast<int>(std::floor(double(eye.z))));
+    // A shell of blocks three cells out from the eye on every side.
+    auto shell = [&](Block& block) {
+        world->addChunks(centre - World::Position(3, 3, 3), centre + World::Position(3, 3, 3));
+        for (int x = -3; x <= 3; ++x)
+            for (int y = -3; y <= 3; ++y)
+                for (int z = -3; z <= 3; ++z)
+                    if (std::max({std::abs(x), std::abs(y), std::abs(z)}) == 3)
+                        world->set(centre + World::Position(x, y, z), block);
+    };
+    pressKey(SDL_SCANCODE_F3, SDLK_F3);
+    ASSERT_TRUE(game->isDebugOverlayShown());
+
+    const std::vector<std::string> blockLines = {"test:detailed:", "Charge: 12", "Mode: fast", "Meta: 0x00",
+                                                 "Anchor: chunk not loaded", "Pending signals:"};
+    struct Case {
+        bool developer;
+        bool walled;
+        std::vector<std::string> lines;    // drawn exactly so
+        std::vector<std::string> prefixes; // drawn lines start so
+        std::vector<std::string> absent;   // no drawn line starts so
+    };
+    const Case cases[] = {
+        {false, true, {}, {"Average update time: ", "Average fast-update time: ", "Average frame time: ",
+                           "Average draw time: ", "Total VRAM usage: ", "Completed world saves: "},
+         {"Player position: ", "Player velocity: ", "Selected block: ", "Camera angle: ", "  Rain: ",
+          "Loaded chunks: ", "Active lights: ", "Time of day: ", "test:detailed:"}},
+        {true, true,
+         {"Player position: (-1.500, 0.250, 60.000)", "Player velocity: (0.000, -2.000, 0.125)",
+          "Time of day: 07:01:01"},
+         {"Selected block: (", "Average draw time: ", "Camera angle: (", "  Temperature: ", "  Humidity: ",
+          "  Cloud cover: ", "  Rain: ", "Loaded chunks: ", "Purge queue size: ", "Pending tasks: ",
+          "SVO nodes in use: ", "Active lights: ", "Total VRAM usage: "},
+         {}},
+        {true, false, {"Selected block: NONE"}, {"Player position: "}, {"test:detailed:", "Meta: "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "developer " << c.developer << ", walled " << c.walled);
+        envVars.devMode = c.developer;
+        shell(c.walled ? static_cast<Block&>(detailed) : testutil::testBlocks().air);
+        drawLayer();
+        const std::vector<std::string> lines = drawnLines();
+        for (const std::string& line : c.lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        for (const std::string& prefix : c.prefixes) EXPECT_TRUE(drewLineStarting(prefix)) << prefix;
+        for (const std::string& prefix : c.absent) EXPECT_FALSE(drewLineStarting(prefix)) << prefix;
+        if (!(c.developer && c.walled)) continue;
+
+        // The selected block lies on the shell, seen through the face it was entered by.
+        std::string selected;
+        for (const std::string& line : lines)
+            if (line.rfind("Selected block: ", 0) == 0) selected = line;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(selected, match,
+                                     std::regex(R"(Selected block: \((-?\d+), (-?\d+), (-?\d+)\) (West|East|South|North|Bottom|Top))")))
+            << selected;
+        const World::Position hit(std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]));
+        const World::Position offset = hit - centre;
+        EXPECT_EQ(std::max({std::abs(int(offset.x)), std::abs(int(offset.y)), std::abs(int(offset.z))}), 3);
+
+        // The block's lines, in order, left-aligned at the top right.
+        std::vector<testutil::GuiRecorder::Text> about;
+        for (const std::string& line : blockLines) {
+            auto found = recorder.findText(Font::generic, line);
+            ASSERT_TRUE(found) << line;
+            about.push_back(*found);
+        }
+        EXPECT_EQ(about.front().position.y, 15);
+        int right = 0;
+        for (size_t k = 0; k < about.size(); ++k) {
+            EXPECT_EQ(about[k].position.x, about.front().position.x) << blockLines[k];
+            if (k > 0) {
+                EXPECT_GT(about[k].position.y, about[k - 1].position.y) << blockLines[k];
+            }
+            right = std::max(right, about[k].position.x + TextLayout::measure(Font::generic, blockLines[k]).x);
+        }
+        EXPECT_EQ(right, 320 - 1);
+    }
+}
+
+// The rain loops from the start, as loud as the world's rain after each step.
+TEST_F(WorldDisplayPlayTest, TheRainFollowsTheWeather) {
+    const AudioSource& rain = game->getRainSound();
+    ALint buffer = 0;
+    alGetSourcei(rain.getSource(), AL_BUFFER, &buffer);
+    EXPECT_EQ(static_cast<uint32_t>(buffer), Sound::rain.getBuffer());
+    EXPECT_NE(Sound::rain.getBuffer(), 0u);
+    EXPECT_TRUE(rain.isPlaying());
+    ALint looping = AL_FALSE;
+    alGetSourcei(rain.getSource(), AL_LOOPING, &looping);
+    EXPECT_EQ(looping, AL_TRUE);
+    auto gain = [&] {
+        ALfloat value = -1;
+        alGetSourcef(rain.getSource(), AL_GAIN, &value);
+        return value;
+    };
+    EXPECT_EQ(gain(), 0.0f);
+    // Cool nights are rainy, hot noons dry. The first step is a dry one: the
+    // world's weather was made on the real clock, before the test's clock
+    // took over, and rains the whole time between.
+    for (int tick : {21600, 64800, 21600, 64800}) {
+        world->setTimeOfDay(tick);
+        const float rainNow = world->getWeather().getRainIntensity();
+        game->update();
+        ASSERT_GT(world->steps, 0);
+        EXPECT_FLOAT_EQ(gain(), rainNow) << tick;
+        EXPECT_EQ(rainNow > 0, tick == 64800) << tick;
+    }
+}
+
+// The chat overlay's emoji button adds to the line being typed.
+TEST_F(WorldDisplayPlayTest, TheChatsEmojiButton) {
+    pressKey(SDL_SCANCODE_SLASH, SDLK_SLASH);
+    ASSERT_TRUE(game->isWidgetSet());
+    drawCurrent(320, 200);
+    ASSERT_TRUE(clickText(utf8char(0x1F600)));
+    ASSERT_TRUE(Widget::anyPopupsOpen());
+    drawCurrent(320, 200);
+    ASSERT_TRUE(clickText(utf8char(0x1F680)));
+    EXPECT_EQ(game->getChatDraft(), "/\xF0\x9F\x9A\x80");
+}
+
+// A gadget of each equipment slot shows over the game while its controller
+// is attached on the slot's channel (slot + 1), bound to that slot.
+class TestGadget : public GadgetController {
+public:
+    using GadgetController::GadgetController;
+};
+
+TEST_F(WorldDisplayPlayTest, GadgetsShowWhileAttached) {
+    controllerRegistry.registerController("test:gadget", [](ControllerChannel& channel) {
+        return std::make_unique<TestGadget>(channel);
+    });
+    static int builtFor = -1;
+    ControllerViews::registerView(typeid(TestGadget), [](Controller& controller) -> Widget* {
+        builtFor = static_cast<int>(*static_cast<TestGadget&>(controller).getBoundSlot());
+        return new Panel(glm::ivec2(9, 5), glm::vec4(0.25f, 0.5f, 0.75f, 1));
+    });
+    auto gadgetPanels = [&] {
+        drawLayer();
+        int count = 0;
+        for (const auto& rect : recorder.solids())
+            if (rect.color == glm::vec4(0.25f, 0.5f, 0.75f, 1)) ++count;
+        return count;
+    };
+    EXPECT_EQ(gadgetPanels(), 0);
+    struct Case {
+        int channel;
+        bool attach;
+        int shown;
+        int boundSlot;
+    } cases[] = {{3, true, 1, 2}, {7, true, 2, 6}, {3, false, 1, 6}, {1, true, 2, 0}, {7, false, 1, 0}};
+    for (const Case& c : cases) {
+        ControllerChannel& channel = *player->getControllerChannel(static_cast<uint8_t>(c.channel));
+        if (c.attach)
+            channel.attach("test:gadget", player->takeStamp());
+        else
+            channel.detach();
+        EXPECT_EQ(gadgetPanels(), c.shown) << c.channel;
+        EXPECT_EQ(builtFor, c.boundSlot) << c.channel;
+    }
+    // The panel channel's controller is no gadget.
+    player->getControllerChannel(0)->attach("test:gadget", player->takeStamp());
+    EXPECT_EQ(gadgetPanels(), 1);
+    player->getControllerChannel(0)->detach();
+    player->detachAllControllers();
+    controllerRegistry.shutdown();
+}
+
+// Tab shows who is online, only on a server's world and only while held.
+class WorldDisplayPlayerListTest : public testutil::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        settings = Settings();
+        settings.sessionType = "client";
+        Display::navPush<testutil::BelowDisplay>();
+    }
+    void TearDown() override {
+        Display::navStack.clear();
+        settings = Settings();
+        ScreenTest::TearDown();
+    }
+    static std::vector<uint8_t> ourRecord() {
+        testutil::EntityWorld scratch;
+        Player us(scratch, "main:player", 1, "alice");
+        std::vector<uint8_t> out;
+        us.serializeState(out);
+        return out;
+    }
+};
+
+TEST_F(WorldDisplayPlayerListTest, OnlinePlayersWhileTabIsHeld) {
+    auto remote = std::make_shared<testutil::RemoteBlockWorld>(RemoteWorld::ConnectionData{1, "alice", ourRecord()},
+                                                               [](Protocol::MessageType, std::vector<uint8_t>) {});
+    NetMessages::KeepAliveStatus status;
+    status.playerNames = {"alice", "bob"};
+    const std::vector<uint8_t> payload = NetMessages::writeKeepAliveStatus(status);
+    remote->onMessage(Protocol::MessageType::KeepAlive, payload.data(), static_cast<uint32_t>(payload.size()));
+    ASSERT_EQ(remote->getPlayerNames(), (std::vector<std::string>{"alice", "bob"}));
+    auto local = std::make_shared<testutil::EntityWorld>();
+
+    const std::string dot = "\u25CF";
+    struct Case {
+        bool remote;
+        bool held;
+        std::vector<std::string> list;
+    } cases[] = {
+        {true, true, {"Online players:", dot + "alice", dot + "bob"}},
+        {true, false, {}},
+        {false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "remote " << c.remote << ", held " << c.held);
+        std::shared_ptr<World> world = c.remote ? std::static_pointer_cast<World>(remote) : local;
+        std::shared_ptr<Player> us = c.remote ? remote->getOurPlayer() : local->addPlayer();
+        Display::navPush<WorldDisplay>(world, us);
+        auto game = std::static_pointer_cast<WorldDisplay>(Display::getCurrent());
+        send(sdl::makeKeyEvent(true, SDL_SCANCODE_TAB, SDLK_TAB));
+        if (!c.held) send(sdl::makeKeyEvent(false, SDL_SCANCODE_TAB, SDLK_TAB));
+        beginFrame(320, 200);
+        game->drawOverlays(painter);
+
+        std::vector<testutil::GuiRecorder::Text> shown;
+        for (const auto& text : recorder.texts(Font::generic))
+            if (text.text == "Online players:" || text.text.rfind(dot, 0) == 0) shown.push_back(text);
+        ASSERT_EQ(shown.size(), c.list.size());
+        for (size_t k = 0; k < shown.size(); ++k) {
+            EXPECT_EQ(shown[k].text, c.list[k]);
+            EXPECT_EQ(shown[k].position.x, 60) << k;
+            EXPECT_EQ(shown[k].color, glm::vec4(1, 1, 1, 1)) << k;
+        }
+        if (!shown.empty()) {
+            EXPECT_EQ(shown[0].position.y, 2);
+            // Behind it a translucent black box 200 wide, as tall as the text.
+            const int height = TextLayout::measure(Font::generic, "Online players:\n" + dot + "alice\n" + dot + "bob").y;
+            bool boxed = false;
+            for (const auto& rect : recorder.solids())
+                boxed |= rect.position == glm::ivec2(60, 2) && rect.size == glm::ivec2(200, height) &&
+                         rect.color == glm::vec4(0, 0, 0, 0.3f);
+            EXPECT_TRUE(boxed);
+        }
+        Display::navPop();
+    }
 }
 
 } // namespace

@@ -1,9 +1,15 @@
 #pragma once
 // Items a player test needs: a worn item with sprint and thrust bonuses, a
-// digging tool, and an item that records its uses; and a way into the
-// player's host-side counters.
+// digging tool, worn gadgets, and an item that records its uses; a gadget
+// controller that records its set-up; and a way into the player's host-side
+// counters.
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "controllers/ControllerRegistry.h"
+#include "controllers/GadgetController.h"
 #include "entities/Player.h"
 #include "items/IEquipment.h"
 #include "items/ITool.h"
@@ -31,6 +37,34 @@ public:
     MapLevel level;
 };
 
+// Worn equipment with a gadget, under the given controller id.
+class GadgetItem : public testitems::PlainItem, public IEquipment {
+public:
+    GadgetItem(std::string name, std::string controllerId)
+        : PlainItem(std::move(name), "Gadget"), controllerId(std::move(controllerId)) {}
+    std::string getGadgetControllerID() const override { return controllerId; }
+    std::string getEquipmentDesc() const override { return "gadget"; }
+    std::string controllerId;
+};
+
+// The gadget "test:gadget": remembers how the host set it up.
+class RecordingGadget : public GadgetController {
+public:
+    using GadgetController::GadgetController;
+    static void registerController() {
+        controllerRegistry.registerController(
+            "test:gadget", [](ControllerChannel& channel) { return std::make_unique<RecordingGadget>(channel); });
+    }
+    void initLocal(const ItemStack& stack) override {
+        initialisedWith = stack.getItem();
+        boundWhenInitialised = getBoundSlot();
+        boundStackItem = getBoundStack().getItem();
+    }
+    const Item* initialisedWith = nullptr;
+    const Item* boundStackItem = nullptr;
+    std::optional<uint32_t> boundWhenInitialised;
+};
+
 class UseRecorder : public testitems::PlainItem {
 public:
     explicit UseRecorder(std::string name) : PlainItem(std::move(name), "Recorder") {}
@@ -52,6 +86,17 @@ struct PlayerItems {
 
 inline PlayerItems& playerItems() {
     static PlayerItems items;
+    return items;
+}
+
+// Worn gadgets: of "test:gadget", and of an id no controller has.
+struct GadgetItems {
+    GadgetItem* gadget = itemRegistry.registerItem<GadgetItem>("test:gadgetItem", "test:gadget");
+    GadgetItem* unknownGadget = itemRegistry.registerItem<GadgetItem>("test:unknownGadget", "test:noSuchController");
+};
+
+inline GadgetItems& gadgetItems() {
+    static GadgetItems items;
     return items;
 }
 

@@ -46,8 +46,22 @@ void loadFont() {
                                     "range E9..E9 at 296,0 width=4\n"
                                     "range 20AC..20AC at 300,0 width=4\n"
                                     "range 25CF..25CF at 304,0 width=2\n"
-                                    "range FFFD..FFFD at 306,0 width=4\n");
-    files.png("fonts/gen/s.png", 320, 7);
+                                    "range FFFD..FFFD at 306,0 width=4\n"
+                                    // Thirteen emoji, then three neighbours of theirs that are none.
+                                    "range 2600..2601 at 320,0 width=3\n"
+                                    "range 27BF..27BF at 326,0 width=3\n"
+                                    "range FE00..FE00 at 329,0 width=3\n"
+                                    "range 1F1E6..1F1E6 at 332,0 width=3\n"
+                                    "range 1F300..1F300 at 335,0 width=3\n"
+                                    "range 1F600..1F602 at 338,0 width=3\n"
+                                    "range 1F64F..1F64F at 347,0 width=3\n"
+                                    "range 1F680..1F680 at 350,0 width=3\n"
+                                    "range 1F6FF..1F6FF at 353,0 width=3\n"
+                                    "range 1FAFF..1FAFF at 356,0 width=3\n"
+                                    "range 2B50..2B50 at 359,0 width=3\n"
+                                    "range 25FF..25FF at 362,0 width=3\n"
+                                    "range 1F650..1F650 at 365,0 width=3\n");
+    files.png("fonts/gen/s.png", 370, 7);
     std::atomic<uint32_t> progress{0};
     std::string error = Font::generic.load("gen", progress);
     if (!error.empty()) ADD_FAILURE() << error;
@@ -72,7 +86,8 @@ void GuiTest::SetUpTestSuite() {
     setenv("ALSOFT_DRIVERS", "null", 1);
     AudioManager::init();
     AssetFixture files;
-    for (Sound* sound : {&Sound::buttonClick, &Sound::select, &Sound::switchFlip, &Sound::pageFlip, &Sound::itemClick}) {
+    for (Sound* sound :
+         {&Sound::buttonClick, &Sound::select, &Sound::switchFlip, &Sound::pageFlip, &Sound::itemClick, &Sound::rain}) {
         files.text("sounds/" + sound->getName() + ".wav", silentWav());
         sound->load();
     }

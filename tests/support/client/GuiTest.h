@@ -1,7 +1,9 @@
 #pragma once
 // The base of widget tests. It gives the generic font known glyph widths
 // (height 7; printable ASCII 3 wide except 'i' 1 and 'm' 5; U+00E9 and U+20AC
-// 4 wide; the mask dot U+25CF 2 wide), gives the white material and the
+// 4 wide; the mask dot U+25CF 2 wide; 13 emoji 3 wide: U+2600, U+2601,
+// U+27BF, U+FE00, U+1F1E6, U+1F300, U+1F600 to U+1F602, U+1F64F, U+1F680,
+// U+1F6FF and U+1FAFF, and U+2B50, U+25FF and U+1F650, which are none), gives the white material and the
 // cursor and icon images a size, and drives the project clock, the
 // keyboard state and the mouse position from the test. Sounds play on OpenAL's null device, so a
 // test can count which ones started. The toolkit's statics are reset after
