@@ -60,4 +60,5 @@ inline PlayerItems& playerItems() {
 struct PlayerTestAccess {
     // Steps since the host last took a client state.
     static int& stepsSinceAccepted(Player& player) { return player.stepsSinceAccepted; }
+    static Player::DigState& digState(Player& player) { return player.digState; }
 };
