@@ -31,7 +31,9 @@ glm::vec3 relativeToEye(const fixed3& position, const Player& viewer) {
 }
 
 glm::vec3 cellRelativeToEye(const Entity::BlockPosition& cell, const Player& viewer) {
-    const auto toFixed = [](cint<int> c) { return fixed::fromRaw(static_cast<long long>(static_cast<int>(c)) << 32); };
+    const auto toFixed = [](cint<int> c) {
+        return fixed::fromRaw(static_cast<long long>(static_cast<int>(c)) * 4294967296LL);
+    };
     return relativeToEye({toFixed(cell.x), toFixed(cell.y), toFixed(cell.z)}, viewer);
 }
 

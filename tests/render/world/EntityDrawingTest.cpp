@@ -206,7 +206,8 @@ TEST_F(EntityDrawingTest, TheNameTagStandsThreeBlocksUpCentredAndShowsItsBackToT
     const glm::vec3 offset(-1.5f, -0.125f, -0.5f); // a tag of 24 × 2 × 8 voxels
     const fixed3 eye = viewer->getEyePos();
     const glm::vec3 eyeAt(float(double(eye.x)), float(double(eye.y)), float(double(eye.z)));
-    for (const glm::vec3 at : {glm::vec3(10.0f, 4.0f, 2.0f), glm::vec3(-3.0f, -8.0f, 0.0f), glm::vec3(0.5f, 9.0f, 0.0f)}) {
+    for (const glm::vec3 at :
+         {glm::vec3(10.0f, 4.0f, 2.0f), glm::vec3(-3.0f, -8.0f, 0.0f), glm::vec3(0.5f, 9.0f, 0.0f)}) {
         SCOPED_TRACE(at.x);
         player->setPosition({fixed(double(at.x)), fixed(double(at.y)), fixed(double(at.z))});
         const glm::mat4 m = EntityDrawing::nameTagMatrix(*player, *viewer, offset);
