@@ -20,11 +20,24 @@ size_t readCell(const uint8_t* data, size_t size, Entity::BlockPosition& p) {
     return used;
 }
 
+// A peer's area that no rig could have is not taken (0).
 size_t readArea(const uint8_t* data, size_t size, MiningRigEntity::Area& area) {
     int32_t v[6];
     size_t used = deserialize(data, size, v[0], v[1], v[2], v[3], v[4], v[5]);
-    if (used) area = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    if (!used) return 0;
+    const MiningRigEntity::Area read{v[0], v[1], v[2], v[3], v[4], v[5]};
+    if (!MiningRigEntity::isPlausibleArea(read)) {
+        Log::warn("MiningRigEntity: refused a work area of more than " +
+                  std::to_string(MiningRigEntity::maxAreaSpan) + " blocks along an axis");
+        return 0;
+    }
+    area = read;
     return used;
+}
+
+// The wrapped distance from a to b, as far as it is not negative.
+int64_t spanOf(cint<int> a, cint<int> b) {
+    return static_cast<int64_t>(static_cast<int>(b - a));
 }
 
 void putArea(std::vector<uint8_t>& out, const MiningRigEntity::Area& a) {
@@ -128,6 +141,41 @@ uint64_t MiningRigEntity::deserializeState(const uint8_t* data, uint64_t size) {
     size_t cell = miningrigentity::readCell(data + 1 + area, size - 1 - area, head);
     if (!cell) return 0;
     return 1 + area + cell;
+}
+
+bool MiningRigEntity::isPlausibleArea(const Area& area) {
+    for (int64_t span : {miningrigentity::spanOf(area.minX, area.maxX), miningrigentity::spanOf(area.minY, area.maxY),
+                         miningrigentity::spanOf(area.minZ, area.maxZ)})
+        if (span < 0 || span > maxAreaSpan) return false;
+    return true;
+}
+
+void MiningRigEntity::collectDrawnCells(const Area& area, const BlockPosition& head, const Area& view,
+                                        std::vector<DrawnCell>& out) {
+    if (!isPlausibleArea(area)) return;
+    if (area.overlaps(view)) {
+        const int64_t spanX = miningrigentity::spanOf(area.minX, area.maxX);
+        for (int64_t k = 0; k < spanX; ++k) {
+            const cint<int> x = area.minX + static_cast<int>(k);
+            if (x != head.x) out.push_back({DrawnPart::AxelX, {x, head.y, area.minZ}});
+        }
+        const int64_t spanY = miningrigentity::spanOf(area.minY, area.maxY);
+        for (int64_t k = 0; k < spanY; ++k) {
+            const cint<int> y = area.minY + static_cast<int>(k);
+            if (y != head.y) out.push_back({DrawnPart::AxelY, {head.x, y, area.minZ}});
+        }
+        out.push_back({DrawnPart::Joint, {head.x, head.y, area.minZ}});
+    }
+    // Above the head, inside the view box (whose height bounds the count).
+    const cint<int> above = head.z + 1;
+    const cint<int> from = above < view.minZ ? view.minZ : above;
+    const cint<int> to = area.minZ < view.maxZ ? area.minZ : view.maxZ;
+    const int64_t count = miningrigentity::spanOf(from, to);
+    const int64_t viewHeight = miningrigentity::spanOf(view.minZ, view.maxZ);
+    for (int64_t k = 0; k < count && k < viewHeight; ++k) {
+        const cint<int> z = from + static_cast<int>(k);
+        out.push_back({z == above ? DrawnPart::Laser : DrawnPart::Pipe, {head.x, head.y, z}});
+    }
 }
 
 bool MiningRigEntity::registerInterests(std::vector<std::function<float(glm::ivec3)>>& out) {

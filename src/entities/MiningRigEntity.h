@@ -2,7 +2,8 @@
 // The moving parts of a mining rig: on the host it follows its rig
 // machine, tells clients the work area and the drill head's position, and
 // ranks the head's chunk first among the chunks to load; it leaves the
-// world when the rig goes.
+// world when the rig goes. Clients draw its axles, joint, pipe and laser
+// (collectDrawnCells says where).
 //
 // State: u8 bound; the work area as six i32 (min x, y, z, max x, y, z);
 // the head as three i32. Messages: code 0 with the work area and head,
@@ -24,6 +25,17 @@ public:
     // The local world registers it for chunk interest when it spawns it.
     static constexpr bool registersInterestOnSpawn = true;
     using Area = BoundingBox<cint<int>>;
+    // A work area from a peer spanning more than this on an axis (or less
+    // than nothing) is refused: a rig's area is 5 × 5 × 1.
+    static constexpr int maxAreaSpan = 64;
+
+    // The models a client draws, and where.
+    enum class DrawnPart : uint8_t { AxelX, AxelY, Joint, Pipe, Laser };
+    struct DrawnCell {
+        DrawnPart part;
+        BlockPosition cell;
+        friend bool operator==(const DrawnCell& a, const DrawnCell& b) { return a.part == b.part && a.cell == b.cell; }
+    };
 
     // On the host, for the rig at the position.
     MiningRigEntity(World& world, uint64_t id, const BlockPosition& rigPosition);
@@ -47,6 +59,15 @@ public:
 
     // The chunk origin holding a cell.
     static BlockPosition chunkOf(const BlockPosition& cell);
+    // What a viewer with the view box `view` sees of a rig: while the work
+    // area and the view box overlap, an x axle at every x of the area but
+    // the head's (on the head's row), a y axle likewise along y, and the
+    // joint over the head, all at the area's lowest z; then, within the view
+    // box, the laser just above the head and pipe up to below that z.
+    static void collectDrawnCells(const Area& area, const BlockPosition& head, const Area& view,
+                                  std::vector<DrawnCell>& out);
+    // Whether an area is one a rig could have.
+    static bool isPlausibleArea(const Area& area);
 
 private:
     void sendBind();

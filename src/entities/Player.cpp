@@ -944,6 +944,7 @@ uint64_t Player::deserializeState(const uint8_t* data, uint64_t size) {
     SerialCodec<ItemContainer>::encode(stores, scratch);
     SerialCodec<ItemContainer>::decode(stores.data(), stores.size(), itemContainer);
     name = std::move(newName);
+    if (!(skin == newSkin)) ++skinStamp;
     skin = std::move(newSkin);
     milestoneProgress = std::move(newProgress);
     crouching = newCrouching;

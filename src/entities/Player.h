@@ -225,6 +225,8 @@ public:
     int pullFluidFromEquipment(const std::string& fluidName, int amount);
     // The light the hot bar's stacks give off: each stack's glow times its count.
     glm::vec3 getGlowColor();
+    // Client: the light the player carries, as its drawing works it out each frame.
+    void setCarriedLight(const LightSource& light) { setEntityLight(light); }
 
     // ---- Map pins ----
     // The first pin of that name, or null.
@@ -373,6 +375,9 @@ public:
     std::vector<std::string>& getStomach() { return stomach; }
     uint32_t getDigestionCounter() const { return digestionCounter; }
     VoxelSprite& getSkin() { return skin; }
+    // Counts the skins a record brought in: a client's model of this player
+    // is made again when it changes.
+    uint32_t getSkinStamp() const { return skinStamp; }
     bool isTyping() const { return typing; }
     // Whether the crosshair and the HUD are drawn (the client's own switch).
     bool isHudVisible() const { return hudVisible; }
@@ -420,6 +425,7 @@ private:
     std::string name;
     DigState digState;
     VoxelSprite skin;
+    uint32_t skinStamp = 0;
     bool noclip = false;
     bool crouching = false;
     int footstepSide = -1;

@@ -21,6 +21,7 @@
 #include "core/Settings.h"
 #include "core/Sound.h"
 #include "core/Vec.h"
+#include "items/ItemRegistry.h"
 #include "entities/Player.h"
 #include "controllers/ControllerChannel.h"
 #include "controllers/GadgetController.h"
@@ -30,6 +31,7 @@
 #include "gui/Color.h"
 #include "gui/Column.h"
 #include "gui/GuiControllerView.h"
+#include "gui/ItemDrawing.h"
 #include "gui/Panel.h"
 #include "gui/Row.h"
 #include "gui/Widget.h"
@@ -373,12 +375,14 @@ void WorldDisplay::drawOverlays(GuiPainter& ctx) {
     ctx.drawText(Font::generic, 19, vh - 36, world->getTypingIndicatorString());
 
     if (m_hudWidgets.empty()) buildHudWidgets();
-    if (player->isHudVisible())
+    if (player->isHudVisible()) {
         for (const std::unique_ptr<Widget>& widget : m_hudWidgets) {
             widget->onResize(glm::ivec2(vw, vh));
             widget->absPos = glm::ivec2(0, 0);
             widget->draw(ctx);
         }
+        drawFoodBar(ctx);
+    }
 
     if (isWidgetSet()) {
         GuiPainter::color = glm::vec4(0, 0, 0, 0.5f);
@@ -476,6 +480,38 @@ void WorldDisplay::drawDebugOverlay(GuiPainter& ctx) {
     const std::string aboutText = about.str();
     const int width = TextLayout::measure(Font::generic, aboutText).x;
     ctx.drawText(Font::generic, ctx.getVirtualWidth() - width - 1, 15, aboutText);
+}
+
+void WorldDisplay::drawFoodBar(GuiPainter& ctx) {
+    const int vw = ctx.getVirtualWidth(), vh = ctx.getVirtualHeight();
+    const int x = vw - 13;
+    const std::vector<std::string>& stomach = player->getStomach();
+    if (!stomach.empty()) {
+        // The first food sinks by up to a square as it is digested.
+        const uint64_t steps = Player::getFeedingSteps(stomach.front());
+        const uint64_t counter = std::min<uint64_t>(player->getDigestionCounter(), steps);
+        int y = vh - 36 + static_cast<int>(counter * 8 / steps);
+        for (const std::string& food : stomach) {
+            GuiPainter::color = Color::gadgetBackground;
+            ctx.drawRect(x, y, 8, 8);
+            const Item* item = itemRegistry.getItemByName(food);
+            if (const Material* icon = item ? ItemDrawing::iconOf(*item) : nullptr) {
+                GuiPainter::color = glm::vec4(1.0f);
+                ctx.drawMaterial(*icon, x, y);
+            }
+            y -= 8;
+        }
+    }
+    glm::vec4 target(0.0f, 0.0f, 0.0f, 1.0f);
+    if (player->isStarving())
+        target = Color::negativeStat;
+    else if (stomach.size() == 1 && (sdl::getTicks() / 1000) % 2 == 1)
+        target = Color::warning;
+    m_foodBarColor += (target - m_foodBarColor) * 0.1f;
+    GuiPainter::color = m_foodBarColor;
+    ctx.drawRect(x, vh - 28, 8, 8);
+    GuiPainter::color = glm::vec4(1.0f);
+    ctx.drawMaterial(Material::ondrelAvatar, x, vh - 28);
 }
 
 // ---- Models in the world -----------------------------------------------------

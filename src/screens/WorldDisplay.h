@@ -21,6 +21,7 @@
 
 #include "render/AudioSource.h"
 #include "render/LightingStage.h"
+#include "render/world/PlayerLooks.h"
 #include "screens/InputManager.h"
 #include "screens/WidgetDisplay.h"
 
@@ -98,6 +99,13 @@ public:
     void drawMeshedIconFlat(GraphicsContext& context, const Material& icon, const glm::mat4& transform);
     // A model stretched over a world box (grown by 0.0001 on every side).
     void drawModelInBox(GraphicsContext& context, const Model& model, const BoundingBox<fixed>& box);
+    // The models of the players drawn on this screen.
+    PlayerLooks& getPlayerLooks() { return playerLooks; }
+    // The HUD's stomach: the foods stacked upward at the right edge, the
+    // first sinking as it is digested, over the avatar square whose colour
+    // eases to red when starving, flashes amber on odd seconds with one food
+    // left, and is black otherwise.
+    void drawFoodBar(GuiPainter& ctx);
     // The slab model of an icon; null while the icon has no pixels.
     const std::shared_ptr<Model>& getMaterialModel(const Material& icon);
 
@@ -153,6 +161,8 @@ private:
     bool m_guiCloseRequested = false;
     std::unique_ptr<WorldGraphics> graphics;
     std::unordered_map<const Material*, std::shared_ptr<Model>> materialModels;
+    PlayerLooks playerLooks;
+    glm::vec4 m_foodBarColor{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_thirdPerson = false;
     bool m_showDebugOverlay = false;
     bool m_showPlayerList = false;

@@ -1,11 +1,13 @@
 // The mining rig's drill head: binding to its rig, following the drill
 // through two layers (the head's path against the serpentine order), the
 // chunk interest that changes only when the head changes chunk, leaving
-// with the rig, and a client's copy built from the state record and the
-// host's messages.
+// with the rig, a client's copy built from the state record and the
+// host's messages, and the cells a client draws for a view box.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <string>
 #include <memory>
 
 #include "blocks/BlockRegistry.h"
@@ -201,12 +203,16 @@ TEST_F(MiningRigEntityTest, AClientCopyFollowsTheHostsStateAndMessages) {
     std::vector<uint8_t> bind{0};
     serializeInto(bind, int32_t(0), int32_t(0), int32_t(0), int32_t(5), int32_t(5), int32_t(1), int32_t(7),
                   int32_t(8), int32_t(9));
+    std::vector<uint8_t> hugeBind{0};
+    serializeInto(hugeBind, int32_t(INT32_MIN), int32_t(0), int32_t(0), int32_t(INT32_MAX), int32_t(5), int32_t(1),
+                  int32_t(7), int32_t(8), int32_t(9));
     const Row rows[] = {
         {"message 1 moves the head", headMessage(1, moved), false, moved},
         {"an unknown code changes nothing", headMessage(2, moved), false, {0, 0, 0}},
         {"an empty message 0 still binds", {0}, true, {0, 0, 0}},
         {"message 0 takes the area and the head", bind, true, {7, 8, 9}},
         {"a message 1 cut short changes nothing", {1, 5, 0, 0}, false, {0, 0, 0}},
+        {"message 0 with an area no rig has binds but takes nothing", hugeBind, true, {0, 0, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -220,6 +226,85 @@ TEST_F(MiningRigEntityTest, AClientCopyFollowsTheHostsStateAndMessages) {
     MiningRigEntity empty(client, "main:miningRigEntity", 10);
     EXPECT_EQ(empty.deserializeState(state.data(), 0), 0u);
     EXPECT_EQ(empty.deserializeState(state.data(), state.size()), state.size());
+    // A stored or sent area wider than any rig's is refused whole.
+    std::vector<uint8_t> huge{1};
+    huge.insert(huge.end(), hugeBind.begin() + 1, hugeBind.end());
+    MiningRigEntity refused(client, "main:miningRigEntity", 11);
+    EXPECT_EQ(refused.deserializeState(huge.data(), huge.size()), 0u);
+    EXPECT_EQ(int(refused.getWorkArea().minX), 0);
+}
+
+using Part = MiningRigEntity::DrawnPart;
+using Cells = std::vector<MiningRigEntity::DrawnCell>;
+
+std::string describeCells(const Cells& cells) {
+    static const char* const names[] = {"axelX", "axelY", "joint", "pipe", "laser"};
+    std::string out;
+    for (const auto& c : cells)
+        out += std::string(names[int(c.part)]) + "(" + std::to_string(int(c.cell.x)) + "," +
+               std::to_string(int(c.cell.y)) + "," + std::to_string(int(c.cell.z)) + ") ";
+    return out;
+}
+
+// The axles and joint of the 5 × 5 area at x 10-14, y 20-24, z 40 with the
+// head under (12, 22).
+Cells axlesOfTheArea() {
+    return {{Part::AxelX, {10, 22, 40}}, {Part::AxelX, {11, 22, 40}}, {Part::AxelX, {13, 22, 40}},
+            {Part::AxelX, {14, 22, 40}}, {Part::AxelY, {12, 20, 40}}, {Part::AxelY, {12, 21, 40}},
+            {Part::AxelY, {12, 23, 40}}, {Part::AxelY, {12, 24, 40}}, {Part::Joint, {12, 22, 40}}};
+}
+
+// Pipe at (12, 22, z) for z from `from` below `to`, after the given cells.
+Cells withPipe(Cells cells, int from, int to) {
+    for (int z = from; z < to; ++z) cells.push_back({Part::Pipe, {12, 22, z}});
+    return cells;
+}
+
+TEST(MiningRigEntityDrawing, CellsDrawnForWorkAreasHeadsAndViewBoxes) {
+    using Area = MiningRigEntity::Area;
+    const Area area{10, 20, 40, 15, 25, 41};
+    constexpr int lo = INT32_MIN, hi = INT32_MAX;
+    struct Row {
+        const char* name;
+        Area area;
+        Position head;
+        Area view;
+        Cells expected;
+    };
+    const Row rows[] = {
+        {"a view over the area and the shaft: axles, joint and the pipe from the view's floor",
+         area, {12, 22, 30}, {0, 16, 32, 32, 48, 48}, withPipe(axlesOfTheArea(), 32, 40)},
+        {"the laser just above the head, the pipe up to below the axles",
+         area, {12, 22, 36}, {0, 16, 32, 32, 48, 48},
+         withPipe([] { Cells c = axlesOfTheArea(); c.push_back({Part::Laser, {12, 22, 37}}); return c; }(), 38, 40)},
+        {"a view below the area: no axles, only the laser inside the view",
+         area, {12, 22, 30}, {0, 16, 16, 32, 48, 32}, {{Part::Laser, {12, 22, 31}}}},
+        {"a view beside the area at its height: no axles, the pipe within the view's heights",
+         area, {12, 22, 30}, {100, 16, 32, 132, 48, 48}, withPipe({}, 32, 40)},
+        {"a view that only touches the area's top face draws no axles",
+         area, {12, 22, 39}, {0, 16, 41, 32, 48, 57}, {}},
+        {"the head just below the axles: nothing between them",
+         area, {12, 22, 39}, {0, 16, 32, 32, 48, 48}, axlesOfTheArea()},
+        {"a head beside the area's rows: every axle cell and the joint outside it",
+         area, {9, 26, 39}, {0, 16, 32, 32, 48, 48},
+         {{Part::AxelX, {10, 26, 40}}, {Part::AxelX, {11, 26, 40}}, {Part::AxelX, {12, 26, 40}},
+          {Part::AxelX, {13, 26, 40}}, {Part::AxelX, {14, 26, 40}}, {Part::AxelY, {9, 20, 40}},
+          {Part::AxelY, {9, 21, 40}}, {Part::AxelY, {9, 22, 40}}, {Part::AxelY, {9, 23, 40}},
+          {Part::AxelY, {9, 24, 40}}, {Part::Joint, {9, 26, 40}}}},
+        {"a shaft across the bottom edge of the coordinates is drawn through it",
+         {10, 20, lo + 2, 15, 25, lo + 3}, {12, 22, hi - 1}, {100, 16, hi - 15, 132, 48, lo + 17},
+         {{Part::Laser, {12, 22, hi}}, {Part::Pipe, {12, 22, lo}}, {Part::Pipe, {12, 22, lo + 1}}}},
+        {"an area wider than any rig's draws nothing",
+         {lo, 20, 40, hi, 25, 41}, {12, 22, 30}, {0, 16, 32, 32, 48, 48}, {}},
+        {"a head far below a tall view: the pipe stays within the view",
+         area, {12, 22, lo}, {0, 16, 0, 32, 48, 48}, withPipe(axlesOfTheArea(), 0, 40)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Cells cells;
+        MiningRigEntity::collectDrawnCells(row.area, row.head, row.view, cells);
+        EXPECT_EQ(cells, row.expected) << describeCells(cells) << "\nexpected " << describeCells(row.expected);
+    }
 }
 
 } // namespace mining_rig_entity_test

@@ -264,6 +264,35 @@ TEST_F(MiningRigTest, AnUnloadedTargetChunkIsRequestedOnceAndHeldWhileItLoads) {
     EXPECT_EQ(rig->getStats().blocksMined, 1);
 }
 
+TEST_F(MiningRigTest, TheTargetChunkIsHeldWhileTheWorldPurgesBetweenSteps) {
+    // Two purge passes between the rig's steps: a chunk nobody holds is
+    // gone by the second one, and asking for it again would start a new load
+    // every other step.
+    world.holdChunks = true;
+    rig->setCursor({0, 0, -8});
+    giveEnergy(1000);
+    const size_t before = world.waiting.size();
+    for (int k = 0; k < 6; ++k) {
+        rig->updateAll();
+        world.housekeep();
+        world.housekeep();
+    }
+    ASSERT_EQ(world.waiting.size(), before + 1);
+    const std::shared_ptr<Chunk> target = world.waiting.back();
+    EXPECT_FALSE(target->isPurged());
+    EXPECT_EQ(rig->getStats().blocksMined, 0);
+    // Loaded at last, the same chunk is dug in.
+    target->markLoadingComplete();
+    world.holdChunks = false;
+    world.put(rig->getDrillPos(), "test:ore");
+    ASSERT_EQ(world.chunkAt(rig->getDrillPos()), target);
+    const Position dug = rig->getDrillPos();
+    rig->updateAll();
+    EXPECT_EQ(rig->getStats().blocksMined, 1);
+    EXPECT_EQ(world.nameAt(dug), "main:air");
+    EXPECT_FALSE(target->isPurged());
+}
+
 TEST_F(MiningRigTest, StopsAboveTheBottomEdgeOfTheCoordinates) {
     // Layers 0, -1, -2 lie at INT_MIN + 2, + 1 and INT_MIN; layer -3 would
     // wrap round to the top of the world.

@@ -5,6 +5,7 @@
 // bindings; and the layer drawn over the world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,8 +30,11 @@
 #include "core/Settings.h"
 #include "entities/Entity.h"
 #include "entities/Player.h"
+#include "platform/Sdl.h"
 #include "gui/Color.h"
 #include "gui/Widget.h"
+#include "items/Food.h"
+#include "items/ItemRegistry.h"
 #include "render/Font.h"
 #include "render/Material.h"
 #include "screens/EscapeMenu.h"
@@ -416,6 +420,92 @@ TEST_F(WorldDisplayPlayTest, AFatalWorldErrorLeavesThroughTheShutdownScreen) {
     ASSERT_TRUE(message);
     EXPECT_EQ(message->getTitle(), "Error");
     EXPECT_EQ(message->getLines(), std::vector<std::string>{"The disk is gone."});
+}
+
+// The stomach at the right edge: the foods stacked upward from the avatar
+// square, the first sinking as it is digested, and the avatar square's
+// colour easing toward red when starving, amber on odd seconds with one food
+// left, black otherwise.
+TEST_F(WorldDisplayPlayTest, TheFoodBarStacksTheStomachOverTheAvatar) {
+    auto drawLayer = [&] {
+        beginFrame(320, 400);
+        game->drawOverlays(painter);
+    };
+    auto squares = [&] {
+        std::vector<glm::ivec2> at;
+        for (const auto& rect : recorder.solids())
+            if (rect.size == glm::ivec2(8, 8) && rect.position.x == 307 && rect.color == Color::gadgetBackground)
+                at.push_back(rect.position);
+        return at;
+    };
+    auto avatarColor = [&] {
+        glm::vec4 color(-1.0f);
+        for (const auto& rect : recorder.solids())
+            if (rect.size == glm::ivec2(8, 8) && rect.position == glm::ivec2(307, 372)) color = rect.color;
+        return color;
+    };
+    // A food of four steps whose icon is the crosshair's picture.
+    const uint32_t steps = 4;
+    // The registry holds nothing else here: it is emptied again afterwards.
+    ASSERT_EQ(itemRegistry.getItemByName("test:barFood"), nullptr);
+    itemRegistry.registerItem<Food>("test:barFood", "Bar food", "crosshair", steps, 100);
+    struct Unregister {
+        ~Unregister() { itemRegistry.shutdown(); }
+    } unregister;
+    ASSERT_EQ(Material::byName("crosshair"), &Material::crosshair);
+    auto icons = [&] {
+        std::vector<glm::ivec2> at;
+        for (const auto& rect : recorder.rects)
+            if (rect.material == &Material::crosshair && rect.position.x == 307) at.push_back(rect.position);
+        return at;
+    };
+    struct Row {
+        const char* name;
+        size_t foods;
+        uint32_t digested;
+        int firstY;
+    };
+    const Row rows[] = {
+        {"three fresh foods", 3, 0, 364},
+        {"the first a quarter digested", 3, 1, 366},
+        {"the first three quarters digested", 3, 3, 370},
+        {"one food just eaten", 1, 0, 364},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        player->setStomach(std::vector<std::string>(row.foods, "test:barFood"));
+        for (uint32_t k = 0; k < row.digested; ++k) player->digestFood();
+        drawLayer();
+        const std::vector<glm::ivec2> at = squares();
+        ASSERT_EQ(at.size(), row.foods);
+        for (size_t k = 0; k < at.size(); ++k) EXPECT_EQ(at[k].y, row.firstY - 8 * int(k)) << k;
+        EXPECT_EQ(icons(), at);
+    }
+
+    struct Tint {
+        const char* name;
+        size_t foods;
+        bool oddSecond;
+        glm::vec4 color;
+    };
+    const Tint tints[] = {
+        {"fed", 3, true, glm::vec4(0, 0, 0, 1)},
+        {"one food left, even second", 1, false, glm::vec4(0, 0, 0, 1)},
+        {"one food left, odd second", 1, true, Color::warning},
+        {"starving", 0, false, Color::negativeStat},
+    };
+    for (const Tint& tint : tints) {
+        SCOPED_TRACE(tint.name);
+        player->setStomach(std::vector<std::string>(tint.foods, "test:barFood"));
+        if ((sdl::getTicks() / 1000 % 2 == 1) != tint.oddSecond) advanceClock(1000);
+        // It eases there over the frames.
+        for (int frame = 0; frame < 80; ++frame) drawLayer();
+        const glm::vec4 color = avatarColor();
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(color[c], tint.color[c], 0.01f) << c;
+        EXPECT_TRUE(std::any_of(recorder.rects.begin(), recorder.rects.end(), [](const auto& rect) {
+            return rect.material == &Material::ondrelAvatar && rect.position == glm::ivec2(307, 372);
+        }));
+    }
 }
 
 // Over the world: the crosshair in the middle, the hot bar with the

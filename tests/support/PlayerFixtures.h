@@ -105,4 +105,5 @@ inline GadgetItems& gadgetItems() {
 struct PlayerTestAccess {
     // Steps since the host last took a client state.
     static int& stepsSinceAccepted(Player& player) { return player.stepsSinceAccepted; }
+    static Player::DigState& digState(Player& player) { return player.digState; }
 };

@@ -26,6 +26,7 @@
 #include "render/world/EntityDrawing.h"
 #include "render/world/ModelStage.h"
 #include "render/world/ParticlesStage.h"
+#include "render/world/PlayerLooks.h"
 #include "render/world/TerrainStage.h"
 #include "render/world/WorldGraphics.h"
 #include "screens/WorldDisplay.h"
@@ -172,6 +173,7 @@ void FrameDrawer::setModelMatrix(const glm::mat4& model) { modelStage->setModelM
 void FrameDrawer::drawEntities(GraphicsContext& ctx) {
     display.getWorld()->forEachEntity(
         [this, &ctx](const std::shared_ptr<Entity>& entity) { EntityDrawing::draw(*entity, ctx, display); });
+    display.getPlayerLooks().endFrame();
 }
 
 void FrameDrawer::writeStageDebugLines(std::ostream& out) const {

@@ -67,6 +67,7 @@ public:
     const Frustum& getFrustum() const { return frustum; }
     LightingStage& getLightingStage() { return *lightingStage; }
     ModelStage& getModelStage() { return *modelStage; }
+    TerrainStage& getTerrainStage() { return *terrainStage; }
     ParticlesStage& getParticlesStage() { return *particlesStage; }
     const glm::mat4& getProjection() const { return projection; }
     const glm::mat4& getView() const { return view; }

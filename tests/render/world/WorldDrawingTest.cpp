@@ -27,6 +27,7 @@
 #include "core/Bitmap.h"
 #include "core/Settings.h"
 #include "entities/ItemEntity.h"
+#include "entities/MiningRigEntity.h"
 #include "entities/Player.h"
 #include "items/BasicItem.h"
 #include "items/ItemStack.h"
@@ -34,6 +35,7 @@
 #include "render/BlockLoadingTasks.h"
 #include "render/GraphicsContext.h"
 #include "render/LightingStage.h"
+#include "render/Font.h"
 #include "render/Material.h"
 #include "render/vk/ShaderModule.h"
 #include "render/world/ChunkWindow.h"
@@ -48,6 +50,7 @@
 #include "render/world/StarCells.h"
 #include "render/world/WorldGraphics.h"
 #include "screens/WorldDisplay.h"
+#include "support/AssetFixture.h"
 #include "support/ChunkFixtures.h"
 #include "support/LogCapture.h"
 #include "support/WorldgenFixtures.h"
@@ -110,6 +113,7 @@ public:
     }
     uint64_t getWorldTime() const override { return worldTime; }
     void addEntity(uint64_t id, std::shared_ptr<Entity> entity) { entities[id] = std::move(entity); }
+    void removeEntity(uint64_t id) { entities.erase(id); }
     void putBeltView(uint64_t id, const BeltView& view) {
         // As a world takes a report: the new view gets its sprite node.
         std::unique_lock<std::shared_mutex> lock(beltViewLock);
@@ -167,7 +171,7 @@ protected:
         if (context) context->getDevice()->waitIdle();
         if (window) window->purge();
         Display::navStack.clear();
-        Model::player.reset();
+        Model::releaseAll();
         world.reset();
         player.reset();
         settings = Settings();
@@ -389,6 +393,17 @@ int countAround(const testutil::Pixels& shot, std::array<uint32_t, 2> at, int ra
     return count;
 }
 bool isRed(const Rgb& c) { return c[0] > c[1] + 50 && c[0] > c[2] + 50; }
+bool isYellow(const Rgb& c) { return c[0] > c[2] + 60 && c[1] > c[2] + 60; }
+bool isDark(const Rgb& c) { return std::max({c[0], c[1], c[2]}) < 50; }
+
+// A model of one solid colour filling its 8 × 8 × 8 voxels.
+std::shared_ptr<Model> solidCube(RGBABytes colour) {
+    VoxelSprite cube(glm::ivec3(8, 8, 8));
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) cube.at(x, y, z) = colour;
+    return VoxelSpriteRenderer(cube).makeModel();
+}
 bool isMagenta(const Rgb& c) { return c[0] > c[1] + 50 && c[2] > c[1] + 50; }
 
 // The world time of the seed's weather with the most rain, or the first
@@ -471,6 +486,73 @@ TEST_F(WorldDrawingTest, PlayersTorchFlamesBeltItemsAndRainAreDrawnIntoTheWorld)
         world->addEntity(2, other);
         const testutil::Pixels shot = screenshot();
         EXPECT_GE(countAround(shot, modelAt, 2, isRed), 20) << describe(pixel(shot, modelAt[0], modelAt[1]));
+    }
+    {
+        SCOPED_TRACE("the other player's name tag, a mining rig's drill head and the block selector");
+        // A font in which every character is a solid block 3 pixels wide.
+        {
+            testutil::AssetFixture files;
+            files.text("fonts/tag/tag.def", "glyphHeight 7\nsheet s\nrange FFFD..FFFD at 0,0 width=3\n");
+            files.png("fonts/tag/s.png", 3, 7, {"###", "###", "###", "###", "###", "###", "###"});
+            std::atomic<uint32_t> progress{0};
+            ASSERT_EQ(Font::generic.load("tag", progress), "");
+            // Its sheet goes up with the next frames; the count comes after it.
+            for (int frame = 0; frame < 100 && progress.load() < 1; ++frame) ASSERT_TRUE(presentFrame());
+            ASSERT_EQ(progress.load(), 1u);
+        }
+        // The tag's black bar 3 blocks above the other player.
+        const auto tagAt = at({11.5f, 14.5f, 3.0f});
+        EXPECT_EQ(countAround(empty, tagAt, 2, isDark), 0);
+
+        // A client's drill head: the area's axles at z = 4 ahead and above,
+        // the head at (6, 14, 0) with the laser and pipe above it.
+        for (auto* model : {&Model::miningRigAxelX, &Model::miningRigAxelY, &Model::miningRigJoint,
+                            &Model::miningRigPipe, &Model::miningRigLaser})
+            *model = solidCube(RGBABytes{230, 200, 20, 255});
+        auto rig = std::make_shared<MiningRigEntity>(*world, "main:miningRigEntity", 3);
+        std::vector<uint8_t> bind{0};
+        serializeInto(bind, int32_t(5), int32_t(11), int32_t(4), int32_t(10), int32_t(16), int32_t(5), int32_t(6),
+                      int32_t(14), int32_t(0));
+        rig->onMessage(bind.data(), bind.size());
+        world->addEntity(3, rig);
+        const auto axleAt = at({8.5f, 14.5f, 4.5f}), jointAt = at({6.5f, 14.5f, 4.5f}),
+                   pipeAt = at({6.5f, 14.5f, 2.5f}), laserAt = at({6.5f, 14.5f, 1.5f});
+        for (const auto& spot : {axleAt, jointAt, pipeAt, laserAt}) EXPECT_EQ(countAround(empty, spot, 2, isYellow), 0);
+
+        const testutil::Pixels shot = screenshot();
+        EXPECT_GE(countAround(shot, tagAt, 2, isDark), 10) << describe(pixel(shot, tagAt[0], tagAt[1]));
+        EXPECT_GE(countAround(shot, axleAt, 2, isYellow), 10) << describe(pixel(shot, axleAt[0], axleAt[1]));
+        EXPECT_GE(countAround(shot, jointAt, 2, isYellow), 10) << describe(pixel(shot, jointAt[0], jointAt[1]));
+        EXPECT_GE(countAround(shot, pipeAt, 2, isYellow), 10) << describe(pixel(shot, pipeAt[0], pipeAt[1]));
+        EXPECT_GE(countAround(shot, laserAt, 2, isYellow), 10) << describe(pixel(shot, laserAt[0], laserAt[1]));
+        world->removeEntity(3);
+
+        // Looking down at the ground 4 blocks ahead: the selected block (which
+        // a hand cannot dig) turns red, the block two further on stays green.
+        player->setPitch(0.51f);
+        if (player->getForwardVector().z > 0) player->setPitch(-0.51f);
+        const glm::vec3 forward = player->getForwardVector();
+        const glm::vec3 hit = eyeAt - forward * (eyeAt.z / forward.z);
+        const glm::vec3 cell(std::floor(hit.x), std::floor(hit.y), -1.0f);
+        world->addEntity(1, player); // drawn as a client's world draws its own player
+        const testutil::Pixels selected = screenshot();
+        const FrameUniforms looking = display().getFrameDrawer()->getUniforms();
+        const auto onGround = [&](float x, float y) {
+            const auto spot = projectToShot(looking, glm::vec3(x, y, 0.0f) - eyeAt, selected);
+            return pixel(selected, spot[0], spot[1]);
+        };
+        const Rgb beside = onGround(cell.x + 2.5f, cell.y + 0.5f);
+        EXPECT_TRUE(isGround(beside)) << describe(beside);
+        // Four points of the block's top face, away from the crosshair.
+        int turnedRed = 0;
+        for (const glm::vec2 corner : {glm::vec2(0.2f, 0.2f), glm::vec2(0.8f, 0.2f), glm::vec2(0.2f, 0.8f),
+                                       glm::vec2(0.8f, 0.8f)}) {
+            const Rgb tinted = onGround(cell.x + corner.x, cell.y + corner.y);
+            turnedRed += tinted[0] > beside[0] + 60 ? 1 : 0;
+        }
+        EXPECT_GE(turnedRed, 3);
+        player->setPitch(0.0f);
+        world->removeEntity(1);
     }
     {
         SCOPED_TRACE("the flame above a torch emits while the window updates");
