@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "World/Chunk.h"
 #include "World/World.h"
@@ -21,6 +22,10 @@ namespace chunk_window_detail {
 std::shared_ptr<Vk::Device> deviceOfContext() {
     return GraphicsContext::instance ? GraphicsContext::instance->getDevice() : nullptr;
 }
+
+// A slot no particle holds: all zero bytes, as no emitted particle starts
+// when it ends.
+bool isFreeSlot(const ParticlesStage::Particle& particle) { return particle.startTime == particle.endTime; }
 
 } // namespace chunk_window_detail
 
@@ -183,7 +188,7 @@ void ChunkWindow::reprioritiseEncodingChunks() {
 }
 
 void ChunkWindow::update() {
-    particlesRescanned = false;
+    releaseDeadParticles();
     checkReadyChunks();
     checkEncodingChunks();
     for (size_t i = 0; i < effectChunks.size();) {
@@ -304,14 +309,16 @@ void ChunkWindow::emitParticle(const IParticleEmitter::Particle& p) {
 void ChunkWindow::emitParticle(Particle particle) {
     particle.origin = effectOrigin;
     if (particle.startTime == particle.endTime) crash("Particle spawned with the same start and end times!");
-    if (freeParticles.empty() && !particlesRescanned) rescanParticlePool();
-    if (!freeParticles.empty()) {
-        const uint64_t slot = freeParticles.back();
+    uint64_t slot = particleMirror.size();
+    while (!freeParticles.empty()) {
+        const uint64_t free = freeParticles.back();
         freeParticles.pop_back();
-        writeParticle(slot, particle);
-        return;
+        if (free < particleMirror.size() && chunk_window_detail::isFreeSlot(particleMirror[free])) {
+            slot = free;
+            break;
+        }
     }
-    if (particleMirror.size() >= maxParticles) {
+    if (slot == particleMirror.size() && particleMirror.size() >= maxParticles) {
         ++droppedParticles;
         if (!particleDropNoted)
             Log::warn(formatString("The particle pool is full ($+ particles): further particles are dropped.",
@@ -319,28 +326,30 @@ void ChunkWindow::emitParticle(Particle particle) {
         particleDropNoted = true;
         return;
     }
-    writeParticle(particleMirror.size(), particle);
+    writeParticle(slot, particle);
+    particleEnds.emplace_back(particle.endTime, slot);
+    std::push_heap(particleEnds.begin(), particleEnds.end(), std::greater<>());
 }
 
-void ChunkWindow::rescanParticlePool() {
-    particlesRescanned = true;
+void ChunkWindow::releaseDeadParticles() {
     const uint64_t now = static_cast<uint32_t>(sdl::getTicks());
-    uint64_t newSize = 0;
-    std::vector<uint64_t> noted;
-    for (uint64_t slot = 0; slot < particleMirror.size(); ++slot) {
-        const Particle& p = particleMirror[slot];
-        if (p.isAlive(now)) {
-            newSize = slot + 1;
-        } else if (p.startTime != p.endTime) {
-            writeParticle(slot, Particle());
-            noted.push_back(slot);
-        }
+    bool released = false;
+    while (!particleEnds.empty() && now >= particleEnds.front().first) {
+        const uint64_t slot = particleEnds.front().second;
+        std::pop_heap(particleEnds.begin(), particleEnds.end(), std::greater<>());
+        particleEnds.pop_back();
+        writeParticle(slot, Particle());
+        freeParticles.push_back(slot);
+        released = true;
     }
-    particleMirror.resize(newSize);
-    if (gpuParticles) gpuParticles->resize(newSize);
-    freeParticles.clear();
-    for (uint64_t slot : noted)
-        if (slot < newSize) freeParticles.push_back(slot);
+    if (!released) return;
+    uint64_t size = particleMirror.size();
+    while (size > 0 && chunk_window_detail::isFreeSlot(particleMirror[size - 1])) --size;
+    if (size == particleMirror.size()) return;
+    particleMirror.resize(size);
+    if (gpuParticles) gpuParticles->resize(size);
+    // Nothing left to take again: the entries would all be skipped.
+    if (size == 0) freeParticles.clear();
 }
 
 // Lights ----------------------------------------------------------------------

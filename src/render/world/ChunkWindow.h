@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -69,7 +70,10 @@ public:
 
     // The pool never holds more slots than one frame draws; a particle that
     // finds no free slot then is dropped and counted, and the first drop is
-    // logged.
+    // logged. Each update frees the slots of the particles that have died,
+    // in the order of their end times, and cuts the pool after its last live
+    // particle: the work follows the particles born and dying, not the
+    // pool's length.
     static constexpr uint64_t maxParticles = ParticlesStage::maxInstancesPerFrame;
 
     // Particles emitted by block effects and the weather. Their times, on the
@@ -110,7 +114,7 @@ private:
     void detachAll();
     void detachSubmitted();
     void awaitEncoders();
-    void rescanParticlePool();
+    void releaseDeadParticles();
     void onChunkRetained(Chunk& chunk);
     void onChunkReleased(Chunk& chunk);
     void writeParticle(uint64_t slot, const Particle& particle);
@@ -127,8 +131,11 @@ private:
     Box visibleBox{0, 0, 0, 0, 0, 0};
     std::vector<Particle> particleMirror;
     std::unique_ptr<GPUMirroredArray<Particle>> gpuParticles;
+    // Slots given back, newest last; an entry whose slot has since been cut
+    // off or taken again is skipped when met.
     std::vector<uint64_t> freeParticles;
-    bool particlesRescanned = false;
+    // The live slots by end time (a min-heap): the next to die on top.
+    std::vector<std::pair<uint32_t, uint64_t>> particleEnds;
     uint64_t droppedParticles = 0;
     bool particleDropNoted = false;
     bool treeFullNoted = false;

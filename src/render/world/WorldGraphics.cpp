@@ -268,7 +268,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
         .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
         .addDescriptorSetLayout(frameLayout)
         .addDescriptorSetLayout(WorldDisplay::modelDescriptorSetLayout)
-        .addPushConstantRange(0, 128, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT)
+        .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout) // the frame's model instances
         .enableDepthTest()
         .enableDepthWrite()
         .setFrontFace(VK_FRONT_FACE_COUNTER_CLOCKWISE);

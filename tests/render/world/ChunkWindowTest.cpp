@@ -398,7 +398,7 @@ TEST_F(ChunkWindowTest, ParticlePoolReusesDeadSlots) {
     window->emitParticle(particle(2500, 9000));
     EXPECT_EQ(window->getParticleCount(), 3u);
     EXPECT_EQ(window->getParticle(1).endTime, ticks(9000));
-    window->emitParticle(particle(2500, 9100)); // rescanned once per update only: appended
+    window->emitParticle(particle(2500, 9100)); // no dead slot left: appended
     EXPECT_EQ(window->getParticleCount(), 4u);
     // The origin is the player's voxel position outside block effects.
     EXPECT_EQ(window->getParticle(3).origin, glm::ivec3(0, 0, 0));
@@ -407,6 +407,61 @@ TEST_F(ChunkWindowTest, ParticlePoolReusesDeadSlots) {
                           "Particle spawned with the same start and end times!");
 }
 
+
+TEST_F(ChunkWindowTest, ParticlesDieInTheOrderOfTheirEndsAndThePoolIsCutAfterItsLastLiveOne) {
+    makeWindow();
+    static uint64_t now = 1000;
+    platform::setMillisSource([] { return now; });
+    // Each particle is told apart by its red, its life by its end time.
+    auto emit = [&](float tag, uint64_t end) {
+        ChunkWindow::Particle p;
+        p.startTime = static_cast<uint32_t>(sdl::ticksAt(now));
+        p.endTime = static_cast<uint32_t>(sdl::ticksAt(end));
+        p.startColor = {tag, 1, 1, 1};
+        window->emitParticle(p);
+    };
+    struct Step {
+        uint64_t time;                             // the clock, then an update
+        std::vector<std::pair<float, uint64_t>> born; // tag and end time, emitted after the update
+        std::vector<float> living;                 // the tags in the pool afterwards
+        uint64_t poolSize;
+    };
+    const std::vector<Step> steps = {
+        {1000, {{1, 9000}, {2, 2000}, {3, 3000}, {4, 2000}}, {1, 2, 3, 4}, 4},
+        // 2 and 4 die: their slots are zeroed; the live 3 keeps the pool at 3.
+        {2500, {}, {1, 3}, 3},
+        // 3 dies with nothing emitted: the pool is cut after 1.
+        {3500, {}, {1}, 1},
+        // Slots given back and cut off since are not taken again: appended.
+        {3600, {{5, 4000}, {6, 8000}, {7, 4000}}, {1, 5, 6, 7}, 4},
+        // 5 and 7 die; of the slots given back the one below the live 6 is taken.
+        {4100, {{8, 8500}}, {1, 6, 8}, 3},
+        {8600, {}, {1}, 1},
+        {9000, {}, {}, 0},
+        {9100, {{9, 9500}}, {9}, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.time);
+        now = step.time;
+        window->update();
+        for (const auto& [tag, end] : step.born) emit(tag, end);
+        EXPECT_EQ(window->getParticleCount(), step.poolSize);
+        std::vector<float> tags;
+        for (uint64_t slot = 0; slot < window->getParticleCount(); ++slot) {
+            const ChunkWindow::Particle& p = window->getParticle(slot);
+            if (p.startTime != p.endTime) {
+                tags.push_back(p.startColor.r);
+                continue;
+            }
+            // A free slot is all zero bytes.
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&p);
+            EXPECT_TRUE(std::all_of(bytes, bytes + sizeof p, [](uint8_t b) { return b == 0; })) << slot;
+        }
+        std::sort(tags.begin(), tags.end());
+        EXPECT_EQ(tags, step.living);
+    }
+    platform::setMillisSource(nullptr);
+}
 
 TEST_F(ChunkWindowTest, AFullParticlePoolDropsCountsAndLogsOnce) {
     // Torches and rain can emit faster than particles die: the pool stops at

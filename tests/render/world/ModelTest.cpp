@@ -148,7 +148,7 @@ TEST_F(ModelTest, AModelDrawnIntoOffscreenTargetsShowsItsVoxelsFromAbove) {
             .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
             .addDescriptorSetLayout(frameLayout)
             .addDescriptorSetLayout(WorldDisplay::modelDescriptorSetLayout)
-            .addPushConstantRange(0, 128, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT)
+            .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout)
             .addNonBlendedAttachment()
             .addNonBlendedAttachment()
             .addNonBlendedAttachment()
@@ -173,8 +173,21 @@ TEST_F(ModelTest, AModelDrawnIntoOffscreenTargetsShowsItsVoxelsFromAbove) {
     auto pool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, 1);
     auto frameSet = std::make_shared<Vk::DescriptorSet>(device, pool, frameLayout);
     frameSet->setUniformBuffer(0, *uniforms, 0, 496);
-    keep.insert(keep.end(), {framebuffer, pipeline, uniforms, frameSet, color.first, normal.first, position.first,
-                             light.first, depth.first});
+    // The placements: the model matrix and the inverse of projection × view
+    // × model per instance. The draw takes the second; the first lies far
+    // off to the side.
+    auto instances = std::make_shared<Vk::Buffer>(device, 256, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                                  Vk::Buffer::hostMemory);
+    const glm::mat4 decoy = glm::translate(glm::mat4(1.0f), glm::vec3(50.0f, 0.0f, -2.0f));
+    const glm::mat4 records[4] = {decoy, glm::inverse(projection * view * decoy), modelMatrix,
+                                  glm::inverse(projection * view * modelMatrix)};
+    std::memcpy(instances->hostdata(), records, sizeof records);
+    auto instancePool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, 1);
+    auto instanceSet =
+        std::make_shared<Vk::DescriptorSet>(device, instancePool, GraphicsContext::arrayDescriptorSetLayout);
+    instanceSet->setStorageBuffer(0, *instances, 0, VK_WHOLE_SIZE);
+    keep.insert(keep.end(), {framebuffer, pipeline, uniforms, frameSet, instances, instanceSet, color.first,
+                             normal.first, position.first, light.first, depth.first});
 
     std::shared_ptr<Vk::Buffer> colorCopy, normalCopy, positionCopy, lightCopy;
     ASSERT_TRUE(recordFrame([&](GraphicsContext& ctx) {
@@ -186,10 +199,9 @@ TEST_F(ModelTest, AModelDrawnIntoOffscreenTargetsShowsItsVoxelsFromAbove) {
         commands.setViewport(0, 0, float(size), float(size), 0, 1);
         commands.setScissor({{0, 0}, {size, size}});
         commands.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline, 0, *frameSet);
-        const glm::mat4 constants[2] = {modelMatrix, glm::inverse(projection * view * modelMatrix)};
-        commands.pushConstants(*pipeline, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, 128, constants);
         commands.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline, 1, model->getModelSet());
-        commands.draw(36, 1, 0, 0);
+        commands.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, *pipeline, 2, *instanceSet);
+        commands.draw(36, 1, 0, 1);
         commands.endRenderPass();
         auto copy = [&](const Vk::Image& from, uint32_t texelBytes) {
             auto buffer = std::make_shared<Vk::Buffer>(ctx.getDevice(), VkDeviceSize{size} * size * texelBytes,

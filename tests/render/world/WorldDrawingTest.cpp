@@ -30,6 +30,7 @@
 #include "entities/MiningRigEntity.h"
 #include "entities/Player.h"
 #include "items/BasicItem.h"
+#include "items/BlockItem.h"
 #include "items/ItemStack.h"
 #include "platform/Sdl.h"
 #include "render/BlockLoadingTasks.h"
@@ -74,6 +75,13 @@ public:
 
     RGBABytes colour;
     uint32_t reference = 0;
+};
+
+// A plain block whose item is drawn as a model the test gives it.
+class IconBlock : public PlainBlock {
+public:
+    using PlainBlock::PlainBlock;
+    void setIconModel(std::shared_ptr<Model> model) { iconModel = std::move(model); }
 };
 
 // An invisible block whose meta 1 shines orange.
@@ -144,6 +152,8 @@ protected:
             blockRegistry.registerBlock<TorchBlock>("test:torch");
         }
         if (!blockRegistry.isValidBlock("test:flame")) blockRegistry.registerBlock<FlameBlock>("test:flame");
+        if (!blockRegistry.isValidBlock("test:iconBlock"))
+            blockRegistry.registerBlock<IconBlock>("test:iconBlock", RGBABytes{30, 30, 230, 255});
         blockRegistry.getAtlas() = BlockAtlas(); // the palette of an earlier test is freed once uploaded
         for (const char* name : {"test:ground", "test:wall"}) {
             Bitmap icon(glm::uvec2(8, 8));
@@ -172,6 +182,8 @@ protected:
         if (window) window->purge();
         Display::navStack.clear();
         Model::releaseAll();
+        if (blockRegistry.isValidBlock("test:iconBlock"))
+            static_cast<IconBlock&>(blockRegistry.getBlockByName("test:iconBlock")).setIconModel(nullptr);
         world.reset();
         player.reset();
         settings = Settings();
@@ -637,6 +649,76 @@ TEST_F(WorldDrawingTest, PlayersTorchFlamesBeltItemsAndRainAreDrawnIntoTheWorld)
         }
         EXPECT_GE(dropped, 2 * (extra + 1)); // the other player too
         EXPECT_EQ(capture.with("models in one frame").size(), 1u);
+    }
+}
+
+TEST_F(WorldDrawingTest, ManyPlacementsOfOneModelAndAFewOfAnotherAreAllDrawnInOneFrame) {
+    window->setVisibleBox({-32, -32, -32, 48, 48, 48});
+    ASSERT_TRUE(settle());
+    ASSERT_GT(screenshot().width, 0u); // the screen's shared objects, which models need
+    // Players as red bodies 8 × 4 × 15 voxels; dropped block items as blue cubes.
+    VoxelSprite body(glm::ivec3(8, 4, 15));
+    for (int z = 0; z < 15; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) body.at(x, y, z) = RGBABytes{210, 30, 30, 255};
+    Model::player = VoxelSpriteRenderer(body).makeModel();
+    VoxelSprite cube(glm::ivec3(8, 8, 8));
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) cube.at(x, y, z) = RGBABytes{30, 30, 230, 255};
+    auto& block = static_cast<IconBlock&>(blockRegistry.getBlockByName("test:iconBlock"));
+    block.setIconModel(VoxelSpriteRenderer(cube).makeModel());
+    static BlockItem blockKind("test:blockItem");
+
+    // A wall of 7 × 5 items 6 blocks ahead, left of the middle, and three
+    // players to the right of it.
+    std::vector<glm::vec3> items, players;
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 7; ++column) items.push_back({2.5f + float(column), 14.5f, 0.5f + float(row)});
+    for (float x : {10.5f, 12.0f, 13.5f}) players.push_back({x, 14.5f, 0.0f});
+    uint64_t id = 10;
+    for (const glm::vec3& at : items) {
+        ItemStack stack(&blockKind, 1);
+        stack.setStatePtr(new BlockItemState{&block});
+        world->addEntity(id, std::make_shared<ItemEntity>(*world, id, fixed3(fixed(at.x), fixed(at.y), fixed(at.z)),
+                                                          fixed3(fixed(0.0)), std::move(stack)));
+        ++id;
+    }
+    for (const glm::vec3& at : players) {
+        auto other = std::make_shared<Player>(*world, "main:player", id, "other" + std::to_string(id));
+        other->setPosition({fixed(at.x), fixed(at.y), fixed(at.z)});
+        other->setYaw(3.14159265f);
+        world->addEntity(id++, other);
+    }
+
+    testutil::Pixels shot = screenshot();
+    ASSERT_GT(shot.width, 0u);
+    shot = screenshot(); // both frame drawers have drawn the crowd
+    ASSERT_GT(shot.width, 0u);
+    for (int slot = 0; slot < 2; ++slot) {
+        const ModelStage& stage = display().getGraphics()->getFrameDrawer(slot)->getModelStage();
+        EXPECT_EQ(stage.getDrawnThisFrame(), items.size() + players.size());
+        EXPECT_EQ(stage.getDrawCallsThisFrame(), 2u); // one per model
+    }
+    const FrameUniforms& u = display().getFrameDrawer()->getUniforms();
+    const glm::vec3 eyeAt(8.5f, 8.5f, static_cast<float>(static_cast<double>(player->getEyePos().z)));
+    auto at = [&](glm::vec3 point) { return projectToShot(u, point - eyeAt, shot); };
+    auto isBlue = [](const Rgb& c) { return c[2] > c[0] + 50 && c[2] > c[1] + 50; };
+    for (const glm::vec3& item : items) {
+        SCOPED_TRACE("item at x " + std::to_string(item.x) + ", z " + std::to_string(item.z));
+        const auto spot = at(item);
+        ASSERT_GT(spot[0], 2u);
+        ASSERT_LT(spot[0], shot.width - 3);
+        EXPECT_GE(countAround(shot, spot, 1, isBlue), 5) << describe(pixel(shot, spot[0], spot[1]));
+        // Between two items only the ground or the sky.
+        const auto between = at(item + glm::vec3(0.5f, 0.0f, 0.5f));
+        EXPECT_EQ(countAround(shot, between, 0, isBlue), 0);
+    }
+    for (const glm::vec3& standing : players) {
+        SCOPED_TRACE("player at x " + std::to_string(standing.x));
+        const auto spot = at(standing + glm::vec3(0.0f, 0.0f, 1.2f));
+        ASSERT_LT(spot[0], shot.width - 3);
+        EXPECT_GE(countAround(shot, spot, 2, isRed), 20) << describe(pixel(shot, spot[0], spot[1]));
     }
 }
 

@@ -33,14 +33,20 @@ layout(std430, set = 1, binding = 0) readonly buffer Voxels {
     uint voxels[];
 } model;
 
-layout(push_constant) uniform Transform {
+// One record per model drawn; the draw's first instance is its model's first record.
+struct Instance {
     mat4 modelMatrix;
     mat4 inverseProjectionViewModel;
-} transform;
+};
+
+layout(std430, set = 2, binding = 0) readonly buffer Instances {
+    Instance instances[];
+} placed;
 
 layout(location = 0) in vec3 inCorner;
 layout(location = 1) in vec4 inClip;
 layout(location = 2) flat in vec3 inNormal;
+layout(location = 3) flat in uint inInstance;
 
 layout(location = 0) out vec4 outColor;
 layout(location = 1) out vec4 outNormal;
@@ -52,8 +58,9 @@ vec3 srgbToLinear(vec3 c) {
 }
 
 void main() {
+    mat4 modelMatrix = placed.instances[inInstance].modelMatrix;
     vec3 size = vec3(model.size);
-    vec4 far = transform.inverseProjectionViewModel * vec4(inClip.xy / inClip.w, 1.0, 1.0);
+    vec4 far = placed.instances[inInstance].inverseProjectionViewModel * vec4(inClip.xy / inClip.w, 1.0, 1.0);
     vec3 d = normalize(far.xyz);
     vec3 p = inCorner + d * 0.0001;
     vec3 n = inNormal;
@@ -88,13 +95,13 @@ void main() {
     }
     if (!found) discard;
 
-    vec4 q = transform.modelMatrix * vec4(p / 8.0, 1.0);
+    vec4 q = modelMatrix * vec4(p / 8.0, 1.0);
     vec4 clip = frame.projection * frame.view * q;
     gl_FragDepth = clip.z / clip.w;
 
     vec4 bytes = vec4((hit >> 24) & 0xFFu, (hit >> 16) & 0xFFu, (hit >> 8) & 0xFFu, hit & 0xFFu) / 255.0;
     outColor = vec4(srgbToLinear(bytes.rgb), bytes.a);
-    vec3 normal = normalize(mat3(transform.modelMatrix) * n);
+    vec3 normal = normalize(mat3(modelMatrix) * n);
     outNormal = vec4(normal, 1.0);
     outPosition = vec4(q.xyz, 0.0);
     vec3 sun = normalize((frame.skyTransform * vec4(0.0, 1.0, 0.0, 0.0)).xyz);
