@@ -47,14 +47,17 @@ float WeatherManager::getRainIntensity() const {
 void WeatherManager::applyEffects(IParticleEmitter& window) {
     float rain = getRainIntensity();
     uint64_t now = platform::steadyMillis();
-    uint64_t elapsed = now - lastEffectTicks;
+    // A drop lives 800 ms, so a longer gap (frames stalled for hours, a clock
+    // set back) spawns only what that span would show, not millions of drops.
+    constexpr uint64_t dropLife = 800;
+    uint64_t elapsed = now >= lastEffectTicks ? std::min(now - lastEffectTicks, dropLife) : 0;
     lastEffectTicks = now;
     float count = static_cast<float>(elapsed) / 1000 * rain * 5000;
     if (!(count > 0)) return;
 
     std::mt19937 generator(std::random_device{}());
     auto unit = [&generator] { return static_cast<float>(generator() >> 8) * 0x1p-24f; };
-    for (int k = 1; static_cast<float>(k - 1) < count; ++k) {
+    for (uint32_t k = 0; static_cast<float>(k) < count; ++k) {
         float angle = unit() * 6.283f;
         float distance = unit() * 29 + 1;
         IParticleEmitter::Particle drop;
@@ -63,7 +66,7 @@ void WeatherManager::applyEffects(IParticleEmitter& window) {
         drop.startSize = drop.endSize = {0.015625f, 0.015625f, 0.234375f};
         drop.startColor = drop.endColor = {0.1f, 0.3f, 0.8f, 0.3f};
         drop.startTime = now;
-        drop.endTime = now + 800;
+        drop.endTime = now + dropLife;
         window.emitParticle(drop);
     }
 }

@@ -115,6 +115,18 @@ TEST_F(WeatherManagerTest, RainSpawnsDropsForTheTimeSinceTheLastCall) {
         EXPECT_EQ(drop.endTime, fakeNow + 800);
     }
 
+    // Hours without a frame while it rains: only the last 800 ms, a drop's
+    // life, spawn (0.8 s x 0.248 x 5000 = 993.9, rounded up); a clock set
+    // back spawns nothing.
+    window.particles.clear();
+    fakeNow += 10ull * 3600 * 1000;
+    weather.applyEffects(window);
+    EXPECT_EQ(window.particles.size(), 994u);
+    window.particles.clear();
+    fakeNow -= 60000;
+    weather.applyEffects(window);
+    EXPECT_TRUE(window.particles.empty());
+
     // A dry moment spawns nothing however long it has been.
     window.particles.clear();
     world.worldTime = 0;
