@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec4.hpp>
+
 #include "World/LocalWorld.h"
 #include "net/IServerAdministration.h"
 #include "net/MessengerWaker.h"
@@ -21,6 +23,7 @@
 #include "net/UserPermission.h"
 #include "serial/SerialCodec.h"
 
+class Material;
 class Messenger;
 class Player;
 
@@ -40,6 +43,14 @@ public:
         UserPermissions permissions;
         friend bool operator==(const PlayerInfo&, const PlayerInfo&) = default;
     };
+    // How the moderation panel shows a user's status. Icons and colours
+    // are the client's: the table is defined in the client library.
+    struct StatusInfo {
+        const Material& icon;
+        std::string label;
+        const glm::vec4& colour;
+    };
+    static const std::map<PlayerStatus, StatusInfo> statusInfos;
 
     // Opens the world file; without a poster, main-thread work goes to the
     // server's command queue.

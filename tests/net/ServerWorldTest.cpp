@@ -9,14 +9,18 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "controllers/ControllerRegistry.h"
 #include "core/ChatColor.h"
+#include "core/Settings.h"
 #include "entities/Player.h"
 #include "net/Frame.h"
 #include "net/Socket.h"
+#include "net/UserDB.h"
+
 #include "support/MessageBytes.h"
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
@@ -390,6 +394,45 @@ TEST(ServerWorldTest, PlayerInfoIsNineBytes) {
     bytes.push_back(7);
     EXPECT_EQ(deserialize(bytes.data(), bytes.size(), back), 9u);
     EXPECT_EQ(back, info);
+}
+
+// The status of each user as the moderation panel receives it: a connected
+// user is online whatever the database says, the others as their records
+// stand.
+TEST(ServerWorldTest, UserInformationGivesEachUsersStatus) {
+    std::filesystem::create_directories("server");
+    userDB.create();
+    const bool allow = settings.allowRegisterRequests, autoApprove = settings.autoApproveRegisterRequests;
+    settings.allowRegisterRequests = true;
+    for (const char* name : {"connected", "active", "playing", "banned", "waiting"}) {
+        settings.autoApproveRegisterRequests = std::string(name) != "waiting";
+        ASSERT_TRUE(userDB.createUser(name, "secret", false).ok) << name;
+    }
+    settings.allowRegisterRequests = allow;
+    settings.autoApproveRegisterRequests = autoApprove;
+    UserDB::User user;
+    ASSERT_TRUE(userDB.startSession("playing", "secret", user));
+    ASSERT_EQ(userDB.banUser("banned"), "");
+    ASSERT_EQ(userDB.banUser("connected"), "");
+    ASSERT_TRUE(userDB.grantPermission("active", UserPermission::Kick));
+
+    Server s;
+    ASSERT_NE(s.world.addPlayer("connected", {}), nullptr);
+    using Status = ServerWorld::PlayerStatus;
+    const struct {
+        const char* name;
+        Status status;
+    } cases[] = {
+        {"connected", Status::Online},  {"active", Status::Offline},           {"playing", Status::Offline},
+        {"banned", Status::Banned},     {"waiting", Status::AwaitingApproval},
+    };
+    for (const auto& c : cases) {
+        std::optional<ServerWorld::PlayerInfo> info = s.world.getPlayerInfo(c.name);
+        ASSERT_TRUE(info) << c.name;
+        EXPECT_EQ(info->status, c.status) << c.name;
+    }
+    EXPECT_TRUE(s.world.getPlayerInfo("active")->permissions.contains(UserPermission::Kick));
+    EXPECT_FALSE(s.world.getPlayerInfo("nobody"));
 }
 
 } // namespace
