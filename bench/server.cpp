@@ -10,7 +10,7 @@
 // messages taken before a step and the step itself) as median, 99th
 // percentile and largest, the same in the step thread's CPU time (what the
 // wall time adds to it is time the thread waited for a core), the passes of
-// the loop per step, and the bytes the server sent per player per second in
+// the loop per step (and those that found no queued work), and the bytes the server sent per player per second in
 // a phase where everyone only walks. The last line:
 // "ratios: step_p99=<x> bytes_per_player=<y>", x the 99th-percentile step at
 // 100 players over the 16 ms step (goal: at most 0.25), y the bytes per
@@ -187,7 +187,7 @@ std::atomic<bool> SimulatedPlayer::walkOnly{true};
 struct Figures {
     double median = 0, p99 = 0, max = 0;
     double cpuMedian = 0, cpuP99 = 0;
-    double passesPerStep = 0;
+    double passesPerStep = 0, idlePassesPerStep = 0;
     double bytesPerPlayerSecond = 0;
 };
 
@@ -262,7 +262,7 @@ Figures runWith(int count) {
         for (int i = 0; i < count; ++i) players.push_back(std::make_unique<SimulatedPlayer>(i, address));
         std::atomic<int> loggedIn{0};
         std::vector<double> steps, cpuSteps;
-        uint64_t last = platform::steadyMillis(), nextDue = 0, passes = 0, measuredPasses = 0;
+        uint64_t last = platform::steadyMillis(), nextDue = 0, passes = 0, measuredPasses = 0, idle = 0, measuredIdle = 0;
         double queued = 0, queuedCpu = 0;
         // The server loop, measuring from `measureFrom` on.
         auto serve = [&](uint64_t until, bool measure) {
@@ -271,7 +271,7 @@ Figures runWith(int count) {
                 if (now < nextDue) serverCommandQueue.waitForCommandsFor(std::chrono::milliseconds(nextDue - now));
                 auto begin = std::chrono::steady_clock::now();
                 const double beginCpu = threadCpuMillis();
-                serverCommandQueue.processQueuedCommands(*world);
+                if (serverCommandQueue.processQueuedCommands(*world) == 0) ++idle;
                 world->fastUpdate();
                 queued += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
                 queuedCpu += threadCpuMillis() - beginCpu;
@@ -289,9 +289,10 @@ Figures runWith(int count) {
                         steps.push_back(ms + queued);
                         cpuSteps.push_back(cpu + queuedCpu);
                         measuredPasses += passes;
+                        measuredIdle += idle;
                     }
                     queued = queuedCpu = 0;
-                    passes = 0;
+                    passes = idle = 0;
                 }
                 nextDue = now / stepMillis * stepMillis + stepMillis;
                 last = now;
@@ -341,6 +342,7 @@ Figures runWith(int count) {
         figures.cpuMedian = percentile(cpuSteps, 0.5);
         figures.cpuP99 = percentile(cpuSteps, 0.99);
         figures.passesPerStep = steps.empty() ? 0 : double(measuredPasses) / double(steps.size());
+        figures.idlePassesPerStep = steps.empty() ? 0 : double(measuredIdle) / double(steps.size());
     }
     fs::current_path(previous);
     fs::remove_all(folder);
@@ -360,13 +362,13 @@ int main() {
     blockRegistry.loadBoxesOnServer();
     std::printf("server step (ms, queued messages and the step; wall and the step thread's CPU), loop passes per step,\n"
                 "and bytes sent per player per second while walking\n");
-    std::printf("%8s %10s %10s %10s %10s %10s %8s %16s\n", "players", "median", "p99", "max", "cpu median", "cpu p99",
-                "passes", "bytes/player/s");
+    std::printf("%8s %10s %10s %10s %10s %10s %8s %8s %16s\n", "players", "median", "p99", "max", "cpu median",
+                "cpu p99", "passes", "idle", "bytes/player/s");
     Figures at100;
     for (int count : {1, 10, 100}) {
         Figures f = runWith(count);
-        std::printf("%8d %10.3f %10.3f %10.3f %10.3f %10.3f %8.1f %16.0f\n", count, f.median, f.p99, f.max, f.cpuMedian,
-                    f.cpuP99, f.passesPerStep, f.bytesPerPlayerSecond);
+        std::printf("%8d %10.3f %10.3f %10.3f %10.3f %10.3f %8.1f %8.1f %16.0f\n", count, f.median, f.p99, f.max,
+                    f.cpuMedian, f.cpuP99, f.passesPerStep, f.idlePassesPerStep, f.bytesPerPlayerSecond);
         std::fflush(stdout);
         if (count == 100) at100 = f;
     }
