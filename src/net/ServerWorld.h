@@ -108,7 +108,8 @@ public:
     // The view box announced and retained, the chunks entering it sent
     // nearest first; digging.
     void onPlayerUpdateBegins(Player& player) override;
-    // The player's state sent.
+    // The player's state sent; within a step, once the step's players have
+    // all moved.
     void onPlayerUpdateOver(Player& player) override;
     // Chat (6), state updates (3) and typing (11); the rest as every local world.
     void onPlayerMessage(Player& player, const void* data, uint64_t size) override;
@@ -131,6 +132,9 @@ private:
     void onChat(Player& player, const uint8_t* text, uint64_t length);
     // The step's block changes to the players who see them.
     void sendBlockUpdates();
+    // The state of every player that moved in the step, each framed once,
+    // to the players who see it (its own always).
+    void sendStepStates();
     bool kickSilently(const std::string& name, const std::string& reason);
     void stageRecord(const Player& player);
     void post(std::function<void(ServerWorld&)> work);
@@ -146,6 +150,9 @@ private:
     // held for the step.
     bool corkedForStep = false;
     std::vector<std::pair<std::shared_ptr<Player>, std::shared_ptr<Messenger>>> stepRecipients;
+    // The players updated in the step, by id, and their states' frames.
+    std::vector<std::pair<uint64_t, const Player*>> stepMovers;
+    std::vector<uint8_t> stepStateFrames;
     // Whether the players moved, joined or left since the chunk-loading
     // priorities were last gathered.
     bool prioritiesStale = true;
