@@ -8,13 +8,16 @@
 // with a keep-alive every 1.5 s; it reads whatever the server sends and
 // counts the bytes. For 1, 10 and 100 players: the step time (the queued
 // messages taken before a step and the step itself) as median, 99th
-// percentile and largest, and the bytes the server sent per player per
-// second in a phase where everyone only walks. The last line:
+// percentile and largest, the same in the step thread's CPU time (what the
+// wall time adds to it is time the thread waited for a core), the passes of
+// the loop per step (and those that found no queued work), and the bytes the server sent per player per second in
+// a phase where everyone only walks. The last line:
 // "ratios: step_p99=<x> bytes_per_player=<y>", x the 99th-percentile step at
 // 100 players over the 16 ms step (goal: at most 0.25), y the bytes per
 // player per second at 100 players while walking.
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -183,8 +186,17 @@ std::atomic<bool> SimulatedPlayer::walkOnly{true};
 
 struct Figures {
     double median = 0, p99 = 0, max = 0;
+    double cpuMedian = 0, cpuP99 = 0;
+    double passesPerStep = 0, idlePassesPerStep = 0;
     double bytesPerPlayerSecond = 0;
 };
+
+// Milliseconds of CPU time the calling thread has used.
+double threadCpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
@@ -249,27 +261,38 @@ Figures runWith(int count) {
         std::vector<std::unique_ptr<SimulatedPlayer>> players;
         for (int i = 0; i < count; ++i) players.push_back(std::make_unique<SimulatedPlayer>(i, address));
         std::atomic<int> loggedIn{0};
-        std::vector<double> steps;
-        uint64_t last = platform::steadyMillis(), nextDue = 0;
-        double queued = 0;
+        std::vector<double> steps, cpuSteps;
+        uint64_t last = platform::steadyMillis(), nextDue = 0, passes = 0, measuredPasses = 0, idle = 0, measuredIdle = 0;
+        double queued = 0, queuedCpu = 0;
         // The server loop, measuring from `measureFrom` on.
         auto serve = [&](uint64_t until, bool measure) {
             while (platform::steadyMillis() < until) {
                 uint64_t now = platform::steadyMillis();
                 if (now < nextDue) serverCommandQueue.waitForCommandsFor(std::chrono::milliseconds(nextDue - now));
                 auto begin = std::chrono::steady_clock::now();
-                serverCommandQueue.processQueuedCommands(*world);
+                const double beginCpu = threadCpuMillis();
+                if (serverCommandQueue.processQueuedCommands(*world) == 0) ++idle;
                 world->fastUpdate();
                 queued += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+                queuedCpu += threadCpuMillis() - beginCpu;
+                ++passes;
                 now = platform::steadyMillis();
                 if (now < nextDue) continue;
                 uint64_t due = std::min<uint64_t>((now - last) / stepMillis, 16);
                 for (uint64_t i = 0; i < due; ++i) {
                     auto stepBegin = std::chrono::steady_clock::now();
+                    const double stepBeginCpu = threadCpuMillis();
                     world->update();
                     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stepBegin).count();
-                    if (measure) steps.push_back(ms + queued);
-                    queued = 0;
+                    double cpu = threadCpuMillis() - stepBeginCpu;
+                    if (measure) {
+                        steps.push_back(ms + queued);
+                        cpuSteps.push_back(cpu + queuedCpu);
+                        measuredPasses += passes;
+                        measuredIdle += idle;
+                    }
+                    queued = queuedCpu = 0;
+                    passes = idle = 0;
                 }
                 nextDue = now / stepMillis * stepMillis + stepMillis;
                 last = now;
@@ -316,6 +339,10 @@ Figures runWith(int count) {
         figures.median = percentile(steps, 0.5);
         figures.p99 = percentile(steps, 0.99);
         figures.max = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
+        figures.cpuMedian = percentile(cpuSteps, 0.5);
+        figures.cpuP99 = percentile(cpuSteps, 0.99);
+        figures.passesPerStep = steps.empty() ? 0 : double(measuredPasses) / double(steps.size());
+        figures.idlePassesPerStep = steps.empty() ? 0 : double(measuredIdle) / double(steps.size());
     }
     fs::current_path(previous);
     fs::remove_all(folder);
@@ -333,12 +360,15 @@ int main() {
         if (name != "AssetManager::init" && name != "Settings::init" && name != "Encyclopedia::init") step.call();
     }
     blockRegistry.loadBoxesOnServer();
-    std::printf("server step (ms, queued messages and the step) and bytes sent per player per second while walking\n");
-    std::printf("%8s %10s %10s %10s %16s\n", "players", "median", "p99", "max", "bytes/player/s");
+    std::printf("server step (ms, queued messages and the step; wall and the step thread's CPU), loop passes per step,\n"
+                "and bytes sent per player per second while walking\n");
+    std::printf("%8s %10s %10s %10s %10s %10s %8s %8s %16s\n", "players", "median", "p99", "max", "cpu median",
+                "cpu p99", "passes", "idle", "bytes/player/s");
     Figures at100;
     for (int count : {1, 10, 100}) {
         Figures f = runWith(count);
-        std::printf("%8d %10.3f %10.3f %10.3f %16.0f\n", count, f.median, f.p99, f.max, f.bytesPerPlayerSecond);
+        std::printf("%8d %10.3f %10.3f %10.3f %10.3f %10.3f %8.1f %8.1f %16.0f\n", count, f.median, f.p99, f.max,
+                    f.cpuMedian, f.cpuP99, f.passesPerStep, f.idlePassesPerStep, f.bytesPerPlayerSecond);
         std::fflush(stdout);
         if (count == 100) at100 = f;
     }

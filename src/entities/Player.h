@@ -285,6 +285,8 @@ public:
     // equipment), falling, climbing, thrust and noclip.
     double getMaxLegalSpeed() const;
     void sendStateUpdate();
+    // What sendStateUpdate sends.
+    StateUpdateMessage getStateUpdate() const { return stateMessage(controlFlags); }
     void updateDiggingState(LocalWorld& world);
     bool canDig(const BlockPosition& block);
     // The first block within reach of the eye along the direction, which

@@ -1,14 +1,19 @@
 #include "ingame/PingView.h"
 
+#include "core/Format.h"
+#include "core/KelmorvaneSession.h"
 #include "core/Log.h"
 #include "gui/Builder.h"
+#include "gui/Color.h"
+#include "gui/ToolTip.h"
 #include "gui/widgets/AnimationView.h"
 #include "gui/widgets/IconLabel.h"
 #include "net/Pinger.h"
 #include "render/Animation.h"
+#include "render/GuiPainter.h"
 #include "render/Material.h"
 
-PingView::PingView(Pinger* pinger) {
+PingView::PingView(Pinger* pinger) : pinger(pinger) {
     addChildren(new Builder<int>([pinger] { return static_cast<int>(pinger->getState()); },
                                  [pinger](int state) -> Widget* {
                                      switch (static_cast<Pinger::State>(state)) {
@@ -24,4 +29,18 @@ PingView::PingView(Pinger* pinger) {
                                      }
                                      crash("Unexpected pinger state.");
                                  }));
+}
+
+void PingView::draw(GuiPainter& ctx) {
+    CompoundWidget::draw(ctx);
+    if (!isMouseInside()) return;
+    ToolTip& tip = ctx.createToolTip();
+    tip.addLine(glm::vec4(1, 1, 1, 1), pinger->getAddress());
+    switch (pinger->getState()) {
+    case Pinger::State::InProgress: tip.addLine(Color::faded, "Pinging..."); return;
+    case Pinger::State::Failed: tip.addLine(Color::error, pinger->getError()); break;
+    case Pinger::State::Answered: tip.addLine(Color::faded, formatString("Ping: $+ms", pinger->getTimeMS())); break;
+    default: crash("Unexpected pinger state.");
+    }
+    if (envVars.devMode) tip.addLine(Color::faded, pinger->getResolvedAddr());
 }

@@ -22,14 +22,12 @@ bool prepare(Protocol::MessageType type, std::vector<uint8_t>& payload, uint8_t&
 }
 
 void append(std::vector<uint8_t>& out, uint8_t typeByte, const uint8_t* payload, uint16_t length) {
-    // One growth for header and payload: a step appends thousands of frames.
-    const size_t at = out.size();
-    out.resize(at + Protocol::frameHeaderSize + length);
-    uint8_t* frame = out.data() + at;
-    frame[0] = typeByte;
-    frame[1] = static_cast<uint8_t>(length);
-    frame[2] = static_cast<uint8_t>(length >> 8);
-    if (length) std::memcpy(frame + Protocol::frameHeaderSize, payload, length);
+    // Inserted rather than resized: a step appends thousands of frames, and
+    // resizing would first zero the bytes the copy then overwrites.
+    const uint8_t header[Protocol::frameHeaderSize] = {typeByte, static_cast<uint8_t>(length),
+                                                       static_cast<uint8_t>(length >> 8)};
+    out.insert(out.end(), header, header + Protocol::frameHeaderSize);
+    if (length) out.insert(out.end(), payload, payload + length);
 }
 
 ReadResult read(uint64_t socket, Protocol::MessageType& type, std::vector<uint8_t>& payload) {

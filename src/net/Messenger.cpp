@@ -61,6 +61,13 @@ void Messenger::Queued::clear() {
 }
 
 void Messenger::Queued::append(Queued& other) {
+    if (empty()) {
+        // Taken whole: the other keeps this one's emptied buffers.
+        std::swap(bytes, other.bytes);
+        std::swap(deferred, other.deferred);
+        std::swap(deferredBytes, other.deferredBytes);
+        return;
+    }
     const size_t shift = bytes.size();
     bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end());
     for (Deferred& job : other.deferred) {
@@ -95,7 +102,7 @@ bool Messenger::send(Protocol::MessageType type, std::vector<uint8_t>&& payload)
     if (payload.size() > Protocol::compressionThreshold)
         queueDeferred(type, std::move(payload));
     else
-        queue(static_cast<uint8_t>(type) & 0x7F, true, payload);
+        queue(static_cast<uint8_t>(type) & 0x7F, true, payload.data(), payload.size());
     return true;
 }
 
@@ -103,13 +110,29 @@ bool Messenger::sendShared(Protocol::MessageType type, const std::vector<uint8_t
     if (payload.size() > Protocol::maxPayloadLength) return refuse(payload.size());
     if (output || payload.size() > Protocol::compressionThreshold) return send(type, std::vector<uint8_t>(payload));
     if (stopping.load() || !connected.load()) return true;
-    queue(static_cast<uint8_t>(type) & 0x7F, true, payload);
+    queue(static_cast<uint8_t>(type) & 0x7F, true, payload.data(), payload.size());
     return true;
+}
+
+void Messenger::sendFrames(const uint8_t* frames, size_t size) {
+    if (output) {
+        for (size_t at = 0; at + Protocol::frameHeaderSize <= size;) {
+            const uint8_t typeByte = frames[at];
+            const size_t length = frames[at + 1] | size_t(frames[at + 2]) << 8;
+            const uint8_t* payload = frames + at + Protocol::frameHeaderSize;
+            if (at + Protocol::frameHeaderSize + length > size) break;
+            output(static_cast<Protocol::MessageType>(typeByte & 0x7F), std::vector<uint8_t>(payload, payload + length));
+            at += Protocol::frameHeaderSize + length;
+        }
+        return;
+    }
+    if (stopping.load() || !connected.load()) return;
+    queue(0, false, frames, size);
 }
 
 void Messenger::sendUnframed(std::vector<uint8_t> bytes) {
     if (output || stopping.load() || !connected.load()) return;
-    queue(0, false, bytes);
+    queue(0, false, bytes.data(), bytes.size());
 }
 
 void Messenger::closeAfterQueuedWrites() {
@@ -189,14 +212,14 @@ bool Messenger::dropCorkedOverLimit(size_t more) {
     return true;
 }
 
-void Messenger::queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>& payload) {
-    const size_t more = payload.size() + (framed ? Protocol::frameHeaderSize : 0);
+void Messenger::queue(uint8_t typeByte, bool framed, const uint8_t* payload, size_t size) {
+    const size_t more = size + (framed ? Protocol::frameHeaderSize : 0);
     if (corkedHere()) {
         if (dropCorkedOverLimit(more)) return;
         if (framed)
-            Frame::append(corked.bytes, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
+            Frame::append(corked.bytes, typeByte, payload, static_cast<uint16_t>(size));
         else
-            corked.bytes.insert(corked.bytes.end(), payload.begin(), payload.end());
+            corked.bytes.insert(corked.bytes.end(), payload, payload + size);
         return;
     }
     bool wake;
@@ -207,9 +230,9 @@ void Messenger::queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>&
         // Only the first bytes after the thread emptied the queue need a wake-up.
         const bool wasEmpty = pending.empty();
         if (framed)
-            Frame::append(pending.bytes, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
+            Frame::append(pending.bytes, typeByte, payload, static_cast<uint16_t>(size));
         else
-            pending.bytes.insert(pending.bytes.end(), payload.begin(), payload.end());
+            pending.bytes.insert(pending.bytes.end(), payload, payload + size);
         wake = threadWaiting && wasEmpty;
     }
     if (wake) wakeUp.notify_one();

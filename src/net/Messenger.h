@@ -77,6 +77,10 @@ public:
     // A payload sent to many connections: framed from the caller's bytes
     // without a copy of its own when it travels uncompressed.
     bool sendShared(Protocol::MessageType type, const std::vector<uint8_t>& payload);
+    // Whole uncompressed frames (as Frame::append makes them) made once for
+    // many connections, appended as they are; on an output function each
+    // frame is handed over on its own.
+    void sendFrames(const uint8_t* frames, size_t size);
     // The values one after another in the binary codec, as one message.
     template<typename... Args>
     bool sendSerial(Protocol::MessageType type, const Args&... args) {
@@ -154,7 +158,7 @@ private:
     bool send(Protocol::MessageType type, std::vector<uint8_t>&& payload);
     // Appends a frame (or, unframed, the bytes as they are) to the bytes the
     // sender thread writes next.
-    void queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>& payload);
+    void queue(uint8_t typeByte, bool framed, const uint8_t* payload, size_t size);
     // Queues a payload that the sender thread compresses.
     void queueDeferred(Protocol::MessageType type, std::vector<uint8_t>&& payload);
     // Whether the calling thread has corked this messenger.

@@ -13,6 +13,7 @@
 #include "core/Sound.h"
 #include "entities/PhysicsEntity.h"
 #include "entities/Player.h"
+#include "net/Frame.h"
 #include "net/Messenger.h"
 #include "net/Server.h"
 #include "net/UserDB.h"
@@ -157,7 +158,7 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
         cell.emplace(server_world_detail::cellOfFixed(p.x), server_world_detail::cellOfFixed(p.y),
                      server_world_detail::cellOfFixed(p.z));
     }
-    // One payload for every recipient.
+    // One payload for every recipient; framed once when it travels uncompressed.
     if (size > Protocol::maxPayloadLength - 8) {
         Log::error(formatString("sendRaw: message too big ($+ bytes)", size + 8));
         return;
@@ -165,11 +166,19 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
     std::vector<uint8_t> payload(8 + size);
     std::memcpy(payload.data(), &id, 8);
     if (size) std::memcpy(payload.data() + 8, data, size);
+    std::vector<uint8_t> frame;
+    const bool framedOnce = payload.size() <= Protocol::compressionThreshold;
+    if (framedOnce)
+        Frame::append(frame, static_cast<uint8_t>(Protocol::MessageType::EntityMessage), payload.data(),
+                      static_cast<uint16_t>(payload.size()));
     broadcast([&](Player& player, Messenger& messenger) {
         if (cell && player.getId() != id &&
             !server_world_detail::boxHolds(messenger.getVisibleBox(), cell->x, cell->y, cell->z))
             return;
-        messenger.sendShared(Protocol::MessageType::EntityMessage, payload);
+        if (framedOnce)
+            messenger.sendFrames(frame.data(), frame.size());
+        else
+            messenger.sendShared(Protocol::MessageType::EntityMessage, payload);
     });
 }
 
@@ -204,7 +213,54 @@ void ServerWorld::onPlayerUpdateBegins(Player& player) {
     if (player.getPosition().z.getRaw() + (1LL << 39) < 0) player.achieve("main:DiggingDeeper", 4);
 }
 
-void ServerWorld::onPlayerUpdateOver(Player& player) { player.sendStateUpdate(); }
+void ServerWorld::onPlayerUpdateOver(Player& player) {
+    if (corkedForStep)
+        stepMovers.emplace_back(player.getId(), &player);
+    else
+        player.sendStateUpdate();
+}
+
+void ServerWorld::sendStepStates() {
+    if (stepMovers.empty()) return;
+    // A state's frame: the entity message of the player's id and state.
+    constexpr size_t payloadSize = 8 + sizeof(Player::StateUpdateMessage);
+    constexpr size_t frameSize = Protocol::frameHeaderSize + payloadSize;
+    static_assert(payloadSize <= Protocol::compressionThreshold, "sent uncompressed");
+    stepStateFrames.clear();
+    std::vector<uint64_t> ids;
+    std::vector<glm::vec<3, cint<int>>> cells;
+    ids.reserve(stepMovers.size());
+    cells.reserve(stepMovers.size());
+    uint8_t payload[payloadSize];
+    for (const auto& [id, mover] : stepMovers) {
+        // Only a player still in the world.
+        if (getEntity(id).get() != mover) continue;
+        const Player::StateUpdateMessage state = mover->getStateUpdate();
+        std::memcpy(payload, &id, 8);
+        std::memcpy(payload + 8, &state, sizeof state);
+        Frame::append(stepStateFrames, static_cast<uint8_t>(Protocol::MessageType::EntityMessage), payload,
+                      static_cast<uint16_t>(payloadSize));
+        const fixed3& p = mover->getPosition();
+        ids.push_back(id);
+        cells.emplace_back(server_world_detail::cellOfFixed(p.x), server_world_detail::cellOfFixed(p.y),
+                           server_world_detail::cellOfFixed(p.z));
+    }
+    stepMovers.clear();
+    // Each connection takes the runs of states it sees in one piece each:
+    // all of them in one when its view box holds every mover.
+    for (const auto& [player, messenger] : stepRecipients) {
+        const Box& box = messenger->getVisibleBox();
+        const uint64_t own = player->getId();
+        size_t run = 0;
+        for (size_t k = 0; k <= ids.size(); ++k) {
+            if (k < ids.size() &&
+                (ids[k] == own || server_world_detail::boxHolds(box, cells[k].x, cells[k].y, cells[k].z)))
+                continue;
+            if (k > run) messenger->sendFrames(stepStateFrames.data() + run * frameSize, (k - run) * frameSize);
+            run = k + 1;
+        }
+    }
+}
 
 void ServerWorld::stageHostState() {
     // Staged when a save begins rather than after every step of every
@@ -236,6 +292,7 @@ void ServerWorld::update() {
         }
     corkedForStep = true;
     LocalWorld::update();
+    sendStepStates();
     sendBlockUpdates();
     corkedForStep = false;
     stepRecipients.clear();

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec4.hpp>
+
 #include "World/LocalWorld.h"
 #include "net/IServerAdministration.h"
 #include "net/MessengerWaker.h"
@@ -21,6 +23,7 @@
 #include "net/UserPermission.h"
 #include "serial/SerialCodec.h"
 
+class Material;
 class Messenger;
 class Player;
 
@@ -40,6 +43,14 @@ public:
         UserPermissions permissions;
         friend bool operator==(const PlayerInfo&, const PlayerInfo&) = default;
     };
+    // How the moderation panel shows a user's status. Icons and colours
+    // are the client's: the table is defined in the client library.
+    struct StatusInfo {
+        const Material& icon;
+        std::string label;
+        const glm::vec4& colour;
+    };
+    static const std::map<PlayerStatus, StatusInfo> statusInfos;
 
     // Opens the world file; without a poster, main-thread work goes to the
     // server's command queue.
@@ -97,7 +108,8 @@ public:
     // The view box announced and retained, the chunks entering it sent
     // nearest first; digging.
     void onPlayerUpdateBegins(Player& player) override;
-    // The player's state sent.
+    // The player's state sent; within a step, once the step's players have
+    // all moved.
     void onPlayerUpdateOver(Player& player) override;
     // Chat (6), state updates (3) and typing (11); the rest as every local world.
     void onPlayerMessage(Player& player, const void* data, uint64_t size) override;
@@ -120,6 +132,9 @@ private:
     void onChat(Player& player, const uint8_t* text, uint64_t length);
     // The step's block changes to the players who see them.
     void sendBlockUpdates();
+    // The state of every player that moved in the step, each framed once,
+    // to the players who see it (its own always).
+    void sendStepStates();
     bool kickSilently(const std::string& name, const std::string& reason);
     void stageRecord(const Player& player);
     void post(std::function<void(ServerWorld&)> work);
@@ -135,6 +150,9 @@ private:
     // held for the step.
     bool corkedForStep = false;
     std::vector<std::pair<std::shared_ptr<Player>, std::shared_ptr<Messenger>>> stepRecipients;
+    // The players updated in the step, by id, and their states' frames.
+    std::vector<std::pair<uint64_t, const Player*>> stepMovers;
+    std::vector<uint8_t> stepStateFrames;
     // Whether the players moved, joined or left since the chunk-loading
     // priorities were last gathered.
     bool prioritiesStale = true;

@@ -338,7 +338,17 @@ TEST(MessengerTest, QueuedFramesKeepTheirOrderAcrossCompression) {
         Pair pair;
         auto messenger = std::make_shared<Messenger>(pair.server);
         if (corked) messenger->cork();
-        for (const Bytes& payload : payloads) ASSERT_TRUE(messenger->sendRaw(Type::Chat, payload.data(), payload.size()));
+        for (size_t i = 0; i < payloads.size(); ++i) {
+            const Bytes& payload = payloads[i];
+            if (i % 4 == 1 && payload.size() <= 256) {
+                // Framed by the caller, as a broadcast frames once for many.
+                Bytes frame;
+                Frame::append(frame, static_cast<uint8_t>(Type::Chat), payload.data(), static_cast<uint16_t>(payload.size()));
+                messenger->sendFrames(frame.data(), frame.size());
+            } else {
+                ASSERT_TRUE(messenger->sendRaw(Type::Chat, payload.data(), payload.size()));
+            }
+        }
         if (corked) messenger->uncork();
         for (size_t i = 0; i < payloads.size(); ++i) {
             Bytes header = readRaw(pair.client, 3);
@@ -355,6 +365,23 @@ TEST(MessengerTest, QueuedFramesKeepTheirOrderAcrossCompression) {
         messenger->disconnect();
         pair.server = invalidSocket;
     }
+}
+
+// Frames made once for many connections reach a messenger on an output
+// function one message each, as every other message does.
+TEST(MessengerTest, FramesMadeOnceReachAnOutputOneByOne) {
+    std::vector<std::pair<Type, Bytes>> got;
+    Messenger messenger([&](Type type, Bytes payload) { got.emplace_back(type, std::move(payload)); });
+    Bytes frames;
+    const Bytes first = {1, 2, 3}, second(200, 7);
+    Frame::append(frames, static_cast<uint8_t>(Type::EntityMessage), first.data(), 3);
+    Frame::append(frames, static_cast<uint8_t>(Type::Chat), nullptr, 0);
+    Frame::append(frames, static_cast<uint8_t>(Type::EntityMessage), second.data(), 200);
+    messenger.sendFrames(frames.data(), frames.size());
+    // A frame cut short is not handed over.
+    messenger.sendFrames(frames.data(), 5);
+    EXPECT_EQ(got, (std::vector<std::pair<Type, Bytes>>{
+                       {Type::EntityMessage, first}, {Type::Chat, {}}, {Type::EntityMessage, second}}));
 }
 
 // While one thread has corked a messenger, what that thread sends waits for

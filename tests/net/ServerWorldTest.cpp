@@ -9,14 +9,18 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "controllers/ControllerRegistry.h"
 #include "core/ChatColor.h"
+#include "core/Settings.h"
 #include "entities/Player.h"
 #include "net/Frame.h"
 #include "net/Socket.h"
+#include "net/UserDB.h"
+
 #include "support/MessageBytes.h"
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
@@ -292,6 +296,82 @@ TEST(ServerWorldTest, BlockChangesAndEntityMessagesReachOnlyThePlayersWhoSeeThem
     EXPECT_EQ(entityIds(s.bobClient), (std::vector<uint64_t>{s.bob->getId()}));
 }
 
+// Every step, each player's state reaches its own client and every client
+// whose view box holds the player: again when nothing changed, and to a
+// client that joined since.
+TEST(ServerWorldTest, EachStepSendsEveryPlayersStateToTheClientsThatSeeIt) {
+    Server s;
+    s.alice->setViewDistancePreferences(2, 1);
+    s.bob->setViewDistancePreferences(0, 0);
+    auto messageBytes = [](const Player::StateUpdateMessage& m) {
+        Bytes bytes(sizeof m);
+        std::memcpy(bytes.data(), &m, sizeof m);
+        return bytes;
+    };
+    // The state as the player's getters give it.
+    auto stateOf = [&](const Player& p) {
+        Player::StateUpdateMessage m;
+        for (int i = 0; i < 3; ++i) {
+            m.position[i] = static_cast<int64_t>(p.getPosition()[i].getRaw());
+            m.velocity[i] = static_cast<int64_t>(p.getVelocity()[i].getRaw());
+        }
+        m.yaw = p.getYaw();
+        m.pitch = p.getPitch();
+        m.flags = p.getControlFlags().unpack();
+        m.noclip = p.getNoclip() ? 1 : 0;
+        return entityPayload(p.getId(), messageBytes(m));
+    };
+    auto want = [&](std::initializer_list<const Player*> players) {
+        std::vector<Bytes> states;
+        for (const Player* p : players) states.push_back(stateOf(*p));
+        std::sort(states.begin(), states.end());
+        return states;
+    };
+    auto statesSeen = [](RecordingMessenger& client) {
+        std::vector<Bytes> states;
+        for (const NetMessage& m : client.take()) {
+            uint32_t code = 0;
+            if (m.type != Type::EntityMessage || m.payload.size() != 8 + sizeof(Player::StateUpdateMessage)) continue;
+            std::memcpy(&code, m.payload.data() + 8, 4);
+            if (code == uint32_t(Player::MessageType::StateUpdate)) states.push_back(m.payload);
+        }
+        std::sort(states.begin(), states.end());
+        return states;
+    };
+    s.world.update();
+    EXPECT_EQ(statesSeen(s.aliceClient), want({s.alice.get(), s.bob.get()}));
+    EXPECT_EQ(statesSeen(s.bobClient), want({s.alice.get(), s.bob.get()}));
+
+    // Alice walks on; carol joins where alice sees her and bob does not.
+    Player::StateUpdateMessage walk;
+    walk.position[0] = static_cast<int64_t>(fixed(1.0).getRaw());
+    walk.position[1] = static_cast<int64_t>(fixed(0.5).getRaw());
+    walk.position[2] = static_cast<int64_t>(fixed(1).getRaw());
+    walk.yaw = 1.25f;
+    walk.pitch = 0.5f;
+    Player::ControlFlags forward;
+    forward += Player::ControlFlag::Forward;
+    walk.flags = forward.unpack();
+    s.fromAlice(messageBytes(walk));
+    auto carol = s.world.addPlayer("carol", {});
+    ASSERT_NE(carol, nullptr);
+    carol->teleport({fixed(20.5), fixed(0.5), fixed(1)});
+    carol->setControlFlags({});
+    carol->setViewDistancePreferences(2, 1);
+    RecordingMessenger carolClient;
+    carol->setMessenger(carolClient.messenger);
+    s.aliceClient.take();
+    s.bobClient.take();
+    for (int step = 0; step < 2; ++step) {
+        s.world.update();
+        EXPECT_EQ(statesSeen(s.aliceClient), want({s.alice.get(), s.bob.get(), carol.get()})) << step;
+        EXPECT_EQ(statesSeen(s.bobClient), want({s.alice.get(), s.bob.get()})) << step;
+        EXPECT_EQ(statesSeen(carolClient), want({s.alice.get(), s.bob.get(), carol.get()})) << step;
+    }
+    EXPECT_EQ(s.alice->getYaw(), 1.25f);
+    EXPECT_TRUE(s.alice->getControlFlags().contains(Player::ControlFlag::Forward));
+}
+
 // Players come and go with a line for the others, and each keeps its record
 // in the world under its login name.
 TEST(ServerWorldTest, ArrivalsAndDeparturesAreAnnouncedAndRecordsKept) {
@@ -390,6 +470,46 @@ TEST(ServerWorldTest, PlayerInfoIsNineBytes) {
     bytes.push_back(7);
     EXPECT_EQ(deserialize(bytes.data(), bytes.size(), back), 9u);
     EXPECT_EQ(back, info);
+}
+
+// The status of each user as the moderation panel receives it: a connected
+// user is online whatever the database says, the others as their records
+// stand.
+TEST(ServerWorldTest, UserInformationGivesEachUsersStatus) {
+    std::filesystem::create_directories("server");
+    std::filesystem::remove("server/users.db");
+    userDB.create();
+    const bool allow = settings.allowRegisterRequests, autoApprove = settings.autoApproveRegisterRequests;
+    settings.allowRegisterRequests = true;
+    for (const char* name : {"connected", "active", "playing", "banned", "waiting"}) {
+        settings.autoApproveRegisterRequests = std::string(name) != "waiting";
+        ASSERT_TRUE(userDB.createUser(name, "secret", false).ok) << name;
+    }
+    settings.allowRegisterRequests = allow;
+    settings.autoApproveRegisterRequests = autoApprove;
+    UserDB::User user;
+    ASSERT_TRUE(userDB.startSession("playing", "secret", user));
+    ASSERT_EQ(userDB.banUser("banned"), "");
+    ASSERT_EQ(userDB.banUser("connected"), "");
+    ASSERT_TRUE(userDB.grantPermission("active", UserPermission::Kick));
+
+    Server s;
+    ASSERT_NE(s.world.addPlayer("connected", {}), nullptr);
+    using Status = ServerWorld::PlayerStatus;
+    const struct {
+        const char* name;
+        Status status;
+    } cases[] = {
+        {"connected", Status::Online},  {"active", Status::Offline},           {"playing", Status::Offline},
+        {"banned", Status::Banned},     {"waiting", Status::AwaitingApproval},
+    };
+    for (const auto& c : cases) {
+        std::optional<ServerWorld::PlayerInfo> info = s.world.getPlayerInfo(c.name);
+        ASSERT_TRUE(info) << c.name;
+        EXPECT_EQ(info->status, c.status) << c.name;
+    }
+    EXPECT_TRUE(s.world.getPlayerInfo("active")->permissions.contains(UserPermission::Kick));
+    EXPECT_FALSE(s.world.getPlayerInfo("nobody"));
 }
 
 } // namespace
