@@ -66,8 +66,8 @@ struct Pair {
     }
 };
 
-// Reads until `total` bytes have come.
-void drain(uint64_t socket, size_t total) {
+// Reads until `total` bytes have come; the bytes read.
+size_t drain(uint64_t socket, size_t total) {
     std::vector<char> buffer(1 << 20);
     size_t got = 0;
     while (got < total) {
@@ -77,6 +77,7 @@ void drain(uint64_t socket, size_t total) {
         if (n > 0) got += size_t(n);
         else if (n == 0) break;
     }
+    return got;
 }
 
 // A plain writer's buffer: frames are gathered and written 64 KiB at a time.
@@ -109,9 +110,15 @@ Sample timeRun(size_t total, const std::function<void(Pair&)>& send, const std::
     Pair pair;
     double cpu0 = cpuSeconds();
     auto wall0 = std::chrono::steady_clock::now();
-    std::thread reader([&] { drain(pair.receiver, total); });
+    size_t got = 0;
+    std::thread reader([&] { got = drain(pair.receiver, total); });
     send(pair);
     reader.join();
+    // A run whose bytes did not all arrive measured nothing.
+    if (got != total) {
+        std::fprintf(stderr, "only %zu of %zu bytes arrived\n", got, total);
+        std::exit(1);
+    }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     Sample sample{wall, cpuSeconds() - cpu0};
     done(pair);
@@ -162,6 +169,9 @@ Ratios compare(const char* title, size_t count, const std::vector<uint8_t>& payl
             total,
             [&](Pair& pair) {
                 messenger = std::make_shared<Messenger>(pair.sender);
+                // Every message of the run may wait at once: the writer
+                // here never stops to let the socket drain, as a plain one blocks.
+                messenger->setMaxPendingBytes(count * (payload.size() + Protocol::frameHeaderSize));
                 for (size_t i = 0; i < count; ++i) sendOne(*messenger);
             },
             [&](Pair& pair) {

@@ -108,6 +108,26 @@ InflateResult inflateBytes(std::span<const uint8_t> input, std::vector<uint8_t>&
     output.clear();
     if (input.empty()) return InflateResult::Damaged;
     libdeflate_decompressor* decompressor = compression::codecs.inflater();
+    // A buffer reused by its caller mostly has room for the next result:
+    // inflated straight into it, the bytes are not copied again.
+    if (size_t room = std::min(output.capacity(), maxOutput); room >= input.size() &&
+                                                               room <= ThreadCodecs::firstScratch) {
+        output.resize(room);
+        size_t produced = 0;
+        libdeflate_result result =
+            libdeflate_zlib_decompress(decompressor, input.data(), input.size(), output.data(), room, &produced);
+        if (result == LIBDEFLATE_SUCCESS) {
+            output.resize(produced);
+            return InflateResult::Done;
+        }
+        output.clear();
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return InflateResult::Damaged;
+        if (room == maxOutput) {
+            InflateResult outcome = classifyOverflow(decompressor, input, room);
+            compression::codecs.trimScratch();
+            return outcome;
+        }
+    }
     // The size is not in the stream: inflate into room of at least four
     // times the input, doubled while it is too small, but never past the
     // cap. The room is kept per thread, so a second pass is rare and the

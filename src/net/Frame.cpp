@@ -1,5 +1,6 @@
 #include "net/Frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/Compression.h"
@@ -22,12 +23,21 @@ bool prepare(Protocol::MessageType type, std::vector<uint8_t>& payload, uint8_t&
 }
 
 void append(std::vector<uint8_t>& out, uint8_t typeByte, const uint8_t* payload, uint16_t length) {
-    // Inserted rather than resized: a step appends thousands of frames, and
-    // resizing would first zero the bytes the copy then overwrites.
+    append(out, typeByte, payload, length, nullptr, 0);
+}
+
+void append(std::vector<uint8_t>& out, uint8_t typeByte, const uint8_t* head, uint16_t headLength,
+            const uint8_t* rest, uint16_t restLength) {
+    const size_t length = size_t(headLength) + restLength;
+    // One growth for header and payload (a step appends thousands of
+    // frames), and the bytes copied in without clearing them first.
+    const size_t needed = out.size() + Protocol::frameHeaderSize + length;
+    if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
     const uint8_t header[Protocol::frameHeaderSize] = {typeByte, static_cast<uint8_t>(length),
                                                        static_cast<uint8_t>(length >> 8)};
     out.insert(out.end(), header, header + Protocol::frameHeaderSize);
-    if (length) out.insert(out.end(), payload, payload + length);
+    if (headLength) out.insert(out.end(), head, head + headLength);
+    if (restLength) out.insert(out.end(), rest, rest + restLength);
 }
 
 ReadResult read(uint64_t socket, Protocol::MessageType& type, std::vector<uint8_t>& payload) {

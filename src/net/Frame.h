@@ -16,6 +16,10 @@ namespace Frame {
 bool prepare(Protocol::MessageType type, std::vector<uint8_t>& payload, uint8_t& typeByte);
 // Appends the 3-byte header and the payload.
 void append(std::vector<uint8_t>& out, uint8_t typeByte, const uint8_t* payload, uint16_t length);
+// Appends the header of a payload made of two parts, then both parts: the
+// payload need not be gathered first. Their lengths add up to at most 65535.
+void append(std::vector<uint8_t>& out, uint8_t typeByte, const uint8_t* head, uint16_t headLength,
+            const uint8_t* rest, uint16_t restLength);
 
 enum class ReadResult : uint8_t {
     Ok,

@@ -18,6 +18,8 @@ namespace messenger_detail {
 
 // The sender thread gathers queued frames into writes of about this size.
 constexpr size_t writeBatchBytes = 256 * 1024;
+// The most buffer capacity a connection keeps while it is quiet.
+constexpr size_t keptBufferBytes = 4 * writeBatchBytes;
 
 } // namespace messenger_detail
 
@@ -62,10 +64,9 @@ void Messenger::Queued::clear() {
 
 void Messenger::Queued::append(Queued& other) {
     if (empty()) {
-        // Taken whole: the other keeps this one's emptied buffers.
-        std::swap(bytes, other.bytes);
-        std::swap(deferred, other.deferred);
-        std::swap(deferredBytes, other.deferredBytes);
+        // Nothing to keep in front: the buffers change hands, nothing is copied.
+        std::swap(*this, other);
+        other.clear();
         return;
     }
     const size_t shift = bytes.size();
@@ -160,8 +161,14 @@ bool Messenger::uncorkWithoutWaking() {
     if (!corkedHere()) return false;
     corkOwner.store(std::thread::id(), std::memory_order_relaxed);
     if (corked.empty()) return false;
-    std::lock_guard<std::mutex> guard(lock);
-    return flushCorkedLocked();
+    bool wake;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        wake = flushCorkedLocked();
+    }
+    // The queue's buffers may have come here in exchange: no large one stays.
+    if (corked.bytes.capacity() > messenger_detail::keptBufferBytes) std::vector<uint8_t>().swap(corked.bytes);
+    return wake;
 }
 
 void Messenger::uncorkAll(const std::vector<std::shared_ptr<Messenger>>& messengers, MessengerWaker& waker) {
@@ -213,13 +220,28 @@ bool Messenger::dropCorkedOverLimit(size_t more) {
 }
 
 void Messenger::queue(uint8_t typeByte, bool framed, const uint8_t* payload, size_t size) {
-    const size_t more = size + (framed ? Protocol::frameHeaderSize : 0);
+    queue(typeByte, framed, payload, size, nullptr, 0);
+}
+
+void Messenger::queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>& payload) {
+    queue(typeByte, framed, payload.data(), payload.size(), nullptr, 0);
+}
+
+void Messenger::queue(uint8_t typeByte, bool framed, const uint8_t* head, size_t headLength, const uint8_t* rest,
+                      size_t restLength) {
+    const size_t more = headLength + restLength + (framed ? Protocol::frameHeaderSize : 0);
+    auto put = [&](std::vector<uint8_t>& out) {
+        if (framed) {
+            Frame::append(out, typeByte, head, static_cast<uint16_t>(headLength), rest,
+                          static_cast<uint16_t>(restLength));
+        } else {
+            out.insert(out.end(), head, head + headLength);
+            out.insert(out.end(), rest, rest + restLength);
+        }
+    };
     if (corkedHere()) {
         if (dropCorkedOverLimit(more)) return;
-        if (framed)
-            Frame::append(corked.bytes, typeByte, payload, static_cast<uint16_t>(size));
-        else
-            corked.bytes.insert(corked.bytes.end(), payload, payload + size);
+        put(corked.bytes);
         return;
     }
     bool wake;
@@ -229,10 +251,7 @@ void Messenger::queue(uint8_t typeByte, bool framed, const uint8_t* payload, siz
         if (overLimitLocked(more)) return;
         // Only the first bytes after the thread emptied the queue need a wake-up.
         const bool wasEmpty = pending.empty();
-        if (framed)
-            Frame::append(pending.bytes, typeByte, payload, static_cast<uint16_t>(size));
-        else
-            pending.bytes.insert(pending.bytes.end(), payload, payload + size);
+        put(pending.bytes);
         wake = threadWaiting && wasEmpty;
     }
     if (wake) wakeUp.notify_one();
@@ -279,6 +298,15 @@ void Messenger::threadMain() {
     while (true) {
         {
             std::unique_lock<std::mutex> guard(lock);
+            if (pending.empty()) {
+                // Idle: large buffers a burst left are given back, so that a
+                // quiet connection holds little memory. While busy they are
+                // kept, and a flood of messages costs no new memory per write.
+                constexpr size_t kept = messenger_detail::keptBufferBytes;
+                if (batch.bytes.capacity() > kept) std::vector<uint8_t>().swap(batch.bytes);
+                if (assembled.capacity() > kept) std::vector<uint8_t>().swap(assembled);
+                if (pending.bytes.capacity() > kept) std::vector<uint8_t>().swap(pending.bytes);
+            }
             threadWaiting = true;
             wakeUp.wait(guard, [this] { return !active || !pending.empty() || closeRequested; });
             threadWaiting = false;
@@ -309,8 +337,6 @@ void Messenger::threadMain() {
                 return;
             }
         }
-        if (batch.bytes.capacity() > 4 * messenger_detail::writeBatchBytes) std::vector<uint8_t>().swap(batch.bytes);
-        if (assembled.capacity() > 4 * messenger_detail::writeBatchBytes) std::vector<uint8_t>().swap(assembled);
         batch.clear();
     }
 }
@@ -362,11 +388,21 @@ void Messenger::sendProtocolError(const std::string& text) {
 
 bool Messenger::sendEntityMessage(uint64_t id, const void* bytes, uint64_t length) {
     if (length > Protocol::maxPayloadLength - 8) return refuse(length + 8);
-    // Built in place, like the codec's little-endian id then the bytes.
+    // Like the codec's little-endian id then the bytes.
     static_assert(std::endian::native == std::endian::little);
+    uint8_t idBytes[8];
+    std::memcpy(idBytes, &id, 8);
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    if (!output && 8 + length <= Protocol::compressionThreshold) {
+        // Never compressed: framed straight from the caller's bytes.
+        if (stopping.load() || !connected.load()) return true;
+        queue(static_cast<uint8_t>(Protocol::MessageType::EntityMessage) & 0x7F, true, idBytes, 8, data,
+              static_cast<size_t>(length));
+        return true;
+    }
     std::vector<uint8_t> payload(8 + length);
-    std::memcpy(payload.data(), &id, 8);
-    if (length) std::memcpy(payload.data() + 8, bytes, length);
+    std::memcpy(payload.data(), idBytes, 8);
+    if (length) std::memcpy(payload.data() + 8, data, length);
     return send(Protocol::MessageType::EntityMessage, std::move(payload));
 }
 

@@ -159,6 +159,10 @@ private:
     // Appends a frame (or, unframed, the bytes as they are) to the bytes the
     // sender thread writes next.
     void queue(uint8_t typeByte, bool framed, const uint8_t* payload, size_t size);
+    void queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>& payload);
+    // The same for a payload in two parts (`rest` may be null when empty).
+    void queue(uint8_t typeByte, bool framed, const uint8_t* head, size_t headLength, const uint8_t* rest,
+               size_t restLength);
     // Queues a payload that the sender thread compresses.
     void queueDeferred(Protocol::MessageType type, std::vector<uint8_t>&& payload);
     // Whether the calling thread has corked this messenger.

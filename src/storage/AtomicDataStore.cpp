@@ -41,6 +41,8 @@ constexpr uint64_t maxInflateRatio = 1032;
 constexpr size_t cachedTables = 512;
 // The most bytes gathered into one write.
 constexpr uint64_t maxWriteBatch = 4 * 1024 * 1024;
+// The largest buffer of stored bytes a reading thread keeps between reads.
+constexpr size_t keptReadBuffer = 1024 * 1024;
 
 class FileIOStoreFile final : public StoreFile {
 public:
@@ -153,6 +155,7 @@ bool AtomicDataStore::failOpen(const char* message) {
 }
 
 bool AtomicDataStore::create(const std::string& path) {
+    pinnedRoot.reset();
     if (!file->create(path)) {
         error = "Failed to create the world file.";
         return false;
@@ -202,6 +205,7 @@ bool AtomicDataStore::readIndexBlock(IndexBlock& block, uint64_t& nextSlot) {
 }
 
 bool AtomicDataStore::open(const std::string& path) {
+    pinnedRoot.reset();
     if (!file->open(path)) {
         error = "Failed to open the world file.";
         return false;
@@ -364,9 +368,16 @@ bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes)
     MurmurHash3 hasher;
     uint64_t position = rootTablePos;
     uint32_t size = rootTableSize;
+    std::shared_ptr<const HashTable> held;
     for (uint32_t depth = 0;; ++depth) {
         if (depth >= MaxTableDepth) crash("A hash table is nested too deeply.");
-        auto table = cachedTable(position, size, "Failed to read a hash table: hashTablePos=0x$+$+", true);
+        // The root of the last commit is at hand without the cache's lock;
+        // it changes only under the exclusive lock.
+        const HashTable* table = pinnedRoot.get();
+        if (depth != 0 || !table || pinnedRootPos != position || pinnedRootSize != size) {
+            held = cachedTable(position, size, "Failed to read a hash table: hashTablePos=0x$+$+", true);
+            table = held.get();
+        }
         hasher.feed(name.data(), name.size());
         const HashTableEntry& slot = table->entries[slotOf(hasher)];
         if (slot.type == SlotChildTable) {
@@ -381,15 +392,23 @@ bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes)
         if (!inFile(slot.position, slot.nameLength, fileSize)) crash("Failed to read a file name.");
         uint64_t total = uint64_t(slot.nameLength) + slot.storedSize;
         bool whole = slot.storedSize != 0 && inFile(slot.position, total, fileSize);
-        std::vector<uint8_t> stored(whole ? total : slot.nameLength);
+        // The stored bytes land in a buffer kept by the reading thread: a
+        // read allocates nothing of its own.
+        thread_local std::vector<uint8_t> stored;
+        stored.resize(whole ? total : slot.nameLength);
+        bool found = true;
         if (!stored.empty() && !file->read(slot.position, stored.data(), stored.size()))
             crash(whole ? "Failed to read file data." : "Failed to read a file name.");
-        if (!name.empty() && std::memcmp(stored.data(), name.data(), name.size()) != 0) return false;
-        if (!whole) crash("Failed to read file data.");
-        if (!uncompressBytes({stored.data() + slot.nameLength, slot.storedSize}, bytes,
-                             maxInflatedSize(slot.storedSize)))
-            crash("Failed to uncompress file data.");
-        return true;
+        if (!name.empty() && std::memcmp(stored.data(), name.data(), name.size()) != 0) {
+            found = false;
+        } else {
+            if (!whole) crash("Failed to read file data.");
+            if (!uncompressBytes({stored.data() + slot.nameLength, slot.storedSize}, bytes,
+                                 maxInflatedSize(slot.storedSize)))
+                crash("Failed to uncompress file data.");
+        }
+        if (stored.capacity() > keptReadBuffer) std::vector<uint8_t>().swap(stored);
+        return found;
     }
 }
 
@@ -520,6 +539,8 @@ std::string AtomicDataStore::WriteFailure::message() const {
 
 void AtomicDataStore::writeAt(uint64_t offset, const void* data, uint64_t length, const WriteFailure& failure) {
     tableCache->dropOverlapping(offset, length);
+    if (pinnedRoot && length != 0 && offset < pinnedRootPos + pinnedRootSize && pinnedRootPos < offset + length)
+        pinnedRoot.reset();
     fileSize = std::max(fileSize, offset + length);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     // A commit writes mostly one region after another: those go out as one
@@ -660,6 +681,9 @@ void AtomicDataStore::compressLeafTables() {
 void AtomicDataStore::flushHashTables() {
     compressLeafTables();
     writeHashTable(rootTablePos, rootTableSize);
+    pinnedRoot = tableCache->find(rootTablePos, rootTableSize);
+    pinnedRootPos = rootTablePos;
+    pinnedRootSize = rootTableSize;
     modifiableTables.clear();
     rewrittenTables.clear();
     compressedTables.clear();

@@ -199,6 +199,12 @@ private:
     // Tables of the commit being built compressed ahead, by key.
     std::unordered_map<uint64_t, std::vector<uint8_t>> compressedTables;
     std::unique_ptr<HashTableCache> tableCache;
+    // The root table the last commit wrote, and where: set under the
+    // exclusive lock, used by reads without the cache. Dropped by any write
+    // over its bytes, as the cache's tables are.
+    std::shared_ptr<const HashTable> pinnedRoot;
+    uint64_t pinnedRootPos = 0;
+    uint32_t pinnedRootSize = 0;
     std::atomic<unsigned> compressionThreads{0};
     // Writes of the commit being built not yet handed to the file.
     uint64_t writeBatchOffset = 0;

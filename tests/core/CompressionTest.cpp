@@ -185,6 +185,49 @@ TEST(CompressionTest, ExactInflateNeedsTheExactSize) {
     EXPECT_EQ(inflateExactly(smallPacked, into), InflateResult::Damaged);
 }
 
+// A caller's buffer reused from an earlier result is inflated into when it
+// has room; the results are those of a fresh buffer, whether the room is
+// enough, too small or cut by the limit, and for broken streams.
+TEST(CompressionTest, ReusedOutputBuffersGiveTheSameResults) {
+    const std::vector<uint8_t> data = textBytes(8192);
+    std::vector<uint8_t> packed;
+    compressBytes(data, packed, 9);
+    std::vector<uint8_t> truncated(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2));
+    std::vector<uint8_t> corrupt = packed;
+    corrupt[corrupt.size() - 2] ^= 0x40;
+    struct Case {
+        const char* name;
+        size_t capacity;
+        const std::vector<uint8_t>* stream;
+        size_t limit;
+        InflateResult expected;
+    };
+    const Case cases[] = {
+        {"room to spare", 16384, &packed, noLimit, InflateResult::Done},
+        {"exact room", 8192, &packed, noLimit, InflateResult::Done},
+        {"room one short", 8191, &packed, noLimit, InflateResult::Done},
+        {"room cut by the limit", 16384, &packed, 8192, InflateResult::Done},
+        {"limit one short", 16384, &packed, 8191, InflateResult::TooLarge},
+        {"room of the limit, too small", 4096, &packed, 4096, InflateResult::TooLarge},
+        {"larger than kept room", 1 << 20, &packed, noLimit, InflateResult::Done},
+        {"truncated", 16384, &truncated, noLimit, InflateResult::Damaged},
+        {"truncated at the limit", 16384, &truncated, 8192, InflateResult::Damaged},
+        {"corrupt", 16384, &corrupt, noLimit, InflateResult::Damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> out(c.capacity, 0xEE);
+        out.clear();
+        ASSERT_EQ(inflateBytes(*c.stream, out, c.limit), c.expected);
+        if (c.expected == InflateResult::Done) {
+            EXPECT_EQ(out, data);
+        }
+        // The same call on a fresh buffer agrees.
+        std::vector<uint8_t> fresh;
+        EXPECT_EQ(inflateBytes(*c.stream, fresh, c.limit), c.expected);
+    }
+}
+
 TEST(CompressionTest, BombAboveTheLimitFailsWithoutGrowingPastIt) {
     // 64 MiB of zeros in a stream of about 64 KiB.
     std::vector<uint8_t> packed, out;

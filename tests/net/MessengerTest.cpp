@@ -321,7 +321,9 @@ bool peerHasBytes(uint64_t socket, int ms) {
 // A long run of small frames with compressible and incompressible payloads
 // among them reaches the peer in order and whole, sent straight away or
 // gathered by a cork: the sender thread compresses the large ones in their
-// places.
+// places. Every fourth is an entity message, whose id and bytes are framed
+// without being gathered first when the two are small; of the ones after
+// them, the small are framed by the caller as a broadcast frames them once.
 TEST(MessengerTest, QueuedFramesKeepTheirOrderAcrossCompression) {
     std::mt19937 random(11);
     std::vector<Bytes> payloads;
@@ -338,12 +340,16 @@ TEST(MessengerTest, QueuedFramesKeepTheirOrderAcrossCompression) {
         Pair pair;
         auto messenger = std::make_shared<Messenger>(pair.server);
         if (corked) messenger->cork();
+        const uint64_t entityId = 0x0102030405060708;
         for (size_t i = 0; i < payloads.size(); ++i) {
             const Bytes& payload = payloads[i];
-            if (i % 4 == 1 && payload.size() <= 256) {
+            if (i % 4 == 1) {
+                ASSERT_TRUE(messenger->sendEntityMessage(entityId + i, payload.data(), payload.size()));
+            } else if (i % 4 == 2 && payload.size() <= 256) {
                 // Framed by the caller, as a broadcast frames once for many.
                 Bytes frame;
-                Frame::append(frame, static_cast<uint8_t>(Type::Chat), payload.data(), static_cast<uint16_t>(payload.size()));
+                Frame::append(frame, static_cast<uint8_t>(Type::Chat), payload.data(),
+                              static_cast<uint16_t>(payload.size()));
                 messenger->sendFrames(frame.data(), frame.size());
             } else {
                 ASSERT_TRUE(messenger->sendRaw(Type::Chat, payload.data(), payload.size()));
@@ -351,16 +357,24 @@ TEST(MessengerTest, QueuedFramesKeepTheirOrderAcrossCompression) {
         }
         if (corked) messenger->uncork();
         for (size_t i = 0; i < payloads.size(); ++i) {
+            Bytes expected = payloads[i];
+            uint8_t type = 0x09;
+            if (i % 4 == 1) {
+                Bytes id(8);
+                for (int b = 0; b < 8; ++b) id[b] = static_cast<uint8_t>((entityId + i) >> (8 * b));
+                expected.insert(expected.begin(), id.begin(), id.end());
+                type = 0x05;
+            }
             Bytes header = readRaw(pair.client, 3);
             ASSERT_EQ(header.size(), 3u) << i;
-            const bool shouldCompress = payloads[i].size() > 256 && i % 35 != 3;
-            EXPECT_EQ(header[0], shouldCompress ? 0x89 : 0x09) << i << " corked " << corked;
+            const bool shouldCompress = expected.size() > 256 && i % 35 != 3;
+            EXPECT_EQ(header[0], shouldCompress ? (type | 0x80) : type) << i << " corked " << corked;
             Bytes body = readRaw(pair.client, header[1] | header[2] << 8);
             Bytes inflated;
             if (header[0] & 0x80) {
                 ASSERT_TRUE(uncompressBytes(body, inflated, 65535));
             }
-            EXPECT_EQ(header[0] & 0x80 ? inflated : body, payloads[i]) << i << " corked " << corked;
+            EXPECT_EQ(header[0] & 0x80 ? inflated : body, expected) << i << " corked " << corked;
         }
         messenger->disconnect();
         pair.server = invalidSocket;
