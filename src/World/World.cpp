@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 #include "World/Chunk.h"
 #include "World/WorldGridNode.h"
@@ -497,6 +498,16 @@ void World::eraseBeltViewSprite(uint64_t beltId) {
     if (!chunkWindow || found == beltViewSpriteIds.end()) return;
     chunkWindow->releaseTreeNode(found->second);
     beltViewSpriteIds.erase(found);
+}
+
+void World::setChunkWindow(std::unique_ptr<IChunkWindow> window) {
+    std::unique_ptr<IChunkWindow> old;
+    {
+        std::unique_lock<std::shared_mutex> lock(beltViewLock);
+        beltViewSpriteIds.clear();
+        old = std::exchange(chunkWindow, std::move(window));
+    }
+    // The old window goes outside the lock: its teardown may ask the world.
 }
 
 void World::onWindowInitDone() {

@@ -224,7 +224,9 @@ public:
     IChunkWindow* getChunkWindow() const { return chunkWindow.get(); }
     // The in-game screen hands the world its window, which the world owns
     // from then on, and then tells it the window is ready.
-    void setChunkWindow(std::unique_ptr<IChunkWindow> window) { chunkWindow = std::move(window); }
+    // The nodes of the window replaced go with it: belt views get new ones
+    // from the next window's onWindowInitDone.
+    void setChunkWindow(std::unique_ptr<IChunkWindow> window);
     // The window exists: every belt view without a sprite node gets one.
     virtual void onWindowInitDone();
 

@@ -440,6 +440,17 @@ TEST_F(BeltManagerTest, ViewsHaveSpriteNodesWhileAWindowShowsThem) {
     EXPECT_EQ(window.released, (std::vector<uint32_t>{101}));
     EXPECT_FALSE(world.getBeltViewSprite(1).has_value());
     EXPECT_EQ(world.getBeltSprite({0, 0, 0}), 0u);
+
+    // A window that replaces this one gives the views nodes of its own: the
+    // old window's numbers mean nothing in the new one.
+    auto replacement = std::make_unique<NodeCountingWindow>();
+    replacement->fills.resize(10); // numbers from 111 on
+    NodeCountingWindow& next = *replacement;
+    world.setChunkWindow(std::move(replacement));
+    world.onWindowInitDone();
+    EXPECT_EQ(world.getBeltViewSprite(2), std::optional<uint32_t>(111));
+    EXPECT_EQ(world.getBeltSprite({5, 6, 0}), 111u);
+    EXPECT_EQ(next.fills.size(), 11u);
     world.setChunkWindow(nullptr);
 }
 

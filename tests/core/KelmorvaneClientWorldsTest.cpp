@@ -289,9 +289,14 @@ TEST_F(KelmorvaneClientWorldsTest, WorldsAreCreatedPlayedListedRenamedClonedAndT
     expectShows(shot, cloning, "Name for the copy:");
     x.typeText(window, "bigcopy");
     x.pressKey(window, XK_Return);
-    shot = shoot(s);
+    // Screenshots until the progress screen shows: on a loaded machine the
+    // key and the screenshot request can reach the client in one pass,
+    // before the new screen has drawn.
     ScreenLayout progress = layout(s, ShownScreen::CloneProgress);
-    expectShows(shot, progress, "Cloning world...");
+    std::optional<Shot> cloningShot =
+        waitUntilShown(s, [&] { return layout(s, ShownScreen::CloneProgress); }, {"Cloning world..."});
+    ASSERT_TRUE(cloningShot) << "the progress screen";
+    shot = std::move(*cloningShot);
     {
         // The bar under the caption: its background and what is filled.
         std::optional<ScreenLayout::Box> bar;

@@ -697,8 +697,9 @@ TEST_F(WorldDrawingTest, ManyPlacementsOfOneModelAndAFewOfAnotherAreAllDrawnInOn
     ASSERT_GT(shot.width, 0u);
     for (int slot = 0; slot < 2; ++slot) {
         const ModelStage& stage = display().getGraphics()->getFrameDrawer(slot)->getModelStage();
-        EXPECT_EQ(stage.getDrawnThisFrame(), items.size() + players.size());
-        EXPECT_EQ(stage.getDrawCallsThisFrame(), 2u); // one per model
+        // Each player also carries its name tag, a model of its own.
+        EXPECT_EQ(stage.getDrawnThisFrame(), items.size() + 2 * players.size());
+        EXPECT_EQ(stage.getDrawCallsThisFrame(), 2u + players.size()); // one per model
     }
     const FrameUniforms& u = display().getFrameDrawer()->getUniforms();
     const glm::vec3 eyeAt(8.5f, 8.5f, static_cast<float>(static_cast<double>(player->getEyePos().z)));
