@@ -188,15 +188,12 @@ void EntityDrawing::drawItem3D(GraphicsContext& context, WorldDisplay& display, 
     const Item* item = stack.getItem();
     if (!item) return;
     if (dynamic_cast<const BlockItem*>(item)) {
-        const Block* block = stack.getBlock();
-        if (!block || !block->getIconModel()) return;
+        // The block's icon model, spinning at half size about its centre.
         const float angle = static_cast<float>(static_cast<double>(sdl::getTicks()) / 300.0);
         glm::mat4 m = glm::translate(glm::mat4(1.0f), position);
         m = glm::rotate(m, angle, glm::vec3(0.0f, 0.0f, 1.0f));
         m = glm::scale(m, glm::vec3(0.5f));
-        m = glm::translate(m, glm::vec3(-0.5f));
-        display.getFrameDrawer()->setModelMatrix(m);
-        block->getIconModel()->draw(context, display);
+        drawBlockIconModel(context, display, glm::translate(m, glm::vec3(-0.5f)), stack);
         return;
     }
     if (const Material* icon = ItemDrawing::iconOf(*item)) display.drawMeshedIcon(context, *icon, position);
@@ -207,13 +204,17 @@ void EntityDrawing::drawItemFlat(GraphicsContext& context, WorldDisplay& display
     const Item* item = stack.getItem();
     if (!item) return;
     if (dynamic_cast<const BlockItem*>(item)) {
-        const Block* block = stack.getBlock();
-        if (!block || !block->getIconModel()) return;
-        glm::mat4 m = glm::scale(transform, glm::vec3(0.5f));
-        m = glm::translate(m, glm::vec3(-0.5f, -0.5f, 0.0f));
-        display.getFrameDrawer()->setModelMatrix(m);
-        block->getIconModel()->draw(context, display);
+        const glm::mat4 m = glm::scale(transform, glm::vec3(0.5f));
+        drawBlockIconModel(context, display, glm::translate(m, glm::vec3(-0.5f, -0.5f, 0.0f)), stack);
         return;
     }
     if (const Material* icon = ItemDrawing::iconOf(*item)) display.drawMeshedIconFlat(context, *icon, transform);
+}
+
+void EntityDrawing::drawBlockIconModel(GraphicsContext& context, WorldDisplay& display, const glm::mat4& transform,
+                                       const ItemStack& stack) {
+    const Block* block = stack.getBlock();
+    if (!block || !block->getIconModel()) return;
+    display.getFrameDrawer()->setModelMatrix(transform);
+    block->getIconModel()->draw(context, display);
 }

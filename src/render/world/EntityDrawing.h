@@ -79,4 +79,9 @@ public:
     // The stack's item lying flat under a model matrix (relative to the eye).
     static void drawItemFlat(GraphicsContext& context, WorldDisplay& display, const glm::mat4& transform,
                              const ItemStack& stack);
+
+private:
+    // A block item's icon model under the model matrix; nothing when its block has none.
+    static void drawBlockIconModel(GraphicsContext& context, WorldDisplay& display, const glm::mat4& transform,
+                                   const ItemStack& stack);
 };
