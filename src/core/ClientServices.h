@@ -3,7 +3,13 @@
 // developer tool share. The client fills them in when its session is
 // constructed; elsewhere they stay empty and the callers skip them.
 
+#include <cstdint>
+#include <string>
+
 class ILightingStage;
+class InventoryController;
+class Widget;
+struct BackpackExtraState;
 
 struct ClientServices {
     // The start-up step that initialises the encyclopedia.
@@ -11,6 +17,10 @@ struct ClientServices {
     // The lighting stage of the in-game world screen while it is the current
     // screen; null otherwise.
     ILightingStage* (*worldLighting)() = nullptr;
+    // The panel of a backpack worn in an equipment slot: its icon, label and
+    // colour, editing the state in place, over the slots of the store group.
+    Widget* (*backpackWidget)(InventoryController& controller, const std::string& storeName, BackpackExtraState& extra,
+                              uint32_t equipmentSlot) = nullptr;
 };
 
 extern ClientServices clientServices;

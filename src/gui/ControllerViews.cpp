@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controllers/InventoryController.h"
+#include "core/ClientServices.h"
 #include "gui/Center.h"
 #include "gui/Column.h"
 #include "gui/InventoryScreen.h"
@@ -35,6 +36,7 @@ Widget* reactorChamberView(NuclearReactorController& controller) {
 } // namespace controller_views
 
 void ControllerViews::registerAll() {
+    clientServices.backpackWidget = InventoryScreen::createBackpackWidget;
     registerView(typeid(InventoryController), [](Controller& controller) {
         auto& inventory = static_cast<InventoryController&>(controller);
         return InventoryScreen::build(inventory, InventoryScreen::createConstructionPanel(inventory));
