@@ -18,9 +18,9 @@ struct ClientServices {
     // screen; null otherwise.
     ILightingStage* (*worldLighting)() = nullptr;
     // The panel of a backpack worn in an equipment slot: its icon, label and
-    // colour, editing the state in place, over the slots of the store group.
-    Widget* (*backpackWidget)(InventoryController& controller, const std::string& storeName, BackpackExtraState& extra,
-                              uint32_t equipmentSlot) = nullptr;
+    // colour, starting from the given ones, over the slots of the store group.
+    Widget* (*backpackWidget)(InventoryController& controller, const std::string& storeName,
+                              const BackpackExtraState& extra, uint32_t equipmentSlot) = nullptr;
 };
 
 extern ClientServices clientServices;

@@ -123,17 +123,26 @@ Widget* InventoryScreen::createBagBuilder(InventoryController& controller, int e
 }
 
 Widget* InventoryScreen::createBackpackWidget(InventoryController& controller, const std::string& storeName,
-                                              BackpackExtraState& extra, uint32_t equipmentSlot) {
+                                              const BackpackExtraState& extra, uint32_t equipmentSlot) {
     InventoryController* c = &controller;
-    std::string* label = &extra.label;
-    RGBABytes* color = &extra.color;
-    auto* icon = new Builder<RGBABytes>(extra.color, [](RGBABytes tint) -> Widget* {
+    // Owned by the fields' callbacks, which live as long as the fields and the colour popup.
+    auto edited = std::make_shared<BackpackExtraState>(extra);
+    // The bag stack the copy holds now, when it still is a backpack.
+    auto wornBackpack = [c, equipmentSlot]() -> std::pair<const Backpack*, ItemStack*> {
+        ItemStack* worn = c->getCopyStack("player.equipment", static_cast<int>(equipmentSlot));
+        return {worn ? worn->getItemAs<Backpack>() : nullptr, worn};
+    };
+    auto* icon = new Builder<RGBABytes>([edited] { return edited->color; }, [](RGBABytes tint) -> Widget* {
         return (new IconLabel(Material::backpack))->withColor(tint.toNormalizedVec());
     });
-    auto* labelField = (new TextField(extra.label, [] {}, false))->withMinWidth(0)->withAutoSelect();
-    labelField->withChangedCallback([c, label, equipmentSlot] { c->transformBag(equipmentSlot, "setLabel", *label); });
-    auto* colorField = (new ColorSelector(extra.color))->withChangedCallback([c, color, equipmentSlot] {
-        c->transformBag(equipmentSlot, "setColor", *color);
+    auto* labelField = (new TextField(edited->label, [] {}, false))->withMinWidth(0)->withAutoSelect();
+    labelField->withChangedCallback([c, equipmentSlot, edited, wornBackpack] {
+        if (auto [backpack, worn] = wornBackpack(); backpack) backpack->ownExtra(*worn).label = edited->label;
+        c->transformBag(equipmentSlot, "setLabel", edited->label);
+    });
+    auto* colorField = (new ColorSelector(edited->color))->withChangedCallback([c, equipmentSlot, edited, wornBackpack] {
+        if (auto [backpack, worn] = wornBackpack(); backpack) backpack->ownExtra(*worn).color = edited->color;
+        c->transformBag(equipmentSlot, "setColor", edited->color);
     });
     auto* settings = new Frame(Color::shadow, new Row(new Center(icon), new Panel(glm::ivec2(2, 0), glm::vec4(0.0f)),
                                                       Layout::WithProportion<1>{}, labelField,

@@ -24,11 +24,13 @@ public:
     // The panel of the bag worn in an equipment slot (the bag kind's own
     // widget), rebuilt whenever the worn stack changes; nothing without a bag.
     static Widget* createBagBuilder(InventoryController& controller, int equipmentSlot);
-    // A worn backpack's panel: its tinted icon, its label and colour (edited
-    // in place and sent to the host as bag settings) over its 20 slots of the
-    // store group, in four columns of five.
+    // A worn backpack's panel: its tinted icon, its label and colour over its
+    // 20 slots of the store group, in four columns of five. The fields edit
+    // values the panel keeps; every edit goes into the bag stack the
+    // controller's copy holds then (the host may replace that stack at any
+    // time) and to the host as a bag setting.
     static Widget* createBackpackWidget(InventoryController& controller, const std::string& storeName,
-                                        BackpackExtraState& extra, uint32_t equipmentSlot);
+                                        const BackpackExtraState& extra, uint32_t equipmentSlot);
     static Widget* createItemCheatBook(InventoryController& controller);
     static Widget* createCheatItemGrid(InventoryController& controller, const std::string& query);
     // Manual construction, or the construction table at its level.

@@ -51,8 +51,8 @@ void Backpack::drawFlat(GraphicsContext&, WorldDisplay&, const glm::mat4&, const
 
 Widget* Backpack::createBagWidget(InventoryController& controller, const std::string& storeName, ItemStack& stack,
                                   uint32_t slot) const {
-    // The widgets edit the stack's own state in place.
-    BackpackExtraState& extra = state(stack);
+    // The panel's edits go into the stack's own state.
+    const BackpackExtraState& extra = state(stack);
     if (!clientServices.backpackWidget) return nullptr;
     return clientServices.backpackWidget(controller, storeName, extra, slot);
 }

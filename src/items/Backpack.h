@@ -28,6 +28,8 @@ public:
     explicit Backpack(std::string name);
 
     const BackpackExtraState& extra(const ItemStack& stack) const { return state(stack); }
+    // The stack's own label and colour, for writing (made when missing).
+    BackpackExtraState& ownExtra(ItemStack& stack) const { return state(stack); }
 
     std::string getDisplayName(const ItemStack& stack) const override;
     bool canMerge(const ItemStack& a, const ItemStack& b) const override;

@@ -352,4 +352,64 @@ TEST_F(InventoryScreenTest, AWornBackpacksPanelEditsItsSettingsAndMovesStacks) {
     EXPECT_EQ(worn().label, "Spare") << "the same bag stays worn";
 }
 
+// The host replaces the worn bag's stack (here: something was put into it)
+// while its label field has the focus and its colour popup is open: further
+// edits reach the host's new stack and keep what it holds.
+TEST_F(InventoryScreenTest, ABackpacksPanelKeepsEditingWhenTheHostReplacesTheBag) {
+    Material::backpack.setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
+    Item* backpackItem = itemRegistry.getItemByName("main:backpack");
+    const auto* kind = dynamic_cast<const Backpack*>(backpackItem);
+    ASSERT_NE(kind, nullptr);
+    player->equipment().setStackInSlot(2, ItemStack(backpackItem, 1));
+    panel().update();
+    auto worn = [&] { return player->equipment().getStackInSlot(2); };
+    auto replaceOnTheHost = [&](int apples) {
+        ItemStack bag = worn();
+        kind->bagStore(bag).setStackInSlot(0, this->apples(apples));
+        player->equipment().setStackInSlot(2, bag);
+        panel().update();
+    };
+
+    std::unique_ptr<Widget> panelWidget(InventoryScreen::createBagBuilder(panel(), 2));
+    drawRoot(*panelWidget, panelWidget->getMinSize() + glm::ivec2(40, 0));
+    auto label = recorder.findText(Font::generic, "No name");
+    ASSERT_TRUE(label);
+    panelWidget->onMouseMoved(label->position + glm::ivec2(1, 1));
+    panelWidget->onMouseDown(1);
+    panelWidget->onMouseUp(1);
+    ASSERT_NE(Widget::focused, nullptr);
+    Widget::focused->onTextInput("A");
+    replaceOnTheHost(2);
+    Widget::focused->onTextInput("B");
+    EXPECT_EQ(kind->extra(worn()).label, "AB");
+    EXPECT_EQ(kind->bagStore(worn()).getStackInSlot(0), apples(2));
+
+    // The colour popup, opened before the next replacement.
+    drawRoot(*panelWidget, panelWidget->getMinSize() + glm::ivec2(40, 0));
+    std::vector<testutil::GuiRecorder::Rect> solids = recorder.solids();
+    const RGBABytes before = kind->extra(worn()).color;
+    glm::ivec2 swatch(-1, -1);
+    for (const auto& rect : solids)
+        if (rect.color == before.toNormalizedVec() && rect.size.x > 2) swatch = rect.position;
+    ASSERT_NE(swatch, glm::ivec2(-1, -1));
+    panelWidget->onMouseMoved(swatch + glm::ivec2(1, 1));
+    panelWidget->onMouseDown(1);
+    panelWidget->onMouseUp(1);
+    Widget* popup = Widget::getTopPopup();
+    ASSERT_NE(popup, nullptr);
+    drawRoot(*popup, {320, 200});
+    auto blue = recorder.findText(Font::generic, "Blue: " + std::to_string(before.b));
+    ASSERT_TRUE(blue);
+    replaceOnTheHost(3);
+    popup->onMouseMoved(blue->position + glm::ivec2(1, 1));
+    popup->onMouseDown(1);
+    popup->onMouseMoved({500, blue->position.y + 1});
+    popup->onMouseUp(1);
+    EXPECT_EQ(kind->extra(worn()).color, (RGBABytes{before.r, before.g, 255, 255}));
+    EXPECT_EQ(kind->extra(worn()).label, "AB");
+    EXPECT_EQ(kind->bagStore(worn()).getStackInSlot(0), apples(3));
+    Widget::closeAllPopups();
+    Widget::doPostUpdateCleanup();
+}
+
 } // namespace gui_controller_view_test
