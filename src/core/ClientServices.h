@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include <glm/vec4.hpp>
+
 class ILightingStage;
 class InventoryController;
+class ToolTip;
 class Widget;
 struct BackpackExtraState;
 
@@ -21,6 +24,8 @@ struct ClientServices {
     // colour, starting from the given ones, over the slots of the store group.
     Widget* (*backpackWidget)(InventoryController& controller, const std::string& storeName,
                               const BackpackExtraState& extra, uint32_t equipmentSlot) = nullptr;
+    // Adds a line in a colour to a tool tip, for panels that describe stacks.
+    void (*addToolTipLine)(ToolTip& toolTip, glm::vec4 color, const std::string& text) = nullptr;
 };
 
 extern ClientServices clientServices;

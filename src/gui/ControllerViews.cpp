@@ -10,6 +10,7 @@
 #include "gui/Column.h"
 #include "gui/InventoryScreen.h"
 #include "gui/Panel.h"
+#include "gui/ToolTip.h"
 #include "gui/Row.h"
 #include "gui/widgets/TemperatureItemSlot.h"
 #include "panels/NuclearReactorController.h"
@@ -37,6 +38,9 @@ Widget* reactorChamberView(NuclearReactorController& controller) {
 
 void ControllerViews::registerAll() {
     clientServices.backpackWidget = InventoryScreen::createBackpackWidget;
+    clientServices.addToolTipLine = [](ToolTip& tip, glm::vec4 color, const std::string& text) {
+        tip.addLine(color, text);
+    };
     registerView(typeid(InventoryController), [](Controller& controller) {
         auto& inventory = static_cast<InventoryController&>(controller);
         return InventoryScreen::build(inventory, InventoryScreen::createConstructionPanel(inventory));

@@ -13,8 +13,8 @@ class ControllerViews {
 public:
     using Build = std::function<Widget*(Controller&)>;
 
-    // The views of every controller class the game has, and the worn
-    // backpack's panel (the client service the backpack kind asks for);
+    // The views of every controller class the game has, and the client
+    // services panels ask for (the worn backpack's panel, tool tip lines);
     // repeated calls change nothing.
     static void registerAll();
     static void registerView(std::type_index controllerClass, Build build);
