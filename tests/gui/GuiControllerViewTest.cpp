@@ -26,6 +26,7 @@
 #include "render/Font.h"
 #include "render/Material.h"
 #include "serial/SerialCodec.h"
+#include "support/ControllerLink.h"
 #include "support/EntityFixtures.h"
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
@@ -410,6 +411,68 @@ TEST_F(InventoryScreenTest, ABackpacksPanelKeepsEditingWhenTheHostReplacesTheBag
     EXPECT_EQ(kind->bagStore(worn()).getStackInSlot(0), apples(3));
     Widget::closeAllPopups();
     Widget::doPostUpdateCleanup();
+}
+
+// Over a server connection the client's panel shows its copies: the label
+// typed there and the stacks clicked into the bag reach the host's worn
+// bag, and the host refuses a bag inside the bag.
+TEST_F(GuiControllerViewTest, AWornBackpacksPanelOverAServerConnection) {
+    Material::backpack.setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
+    testutil::ControllerLink link(true);
+    Item* backpackItem = itemRegistry.getItemByName("main:backpack");
+    const auto* kind = dynamic_cast<const Backpack*>(backpackItem);
+    ASSERT_NE(kind, nullptr);
+    ItemStack backpack(backpackItem, 1);
+    std::vector<uint8_t> label;
+    serializeInto(label, std::string("Tools"));
+    kind->applyBagTransform(backpack, "setLabel", label);
+    link.host->equipment().setStackInSlot(1, backpack);
+    InventoryController& panel = link.openInventory();
+    link.step(); // the bag's group, bound in the last step, goes out in this one
+    auto worn = [&] { return link.host->equipment().getStackInSlot(1); };
+
+    std::unique_ptr<Widget> bag(InventoryScreen::createBagBuilder(panel, 1));
+    auto draw = [&] { drawRoot(*bag, bag->getMinSize() + glm::ivec2(40, 0)); };
+    auto click = [&](glm::ivec2 at) {
+        bag->onMouseMoved(at);
+        bag->onMouseDown(1);
+        bag->onMouseUp(1);
+        link.pump();
+        link.step();
+    };
+    draw();
+    auto labelText = recorder.findText(Font::generic, "Tools");
+    ASSERT_TRUE(labelText);
+    ASSERT_EQ(slotSquares().size(), 20u);
+    click(labelText->position + glm::ivec2(1, 1));
+    ASSERT_NE(Widget::focused, nullptr);
+    Widget::focused->onTextInput("Spare");
+    link.pump();
+    EXPECT_EQ(kind->extra(worn()).label, "Spare");
+
+    const struct {
+        const char* name;
+        ItemStack cursor;
+        int slot;
+        ItemStack inBag;     // the bag's slot afterwards, on the host and in the client's copy
+        bool cursorStays;
+    } cases[] = {
+        {"apples go in", apples(5), 0, apples(5), false},
+        {"a bag does not", ItemStack(backpackItem, 1), 1, ItemStack(), true},
+    };
+    for (const auto& c : cases) {
+        link.host->getCursorStack() = c.cursor;
+        link.shown().getCursorStack() = c.cursor;
+        draw();
+        std::vector<glm::ivec2> squares = slotSquares();
+        ASSERT_EQ(squares.size(), 20u) << c.name;
+        click(squares[static_cast<size_t>(c.slot)] + glm::ivec2(2, 2));
+        EXPECT_EQ(kind->bagStore(worn()).getStackInSlot(c.slot), c.inBag) << c.name;
+        EXPECT_EQ(panel.getStack("player.bag1", c.slot), c.inBag) << c.name;
+        EXPECT_EQ(link.host->getCursorStack().isEmpty(), !c.cursorStays) << c.name;
+        EXPECT_EQ(link.shown().getCursorStack().isEmpty(), !c.cursorStays) << c.name;
+    }
+    EXPECT_EQ(kind->extra(worn()).label, "Spare") << "the same bag stays worn";
 }
 
 } // namespace gui_controller_view_test
