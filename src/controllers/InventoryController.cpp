@@ -173,6 +173,12 @@ ItemStack InventoryController::getStack(const std::string& group, int slot) cons
     return bound->copy[static_cast<size_t>(slot)];
 }
 
+ItemStack* InventoryController::getCopyStack(const std::string& group, int slot) {
+    auto found = boundStores.find(group);
+    if (found == boundStores.end() || slot < 0 || static_cast<size_t>(slot) >= found->second.copy.size()) return nullptr;
+    return &found->second.copy[static_cast<size_t>(slot)];
+}
+
 ItemStack& InventoryController::getCursorStack() {
     return getPlayer().getCursorStack();
 }

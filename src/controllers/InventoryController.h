@@ -64,6 +64,8 @@ public:
 
     // The copy's stack in that slot; the empty stack outside the copy.
     ItemStack getStack(const std::string& group, int slot) const;
+    // The copy's stack itself, for widgets that follow or edit it; null outside the copy.
+    ItemStack* getCopyStack(const std::string& group, int slot);
     ItemStack& getCursorStack();
     // The client's side of a click on a slot widget: ignored while another
     // click waits for its answer. A left click with Shift held moves the

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "controllers/InventoryController.h"
+#include "core/ClientServices.h"
 #include "gui/Center.h"
 #include "gui/Column.h"
 #include "gui/InventoryScreen.h"
 #include "gui/Panel.h"
+#include "gui/ToolTip.h"
 #include "gui/Row.h"
 #include "gui/widgets/TemperatureItemSlot.h"
 #include "panels/NuclearReactorController.h"
@@ -35,6 +37,10 @@ Widget* reactorChamberView(NuclearReactorController& controller) {
 } // namespace controller_views
 
 void ControllerViews::registerAll() {
+    clientServices.backpackWidget = InventoryScreen::createBackpackWidget;
+    clientServices.addToolTipLine = [](ToolTip& tip, glm::vec4 color, const std::string& text) {
+        tip.addLine(color, text);
+    };
     registerView(typeid(InventoryController), [](Controller& controller) {
         auto& inventory = static_cast<InventoryController&>(controller);
         return InventoryScreen::build(inventory, InventoryScreen::createConstructionPanel(inventory));

@@ -13,7 +13,9 @@ class ControllerViews {
 public:
     using Build = std::function<Widget*(Controller&)>;
 
-    // The views of every controller class the game has; repeated calls change nothing.
+    // The views of every controller class the game has, and the client
+    // services panels ask for (the worn backpack's panel, tool tip lines);
+    // repeated calls change nothing.
     static void registerAll();
     static void registerView(std::type_index controllerClass, Build build);
     // The panel of the controller's class, a new widget the caller owns; an

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "blocks/Block.h"
@@ -25,12 +26,15 @@
 #include "gui/TabList.h"
 #include "gui/VerticalSeparator.h"
 #include "gui/widgets/Button.h"
+#include "gui/widgets/ColorSelector.h"
 #include "gui/widgets/IconLabel.h"
 #include "gui/widgets/IconText.h"
 #include "gui/widgets/ItemSlot.h"
 #include "gui/widgets/ItemSlotButton.h"
 #include "gui/widgets/RecipeInputView.h"
 #include "gui/widgets/SearchBar.h"
+#include "gui/widgets/TextField.h"
+#include "items/Backpack.h"
 #include "items/IBag.h"
 #include "items/ItemFilterByName.h"
 #include "items/ItemRegistry.h"
@@ -102,24 +106,52 @@ Widget* InventoryScreen::makeItemSlotColumn(InventoryController& controller, con
 Widget* InventoryScreen::createBagBuilder(InventoryController& controller, int equipmentSlot) {
     InventoryController* c = &controller;
     std::string group = formatString("player.bag$+", equipmentSlot);
-    using Worn = std::tuple<const Item*, const void*, size_t>;
+    // Rebuilt when the worn stack, its place in the copy or its state changes.
+    using Worn = std::tuple<const Item*, const ItemStack*, const void*>;
     return new Builder<Worn>(
-        [c, group, equipmentSlot] {
-            ItemStack worn = c->getStack("player.equipment", equipmentSlot);
-            const InventoryController::BoundStore* bag = c->findBound(group);
-            return Worn(worn.getItem(), bag ? static_cast<const void*>(bag) : nullptr, bag ? bag->copy.size() : 0);
+        [c, equipmentSlot] {
+            const ItemStack* worn = c->getCopyStack("player.equipment", equipmentSlot);
+            if (!worn) return Worn(nullptr, nullptr, nullptr);
+            return Worn(worn->getItem(), worn, worn->getConstStatePtr());
         },
-        [c, group](Worn worn) -> Widget* {
-            const Item* item = std::get<0>(worn);
-            size_t slots = std::get<2>(worn);
-            if (!item || !dynamic_cast<const IBag*>(item) || slots == 0) return emptyPanel();
-            // Columns of five slots, side by side.
-            std::vector<Widget*> columns;
-            for (size_t first = 0; first < slots; first += 5)
-                columns.push_back(makeItemSlotColumn(*c, group, static_cast<int>(first),
-                                                     static_cast<int>(std::min<size_t>(5, slots - first)), ""));
-            return new Row(columns);
+        [c, group, equipmentSlot](Worn) -> Widget* {
+            ItemStack* worn = c->getCopyStack("player.equipment", equipmentSlot);
+            const auto* bag = worn ? worn->getItemAs<IBag>() : nullptr;
+            if (!bag) return emptyPanel();
+            Widget* widget = bag->createBagWidget(*c, group, *worn, static_cast<uint32_t>(equipmentSlot));
+            return widget ? widget : emptyPanel();
         });
+}
+
+Widget* InventoryScreen::createBackpackWidget(InventoryController& controller, const std::string& storeName,
+                                              const BackpackExtraState& extra, uint32_t equipmentSlot) {
+    InventoryController* c = &controller;
+    // Owned by the fields' callbacks, which live as long as the fields and the colour popup.
+    auto edited = std::make_shared<BackpackExtraState>(extra);
+    // The bag stack the copy holds now, when it still is a backpack.
+    auto wornBackpack = [c, equipmentSlot]() -> std::pair<const Backpack*, ItemStack*> {
+        ItemStack* worn = c->getCopyStack("player.equipment", static_cast<int>(equipmentSlot));
+        return {worn ? worn->getItemAs<Backpack>() : nullptr, worn};
+    };
+    auto* icon = new Builder<RGBABytes>([edited] { return edited->color; }, [](RGBABytes tint) -> Widget* {
+        return (new IconLabel(Material::backpack))->withColor(tint.toNormalizedVec());
+    });
+    auto* labelField = (new TextField(edited->label, [] {}, false))->withMinWidth(0)->withAutoSelect();
+    labelField->withChangedCallback([c, equipmentSlot, edited, wornBackpack] {
+        if (auto [backpack, worn] = wornBackpack(); backpack) backpack->ownExtra(*worn).label = edited->label;
+        c->transformBag(equipmentSlot, "setLabel", edited->label);
+    });
+    auto* colorField = (new ColorSelector(edited->color))->withChangedCallback([c, equipmentSlot, edited, wornBackpack] {
+        if (auto [backpack, worn] = wornBackpack(); backpack) backpack->ownExtra(*worn).color = edited->color;
+        c->transformBag(equipmentSlot, "setColor", edited->color);
+    });
+    auto* settings = new Frame(Color::shadow, new Row(new Center(icon), new Panel(glm::ivec2(2, 0), glm::vec4(0.0f)),
+                                                      Layout::WithProportion<1>{}, labelField,
+                                                      new Panel(glm::ivec2(2, 0), glm::vec4(0.0f)), colorField));
+    std::vector<Widget*> columns;
+    for (int first = 0; first < 20; first += 5)
+        columns.push_back(makeItemSlotColumn(controller, storeName, first, 5, ""));
+    return new Column(settings, new Panel(glm::ivec2(0, 2), glm::vec4(0.0f)), new Row(columns));
 }
 
 Widget* InventoryScreen::createItemCheatBook(InventoryController& controller) {

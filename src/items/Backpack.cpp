@@ -3,6 +3,8 @@
 #include <cmath>
 #include <random>
 
+#include "core/ClientServices.h"
+
 void BackpackExtraState::randomizeColor() {
     thread_local std::mt19937 engine{std::random_device{}()};
     auto next = [] { return static_cast<float>(engine() >> 8) * (1.0f / 16777216.0f); };
@@ -47,10 +49,12 @@ void Backpack::draw(GraphicsContext&, int, int, const ItemStack&) const {}
 void Backpack::draw3D(GraphicsContext&, WorldDisplay&, const glm::vec3&, const ItemStack&) const {}
 void Backpack::drawFlat(GraphicsContext&, WorldDisplay&, const glm::mat4&, const ItemStack&) const {}
 
-Widget* Backpack::createBagWidget(InventoryController&, const std::string&, ItemStack& stack, uint32_t) const {
-    // The widgets edit the stack's own state in place.
-    state(stack);
-    return nullptr;
+Widget* Backpack::createBagWidget(InventoryController& controller, const std::string& storeName, ItemStack& stack,
+                                  uint32_t slot) const {
+    // The panel's edits go into the stack's own state.
+    const BackpackExtraState& extra = state(stack);
+    if (!clientServices.backpackWidget) return nullptr;
+    return clientServices.backpackWidget(controller, storeName, extra, slot);
 }
 
 std::string Backpack::getEquipmentDesc() const {

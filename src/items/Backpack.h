@@ -28,6 +28,8 @@ public:
     explicit Backpack(std::string name);
 
     const BackpackExtraState& extra(const ItemStack& stack) const { return state(stack); }
+    // The stack's own label and colour, for writing (made when missing).
+    BackpackExtraState& ownExtra(ItemStack& stack) const { return state(stack); }
 
     std::string getDisplayName(const ItemStack& stack) const override;
     bool canMerge(const ItemStack& a, const ItemStack& b) const override;
@@ -38,8 +40,8 @@ public:
                 const ItemStack& stack) const override;
     void drawFlat(GraphicsContext& context, WorldDisplay& display, const glm::mat4& transform,
                   const ItemStack& stack) const override;
-    // The bag's panel is built by the client's inventory screen from the
-    // stack's store and state; the core builds no widget.
+    // Gives the stack its own state and has the client build the panel
+    // that edits it (null where there is no client).
     Widget* createBagWidget(InventoryController& controller, const std::string& storeName, ItemStack& stack,
                             uint32_t slot) const override;
     std::string getEquipmentDesc() const override;

@@ -3,8 +3,10 @@
 #include <ostream>
 
 #include "content/FluidRegistry.h"
+#include "gui/Color.h"
 #include "items/INuclearReactorAccess.h"
 #include "machines/MNuclearReactor.h"
+#include "panels/NuclearReactorController.h"
 
 FissionCell::FissionCell(std::string name, std::string displayName, std::string icon, std::string fuel,
                          int32_t energyPerTick, int32_t maxOverheats)
@@ -57,4 +59,9 @@ void FissionCell::overheatIn(ItemStack& stack, INuclearReactorAccess& reactor) c
         ++overheats;
     if (overheats == static_cast<uint32_t>(maxOverheats))
         reactor.explode();
+}
+
+glm::vec4 FissionCell::getNuclearReactorSlotHighlight(const ItemStack&, NuclearReactorController& panel,
+                                                      glm::ivec2 cell) const {
+    return panel.getCellTemperature(cell) >= 5000 ? Color::warning : glm::vec4(0.0f);
 }

@@ -34,6 +34,9 @@ public:
     bool updateNuclearReactor(ItemStack& stack, MNuclearReactor& reactor, glm::ivec2 cell) const override;
     float getHeatConductivity(const ItemStack& stack) const override;
     void onOverheating(ItemStack& stack, MNuclearReactor& reactor, glm::ivec2 cell) const override;
+    // The warning colour while the panel's copy of the cell is at 5000 K or more.
+    glm::vec4 getNuclearReactorSlotHighlight(const ItemStack& stack, NuclearReactorController& panel,
+                                             glm::ivec2 cell) const override;
 
     bool updateIn(ItemStack& stack, INuclearReactorAccess& reactor, glm::ivec2 cell) const;
     void overheatIn(ItemStack& stack, INuclearReactorAccess& reactor) const;

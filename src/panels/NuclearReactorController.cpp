@@ -1,5 +1,11 @@
 #include "panels/NuclearReactorController.h"
 
+#include <sstream>
+
+#include "core/ClientServices.h"
+#include "gui/Color.h"
+#include "items/IEnergyContainingItem.h"
+#include "items/INuclearReactorComponent.h"
 #include "machines/MNuclearReactor.h"
 #include "machines/components/ElectricComponent.h"
 
@@ -42,6 +48,36 @@ void NuclearReactorController::update() {
     cellTemperatures = reactor->getSlotTemperatures();
     if (auto* data = reactor->tryGetComponent<DataCableComponent>()) data->syncInputRules(inputRules);
     showState(switchedOn, storedEnergy, cellTemperatures, inputRules);
+}
+
+glm::vec4 NuclearReactorController::getSlotHighlight(const std::string& group, int slot, ItemStack& stack) {
+    using namespace nuclear_reactor_controller;
+    if (group == "machine.drain")
+        return getCursorStack().getItemAs<IEnergyContainingItem>() ? Color::rechargeHighlight : glm::vec4(0.0f);
+    if (group == "machine.chamber") {
+        const auto* component = stack.getItemAs<INuclearReactorComponent>();
+        if (!component || slot < 0) return glm::vec4(0.0f);
+        return component->getNuclearReactorSlotHighlight(stack, *this, {slot % gridSize, slot / gridSize});
+    }
+    if (stack.isEmpty()) return glm::vec4(0.0f);
+    if (stack.getItemAs<IEnergyContainingItem>()) return Color::rechargeHighlight;
+    if (stack.getItemAs<INuclearReactorComponent>()) return Color::reactorHighlight;
+    return glm::vec4(0.0f);
+}
+
+void NuclearReactorController::getExtraToolTipLines(const std::string&, int, ItemStack& stack, ToolTip& tip) {
+    const auto* component = stack.getItemAs<INuclearReactorComponent>();
+    if (!component || !clientServices.addToolTipLine) return;
+    std::ostringstream text;
+    component->describeInNuclearReactor(stack, text);
+    const std::string described = text.str();
+    // Each line ends with its line break; a last line without one counts too.
+    for (size_t start = 0; start < described.size();) {
+        size_t end = described.find('\n', start);
+        if (end == std::string::npos) end = described.size();
+        clientServices.addToolTipLine(tip, Color::reactorHighlight, described.substr(start, end - start));
+        start = end + 1;
+    }
 }
 
 int NuclearReactorController::getCellTemperature(glm::ivec2 cell) const {

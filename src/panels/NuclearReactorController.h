@@ -23,6 +23,13 @@ public:
     // Host: after the base's update, refreshes the copies from the reactor
     // and pushes them all, changed or not.
     void update() override;
+    // The drain slot lights up while the cursor holds an energy item; a
+    // chamber slot shows its component's own highlight for its cell; the
+    // player's slots mark energy items and reactor components.
+    glm::vec4 getSlotHighlight(const std::string& group, int slot, ItemStack& stack) override;
+    // A reactor component's description, a line of the reactor colour per
+    // line of text, in every group.
+    void getExtraToolTipLines(const std::string& group, int slot, ItemStack& stack, ToolTip& tip) override;
 
     // The copy of cell (x, y), chamber slot x + 8 y; 300 outside the 8 × 8 grid.
     int getCellTemperature(glm::ivec2 cell) const;

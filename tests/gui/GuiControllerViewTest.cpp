@@ -3,7 +3,8 @@
 // another replaces it, the player's panel closed (and, with a peer, the
 // host told the stamp of the panel shown) when the host goes; the
 // inventory screen's slots clicked with the mouse, and its cheat item book;
-// the nuclear reactor's panel with its chamber of temperature slots.
+// the nuclear reactor's panel with its chamber of temperature slots; a worn
+// backpack's panel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +18,15 @@
 #include "gui/ControllerViews.h"
 #include "gui/GuiControllerView.h"
 #include "gui/InventoryScreen.h"
+#include "items/Backpack.h"
 #include "items/ItemRegistry.h"
 #include "machines/MNuclearReactor.h"
 #include "machines/components/ItemStorageComponent.h"
 #include "gui/TabList.h"
+#include "render/Font.h"
 #include "render/Material.h"
+#include "serial/SerialCodec.h"
+#include "support/ControllerLink.h"
 #include "support/EntityFixtures.h"
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
@@ -266,4 +271,208 @@ TEST_F(InventoryScreenTest, AWornBagsSlotsAppearOnceTheHostBindsThem) {
     panel().update();
     EXPECT_EQ(bag->getMinSize(), glm::ivec2(0, 0));
 }
+// A worn backpack's panel: its icon in its colour, its label and colour
+// edited in place and sent to the host, and its twenty slots taking stacks
+// through the controller, but never another bag.
+TEST_F(InventoryScreenTest, AWornBackpacksPanelEditsItsSettingsAndMovesStacks) {
+    Material::backpack.setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
+    Item* backpackItem = itemRegistry.getItemByName("main:backpack");
+    const auto* kind = dynamic_cast<const Backpack*>(backpackItem);
+    ASSERT_NE(kind, nullptr);
+    ItemStack backpack(backpackItem, 1);
+    std::vector<uint8_t> label, red;
+    serializeInto(label, std::string("Tools"));
+    serializeInto(red, RGBABytes{255, 0, 0, 255});
+    kind->applyBagTransform(backpack, "setLabel", label);
+    kind->applyBagTransform(backpack, "setColor", red);
+    player->equipment().setStackInSlot(4, backpack);
+    panel().update();
+    auto worn = [&] { return kind->extra(player->equipment().getStackInSlot(4)); };
+    auto bagSlot = [&](int slot) { return kind->bagStore(player->equipment().getStackInSlot(4)).getStackInSlot(slot); };
+
+    std::unique_ptr<Widget> bag(InventoryScreen::createBagBuilder(panel(), 4));
+    auto draw = [&] { drawRoot(*bag, bag->getMinSize() + glm::ivec2(40, 0)); };
+    draw();
+    bool tintedIcon = false;
+    for (const auto& rect : recorder.rects)
+        tintedIcon = tintedIcon || (rect.material == &Material::backpack && rect.color == glm::vec4(1, 0, 0, 1));
+    EXPECT_TRUE(tintedIcon);
+    auto labelText = recorder.findText(Font::generic, "Tools");
+    ASSERT_TRUE(labelText);
+    std::vector<glm::ivec2> squares = slotSquares();
+    ASSERT_EQ(squares.size(), 20u);
+    EXPECT_EQ(squares[4].x, squares[0].x) << "columns of five";
+    EXPECT_GT(squares[5].x, squares[0].x);
+    EXPECT_GT(squares[0].y, labelText->position.y) << "the slots below the settings";
+
+    auto click = [&](glm::ivec2 at) {
+        bag->onMouseMoved(at);
+        bag->onMouseDown(1);
+        bag->onMouseUp(1);
+    };
+    // The label: the first click selects it all, typing replaces it.
+    click(labelText->position + glm::ivec2(1, 1));
+    ASSERT_NE(Widget::focused, nullptr);
+    Widget::focused->onTextInput("Spare");
+    EXPECT_EQ(worn().label, "Spare");
+    // The colour: the swatch opens the sliders; red dragged to 0.
+    glm::ivec2 swatch(-1, -1);
+    for (const auto& rect : recorder.solids())
+        if (rect.color == glm::vec4(1, 0, 0, 1)) swatch = rect.position;
+    ASSERT_NE(swatch, glm::ivec2(-1, -1));
+    click(swatch + glm::ivec2(1, 1));
+    Widget* popup = Widget::getTopPopup();
+    ASSERT_NE(popup, nullptr);
+    drawRoot(*popup, {320, 200});
+    auto redSlider = recorder.findText(Font::generic, "Red: 255");
+    ASSERT_TRUE(redSlider);
+    popup->onMouseMoved(redSlider->position + glm::ivec2(1, 1));
+    popup->onMouseDown(1);
+    popup->onMouseMoved({-50, redSlider->position.y + 1});
+    popup->onMouseUp(1);
+    EXPECT_EQ(worn().color, (RGBABytes{0, 0, 0, 255}));
+    Widget::closeAllPopups();
+    Widget::doPostUpdateCleanup();
+    panel().update();
+
+    // Stacks go into the bag's slots through the controller; a bag does not.
+    draw();
+    squares = slotSquares();
+    ASSERT_EQ(squares.size(), 20u);
+    player->getCursorStack() = apples(5);
+    click(squares[0] + glm::ivec2(2, 2));
+    panel().update();
+    EXPECT_EQ(bagSlot(0), apples(5));
+    EXPECT_TRUE(player->getCursorStack().isEmpty());
+    draw();
+    player->getCursorStack() = ItemStack(backpackItem, 1);
+    click(slotSquares()[1] + glm::ivec2(2, 2));
+    panel().update();
+    EXPECT_TRUE(bagSlot(1).isEmpty());
+    EXPECT_EQ(player->getCursorStack().getItem(), kind);
+    EXPECT_EQ(worn().label, "Spare") << "the same bag stays worn";
+}
+
+// The host replaces the worn bag's stack (here: something was put into it)
+// while its label field has the focus and its colour popup is open: further
+// edits reach the host's new stack and keep what it holds.
+TEST_F(InventoryScreenTest, ABackpacksPanelKeepsEditingWhenTheHostReplacesTheBag) {
+    Material::backpack.setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
+    Item* backpackItem = itemRegistry.getItemByName("main:backpack");
+    const auto* kind = dynamic_cast<const Backpack*>(backpackItem);
+    ASSERT_NE(kind, nullptr);
+    player->equipment().setStackInSlot(2, ItemStack(backpackItem, 1));
+    panel().update();
+    auto worn = [&] { return player->equipment().getStackInSlot(2); };
+    auto replaceOnTheHost = [&](int apples) {
+        ItemStack bag = worn();
+        kind->bagStore(bag).setStackInSlot(0, this->apples(apples));
+        player->equipment().setStackInSlot(2, bag);
+        panel().update();
+    };
+
+    std::unique_ptr<Widget> panelWidget(InventoryScreen::createBagBuilder(panel(), 2));
+    drawRoot(*panelWidget, panelWidget->getMinSize() + glm::ivec2(40, 0));
+    auto label = recorder.findText(Font::generic, "No name");
+    ASSERT_TRUE(label);
+    panelWidget->onMouseMoved(label->position + glm::ivec2(1, 1));
+    panelWidget->onMouseDown(1);
+    panelWidget->onMouseUp(1);
+    ASSERT_NE(Widget::focused, nullptr);
+    Widget::focused->onTextInput("A");
+    replaceOnTheHost(2);
+    Widget::focused->onTextInput("B");
+    EXPECT_EQ(kind->extra(worn()).label, "AB");
+    EXPECT_EQ(kind->bagStore(worn()).getStackInSlot(0), apples(2));
+
+    // The colour popup, opened before the next replacement.
+    drawRoot(*panelWidget, panelWidget->getMinSize() + glm::ivec2(40, 0));
+    std::vector<testutil::GuiRecorder::Rect> solids = recorder.solids();
+    const RGBABytes before = kind->extra(worn()).color;
+    glm::ivec2 swatch(-1, -1);
+    for (const auto& rect : solids)
+        if (rect.color == before.toNormalizedVec() && rect.size.x > 2) swatch = rect.position;
+    ASSERT_NE(swatch, glm::ivec2(-1, -1));
+    panelWidget->onMouseMoved(swatch + glm::ivec2(1, 1));
+    panelWidget->onMouseDown(1);
+    panelWidget->onMouseUp(1);
+    Widget* popup = Widget::getTopPopup();
+    ASSERT_NE(popup, nullptr);
+    drawRoot(*popup, {320, 200});
+    auto blue = recorder.findText(Font::generic, "Blue: " + std::to_string(before.b));
+    ASSERT_TRUE(blue);
+    replaceOnTheHost(3);
+    popup->onMouseMoved(blue->position + glm::ivec2(1, 1));
+    popup->onMouseDown(1);
+    popup->onMouseMoved({500, blue->position.y + 1});
+    popup->onMouseUp(1);
+    EXPECT_EQ(kind->extra(worn()).color, (RGBABytes{before.r, before.g, 255, 255}));
+    EXPECT_EQ(kind->extra(worn()).label, "AB");
+    EXPECT_EQ(kind->bagStore(worn()).getStackInSlot(0), apples(3));
+    Widget::closeAllPopups();
+    Widget::doPostUpdateCleanup();
+}
+
+// Over a server connection the client's panel shows its copies: the label
+// typed there and the stacks clicked into the bag reach the host's worn
+// bag, and the host refuses a bag inside the bag.
+TEST_F(GuiControllerViewTest, AWornBackpacksPanelOverAServerConnection) {
+    Material::backpack.setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
+    testutil::ControllerLink link(true);
+    Item* backpackItem = itemRegistry.getItemByName("main:backpack");
+    const auto* kind = dynamic_cast<const Backpack*>(backpackItem);
+    ASSERT_NE(kind, nullptr);
+    ItemStack backpack(backpackItem, 1);
+    std::vector<uint8_t> label;
+    serializeInto(label, std::string("Tools"));
+    kind->applyBagTransform(backpack, "setLabel", label);
+    link.host->equipment().setStackInSlot(1, backpack);
+    InventoryController& panel = link.openInventory();
+    link.step(); // the bag's group, bound in the last step, goes out in this one
+    auto worn = [&] { return link.host->equipment().getStackInSlot(1); };
+
+    std::unique_ptr<Widget> bag(InventoryScreen::createBagBuilder(panel, 1));
+    auto draw = [&] { drawRoot(*bag, bag->getMinSize() + glm::ivec2(40, 0)); };
+    auto click = [&](glm::ivec2 at) {
+        bag->onMouseMoved(at);
+        bag->onMouseDown(1);
+        bag->onMouseUp(1);
+        link.pump();
+        link.step();
+    };
+    draw();
+    auto labelText = recorder.findText(Font::generic, "Tools");
+    ASSERT_TRUE(labelText);
+    ASSERT_EQ(slotSquares().size(), 20u);
+    click(labelText->position + glm::ivec2(1, 1));
+    ASSERT_NE(Widget::focused, nullptr);
+    Widget::focused->onTextInput("Spare");
+    link.pump();
+    EXPECT_EQ(kind->extra(worn()).label, "Spare");
+
+    const struct {
+        const char* name;
+        ItemStack cursor;
+        int slot;
+        ItemStack inBag;     // the bag's slot afterwards, on the host and in the client's copy
+        bool cursorStays;
+    } cases[] = {
+        {"apples go in", apples(5), 0, apples(5), false},
+        {"a bag does not", ItemStack(backpackItem, 1), 1, ItemStack(), true},
+    };
+    for (const auto& c : cases) {
+        link.host->getCursorStack() = c.cursor;
+        link.shown().getCursorStack() = c.cursor;
+        draw();
+        std::vector<glm::ivec2> squares = slotSquares();
+        ASSERT_EQ(squares.size(), 20u) << c.name;
+        click(squares[static_cast<size_t>(c.slot)] + glm::ivec2(2, 2));
+        EXPECT_EQ(kind->bagStore(worn()).getStackInSlot(c.slot), c.inBag) << c.name;
+        EXPECT_EQ(panel.getStack("player.bag1", c.slot), c.inBag) << c.name;
+        EXPECT_EQ(link.host->getCursorStack().isEmpty(), !c.cursorStays) << c.name;
+        EXPECT_EQ(link.shown().getCursorStack().isEmpty(), !c.cursorStays) << c.name;
+    }
+    EXPECT_EQ(kind->extra(worn()).label, "Spare") << "the same bag stays worn";
+}
+
 } // namespace gui_controller_view_test

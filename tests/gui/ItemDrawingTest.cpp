@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "blocks/BlockRegistry.h"
+#include "content/Fluid.h"
 #include "content/FluidRegistry.h"
 #include "gui/Color.h"
 #include "gui/ItemDrawing.h"
@@ -22,10 +24,12 @@
 #include "items/Food.h"
 #include "items/ItemRegistry.h"
 #include "items/ItemStack.h"
+#include "items/Jetpack.h"
 #include "items/MemoryChip.h"
 #include "items/Pickaxe.h"
 #include "items/Shoes.h"
 #include "machines/MachineConfig.h"
+#include "render/BlockLoadingTasks.h"
 #include "render/Font.h"
 #include "render/GuiPainter.h"
 #include "render/Material.h"
@@ -175,6 +179,72 @@ TEST_F(ItemDrawingTest, KindsDrawTheirIconWithTheirBar) {
         decodeState(*c.kind, stack, c.state);
         std::vector<Drawn> expected{{ItemDrawing::iconOf(*c.kind), {20, 30}, {8, 8}, white, {0, 0}}};
         expected.insert(expected.end(), c.bar.begin(), c.bar.end());
+        EXPECT_EQ(draw(stack), expected) << c.what;
+        EXPECT_EQ(GuiPainter::color, white) << c.what;
+    }
+}
+
+// Fluid containers show their level: a capsule a column of its fluid's
+// texture (c = amount x 5 / capacity rows, from the bottom of the texture's
+// repeat), a jetpack a fuel column on its right edge.
+TEST_F(ItemDrawingTest, FluidContainersDrawTheirLevel) {
+    fluidRegistry.registerAllFluids();
+    struct Unregister {
+        ~Unregister() { fluidRegistry.shutdown(); }
+    } unregister;
+    // The fluids' 8 x 8 textures, made as the loading screen makes them (the
+    // tasks before the last, the palette's).
+    std::vector<BlockLoadingTasks::Task> tasks;
+    BlockLoadingTasks::addLoadingTasks(blockRegistry, tasks);
+    std::atomic<uint32_t> progress{0};
+    for (size_t i = 0; i + 1 < tasks.size(); ++i) tasks[i](progress);
+    const Material* water = fluidRegistry.getFluidByName("main:water")->getMaterial().get();
+    const Material* refu = fluidRegistry.getFluidByName("main:refu")->getMaterial().get();
+    ASSERT_TRUE(water && refu && water->height() == 8 && refu->height() == 8);
+    for (Material* m : {&Material::capsuleSmallTin, &Material::capsuleLargeLead, &Material::jetpack})
+        m->setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
+
+    Capsule small("main:capsuleSmallTin", CapsuleSize::Small, CapsuleTier::Tin, "capsuleSmallTin");
+    Capsule large("main:capsuleLargeLead", CapsuleSize::Large, CapsuleTier::Lead, "capsuleLargeLead");
+    Jetpack jetpack("main:jetpack");
+    const Material* wh = &Material::white;
+    struct Case {
+        const char* what;
+        Item* kind;
+        const char* fluid;
+        int amount;
+        std::vector<Drawn> level; // after the icon in white at (20, 30)
+    } cases[] = {
+        {"empty small capsule", &small, nullptr, 0, {}},
+        {"small capsule under a fifth", &small, "main:water", 999, {{water, {23, 37}, {2, 0}, white, {0, 8}}}},
+        {"half full small capsule", &small, "main:water", 2500, {{water, {23, 35}, {2, 2}, white, {0, 6}}}},
+        {"full small capsule", &small, "main:water", 5000, {{water, {23, 32}, {2, 5}, white, {0, 3}}}},
+        {"full large capsule", &large, "main:refu", 20000, {{refu, {22, 32}, {4, 5}, white, {0, 3}}}},
+        {"large capsule at two fifths", &large, "main:refu", 8000, {{refu, {22, 35}, {4, 2}, white, {0, 6}}}},
+        {"empty jetpack",
+         &jetpack,
+         nullptr,
+         0,
+         {{wh, {27, 30}, {1, 8}, black}, {wh, {27, 38}, {1, 0}, Color::toolUsesLeftHigh}}},
+        {"half fuelled jetpack",
+         &jetpack,
+         "main:petrol",
+         5000,
+         {{wh, {27, 30}, {1, 8}, black}, {wh, {27, 34}, {1, 4}, Color::toolUsesLeftHigh}}},
+        {"full jetpack",
+         &jetpack,
+         "main:petrol",
+         10000,
+         {{wh, {27, 30}, {1, 8}, black}, {wh, {27, 30}, {1, 8}, Color::toolUsesLeftHigh}}},
+    };
+    for (const Case& c : cases) {
+        ItemStack stack(c.kind);
+        if (c.fluid) {
+            ASSERT_EQ(dynamic_cast<IFluidContainingItem&>(*c.kind).pushFluid(stack, c.fluid, c.amount), c.amount)
+                << c.what;
+        }
+        std::vector<Drawn> expected{{ItemDrawing::iconOf(*c.kind), {20, 30}, {8, 8}, white, {0, 0}}};
+        expected.insert(expected.end(), c.level.begin(), c.level.end());
         EXPECT_EQ(draw(stack), expected) << c.what;
         EXPECT_EQ(GuiPainter::color, white) << c.what;
     }

@@ -445,6 +445,27 @@ TEST_F(ItemKindBehaviourTest, BackpackTransformsAndRules) {
     }
 }
 
+// What the worn kinds say of themselves in the equipment slots.
+TEST_F(ItemKindBehaviourTest, EquipmentDescriptions) {
+    const struct {
+        const char* kind;
+        const char* description;
+    } cases[] = {
+        {"main:backpack", "An item that stores other items.\nWhen equipped, items are displayed in the Inventory."},
+        {"main:capsuleSmallTin", "Can be equipped to provide fluids to other equipment,\ne.g. fuel for a jetpack."},
+        {"main:capsuleLargeLead", "Can be equipped to provide fluids to other equipment,\ne.g. fuel for a jetpack."},
+        {"main:petrolCheatCapsule", "Contains infinite Petrol"},
+        {"main:jetpack", "When fuelled and equipped, hold JUMP mid-air to fly."},
+        {"main:runningShoes", "When equipped, you can sprint faster.\nWears out over time."},
+        {"main:paperMap", "When equipped, shows a mini-map.\nYou can also press the OPEN MAP key,\nto see a bigger map."},
+    };
+    for (const auto& c : cases) {
+        const auto* worn = dynamic_cast<const IEquipment*>(itemRegistry.getItemByName(c.kind));
+        ASSERT_NE(worn, nullptr) << c.kind;
+        EXPECT_EQ(worn->getEquipmentDesc(), c.description) << c.kind;
+    }
+}
+
 TEST_F(ItemKindBehaviourTest, CheatStacksAndMerging) {
     struct Case {
         const char* kind;
@@ -462,6 +483,13 @@ TEST_F(ItemKindBehaviourTest, CheatStacksAndMerging) {
     ItemStack empty("main:battery", 1);
     empty.getItem()->getCheatStacks(empty, batteries);
     EXPECT_EQ(kind<Battery>("main:battery").getEnergy(batteries[1]), 5000);
+    // A backpack taken from the book gets a state, and a colour, of its own.
+    ItemStack taken("main:backpack", 1);
+    ASSERT_EQ(taken.getConstStatePtr(), nullptr);
+    taken.getItem()->onPickedUpInCheatBook(taken);
+    EXPECT_NE(taken.getConstStatePtr(), nullptr);
+    EXPECT_EQ(kind<Backpack>("main:backpack").extra(taken).color.a, 255);
+    EXPECT_EQ(taken.getDisplayName(), "Backpack");
     EXPECT_FALSE(batteries[0].canMergeFrom(batteries[1]));
     // Empty capsules merge whatever fluid name they kept; filled ones do not.
     ItemStack a("main:capsuleSmallTin", 1), b("main:capsuleSmallTin", 1);

@@ -1,6 +1,7 @@
 // The nuclear reactor's panel over a server connection: the pushed state in
 // its wire form, cell lookups inside and outside the grid (and past a short
-// pushed list), the switch, and a panel on a machine that is no reactor.
+// pushed list), the switch, a panel on a machine that is no reactor, and the
+// slots' highlights.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,13 @@
 
 #include "controllers/ControllerChannel.h"
 #include "entities/Player.h"
+#include "gui/Color.h"
+#include "items/Battery.h"
+#include "items/CheatCoolant.h"
+#include "items/Fan.h"
+#include "items/FissionCell.h"
+#include "items/HeatSink.h"
+#include "items/PlutoniumCaptureCell.h"
 #include "machines/MNuclearReactor.h"
 #include "panels/NuclearReactorController.h"
 #include "support/ControllerLink.h"
@@ -169,6 +177,61 @@ TEST(NuclearReactorControllerTest, OnAnotherMachineItPushesNothingAndIgnoresTheS
     EXPECT_EQ(scene.client().getStoredEnergy(), 77);
     EXPECT_FALSE(scene.host().isSwitchedOn());
     EXPECT_FALSE(scene.link.hostPanel()->isCloseRequested());
+}
+
+// The chamber's slots take their component's highlight for their own cell
+// (slot x + 8 y is cell (x, y)): a fission cell warns from 5000 K on, the
+// other components never; the drain slot lights up for an energy item on the
+// cursor; the player's slots mark energy items and reactor components.
+TEST(NuclearReactorControllerTest, SlotHighlightsByGroupAndComponent) {
+    ReactorPanelScene scene(makeReactor);
+    NuclearReactorController& client = scene.client();
+    std::vector<int> cells(64, 300);
+    cells[10] = 5000; // cell (2, 1)
+    cells[17] = 4999; // cell (1, 2)
+    cells[12] = 9000; // cell (4, 1)
+    std::vector<uint8_t> bytes = pushBytes(true, 0, cells);
+    client.dispatch(1, client.showState.getIndex(), bytes.data(), bytes.size());
+
+    FissionCell uranium("main:uraniumFissionCell", "Uranium Fission Cell", "uraniumFissionCell", "main:refu", 700, 360);
+    HeatSink sink("main:heatSink");
+    Fan fan("main:fan1", "Fan Lv. 1", "fan1", 0.1f);
+    CheatCoolant coolant("main:cheatCoolant");
+    PlutoniumCaptureCell capture("main:plutoniumCaptureCell");
+    Battery battery("main:battery");
+    testutil::PlayerItems& items = testutil::playerItems();
+    const glm::vec4 none(0.0f);
+    const struct {
+        const char* name;
+        std::string group;
+        int slot;
+        ItemStack stack;
+        ItemStack cursor;
+        glm::vec4 highlight;
+    } cases[] = {
+        {"fission cell at 5000 K", "machine.chamber", 10, ItemStack(&uranium), {}, Color::warning},
+        {"fission cell at 4999 K", "machine.chamber", 17, ItemStack(&uranium), {}, none},
+        {"fission cell at room temperature", "machine.chamber", 0, ItemStack(&uranium), {}, none},
+        {"heat sink at 9000 K", "machine.chamber", 12, ItemStack(&sink), {}, none},
+        {"fan at 9000 K", "machine.chamber", 12, ItemStack(&fan), {}, none},
+        {"cheat coolant at 9000 K", "machine.chamber", 12, ItemStack(&coolant), {}, none},
+        {"capture cell at 9000 K", "machine.chamber", 12, ItemStack(&capture), {}, none},
+        {"battery in the chamber", "machine.chamber", 10, ItemStack(&battery), {}, none},
+        {"empty chamber slot", "machine.chamber", 10, {}, {}, none},
+        {"drain with a battery on the cursor", "machine.drain", 0, {}, ItemStack(&battery), Color::rechargeHighlight},
+        {"drain with a fission cell on the cursor", "machine.drain", 0, {}, ItemStack(&uranium), none},
+        {"drain with nothing on the cursor", "machine.drain", 0, ItemStack(&battery), {}, none},
+        {"battery in the inventory", "player.inventory", 3, ItemStack(&battery), {}, Color::rechargeHighlight},
+        {"fission cell in the inventory", "player.inventory", 3, ItemStack(&uranium), {}, Color::reactorHighlight},
+        {"heat sink in the inventory", "player.inventory", 3, ItemStack(&sink), {}, Color::reactorHighlight},
+        {"plain item in the inventory", "player.inventory", 3, ItemStack(items.apple, 4), {}, none},
+        {"empty inventory slot", "player.inventory", 3, {}, ItemStack(&battery), none},
+    };
+    for (const auto& c : cases) {
+        scene.link.shown().getCursorStack() = c.cursor;
+        ItemStack stack = c.stack;
+        EXPECT_EQ(client.getSlotHighlight(c.group, c.slot, stack), c.highlight) << c.name;
+    }
 }
 
 } // namespace nuclear_reactor_controller_test

@@ -1,7 +1,8 @@
 // Chamber slots of the nuclear reactor's panel: the tint that follows the
 // cell's temperature, the temperature line of the tool tip (alone over an
 // empty cell), and a real reactor's temperatures reaching the slots through
-// the panel, in single player and over a server connection.
+// the panel, in single player and over a server connection; the reactor
+// components' descriptions in the panel's tool tips.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,7 +14,12 @@
 #include "core/Settings.h"
 #include "entities/Player.h"
 #include "gui/Color.h"
+#include "gui/ControllerViews.h"
+#include "gui/ToolTip.h"
 #include "gui/widgets/TemperatureItemSlot.h"
+#include "items/Fan.h"
+#include "items/FissionCell.h"
+#include "items/HeatSink.h"
 #include "machines/MNuclearReactor.h"
 #include "machines/components/ItemStorageComponent.h"
 #include "panels/NuclearReactorController.h"
@@ -131,5 +137,49 @@ TEST_P(ReactorChamberSlots, ShowTheRealReactorsCellsThroughThePanel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleAndServer, ReactorChamberSlots, ::testing::Bool());
+
+// A reactor component's description follows its name, one line of the
+// reactor colour per line, in the chamber and in the player's slots alike;
+// other stacks get no such lines.
+TEST_F(TemperatureItemSlotTest, ReactorComponentsDescribeThemselves) {
+    ControllerViews::registerAll();
+    testutil::ControllerLink link(false);
+    auto reactor = std::make_shared<MNuclearReactor>(link.hostWorld(), Machine::Position{0, 0, 0});
+    link.host->connectController<InventoryController>("main:NuclearReactorController", reactor);
+    auto* panel = dynamic_cast<NuclearReactorController*>(link.shownPanel());
+    ASSERT_NE(panel, nullptr);
+    FissionCell uranium("main:uraniumFissionCell", "Uranium Fission Cell", "uraniumFissionCell", "main:refu", 700, 360);
+    HeatSink sink("main:heatSink");
+    Fan fan("main:fan1", "Fan Lv. 1", "fan1", 0.1f);
+    const struct {
+        const char* group;
+        ItemStack stack;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"machine.chamber", ItemStack(&sink), {"Conducts heat effectively."}},
+        {"player.inventory", ItemStack(&fan), {"Cools its cell to the room temperature.", "10% airflow"}},
+        {"machine.drain",
+         ItemStack(&uranium),
+         {"Pumps in 1 main:refu per tick.", "Outputs 700 J/t.", "Generates heat."}},
+        {"player.inventory", ItemStack(testutil::playerItems().apple, 3), {}},
+        {"machine.chamber", ItemStack(), {}},
+    };
+    for (const auto& c : cases) {
+        ToolTip tip;
+        ItemStack stack = c.stack;
+        panel->getExtraToolTipLines(c.group, 0, stack, tip);
+        std::vector<std::string> lines;
+        for (const ToolTip::Line& line : tip.getLines()) {
+            lines.push_back(line.text);
+            EXPECT_EQ(line.color, Color::reactorHighlight) << line.text;
+        }
+        EXPECT_EQ(lines, c.lines) << c.group;
+    }
+    // Through a chamber slot: the name, the cell's temperature, the description.
+    reactor->getComponent<ItemStorageComponent>().container.store("chamber").setStackInSlot(3, ItemStack(&sink));
+    link.step();
+    TemperatureItemSlot slot(panel, 3);
+    EXPECT_EQ(toolTipOf(slot), (std::vector<std::string>{"Heat Sink", "300 K", "Conducts heat effectively."}));
+}
 
 } // namespace temperature_item_slot_test
