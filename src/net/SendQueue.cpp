@@ -19,6 +19,16 @@ constexpr size_t maxPieces = 64;
 // How far ahead of the last frame a block's bytes are fetched for writing.
 constexpr size_t prefetchAhead = 512;
 
+// Asks for the cache line at `at` to be owned for writing (for a write, a
+// compiler's own prefetch on plain x86-64 only reads the line).
+inline void prefetchForWrite(const uint8_t* at) {
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*at));
+#else
+    __builtin_prefetch(at, 1);
+#endif
+}
+
 void freeBlock(SendQueue::Block* block) {
     block->~Block();
     ::operator delete(block);
@@ -122,10 +132,11 @@ void SendQueue::appendFrame(uint8_t typeByte, const uint8_t* head, size_t headLe
         if (restLength) std::memcpy(out + Protocol::frameHeaderSize + headLength, rest, restLength);
         block->size += total;
         bytes += total;
-        // The block's next lines are asked for ahead of the next frames: a
-        // recycled block was last read on the writing thread's core.
+        // A recycled block was last read on the sending thread's core: the
+        // lines of the next frames are fetched for writing ahead of them, so
+        // that the caller's unlock does not wait on each.
         if (block->size + send_queue_detail::prefetchAhead < pool->getBlockSize())
-            __builtin_prefetch(block->data() + block->size + send_queue_detail::prefetchAhead, 1);
+            send_queue_detail::prefetchForWrite(block->data() + block->size + send_queue_detail::prefetchAhead);
         return;
     }
     put(header, Protocol::frameHeaderSize);
