@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 
 #include "World/BeltView.h"
@@ -16,10 +17,13 @@
 
 namespace messenger_detail {
 
-// The sender thread gathers queued frames into writes of about this size.
+// The sender thread hands the socket about this many bytes a write.
 constexpr size_t writeBatchBytes = 256 * 1024;
-// The most buffer capacity a connection keeps while it is quiet.
-constexpr size_t keptBufferBytes = 4 * writeBatchBytes;
+// The spare blocks a connection keeps once it has been quiet for a while. A
+// busy one keeps as many as its largest write of the last while took, so
+// that a flood's callers fill written blocks again instead of fresh memory.
+constexpr size_t quietSpareBlocks = 2;
+constexpr std::chrono::milliseconds quietTime{500};
 
 } // namespace messenger_detail
 
@@ -51,32 +55,11 @@ void Messenger::disconnect() {
     connected.store(false);
     closeSocket(socket);
     socket = invalidSocket;
-    std::lock_guard<std::mutex> guard(lock);
-    Queued().bytes.swap(pending.bytes);
-    pending.clear();
-}
-
-void Messenger::Queued::clear() {
-    bytes.clear();
-    deferred.clear();
-    deferredBytes = 0;
-}
-
-void Messenger::Queued::append(Queued& other) {
-    if (empty()) {
-        // Nothing to keep in front: the buffers change hands, nothing is copied.
-        std::swap(*this, other);
-        other.clear();
-        return;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        pending.clear();
     }
-    const size_t shift = bytes.size();
-    bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end());
-    for (Deferred& job : other.deferred) {
-        job.at += shift;
-        deferred.push_back(std::move(job));
-    }
-    deferredBytes += other.deferredBytes;
-    other.clear();
+    pool.trim(0);
 }
 
 bool Messenger::refuse(uint64_t length) {
@@ -161,14 +144,8 @@ bool Messenger::uncorkWithoutWaking() {
     if (!corkedHere()) return false;
     corkOwner.store(std::thread::id(), std::memory_order_relaxed);
     if (corked.empty()) return false;
-    bool wake;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        wake = flushCorkedLocked();
-    }
-    // The queue's buffers may have come here in exchange: no large one stays.
-    if (corked.bytes.capacity() > messenger_detail::keptBufferBytes) std::vector<uint8_t>().swap(corked.bytes);
-    return wake;
+    std::lock_guard<std::mutex> guard(lock);
+    return flushCorkedLocked();
 }
 
 void Messenger::uncorkAll(const std::vector<std::shared_ptr<Messenger>>& messengers, MessengerWaker& waker) {
@@ -194,7 +171,7 @@ bool Messenger::flushCorkedLocked() {
         return false;
     }
     const bool wasEmpty = pending.empty();
-    pending.append(corked);
+    pending.splice(corked);
     return threadWaiting && wasEmpty;
 }
 
@@ -204,7 +181,6 @@ bool Messenger::overLimitLocked(size_t more) {
     Log::error(formatString("Connection to $+ closed: more than $+ bytes waited to be sent.",
                             getSocketRemoteAddr(socket), pendingLimit));
     connected.store(false);
-    Queued().bytes.swap(pending.bytes);
     pending.clear();
     shutdownSocket(socket);
     if (threadWaiting) wakeUp.notify_one();
@@ -230,18 +206,17 @@ void Messenger::queue(uint8_t typeByte, bool framed, const std::vector<uint8_t>&
 void Messenger::queue(uint8_t typeByte, bool framed, const uint8_t* head, size_t headLength, const uint8_t* rest,
                       size_t restLength) {
     const size_t more = headLength + restLength + (framed ? Protocol::frameHeaderSize : 0);
-    auto put = [&](std::vector<uint8_t>& out) {
+    auto put = [&](SendQueue& out) {
         if (framed) {
-            Frame::append(out, typeByte, head, static_cast<uint16_t>(headLength), rest,
-                          static_cast<uint16_t>(restLength));
+            out.appendFrame(typeByte, head, headLength, rest, restLength);
         } else {
-            out.insert(out.end(), head, head + headLength);
-            out.insert(out.end(), rest, rest + restLength);
+            out.append(head, headLength);
+            if (restLength) out.append(rest, restLength);
         }
     };
     if (corkedHere()) {
         if (dropCorkedOverLimit(more)) return;
-        put(corked.bytes);
+        put(corked);
         return;
     }
     bool wake;
@@ -251,7 +226,7 @@ void Messenger::queue(uint8_t typeByte, bool framed, const uint8_t* head, size_t
         if (overLimitLocked(more)) return;
         // Only the first bytes after the thread emptied the queue need a wake-up.
         const bool wasEmpty = pending.empty();
-        put(pending.bytes);
+        put(pending);
         wake = threadWaiting && wasEmpty;
     }
     if (wake) wakeUp.notify_one();
@@ -261,8 +236,7 @@ void Messenger::queueDeferred(Protocol::MessageType type, std::vector<uint8_t>&&
     const size_t more = payload.size() + Protocol::frameHeaderSize;
     if (corkedHere()) {
         if (dropCorkedOverLimit(more)) return;
-        corked.deferredBytes += more;
-        corked.deferred.push_back({corked.bytes.size(), type, std::move(payload)});
+        corked.appendDeferred(type, std::move(payload));
         return;
     }
     bool wake;
@@ -271,44 +245,35 @@ void Messenger::queueDeferred(Protocol::MessageType type, std::vector<uint8_t>&&
         if (!active || !connected.load() || closeRequested) return;
         if (overLimitLocked(more)) return;
         const bool wasEmpty = pending.empty();
-        pending.deferredBytes += more;
-        pending.deferred.push_back({pending.bytes.size(), type, std::move(payload)});
+        pending.appendDeferred(type, std::move(payload));
         wake = threadWaiting && wasEmpty;
     }
     if (wake) wakeUp.notify_one();
 }
 
-void Messenger::assemble(Queued& batch, std::vector<uint8_t>& out) {
-    out.clear();
-    size_t from = 0;
-    for (Deferred& job : batch.deferred) {
-        out.insert(out.end(), batch.bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                   batch.bytes.begin() + static_cast<std::ptrdiff_t>(job.at));
-        from = job.at;
-        uint8_t typeByte;
-        Frame::prepare(job.type, job.payload, typeByte);
-        Frame::append(out, typeByte, job.payload.data(), static_cast<uint16_t>(job.payload.size()));
-    }
-    out.insert(out.end(), batch.bytes.begin() + static_cast<std::ptrdiff_t>(from), batch.bytes.end());
-}
-
 void Messenger::threadMain() {
-    Queued batch;
-    std::vector<uint8_t> assembled;
+    SendQueue batch(pool);
+    // The most blocks a write took since `since`.
+    size_t peakBlocks = 0;
+    auto since = std::chrono::steady_clock::now();
     while (true) {
+        // Spares beyond what the last while's largest write took go back.
+        if (const auto now = std::chrono::steady_clock::now(); now - since >= messenger_detail::quietTime) {
+            pool.trim(std::max(messenger_detail::quietSpareBlocks, peakBlocks));
+            peakBlocks = 0;
+            since = now;
+        }
         {
             std::unique_lock<std::mutex> guard(lock);
-            if (pending.empty()) {
-                // Idle: large buffers a burst left are given back, so that a
-                // quiet connection holds little memory. While busy they are
-                // kept, and a flood of messages costs no new memory per write.
-                constexpr size_t kept = messenger_detail::keptBufferBytes;
-                if (batch.bytes.capacity() > kept) std::vector<uint8_t>().swap(batch.bytes);
-                if (assembled.capacity() > kept) std::vector<uint8_t>().swap(assembled);
-                if (pending.bytes.capacity() > kept) std::vector<uint8_t>().swap(pending.bytes);
-            }
             threadWaiting = true;
-            wakeUp.wait(guard, [this] { return !active || !pending.empty() || closeRequested; });
+            auto ready = [this] { return !active || !pending.empty() || closeRequested; };
+            if (!wakeUp.wait_for(guard, messenger_detail::quietTime, ready)) {
+                // Quiet for a while: most spare blocks are given back.
+                guard.unlock();
+                pool.trim(messenger_detail::quietSpareBlocks);
+                guard.lock();
+                wakeUp.wait(guard, ready);
+            }
             threadWaiting = false;
             if (!active || !connected.load()) return;
             if (pending.empty() && closeRequested) {
@@ -318,35 +283,34 @@ void Messenger::threadMain() {
                 shutdownSocket(socket);
                 return;
             }
-            // Callers go on appending to the emptied buffers while these are written.
-            batch.clear();
-            std::swap(batch, pending);
+            // Callers go on appending to the emptied queue while this is written.
+            batch.swap(pending);
         }
-        // Compression happens here, off the callers' threads.
-        const std::vector<uint8_t>* bytes = &batch.bytes;
-        if (!batch.deferred.empty()) {
-            assemble(batch, assembled);
-            bytes = &assembled;
+        peakBlocks = std::max(peakBlocks, batch.blockCount());
+        // In order, compressing here, off the callers' threads; each block
+        // is given back for reuse once written.
+        bool stopped = false;
+        const bool written = batch.drain(
+            [&](const SocketPiece* pieces, size_t count) {
+                if (stopping.load()) {
+                    stopped = true;
+                    return false;
+                }
+                return writeSocketPieces(socket, pieces, count);
+            },
+            messenger_detail::writeBatchBytes);
+        if (!written) {
+            if (!stopped) onBroken();
+            return;
         }
-        // In order, in writes of at most the batch size.
-        for (size_t at = 0; at < bytes->size(); at += messenger_detail::writeBatchBytes) {
-            if (stopping.load()) return;
-            const size_t length = std::min(bytes->size() - at, messenger_detail::writeBatchBytes);
-            if (!writeSocket(socket, reinterpret_cast<const char*>(bytes->data() + at), static_cast<uint32_t>(length))) {
-                onBroken();
-                return;
-            }
-        }
-        batch.clear();
     }
 }
 
 void Messenger::onBroken() {
     connected.store(false);
-    Queued dropped;
     {
         std::lock_guard<std::mutex> guard(lock);
-        std::swap(dropped, pending);
+        pending.clear();
     }
     shutdownSocket(socket);
 }

@@ -6,7 +6,8 @@
 // Made on a socket, a messenger frames every message on the calling thread
 // and queues it; its own sender thread compresses the payloads above 256
 // bytes (when that pays) and writes the queue to the socket in order, so no
-// caller ever waits on a slow peer or on compression. Made on an output
+// caller ever waits on a slow peer or on compression. The queue is held in
+// blocks of a fixed size that fill again once written. Made on an output
 // function (tests, local hosts), it hands each message to that function
 // instead.
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "core/BoundingBox.h"
 #include "core/cint.h"
 #include "net/Protocol.h"
+#include "net/SendQueue.h"
 #include "serial/SerialCodec.h"
 
 class BeltView;
@@ -134,26 +136,6 @@ public:
     void setMaxPendingBytes(size_t bytes) { pendingLimit = bytes; }
 
 private:
-    // A payload the sender thread compresses (when that pays) and frames,
-    // at `at` in the bytes queued with it.
-    struct Deferred {
-        size_t at;
-        Protocol::MessageType type;
-        std::vector<uint8_t> payload;
-    };
-    // The bytes waiting for the sender thread: frames, and the payloads
-    // still to be compressed in their places among them.
-    struct Queued {
-        std::vector<uint8_t> bytes;
-        std::vector<Deferred> deferred;
-        size_t deferredBytes = 0;
-        size_t size() const { return bytes.size() + deferredBytes; }
-        bool empty() const { return bytes.empty() && deferred.empty(); }
-        void clear();
-        // Appends everything of `other` after what this holds.
-        void append(Queued& other);
-    };
-
     // Frames and queues (or hands to the output); false when refused.
     bool send(Protocol::MessageType type, std::vector<uint8_t>&& payload);
     // Appends a frame (or, unframed, the bytes as they are) to the bytes the
@@ -179,9 +161,6 @@ private:
     bool flushCorkedLocked();
     // Ends the cork; true when the sender thread needs a wake-up.
     bool uncorkWithoutWaking();
-    // The sender thread's side: compresses the deferred payloads into their
-    // frames among the queued bytes, in `out`.
-    static void assemble(Queued& batch, std::vector<uint8_t>& out);
     // Logs a payload of `length` bytes as too big; false.
     static bool refuse(uint64_t length);
     void threadMain();
@@ -196,15 +175,18 @@ private:
     std::atomic<bool> stopping{false};
     std::mutex lock;
     std::condition_variable wakeUp;
+    // The blocks every queue below takes and gives back; it keeps at most
+    // as many spare as the default pending limit fills.
+    SendQueue::Pool pool{SendQueue::defaultBlockSize, maxPendingBytes / SendQueue::defaultBlockSize};
     // Frames not yet written, in order; the sender thread takes them all at once.
-    Queued pending;
+    SendQueue pending{pool};
     bool active = true;
     bool threadWaiting = false;
     bool closeRequested = false;
     // The thread that corked this messenger (none: not corked), and what it
     // sent meanwhile; only that thread touches `corked`.
     std::atomic<std::thread::id> corkOwner{};
-    Queued corked;
+    SendQueue corked{pool};
     size_t pendingLimit = maxPendingBytes;
     std::thread thread;
     BoundingBox<cint<int>> visibleBox{0, 0, 0, 0, 0, 0};

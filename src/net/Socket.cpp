@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -169,6 +170,51 @@ bool writeSocket(uint64_t socket, const char* data, uint32_t count) {
         if (sent == 0) return false;
         data += sent;
         count -= static_cast<uint32_t>(sent);
+    }
+    return true;
+}
+
+bool writeSocketPieces(uint64_t socket, const SocketPiece* pieces, size_t count) {
+    int fd = socket_detail::fdOf(socket);
+    // The system takes a bounded number of pieces a call.
+    constexpr size_t maxVector = 64;
+    iovec vector[maxVector];
+    // The piece being written and how much of it is written.
+    size_t at = 0, offset = 0;
+    while (at < count) {
+        if (offset == pieces[at].size) {
+            ++at;
+            offset = 0;
+            continue;
+        }
+        size_t used = 0;
+        for (size_t i = at; i < count && used < maxVector; ++i) {
+            const size_t skip = i == at ? offset : 0;
+            vector[used].iov_base = const_cast<uint8_t*>(static_cast<const uint8_t*>(pieces[i].data) + skip);
+            vector[used].iov_len = pieces[i].size - skip;
+            ++used;
+        }
+        msghdr message{};
+        message.msg_iov = vector;
+        message.msg_iovlen = used;
+        ssize_t sent = sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            if (!socket_detail::waitFor(fd, POLLOUT)) return false;
+            continue;
+        }
+        if (sent == 0) return false;
+        for (size_t left = size_t(sent); left > 0;) {
+            const size_t rest = pieces[at].size - offset;
+            if (left < rest) {
+                offset += left;
+                break;
+            }
+            left -= rest;
+            ++at;
+            offset = 0;
+        }
     }
     return true;
 }

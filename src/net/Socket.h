@@ -3,6 +3,7 @@
 // also carry IPv4 (IPv4 peers appear as IPv4-mapped addresses), exact reads
 // and writes with a time-out on every wait, and the typed address syntax
 // "host", "host:port", "[v6]" and "[v6]:port".
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,14 @@ bool readSocket(uint64_t socket, char* buffer, uint32_t count);
 // True when exactly `count` bytes were written; false on an error or when one
 // wait passed the time-out.
 bool writeSocket(uint64_t socket, const char* data, uint32_t count);
+// One part of a gathered write.
+struct SocketPiece {
+    const void* data;
+    size_t size;
+};
+// Writes the pieces one after another as writeSocket writes one buffer, with
+// one system call for many pieces.
+bool writeSocketPieces(uint64_t socket, const SocketPiece* pieces, size_t count);
 // True when the mode was set.
 bool setSocketBlocking(uint64_t socket, bool blocking);
 // Ends both directions at once, so that a thread blocked on the socket

@@ -492,6 +492,134 @@ TEST(MessengerTest, CorkedBytesBeyondTheLimitGiveTheConnectionUp) {
     pair.server = invalidSocket;
 }
 
+// The bytes of the entity message numbered `index` in the stream tests, and
+// its frame as it travels.
+Bytes streamEntityBytes(uint64_t index) {
+    Bytes bytes(index % 151);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(index * 7 + k);
+    return bytes;
+}
+
+Bytes streamEntityFrame(uint64_t index) {
+    Bytes payload(8);
+    for (int b = 0; b < 8; ++b) payload[b] = static_cast<uint8_t>(index >> (8 * b));
+    const Bytes bytes = streamEntityBytes(index);
+    payload.insert(payload.end(), bytes.begin(), bytes.end());
+    Bytes frame;
+    Frame::append(frame, static_cast<uint8_t>(Type::EntityMessage), payload.data(), static_cast<uint16_t>(payload.size()));
+    return frame;
+}
+
+// A stream many times longer than the blocks a connection keeps, read while
+// it is sent: blocks written fill again while the rest is written, and every
+// frame arrives whole and in order, with runs gathered by a cork and
+// payloads the sender thread compresses among them.
+TEST(MessengerTest, ALongStreamThroughRecycledBlocksArrivesWhole) {
+    Pair pair;
+    auto messenger = std::make_shared<Messenger>(pair.server);
+    constexpr uint64_t count = 120000;
+    auto isLarge = [](uint64_t i) { return i % 1009 == 5; };
+    auto largeBytes = [](uint64_t i) {
+        Bytes bytes(3000);
+        for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(i + k / 64);
+        return bytes;
+    };
+    // The first message that arrived wrong, or `count` when none did.
+    uint64_t firstWrong = count;
+    std::thread reader([&] {
+        for (uint64_t i = 0; i < count; ++i) {
+            Protocol::MessageType type;
+            Bytes payload;
+            bool right = Frame::read(pair.client, type, payload) == Frame::ReadResult::Ok;
+            if (right && isLarge(i)) {
+                right = type == Type::Chat && payload == largeBytes(i);
+            } else if (right) {
+                const Bytes frame = streamEntityFrame(i);
+                right = type == Type::EntityMessage && payload == Bytes(frame.begin() + 3, frame.end());
+            }
+            if (!right) {
+                firstWrong = i;
+                return;
+            }
+        }
+    });
+    for (uint64_t i = 0; i < count; ++i) {
+        if (i % 20000 == 10000) messenger->cork();
+        if (isLarge(i)) {
+            const Bytes bytes = largeBytes(i);
+            messenger->sendRaw(Type::Chat, bytes.data(), bytes.size());
+        } else {
+            const Bytes bytes = streamEntityBytes(i);
+            messenger->sendEntityMessage(i, bytes.data(), bytes.size());
+        }
+        if (i % 20000 == 13000) messenger->uncork();
+    }
+    reader.join();
+    EXPECT_EQ(firstWrong, count);
+    EXPECT_TRUE(messenger->isConnected());
+    messenger->disconnect();
+    pair.server = invalidSocket;
+}
+
+// The pending limit met by small frames partway through a block. Corked, the
+// frame that passes it gives the connection up and nothing gathered is sent;
+// straight, with a peer that reads nothing more after the first frame, what
+// reaches the peer before the end is the stream's next bytes, unbroken.
+TEST(MessengerTest, SmallFramesPastTheLimitGiveTheConnectionUpWithinABlock) {
+    constexpr size_t limit = 100000; // 1204 frames of 83 bytes, partway through the second block
+    for (bool corked : {true, false}) {
+        testutil::LogCapture log;
+        Pair pair;
+        auto messenger = std::make_shared<Messenger>(pair.server);
+        messenger->setMaxPendingBytes(limit);
+        const Bytes update(72, 9);
+        uint64_t sent = 0;
+        if (!corked) {
+            // The sender thread is under way: the first frame has arrived.
+            messenger->sendEntityMessage(sent++, update.data(), 72);
+            Bytes first = readRaw(pair.client, 83);
+            ASSERT_EQ(first.size(), 83u);
+            EXPECT_EQ(first[0], static_cast<uint8_t>(Type::EntityMessage));
+        }
+        if (corked) messenger->cork();
+        for (; sent < 3000000 && messenger->isConnected(); ++sent) messenger->sendEntityMessage(sent, update.data(), 72);
+        if (corked) messenger->uncork();
+        EXPECT_FALSE(messenger->isConnected()) << corked;
+        EXPECT_EQ(log.with("bytes waited to be sent.").size(), 1u) << corked;
+        if (corked) {
+            EXPECT_EQ(sent, limit / 83 + 1);
+        }
+        Bytes received;
+        std::vector<uint8_t> sink(1 << 16);
+        while (true) {
+            ssize_t got = recv(static_cast<int>(pair.client), sink.data(), sink.size(), 0);
+            if (got <= 0) break;
+            received.insert(received.end(), sink.begin(), sink.begin() + got);
+        }
+        if (corked) {
+            EXPECT_TRUE(received.empty());
+        } else {
+            // Frame by frame, the bytes that came are the stream's from the second frame on.
+            Bytes frame(83);
+            frame[0] = static_cast<uint8_t>(Type::EntityMessage);
+            frame[1] = 80;
+            std::fill(frame.begin() + 11, frame.end(), 9);
+            size_t wrong = 0;
+            for (size_t at = 0; at < received.size(); at += 83) {
+                const uint64_t index = 1 + at / 83;
+                for (int b = 0; b < 8; ++b) frame[3 + b] = static_cast<uint8_t>(index >> (8 * b));
+                const size_t length = std::min<size_t>(83, received.size() - at);
+                if (!std::equal(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(length),
+                                received.begin() + static_cast<std::ptrdiff_t>(at)))
+                    ++wrong;
+            }
+            EXPECT_EQ(wrong, 0u) << received.size();
+        }
+        messenger->disconnect();
+        pair.server = invalidSocket;
+    }
+}
+
 TEST(MessengerTest, DestroyingAConnectedMessengerIsFatal) {
     testutil::expectCrash(
         [] {

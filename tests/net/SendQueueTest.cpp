@@ -1,0 +1,242 @@
+// The send queue's blocks: frames, raw bytes and payloads compressed late
+// come out in order whatever the block boundaries and write sizes, spliced
+// queues keep their order without copying large remainders, and written
+// blocks go back to the pool and fill again.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "net/Frame.h"
+#include "net/SendQueue.h"
+
+namespace send_queue_test {
+
+using Bytes = std::vector<uint8_t>;
+using Type = Protocol::MessageType;
+
+// One thing to append: a frame of `size` payload bytes (split in two parts
+// at `split`), raw bytes, or a payload the queue compresses when written.
+struct Item {
+    enum Kind { Frame, Raw, Deferred } kind;
+    size_t size;
+    size_t split = 0;
+};
+
+// Distinct bytes for the item at `index`; compressible when `packed`.
+Bytes itemBytes(size_t index, size_t size, bool packed) {
+    Bytes bytes(size);
+    std::mt19937 random(static_cast<uint32_t>(index));
+    for (size_t i = 0; i < size; ++i) bytes[i] = packed ? uint8_t(index + i / 50) : uint8_t(random());
+    return bytes;
+}
+
+// Appends the items to the queue and to the bytes expected on the wire.
+void appendItems(SendQueue& queue, const std::vector<Item>& items, Bytes& expected, size_t firstIndex = 0) {
+    for (size_t k = 0; k < items.size(); ++k) {
+        const Item& item = items[k];
+        const size_t index = firstIndex + k;
+        Bytes bytes = itemBytes(index, item.size, item.kind == Item::Deferred && index % 2 == 0);
+        switch (item.kind) {
+        case Item::Frame:
+            queue.appendFrame(uint8_t(index & 0x7F), bytes.data(), item.split, bytes.data() + item.split,
+                              item.size - item.split);
+            Frame::append(expected, uint8_t(index & 0x7F), bytes.data(), uint16_t(item.size));
+            break;
+        case Item::Raw:
+            queue.append(bytes.data(), bytes.size());
+            expected.insert(expected.end(), bytes.begin(), bytes.end());
+            break;
+        case Item::Deferred: {
+            queue.appendDeferred(Type::Chat, Bytes(bytes));
+            uint8_t typeByte;
+            Frame::prepare(Type::Chat, bytes, typeByte);
+            Frame::append(expected, typeByte, bytes.data(), uint16_t(bytes.size()));
+            break;
+        }
+        }
+    }
+}
+
+// Everything the queue writes, in calls of about `batch` bytes.
+Bytes drainAll(SendQueue& queue, size_t batch, size_t* calls = nullptr) {
+    Bytes out;
+    EXPECT_TRUE(queue.drain(
+        [&](const SocketPiece* pieces, size_t count) {
+            if (calls) ++*calls;
+            for (size_t i = 0; i < count; ++i) {
+                const auto* data = static_cast<const uint8_t*>(pieces[i].data);
+                out.insert(out.end(), data, data + pieces[i].size);
+            }
+            return true;
+        },
+        batch));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(queue.blockCount(), 0u);
+    return out;
+}
+
+// Frames and bytes laid on 16-byte blocks: each case's bytes come out whole
+// and in order through writes of any size, in as many blocks as they fill.
+TEST(SendQueueTest, BytesComeOutInOrderWhateverTheBlockBoundaries) {
+    constexpr size_t block = 16;
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        size_t blocks;
+    } cases[] = {
+        {"a frame across a block boundary", {{Item::Frame, 10, 4}, {Item::Frame, 10, 6}}, 2},
+        {"a block exactly full, then a new one", {{Item::Frame, 13, 13}, {Item::Frame, 1, 0}}, 2},
+        {"raw bytes filling blocks exactly", {{Item::Raw, 32}, {Item::Raw, 16}}, 3},
+        {"a frame longer than several blocks", {{Item::Raw, 5}, {Item::Frame, 60, 30}}, 5},
+        {"an empty frame at the block's end", {{Item::Raw, 13}, {Item::Frame, 0, 0}, {Item::Raw, 1}}, 2},
+        {"payloads to compress at a block's end, inside one and last",
+         {{Item::Frame, 13, 2}, {Item::Deferred, 300}, {Item::Raw, 7}, {Item::Deferred, 400}, {Item::Raw, 20},
+          {Item::Deferred, 257}},
+         3},
+        {"payloads to compress only", {{Item::Deferred, 500}, {Item::Deferred, 600}}, 0},
+    };
+    for (const Case& c : cases) {
+        for (size_t batch : {size_t(1), size_t(7), size_t(16), size_t(1) << 20}) {
+            SendQueue::Pool pool(block, 64);
+            SendQueue queue(pool);
+            Bytes expected;
+            appendItems(queue, c.items, expected);
+            EXPECT_EQ(queue.blockCount(), c.blocks) << c.name;
+            size_t deferred = 0;
+            for (const Item& item : c.items)
+                if (item.kind == Item::Deferred) deferred += item.size + Protocol::frameHeaderSize;
+            size_t rawSize = 0;
+            for (const Item& item : c.items)
+                if (item.kind != Item::Deferred)
+                    rawSize += item.size + (item.kind == Item::Frame ? Protocol::frameHeaderSize : 0);
+            EXPECT_EQ(queue.size(), rawSize + deferred) << c.name;
+            EXPECT_EQ(drainAll(queue, batch), expected) << c.name << ", writes of " << batch;
+            EXPECT_EQ(pool.spareCount(), c.blocks) << c.name;
+        }
+    }
+}
+
+// A long random mix through blocks of several sizes and writes of several
+// sizes, against the same bytes framed one by one.
+TEST(SendQueueTest, ARandomMixComesOutAsFramedOneByOne) {
+    std::mt19937 random(21);
+    std::vector<Item> items;
+    for (int i = 0; i < 400; ++i) {
+        const int pick = int(random() % 10);
+        if (pick < 6) {
+            const size_t size = random() % 120;
+            items.push_back({Item::Frame, size, size ? random() % size : 0});
+        } else if (pick < 8) {
+            items.push_back({Item::Raw, 1 + random() % 90});
+        } else {
+            items.push_back({Item::Deferred, 257 + random() % 3000});
+        }
+    }
+    for (size_t block : {size_t(1), size_t(5), size_t(64), size_t(4096)}) {
+        for (size_t batch : {size_t(3), size_t(1000)}) {
+            SendQueue::Pool pool(block, 4);
+            SendQueue queue(pool);
+            Bytes expected;
+            appendItems(queue, items, expected);
+            EXPECT_EQ(drainAll(queue, batch), expected) << "blocks of " << block << ", writes of " << batch;
+        }
+    }
+}
+
+// A corked thread's queue joins another's: in order, with its payloads to
+// compress at their places. Blocks change hands (no copy) unless the
+// remainder fits the last block's room; an empty queue takes all as it is.
+TEST(SendQueueTest, SplicedQueuesKeepTheirOrderAcrossBlocks) {
+    constexpr size_t block = 16;
+    struct Case {
+        const char* name;
+        std::vector<Item> front, back;
+        // Blocks of the joined queue, and spares in the pool afterwards.
+        size_t blocks, spares;
+    } cases[] = {
+        {"corked bytes spanning blocks move whole",
+         {{Item::Frame, 5, 2}},
+         {{Item::Frame, 20, 10}, {Item::Deferred, 300}, {Item::Raw, 17}},
+         1 + 3,
+         0},
+        {"a small remainder is copied into the last block", {{Item::Raw, 3}}, {{Item::Frame, 4, 1}, {Item::Raw, 2}}, 1, 1},
+        {"into a full last block, blocks move", {{Item::Raw, 16}}, {{Item::Raw, 2}}, 2, 0},
+        {"into an empty queue, everything changes hands", {}, {{Item::Raw, 40}, {Item::Deferred, 500}}, 3, 0},
+        {"only payloads to compress in front", {{Item::Deferred, 300}}, {{Item::Raw, 20}, {Item::Deferred, 280}}, 2, 0},
+        {"an empty queue joined changes nothing", {{Item::Frame, 3, 1}}, {}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SendQueue::Pool pool(block, 64);
+        SendQueue front(pool), back(pool);
+        Bytes expected;
+        appendItems(front, c.front, expected);
+        Bytes backBytes;
+        appendItems(back, c.back, backBytes, c.front.size());
+        expected.insert(expected.end(), backBytes.begin(), backBytes.end());
+        const size_t total = front.size() + back.size();
+        front.splice(back);
+        EXPECT_TRUE(back.empty()) << c.name;
+        EXPECT_EQ(back.blockCount(), 0u) << c.name;
+        EXPECT_EQ(front.size(), total) << c.name;
+        EXPECT_EQ(front.blockCount(), c.blocks) << c.name;
+        EXPECT_EQ(pool.spareCount(), c.spares) << c.name;
+        // More appended after the join follows it.
+        appendItems(front, {{Item::Frame, 9, 9}}, expected, 100);
+        EXPECT_EQ(drainAll(front, 20), expected) << c.name;
+    }
+}
+
+// Written blocks go back to the pool while the rest is still being written,
+// fill again without new ones being made, and at most the pool's keep stays
+// spare; a failed write empties the queue and gives its blocks back too.
+TEST(SendQueueTest, WrittenBlocksGoBackToThePoolAndAreReused) {
+    constexpr size_t block = 32;
+    SendQueue::Pool pool(block, 4);
+    SendQueue queue(pool);
+    const Bytes bytes = itemBytes(1, 10 * block, false);
+    queue.append(bytes.data(), bytes.size());
+    EXPECT_EQ(queue.blockCount(), 10u);
+    EXPECT_EQ(pool.madeCount(), 10u);
+    std::vector<size_t> sparesSeen;
+    Bytes out;
+    ASSERT_TRUE(queue.drain(
+        [&](const SocketPiece* pieces, size_t count) {
+            sparesSeen.push_back(pool.spareCount());
+            for (size_t i = 0; i < count; ++i) {
+                const auto* data = static_cast<const uint8_t*>(pieces[i].data);
+                out.insert(out.end(), data, data + pieces[i].size);
+            }
+            return true;
+        },
+        2 * block));
+    EXPECT_EQ(out, bytes);
+    // Two blocks a write; each write's blocks are back before the next.
+    EXPECT_EQ(sparesSeen, (std::vector<size_t>{0, 2, 4, 4, 4}));
+    EXPECT_EQ(pool.spareCount(), 4u);
+
+    // Refilled from the spares: three new blocks for seven.
+    queue.append(bytes.data(), 7 * block);
+    EXPECT_EQ(pool.madeCount(), 13u);
+    EXPECT_EQ(pool.spareCount(), 0u);
+    EXPECT_EQ(drainAll(queue, 1 << 20), Bytes(bytes.begin(), bytes.begin() + 7 * block));
+
+    queue.append(bytes.data(), 3 * block);
+    queue.appendDeferred(Type::Chat, itemBytes(2, 400, true));
+    size_t calls = 0;
+    EXPECT_FALSE(queue.drain(
+        [&](const SocketPiece*, size_t) {
+            ++calls;
+            return false;
+        },
+        block));
+    EXPECT_EQ(calls, 1u);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(pool.spareCount(), 4u);
+    EXPECT_EQ(pool.madeCount(), 13u);
+
+    pool.trim(1);
+    EXPECT_EQ(pool.spareCount(), 1u);
+}
+
+} // namespace send_queue_test
