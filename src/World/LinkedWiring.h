@@ -30,11 +30,12 @@ public:
     bool areLinksValid() const { return linksValid; }
 
 private:
-    void updateFrom(LocalWorld& world, const std::shared_ptr<WorldGridNode>& node, const PortList& list) {
+    void updateFrom(LocalWorld& world, const std::shared_ptr<WorldGridNode>&, const PortList& list) {
         linksValid = true;
         links.clear();
         links.reserve(list.size());
-        for (uint64_t k = 0; k < list.size(); ++k) links.push_back(std::make_shared<Link>(world, node, list, k));
+        typename Link::Targets targets = Link::resolveTargets(world, list);
+        for (uint64_t k = 0; k < list.size(); ++k) links.push_back(std::make_shared<Link>(world, list, k, targets));
         linkIndex = indexPorts(list);
     }
 
