@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <queue>
 
 #include "World/Chunk.h"
@@ -21,6 +22,11 @@
 #include "support/LogCapture.h"
 #include "support/NetworkFixtures.h"
 #include "support/TestUtil.h"
+
+// Failures show a connection as its index and distance.
+void PrintTo(const Wiring::Connection& connection, std::ostream* out) {
+    *out << connection.index << "@" << connection.distance;
+}
 
 namespace wiringanswerstest {
 
