@@ -74,29 +74,21 @@ size_t listBytes(const Wiring::PortList& list) {
     return bytes;
 }
 
-// Written in place: a list of a large network holds millions of connections.
 void writeList(std::vector<uint8_t>& out, const Wiring::PortList& list) {
-    size_t start = out.size();
-    out.resize(start + listBytes(list));
-    uint8_t* at = out.data() + start;
-    auto store = [&at](auto value) {
-        std::memcpy(at, &value, sizeof(value));
-        at += sizeof(value);
-    };
-    store(static_cast<uint32_t>(list.size()));
+    put<uint32_t>(out, static_cast<uint32_t>(list.size()));
     for (const Wiring::Port& port : list) {
-        store(static_cast<int32_t>(port.pos.x));
-        store(static_cast<int32_t>(port.pos.y));
-        store(static_cast<int32_t>(port.pos.z));
-        store(static_cast<int32_t>(port.side.asNumber()));
-        store(static_cast<uint32_t>(port.connections.size()));
+        put<int32_t>(out, port.pos.x);
+        put<int32_t>(out, port.pos.y);
+        put<int32_t>(out, port.pos.z);
+        put<int32_t>(out, port.side.asNumber());
+        put<uint32_t>(out, static_cast<uint32_t>(port.connections.size()));
         for (const Wiring::Connection& connection : port.connections) {
-            store(static_cast<uint64_t>(connection.index));
-            store(static_cast<uint32_t>(connection.distance));
+            put<uint64_t>(out, connection.index);
+            put<uint32_t>(out, connection.distance);
         }
-        store(static_cast<int32_t>(port.machinePos.x));
-        store(static_cast<int32_t>(port.machinePos.y));
-        store(static_cast<int32_t>(port.machinePos.z));
+        put<int32_t>(out, port.machinePos.x);
+        put<int32_t>(out, port.machinePos.y);
+        put<int32_t>(out, port.machinePos.z);
     }
 }
 
@@ -148,6 +140,8 @@ bool Wiring::decode(const uint8_t* data, size_t length, std::string& problem) {
 
 void Wiring::serializeState(std::vector<uint8_t>& out) {
     if (children.empty()) return;
+    // Room for the whole state at once: a large network's runs to tens of
+    // megabytes.
     size_t bytes = 4 + wiringstate::listBytes(ports);
     for (const auto& entry : children) bytes += 2 + wiringstate::listBytes(entry.second);
     out.reserve(out.size() + bytes);
