@@ -10,6 +10,10 @@
 // - step: one world step with every link active (each consumer draws from
 //   its network, each generator refills), per machine, once the consumers'
 //   stores have filled.
+// Part of the reroute, shown on its own: writing the stored states of the
+// grid nodes on the changed cell's path, which every reroute of a branch
+// node hands to the save plan (the lists of all the levels, each holding a
+// connection between every pair of machines it reaches).
 // Each figure is the median of 5 runs with the fastest and slowest run, wall
 // and CPU time. The world's save is held off (its clock stands still). Goals:
 // reroute at most 5 ms, step at most 0.2 us per machine.
@@ -195,7 +199,25 @@ int main() {
                 for (int s = 0; s < stepsPerRun; ++s) world->update();
             },
             stepsPerRun);
+        // The states the reroutes above wrote, written again into buffers
+        // kept between runs, as the save plan keeps a file's buffer.
+        size_t stateBytes = 0;
+        std::vector<std::vector<uint8_t>> buffers(WorldGridNode::rootLevel + 1);
+        Figure states = measure(
+            [&] {
+                stateBytes = 0;
+                for (std::shared_ptr<WorldGridNode> node = world->getRootNode(); node && node->getLevel() > 0;
+                     node = node->walkDown(*world, middle, false)) {
+                    std::vector<uint8_t>& bytes = buffers[node->getLevel()];
+                    bytes.clear();
+                    node->getComponent<ElectricWiring>()->serializeState(bytes);
+                    stateBytes += bytes.size();
+                }
+            },
+            1);
         print("reroute (split or join):", reroute, 1e3, "ms");
+        std::printf("  of which writing the states (%.1f MB):\n", static_cast<double>(stateBytes) / 1e6);
+        print("  states:", states, 1e3, "ms");
         print("step:", step, 1e3, "ms");
         double perMachine = 1e6 / static_cast<double>(machines.size());
         print("step per machine:", step, perMachine, "us");

@@ -3,6 +3,7 @@
 // other ends and the four on/off channels they send.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <glm/vec3.hpp>
 
@@ -31,6 +32,13 @@ public:
     // machine standing in the port's own cell).
     DataLink(LocalWorld& world, const std::shared_ptr<WorldGridNode>& root, const Wiring::PortList& ports,
             uint64_t index);
+
+    // What each port of a list offers its links as a connection's target,
+    // resolved once for all of them; and the link of port `index` built
+    // from it, the same as the one above.
+    using Targets = std::vector<std::optional<Endpoint>>;
+    static Targets resolveTargets(LocalWorld& world, const Wiring::PortList& ports);
+    DataLink(LocalWorld& world, const Wiring::PortList& ports, uint64_t index, const Targets& targets);
 
     // The link in front of the machine's side; the empty link when none.
     static std::shared_ptr<DataLink> get(Machine& machine, Side side);

@@ -8,15 +8,29 @@
 #include "machines/IElectricMachine.h"
 #include "machines/components/ElectricComponent.h"
 
+namespace electriclink {
+
+// The machines a link takes as endpoints, with the face they turn to it.
+bool acceptsEndpoint(Machine& machine, Side face) {
+    auto* electric = dynamic_cast<IElectricMachine*>(&machine);
+    return electric && electric->canDrainEnergyFromSide(face);
+}
+
+} // namespace electriclink
+
 const std::shared_ptr<ElectricLink> ElectricLink::dummyLink = std::make_shared<ElectricLink>();
 
 ElectricLink::ElectricLink(LocalWorld& world, const std::shared_ptr<WorldGridNode>&, const Wiring::PortList& ports, uint64_t index)
-    : endpoints(buildLinkEndpoints<Endpoint>(world, ports, index,
-                                                  [](Machine& machine, Side face) {
-                  auto* electric = dynamic_cast<IElectricMachine*>(&machine);
-                  return electric && electric->canDrainEnergyFromSide(face);
-              })),
+    : endpoints(buildLinkEndpoints<Endpoint>(world, ports, index, electriclink::acceptsEndpoint)),
       portPos(ports[index].pos), portSide(ports[index].side) {}
+
+ElectricLink::Targets ElectricLink::resolveTargets(LocalWorld& world, const Wiring::PortList& ports) {
+    return resolveLinkTargets<Endpoint>(world, ports, electriclink::acceptsEndpoint);
+}
+
+ElectricLink::ElectricLink(LocalWorld& world, const Wiring::PortList& ports, uint64_t index, const Targets& targets)
+    : endpoints(linkEndpointsFromTargets(world, ports, index, targets)), portPos(ports[index].pos),
+      portSide(ports[index].side) {}
 
 std::shared_ptr<ElectricLink> ElectricLink::get(Machine& machine, Side side) {
     LocalWorld& world = machine.getWorld();

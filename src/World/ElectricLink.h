@@ -2,6 +2,7 @@
 // What one machine side sees of its electric network: the machines at the
 // other ends, nearest first, each with the face it turns to the network.
 #include <memory>
+#include <optional>
 #include <vector>
 #include <glm/vec3.hpp>
 
@@ -26,6 +27,13 @@ public:
     // machine standing in the port's own cell).
     ElectricLink(LocalWorld& world, const std::shared_ptr<WorldGridNode>& root, const Wiring::PortList& ports,
             uint64_t index);
+
+    // What each port of a list offers its links as a connection's target,
+    // resolved once for all of them; and the link of port `index` built
+    // from it, the same as the one above.
+    using Targets = std::vector<std::optional<Endpoint>>;
+    static Targets resolveTargets(LocalWorld& world, const Wiring::PortList& ports);
+    ElectricLink(LocalWorld& world, const Wiring::PortList& ports, uint64_t index, const Targets& targets);
 
     // The link in front of the machine's side; the empty link when none.
     static std::shared_ptr<ElectricLink> get(Machine& machine, Side side);

@@ -11,12 +11,28 @@
 #include "machines/components/FluidComponent.h"
 #include "blocks/kinds/FluidBlock.h"
 
+namespace fluidlink {
+
+// The machines a link takes as endpoints, with the face they turn to it.
+bool acceptsEndpoint(Machine& machine, Side) {
+    return dynamic_cast<IFluidMachine*>(&machine) != nullptr;
+}
+
+} // namespace fluidlink
+
 const std::shared_ptr<FluidLink> FluidLink::dummyLink = std::make_shared<FluidLink>();
 
 FluidLink::FluidLink(LocalWorld& world, const std::shared_ptr<WorldGridNode>&, const Wiring::PortList& ports, uint64_t index)
-    : world(&world), endpoints(buildLinkEndpoints<Endpoint>(world, ports, index,
-                                                  [](Machine& machine, Side) { return dynamic_cast<IFluidMachine*>(&machine) != nullptr; })),
+    : world(&world), endpoints(buildLinkEndpoints<Endpoint>(world, ports, index, fluidlink::acceptsEndpoint)),
       portPos(ports[index].pos), portSide(ports[index].side) {}
+
+FluidLink::Targets FluidLink::resolveTargets(LocalWorld& world, const Wiring::PortList& ports) {
+    return resolveLinkTargets<Endpoint>(world, ports, fluidlink::acceptsEndpoint);
+}
+
+FluidLink::FluidLink(LocalWorld& world, const Wiring::PortList& ports, uint64_t index, const Targets& targets)
+    : world(&world), endpoints(linkEndpointsFromTargets(world, ports, index, targets)), portPos(ports[index].pos),
+      portSide(ports[index].side) {}
 
 std::shared_ptr<FluidLink> FluidLink::get(Machine& machine, Side side) {
     LocalWorld& world = machine.getWorld();

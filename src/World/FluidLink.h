@@ -30,6 +30,13 @@ public:
     FluidLink(LocalWorld& world, const std::shared_ptr<WorldGridNode>& root, const Wiring::PortList& ports,
             uint64_t index);
 
+    // What each port of a list offers its links as a connection's target,
+    // resolved once for all of them; and the link of port `index` built
+    // from it, the same as the one above.
+    using Targets = std::vector<std::optional<Endpoint>>;
+    static Targets resolveTargets(LocalWorld& world, const Wiring::PortList& ports);
+    FluidLink(LocalWorld& world, const Wiring::PortList& ports, uint64_t index, const Targets& targets);
+
     // The link in front of the machine's side; the empty link when none.
     static std::shared_ptr<FluidLink> get(Machine& machine, Side side);
     // The first endpoint's default fluid, else the fluid of a fluid block

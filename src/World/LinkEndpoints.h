@@ -2,6 +2,7 @@
 // Building a link's endpoints from a port of the root's list, shared by the
 // three link classes.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "World/LocalWorld.h"
@@ -32,5 +33,42 @@ std::vector<Endpoint> buildLinkEndpoints(LocalWorld& world, const Wiring::PortLi
         Side face = target.side.opposite();
         if (machine && accepts(*machine, face)) endpoints.push_back(Endpoint{machine, face});
     }
+    return endpoints;
+}
+
+// What each port of a list offers the links built from that list as a
+// connection's target: its machine with the face it turns to the network,
+// when the link `accepts` it. Looked up once per port for all the links of
+// the list instead of once per connection of every link.
+template <typename Endpoint, typename Accept>
+std::vector<std::optional<Endpoint>> resolveLinkTargets(LocalWorld& world, const Wiring::PortList& ports,
+                                                        Accept accepts) {
+    using Position = Wiring::Position;
+    std::vector<std::optional<Endpoint>> targets(ports.size());
+    for (size_t k = 0; k < ports.size(); ++k) {
+        const Wiring::Port& target = ports[k];
+        std::shared_ptr<Machine> machine =
+            world.getMachine(Position(target.machinePos.x, target.machinePos.y, target.machinePos.z));
+        Side face = target.side.opposite();
+        if (machine && accepts(*machine, face)) targets[k] = Endpoint{machine, face};
+    }
+    return targets;
+}
+
+// The endpoints buildLinkEndpoints gives, from the list's resolved targets.
+template <typename Endpoint>
+std::vector<Endpoint> linkEndpointsFromTargets(LocalWorld& world, const Wiring::PortList& ports, uint64_t index,
+                                               const std::vector<std::optional<Endpoint>>& targets) {
+    using Position = Wiring::Position;
+    std::vector<Endpoint> endpoints;
+    const Wiring::Port& port = ports[index];
+    if (port.connections.empty()) {
+        if (std::shared_ptr<Machine> machine = world.getMachine(Position(port.pos.x, port.pos.y, port.pos.z)))
+            endpoints.push_back(Endpoint{machine, port.side});
+        return endpoints;
+    }
+    endpoints.reserve(port.connections.size());
+    for (const Wiring::Connection& connection : port.connections)
+        if (connection.index < targets.size() && targets[connection.index]) endpoints.push_back(*targets[connection.index]);
     return endpoints;
 }

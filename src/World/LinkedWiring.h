@@ -30,11 +30,15 @@ public:
     bool areLinksValid() const { return linksValid; }
 
 private:
-    void updateFrom(LocalWorld& world, const std::shared_ptr<WorldGridNode>& node, const PortList& list) {
+    void updateFrom(LocalWorld& world, const std::shared_ptr<WorldGridNode>&, const PortList& list) {
         linksValid = true;
-        links.clear();
-        links.reserve(list.size());
-        for (uint64_t k = 0; k < list.size(); ++k) links.push_back(std::make_shared<Link>(world, node, list, k));
+        // The old links go once the new ones stand, so that their memory is
+        // not handed back and asked for again on every rebuild.
+        std::vector<std::shared_ptr<Link>> rebuilt;
+        rebuilt.reserve(list.size());
+        typename Link::Targets targets = Link::resolveTargets(world, list);
+        for (uint64_t k = 0; k < list.size(); ++k) rebuilt.push_back(std::make_shared<Link>(world, list, k, targets));
+        links.swap(rebuilt);
         linkIndex = indexPorts(list);
     }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <queue>
 
 #include "World/Chunk.h"
 #include "World/LocalWorld.h"
@@ -67,6 +66,12 @@ bool readList(Reader& in, Wiring::PortList& list, std::string& problem) {
             if (connection.index >= list.size())
                 return (problem = formatString("connection to port $+ of $+", connection.index, list.size()), false);
     return true;
+}
+
+size_t listBytes(const Wiring::PortList& list) {
+    size_t bytes = 4;
+    for (const Wiring::Port& port : list) bytes += portBytes + connectionBytes * port.connections.size();
+    return bytes;
 }
 
 void writeList(std::vector<uint8_t>& out, const Wiring::PortList& list) {
@@ -135,6 +140,11 @@ bool Wiring::decode(const uint8_t* data, size_t length, std::string& problem) {
 
 void Wiring::serializeState(std::vector<uint8_t>& out) {
     if (children.empty()) return;
+    // Room for the whole state at once: a large network's runs to tens of
+    // megabytes.
+    size_t bytes = 4 + wiringstate::listBytes(ports);
+    for (const auto& entry : children) bytes += 2 + wiringstate::listBytes(entry.second);
+    out.reserve(out.size() + bytes);
     wiringstate::put<uint32_t>(out, static_cast<uint32_t>(children.size()));
     for (const auto& [index, list] : children) {
         wiringstate::put<uint16_t>(out, index);
@@ -277,8 +287,9 @@ void Wiring::rerouteLeaf(LocalWorld& world, std::shared_ptr<WorldGridNode> node)
     if (!list || !chunk || !chunk->isReady()) return;
     PortIndex index = indexPorts(*list);
     bool changed = false;
+    ChunkWalker walker(*chunk, *list, 0, index);
     for (uint64_t k = 0; k < list->size(); ++k) {
-        ChunkWalker walker(*chunk, *list, k, index);
+        walker.restart(k);
         int blockId = chunk->getBlockAndMeta((*list)[k].pos & 15).first;
         if (isWalkableBlock(world, blockId)) walker.run();
         if (walker.compareAndUpdateConnections()) changed = true;
@@ -293,10 +304,10 @@ void Wiring::rerouteBranch(LocalWorld& world, std::shared_ptr<WorldGridNode> nod
     portsAdded = false;
     PortList* list = getPortList(*node);
     if (!list) return;
-    PortIndex index = indexPorts(*list);
-    std::unordered_map<uint16_t, PortIndex> childIndexes;
+    BranchTables tables(*node, children, *list);
+    BranchWalker walker(*node, children, *list, 0, 0, tables);
     for (uint64_t k = 0; k < list->size(); ++k) {
-        BranchWalker walker(*node, children, *list, k, nextWalkStamp++, index, childIndexes);
+        walker.restart(k, nextWalkStamp++);
         walker.run();
         if (walker.compareAndUpdateConnections()) changed = true;
     }
@@ -322,10 +333,23 @@ void Wiring::GraphWalker::onConnectionFound(uint64_t index, uint32_t distance) {
 }
 
 void Wiring::GraphWalker::sortConnections() {
-    std::sort(found.begin(), found.end(), [](const Connection& a, const Connection& b) {
+    for (const Connection& connection : found) foundAt[connection.index] = notFound;
+    auto before = [](const Connection& a, const Connection& b) {
         return a.distance != b.distance ? a.distance < b.distance : a.index < b.index;
-    });
-    std::fill(foundAt.begin(), foundAt.end(), notFound);
+    };
+    // Often found in order already: a node with a single child finds its
+    // ports in the child's order.
+    if (std::is_sorted(found.begin(), found.end(), before)) return;
+    if (list.size() > UINT32_MAX) {
+        std::sort(found.begin(), found.end(), before);
+        return;
+    }
+    // Indexes of the list fit below the distance in one key.
+    sortKeys.clear();
+    for (const Connection& connection : found) sortKeys.push_back(uint64_t(connection.distance) << 32 | connection.index);
+    std::sort(sortKeys.begin(), sortKeys.end());
+    for (size_t k = 0; k < found.size(); ++k)
+        found[k] = Connection{sortKeys[k] & UINT32_MAX, static_cast<uint32_t>(sortKeys[k] >> 32)};
 }
 
 bool Wiring::GraphWalker::compareConnections() const {
@@ -334,7 +358,8 @@ bool Wiring::GraphWalker::compareConnections() const {
 
 bool Wiring::GraphWalker::compareAndUpdateConnections() {
     if (!compareConnections()) return false;
-    list[source].connections = found;
+    // The walker's next walk starts from an empty list anyway.
+    std::swap(list[source].connections, found);
     return true;
 }
 
@@ -355,13 +380,8 @@ Wiring::PortIndex Wiring::indexPorts(const PortList& list) {
 void Wiring::ChunkWalker::run() {
     // Breadth first: every cell is entered once, at its smallest depth, and
     // skips the face it was entered through.
-    struct Step {
-        uint16_t cell;
-        uint8_t from;
-    };
-    std::vector<uint16_t> depths(Chunk::cellCount, 0);
-    std::vector<Step> queue;
-    queue.reserve(64);
+    depths.assign(Chunk::cellCount, 0);
+    queue.clear();
     const Port& start = list[source];
     glm::ivec3 corner(chunk.getPosition().x, chunk.getPosition().y, chunk.getPosition().z);
     glm::ivec3 local = start.pos & 15;
@@ -393,10 +413,43 @@ void Wiring::ChunkWalker::run() {
     sortConnections();
 }
 
-const Wiring::PortIndex& Wiring::BranchWalker::indexOf(uint16_t child) {
-    auto found = childIndexes.find(child);
-    if (found != childIndexes.end()) return found->second;
-    return childIndexes.emplace(child, indexPorts(children[child])).first->second;
+Wiring::BranchTables::BranchTables(WorldGridNode& node, std::map<uint16_t, PortList>& children, const PortList& list)
+    : node(node), children(children), listIndex(indexPorts(list)) {}
+
+uint32_t Wiring::BranchTables::tableOf(uint16_t child) {
+    auto [at, added] = tableIndex.try_emplace(child, static_cast<uint32_t>(tables.size()));
+    if (!added) return at->second;
+    Table& table = tables.emplace_back();
+    table.ports = &children[child];
+    table.index = indexPorts(*table.ports);
+    table.own.reserve(table.ports->size());
+    for (const Port& port : *table.ports) {
+        auto own = listIndex.find(PortKey{port.pos, port.side.asNumber()});
+        table.own.push_back(own == listIndex.end() ? none : own->second);
+    }
+    table.facing.assign(table.ports->size(), Facing{unknownTable, 0});
+    return at->second;
+}
+
+uint64_t Wiring::BranchTables::find(uint32_t table, const glm::ivec3& pos, Side side) const {
+    const PortIndex& index = tables[table].index;
+    auto found = index.find(PortKey{pos, side.asNumber()});
+    return found == index.end() ? none : found->second;
+}
+
+Wiring::BranchTables::Facing Wiring::BranchTables::facingOf(uint32_t table, uint64_t port) {
+    if (tables[table].facing[port].table != unknownTable) return tables[table].facing[port];
+    const Port& from = (*tables[table].ports)[port];
+    Facing facing{noTable, 0};
+    glm::ivec3 beyond = wiringstate::stepOut(from.pos, from.side);
+    Position at(beyond.x, beyond.y, beyond.z);
+    if (node.containsPos(at)) {
+        uint32_t next = tableOf(node.getChildIndex(at));
+        uint64_t k = find(next, beyond, from.side.opposite());
+        if (k != none) facing = Facing{next, k};
+    }
+    tables[table].facing[port] = facing;
+    return facing;
 }
 
 void Wiring::BranchWalker::run() {
@@ -404,45 +457,40 @@ void Wiring::BranchWalker::run() {
     // the facing ports of boundaries crossed inside the node). Each is
     // marked with the walk's stamp and its best distance, so it is expanded
     // once; nothing past the distance limit is entered.
-    struct Entry {
-        uint32_t distance;
-        uint16_t child;
-        uint64_t port;
-        bool operator>(const Entry& other) const { return distance > other.distance; }
-    };
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    auto enter = [&](const glm::ivec3& pos, Side side, uint64_t distance) {
-        if (distance > maxWalkDistance) return;
-        uint16_t child = node.getChildIndex(Position(pos.x, pos.y, pos.z));
-        const PortIndex& ports = indexOf(child);
-        auto found = ports.find(PortKey{pos, side.asNumber()});
-        if (found == ports.end()) return;
-        Port& port = children[child][found->second];
+    std::vector<BranchTables::Open>& open = tables.open;
+    open.clear();
+    auto enter = [&](uint32_t table, uint64_t k, uint64_t distance) {
+        Port& port = tables.portsOf(table)[k];
         if (port.walkStamp == stamp && port.walkDistance <= distance) return;
         port.walkStamp = stamp;
         port.walkDistance = static_cast<uint32_t>(distance);
-        open.push({static_cast<uint32_t>(distance), child, found->second});
+        open.push_back({static_cast<uint32_t>(distance), table, k});
+        std::push_heap(open.begin(), open.end(), std::greater<BranchTables::Open>());
     };
-    enter(list[source].pos, list[source].side, 0);
+    const Port& start = list[source];
+    uint32_t first = tables.tableOf(node.getChildIndex(Position(start.pos.x, start.pos.y, start.pos.z)));
+    uint64_t k = tables.find(first, start.pos, start.side);
+    if (k != BranchTables::none) enter(first, k, 0);
     while (!open.empty()) {
-        Entry entry = open.top();
-        open.pop();
-        PortList& ports = children[entry.child];
+        std::pop_heap(open.begin(), open.end(), std::greater<BranchTables::Open>());
+        BranchTables::Open entry = open.back();
+        open.pop_back();
+        const PortList& ports = tables.portsOf(entry.table);
         const Port& port = ports[entry.port];
         if (port.walkDistance != entry.distance) continue;
         for (const Connection& connection : port.connections) {
             if (connection.index >= ports.size()) continue;
-            const Port& target = ports[connection.index];
             uint64_t distance = uint64_t(entry.distance) + connection.distance;
-            auto own = listIndex.find(PortKey{target.pos, target.side.asNumber()});
-            if (own != listIndex.end()) {
-                onConnectionFound(own->second, static_cast<uint32_t>(std::min<uint64_t>(distance, UINT32_MAX)));
+            uint64_t own = tables.ownOf(entry.table, connection.index);
+            if (own != BranchTables::none) {
+                onConnectionFound(own, static_cast<uint32_t>(std::min<uint64_t>(distance, UINT32_MAX)));
                 continue;
             }
             // A boundary inside the node: on into the facing port.
-            glm::ivec3 beyond = wiringstate::stepOut(target.pos, target.side);
-            if (!node.containsPos(Position(beyond.x, beyond.y, beyond.z))) continue;
-            enter(beyond, target.side.opposite(), distance);
+            if (distance > maxWalkDistance) continue;
+            BranchTables::Facing facing = tables.facingOf(entry.table, connection.index);
+            if (facing.table == BranchTables::noTable) continue;
+            enter(facing.table, facing.port, distance);
         }
     }
     sortConnections();

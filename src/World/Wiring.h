@@ -125,7 +125,8 @@ public:
     // The first port of the list with that cell and side.
     static std::optional<uint64_t> findPortIndex(const PortList& list, const glm::ivec3& pos, Side side);
 
-    // Finds connections of one source port of a list.
+    // Finds connections of one source port of a list. One walker may walk
+    // from each port of its list in turn (restart), keeping its buffers.
     class GraphWalker {
     public:
         GraphWalker(PortList& list, uint64_t source)
@@ -138,8 +139,14 @@ public:
         // Distance, then index, ascending.
         void sortConnections();
         bool compareConnections() const;
+        // Moves the found list into the source port when it differs.
         bool compareAndUpdateConnections();
         const std::vector<Connection>& getFound() const { return found; }
+        // Walks next from another port of the list; after a sorted walk.
+        void restart(uint64_t newSource) {
+            source = newSource;
+            found.clear();
+        }
 
     protected:
         PortList& list;
@@ -148,6 +155,8 @@ public:
         // Where each port of the list sits in `found`.
         static constexpr uint32_t notFound = ~uint32_t(0);
         std::vector<uint32_t> foundAt;
+        // Distance and index packed for sorting.
+        std::vector<uint64_t> sortKeys;
     };
 
     // Over the cells of one chunk, by their connection bits; the shortest
@@ -161,8 +170,65 @@ public:
         void run();
 
     private:
+        struct Step {
+            uint16_t cell;
+            uint8_t from;
+        };
         const Chunk& chunk;
         const PortIndex& index;
+        std::vector<uint16_t> depths;
+        std::vector<Step> queue;
+    };
+
+    // What the walks of one branch reroute share about the children's port
+    // lists they enter: the first port of each cell and side, the port of
+    // the node's list that each child port matches and the facing port of
+    // the neighbouring child that each leads into. All are found once per
+    // reroute rather than at every step of every walk.
+    class BranchTables {
+    public:
+        BranchTables(WorldGridNode& node, std::map<uint16_t, PortList>& children, const PortList& list);
+        static constexpr uint64_t none = ~uint64_t(0);
+        struct Facing {
+            uint32_t table;
+            uint64_t port;
+        };
+        static constexpr uint32_t noTable = ~uint32_t(0);
+        // The table of a child, its entry in `children` made when missing.
+        uint32_t tableOf(uint16_t child);
+        PortList& portsOf(uint32_t table) { return *tables[table].ports; }
+        // The first port of the table's list with the cell and side, or none.
+        uint64_t find(uint32_t table, const glm::ivec3& pos, Side side) const;
+        // The first port of the node's list with the child port's cell and
+        // side, or none.
+        uint64_t ownOf(uint32_t table, uint64_t port) const { return tables[table].own[port]; }
+        // The port a child port leads into across its side inside the node
+        // (table noTable when there is none).
+        Facing facingOf(uint32_t table, uint64_t port);
+
+        struct Open {
+            uint32_t distance;
+            uint32_t table;
+            uint64_t port;
+            bool operator>(const Open& other) const { return distance > other.distance; }
+        };
+        // The walks' queue, kept between walks.
+        std::vector<Open> open;
+
+    private:
+        struct Table {
+            PortList* ports;
+            PortIndex index;
+            std::vector<uint64_t> own;
+            // Unknown until first asked.
+            std::vector<Facing> facing;
+        };
+        static constexpr uint32_t unknownTable = ~uint32_t(0) - 1;
+        WorldGridNode& node;
+        std::map<uint16_t, PortList>& children;
+        PortIndex listIndex;
+        std::vector<Table> tables;
+        std::unordered_map<uint16_t, uint32_t> tableIndex;
     };
 
     // Over the port lists of a node's children, jumping through their
@@ -170,20 +236,19 @@ public:
     class BranchWalker : public GraphWalker {
     public:
         BranchWalker(WorldGridNode& node, std::map<uint16_t, PortList>& children, PortList& list, uint64_t source,
-                     uint64_t stamp, const PortIndex& listIndex,
-                     std::unordered_map<uint16_t, PortIndex>& childIndexes)
-            : GraphWalker(list, source), node(node), children(children), stamp(stamp), listIndex(listIndex),
-              childIndexes(childIndexes) {}
+                     uint64_t stamp, BranchTables& tables)
+            : GraphWalker(list, source), node(node), children(children), stamp(stamp), tables(tables) {}
         void run();
+        void restart(uint64_t newSource, uint64_t newStamp) {
+            GraphWalker::restart(newSource);
+            stamp = newStamp;
+        }
 
     private:
-        const PortIndex& indexOf(uint16_t child);
-
         WorldGridNode& node;
         std::map<uint16_t, PortList>& children;
         uint64_t stamp;
-        const PortIndex& listIndex;
-        std::unordered_map<uint16_t, PortIndex>& childIndexes;
+        BranchTables& tables;
     };
 
 protected:
