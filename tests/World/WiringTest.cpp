@@ -14,6 +14,7 @@
 #include "World/Chunk.h"
 #include "storage/AtomicDataStore.h"
 #include "core/Async.h"
+#include "core/UniqueID.h"
 #include "support/LogCapture.h"
 #include "support/NetworkFixtures.h"
 #include "support/TestUtil.h"
@@ -329,3 +330,59 @@ TEST_F(WiringTest, StateThatDoesNotReadIsRebuiltFromTheWorld) {
 }
 
 } // namespace wiringtest
+
+namespace wiringtest {
+
+std::vector<std::string> dumpLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// The root's Graphviz dump of a run across the zero border: its own ports
+// with their connections, the child ports named with unsigned coordinates,
+// each child port tied to its own port where the root lists one and to the
+// port it faces across the children's border otherwise.
+TEST_F(WiringTest, DumpWritesTheRootsGraph) {
+    auto world = open();
+    world->place({-2, 0, 0}, "test:generator");
+    world->place({1, 0, 0}, "test:consumer");
+    line(*world, -1, 0, "main:copperWire");
+    world->steps(3);
+    std::shared_ptr<WorldGridNode> root = world->getRootNode();
+    ElectricWiring& wiring = world->root<ElectricWiring>();
+    wiring.dump(root);
+
+    std::string file = formatString("$+/lvl$+.dot", getDumpPath("ElectricWiring"), root->getLevel());
+    std::vector<std::string> lines = dumpLines(testutil::readFile(file));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front(), formatString("digraph Level$+ {", root->getLevel()));
+    EXPECT_EQ(lines.back(), "}");
+    auto has = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
+
+    const Wiring::PortList& own = wiring.getOwnPorts();
+    std::optional<uint64_t> west = Wiring::findPortIndex(own, {-1, 0, 0}, Side::West);
+    std::optional<uint64_t> east = Wiring::findPortIndex(own, {0, 0, 0}, Side::East);
+    ASSERT_TRUE(west && east);
+    EXPECT_TRUE(has(formatString("  P$+ [label=\"(-1, 0, 0 : West)\"];", *west)));
+    EXPECT_TRUE(has(formatString("  P$+ [label=\"(0, 0, 0 : East)\"];", *east)));
+    EXPECT_TRUE(has(formatString("  P$+ -> P$+ [label=\"2\"];", *west, *east)));
+
+    const std::string minusOneWest = "C_X4294967295_Y0_Z0_SWest";
+    EXPECT_TRUE(has("  " + minusOneWest + " [label=\"(-1, 0, 0 : West)\",style=dashed];"));
+    EXPECT_TRUE(has(formatString("  $+ -> P$+ [style=dotted];", minusOneWest, *west)));
+    EXPECT_TRUE(has(formatString("  P$+ -> $+ [style=dotted];", *west, minusOneWest)));
+    // The run's cells meet across the children's border at zero.
+    EXPECT_TRUE(has("  C_X4294967295_Y0_Z0_SEast [label=\"(-1, 0, 0 : East)\",style=dashed];"));
+    EXPECT_TRUE(has("  C_X4294967295_Y0_Z0_SEast -> C_X0_Y0_Z0_SWest [style=dotted];"));
+    EXPECT_TRUE(has("  C_X0_Y0_Z0_SWest -> C_X4294967295_Y0_Z0_SEast [style=dotted];"));
+    EXPECT_TRUE(has("  " + minusOneWest + " -> C_X4294967295_Y0_Z0_SEast [label=\"1\",style=dashed];"));
+
+    // A second dump replaces the file rather than adding to it.
+    wiring.dump(root);
+    EXPECT_EQ(dumpLines(testutil::readFile(file)).size(), lines.size());
+}
+
+}  // namespace wiringtest
