@@ -22,8 +22,10 @@ public:
     // What the answers of getBeltsBranchingFrom depend on besides the
     // machine's own belts: belt motors keep their walk while every machine
     // on it gives the same key (and no machine was created or removed and no
-    // belt's ends moved). Empty: the answers may change at any time. A kind
-    // that overrides getBeltsBranchingFrom overrides this too; one that
-    // branches no belts answers the same for ever.
-    virtual std::optional<uint32_t> getBranchingKey() const { return 0; }
+    // belt's ends moved). Empty: the answers may change at any time;
+    // steadyBranching: they never change while the machine stands, and the
+    // machine is not asked again. A kind that overrides
+    // getBeltsBranchingFrom overrides this too.
+    static constexpr uint32_t steadyBranching = 0xFFFFFFFFu;
+    virtual std::optional<uint32_t> getBranchingKey() const { return steadyBranching; }
 };

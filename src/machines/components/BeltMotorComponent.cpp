@@ -19,8 +19,8 @@ void BeltMotorComponent::walk(const std::shared_ptr<Belt>& belt, int depth) {
     IBeltMachine* beltMachine = machineAtEnd(*belt);
     if (!beltMachine) return;
     std::optional<uint32_t> key = beltMachine->getBranchingKey();
-    if (key) askedMachines.push_back({beltMachine, *key});
-    else walkKept = false;
+    if (!key) walkKept = false;
+    else if (*key != IBeltMachine::steadyBranching) askedMachines.push_back({beltMachine, *key});
     size_t first = walked.size();
     beltMachine->getBeltsBranchingFrom(belt->side.opposite(), walked);
     size_t last = walked.size();

@@ -122,6 +122,7 @@ TEST_F(BeltMotorComponentTest, DrivesBranchingBelts) {
 // The walk is kept while the junction gives the same key, no machine comes
 // or goes and the belt's end stays; a new key, a junction without one, a
 // junction put in its place or a belt cut short makes the motor walk again.
+// A junction whose branching is steady is not asked again.
 TEST_F(BeltMotorComponentTest, WalkKeptWhileWhatItReadStays) {
     // Its item never reaches the end.
     auto first = belt(1, {1, 0, 0}, Side::East, 3, 1);
@@ -144,8 +145,10 @@ TEST_F(BeltMotorComponentTest, WalkKeptWhileWhatItReadStays) {
         {"still no key", [] {}, true, after},
         {"key again", [&] { junction->key = 7; }, true, after},
         {"kept", [] {}, false, after},
+        {"steady from now on", [&] { junction->key = IBeltMachine::steadyBranching; }, true, after},
+        {"steady, branches changed", [&] { junction->branches = {before}; }, false, after},
         {"the belt cut short", [&] { first->length = 2; }, false, nullptr},
-        {"the belt long again", [&] { first->length = 3; }, true, after},
+        {"the belt long again", [&] { first->length = 3; }, true, before},
     };
     for (const Step& step : steps) {
         step.change();
