@@ -36,7 +36,7 @@ void Belt::advance(LocalWorld& world) {
         ++tick;
         return;
     }
-    world.getBeltManager().tryInsertInto(getEndPos(), side.opposite(), back.stack);
+    world.getBeltManager().tryInsertInto(getEndPos(), side.opposite(), back.stack, &endBelt);
     if (back.stack.isEmpty()) {
         items.pop_back();
     } else {

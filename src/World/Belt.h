@@ -80,6 +80,15 @@ public:
         IBeltMachine* machine = nullptr;
     };
     EndMachine endMachine;
+    // The belt holding the end position (null: none), as the last hand-off
+    // found it, kept with the belt manager's layout changes then. Never
+    // stored.
+    struct EndBelt {
+        Position at{0, 0, 0};
+        uint64_t layoutChanges = ~uint64_t(0);
+        Belt* belt = nullptr;
+    };
+    EndBelt endBelt;
 };
 
 template <>

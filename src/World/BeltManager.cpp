@@ -47,12 +47,14 @@ std::shared_ptr<Belt> BeltManager::acquireOperationalBelt(const Position& source
     for (const std::shared_ptr<Belt>& belt : belts) {
         if (belt->operational || belt->side != side || belt->start != next) continue;
         // Extended back over the machine's block; items keep their places.
+        ++layoutChanges;
         belt->start = source;
         belt->length += 1;
         belt->operational = true;
         belt->tick += Belt::stepsPerBlock;
         return belt;
     }
+    ++layoutChanges;
     auto belt = std::make_shared<Belt>();
     belt->id = world.allocBeltId();
     belt->start = source;
@@ -64,6 +66,7 @@ std::shared_ptr<Belt> BeltManager::acquireOperationalBelt(const Position& source
 }
 
 void BeltManager::addBeltSegment(const Position& position, Side side) {
+    ++layoutChanges;
     Position d = side.out();
     std::shared_ptr<Belt> upstream, downstream;
     size_t downstreamIndex = 0;
@@ -116,6 +119,7 @@ void BeltManager::removeBeltSegment(const Position& position) {
             ++index;
             continue;
         }
+        ++layoutChanges;
         int k = *offset;
         int blocks = static_cast<int>(belt->length);
         Position d = belt->direction();
@@ -172,17 +176,28 @@ void BeltManager::removeBeltSegment(const Position& position) {
     }
 }
 
-void BeltManager::tryInsertInto(const Position& position, Side side, ItemStack& stack) {
+void BeltManager::tryInsertInto(const Position& position, Side side, ItemStack& stack, Belt::EndBelt* remembered) {
     if (stack.isEmpty()) return;
     if (std::shared_ptr<Machine> machine = world.getMachineForPart(position)) {
         if (auto* taker = dynamic_cast<IBeltMachine*>(machine.get())) taker->onItemStackEntering(side, stack);
         return;
     }
-    for (const std::shared_ptr<Belt>& belt : belts) {
-        std::optional<int> k = belt->getBlockOffset(position);
-        if (!k) continue;
-        belt->tryInsertAt(Belt::stepsPerBlock * *k + Belt::entryStep, stack);
-        if (!belt->operational) report(*belt);
+    Belt* holder = nullptr;
+    if (remembered && remembered->layoutChanges == layoutChanges && remembered->at == position) {
+        // The same layout: the belt found then is still listed and there.
+        holder = remembered->belt;
+    } else {
+        for (const std::shared_ptr<Belt>& belt : belts)
+            if (belt->getBlockOffset(position)) {
+                holder = belt.get();
+                break;
+            }
+        if (remembered) *remembered = {position, layoutChanges, holder};
+    }
+    if (holder) {
+        std::optional<int> k = holder->getBlockOffset(position);
+        holder->tryInsertAt(Belt::stepsPerBlock * *k + Belt::entryStep, stack);
+        if (!holder->operational) report(*holder);
         return;
     }
     if (Block* block = world.getBlockAt(position)) {
@@ -222,6 +237,7 @@ void BeltManager::load() {
         read.push_back(std::move(belt));
     }
     belts = std::move(read);
+    ++layoutChanges;
     for (const std::shared_ptr<Belt>& belt : belts) {
         belt->id = world.allocBeltId();
         report(*belt);

@@ -34,7 +34,12 @@ public:
     void removeBeltSegment(const Position& position);
     // Hands the stack to the machine, belt or open cell at the position,
     // entering through its face `side`; the stack keeps what was not taken.
-    void tryInsertInto(const Position& position, Side side, ItemStack& stack);
+    // With `remembered`, the belt found at the position is kept there and
+    // looked for again only once the position or the layout changed.
+    void tryInsertInto(const Position& position, Side side, ItemStack& stack, Belt::EndBelt* remembered = nullptr);
+    // Counts every change of where the belts lie: a belt made, moved,
+    // lengthened, shortened, split, joined, dropped or read.
+    uint64_t getLayoutChanges() const { return layoutChanges; }
     // Turns the first belt holding the position by one step (by hand);
     // nothing when no belt holds it.
     void tryAdvanceBelt(const Position& position);
@@ -55,4 +60,5 @@ private:
 
     LocalWorld& world;
     std::vector<std::shared_ptr<Belt>> belts;
+    uint64_t layoutChanges = 0;
 };

@@ -842,6 +842,10 @@ void LocalWorld::onPlayerUpdateBegins(Player& player) {
 // Belts ---------------------------------------------------------------------------
 
 void LocalWorld::onBeltUpdated(const Belt& belt, bool running) {
+    // Only this thread changes the views: it may look without the lock, and
+    // takes it only to write.
+    auto known = beltViews.find(belt.id);
+    if (known != beltViews.end() && !known->second.needsUpdate(belt, running)) return;
     std::unique_lock<std::shared_mutex> lock(beltViewLock);
     auto [found, created] = beltViews.try_emplace(belt.id);
     BeltView& view = found->second;
@@ -987,7 +991,15 @@ void LocalWorld::updateMachines() {
     machinePass.reserve(machines.size());
     for (const std::shared_ptr<Machine>& machine : machines) machinePass.push_back(machine.get());
     passRunning = true;
-    for (Machine* machine : machinePass) machine->updateAll();
+    // The machines lie all over the heap: the next ones are fetched while
+    // one steps.
+    constexpr size_t ahead = 4;
+    size_t count = machinePass.size();
+    for (size_t k = 0; k < count && k < ahead; ++k) machinePass[k]->prefetchStep();
+    for (size_t k = 0; k < count; ++k) {
+        if (k + ahead < count) machinePass[k + ahead]->prefetchStep();
+        machinePass[k]->updateAll();
+    }
     passRunning = false;
     removedDuringPass.clear();
 }

@@ -26,7 +26,7 @@ int MAccumulator::getEnergy() const {
 
 Side MAccumulator::getInputSide() {
     // A meta past the six faces (a damaged chunk) names no face.
-    if (seenMeta == 0xFF) seenMeta = getWorld().getBlockMeta(getPosition()).value_or(0xFF);
+    if (seenMeta == 0xFF) seenMeta = getOwnMeta().value_or(0xFF);
     return Side(seenMeta);
 }
 
@@ -34,7 +34,7 @@ void MAccumulator::update() {
     ElectricComponent& electric = getComponent<ElectricComponent>();
     if (electric.getEnergy() < capacity && !supplyStore->cbegin()->isEmpty())
         electric.rechargeFrom(*supplyStore->at(0), capacity);
-    seenMeta = getWorld().getBlockMeta(getPosition()).value_or(0xFF);
+    seenMeta = getOwnMeta().value_or(0xFF);
     Side input = getInputSide();
     if (input.asNumber() < 6) electric.rechargeFrom(input, capacity);
     if (electric.getEnergy() > 0 && !drainStore->cbegin()->isEmpty()) electric.drainEnergyInto(*drainStore->at(0));

@@ -119,7 +119,7 @@ MBeltJunction::OutputBelt MBeltJunction::getOutputBelt(const ItemStack& stack) {
 }
 
 Side MBeltJunction::getInputSide() const {
-    return Side(getWorld().getBlockMeta(getPosition()).value_or(0) & 3);
+    return Side(getOwnMeta().value_or(0) & 3);
 }
 
 Side MBeltJunction::getOutputSideFor(OutputBelt output) const {
@@ -157,6 +157,10 @@ void MBeltJunction::getBeltsBranchingFrom(Side side, std::vector<std::shared_ptr
     for (Side face : {Side::West, Side::East, Side::South, Side::North})
         if (face != input)
             if (std::shared_ptr<Belt> belt = component.getOutputBelt(face)) belts.push_back(std::move(belt));
+}
+
+std::optional<uint32_t> MBeltJunction::getBranchingKey() const {
+    return static_cast<uint32_t>(getInputSide().asNumber());
 }
 
 Side MBeltJunction::getDataInputSide() {

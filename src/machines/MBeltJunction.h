@@ -86,6 +86,8 @@ public:
     // Through the input face: the output belts of the three other
     // horizontal faces, in side order.
     void getBeltsBranchingFrom(Side side, std::vector<std::shared_ptr<Belt>>& belts) override;
+    // The face the branching depends on.
+    std::optional<uint32_t> getBranchingKey() const override;
 
     Side getDataInputSide() override;
 

@@ -19,9 +19,9 @@ MBeltMotor::~MBeltMotor() = default;
 
 void MBeltMotor::update() {
     LocalWorld& world = getWorld();
-    uint8_t meta = world.getBlockMeta(getPosition()).value_or(0);
+    uint8_t meta = getOwnMeta().value_or(0);
     Side facing(meta & 3);
-    std::shared_ptr<Belt> belt = getComponent<BeltComponent>().getOutputBelt(facing);
+    const std::shared_ptr<Belt>& belt = getComponent<BeltComponent>().getOutputBelt(facing);
     int next = facing.asNumber();
     if (belt && getComponent<BeltMotorComponent>().tryAdvance(belt)) {
         getComponent<AttributionComponent>().grantAchievementFor(AttributionComponent::placedKey,
@@ -41,8 +41,8 @@ bool MBeltMotor::canConnectElectricWire(Side side) {
 }
 
 void MBeltMotor::onItemStackEntering(Side side, ItemStack& stack) {
-    Side facing(getWorld().getBlockMeta(getPosition()).value_or(0) & 3);
-    std::shared_ptr<Belt> belt = getComponent<BeltComponent>().getOutputBelt(facing);
+    Side facing(getOwnMeta().value_or(0) & 3);
+    const std::shared_ptr<Belt>& belt = getComponent<BeltComponent>().getOutputBelt(facing);
     if (!belt) return;
     int step = side == facing ? 7 : side == facing.opposite() ? 0 : Belt::entryStep;
     belt->tryInsertAt(step, stack);

@@ -21,7 +21,7 @@ void MBlockPlacer::deserializeState(const uint8_t*, size_t) {}
 
 Side MBlockPlacer::getPlacingSide() const {
     // A meta beyond the six faces (a damaged chunk) keeps to them.
-    return Side(getWorld().getBlockMeta(getPosition()).value_or(0) % 6);
+    return Side(getOwnMeta().value_or(0) % 6);
 }
 
 bool MBlockPlacer::canConnectElectricWire(Side side) {

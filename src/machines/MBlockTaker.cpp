@@ -17,16 +17,16 @@ MBlockTaker::MBlockTaker(LocalWorld& world, const Position& position) : Machine(
 MBlockTaker::~MBlockTaker() = default;
 
 Machine::Position MBlockTaker::getTarget() const {
-    int meta = getWorld().getBlockMeta(getPosition()).value_or(0);
+    int meta = getOwnMeta().value_or(0);
     return getPosition() + Side((1 - meta) & 3).out();
 }
 
 void MBlockTaker::update() {
     LocalWorld& world = getWorld();
-    uint8_t meta = world.getBlockMeta(getPosition()).value_or(0);
+    uint8_t meta = getOwnMeta().value_or(0);
     Side facing(meta & 3);
     getComponent<ElectricComponent>().rechargeFrom(Side::Bottom, 1000);
-    std::shared_ptr<Belt> belt = getComponent<BeltComponent>().getOutputBelt(facing);
+    const std::shared_ptr<Belt>& belt = getComponent<BeltComponent>().getOutputBelt(facing);
     if (pendingStacks.empty()) {
         std::vector<ItemStack> stacks;
         if (tryProduce(getPosition() + facing.opposite().out(), stacks))

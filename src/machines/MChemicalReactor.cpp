@@ -101,7 +101,7 @@ void MChemicalReactor::runReactions() {
 }
 
 void MChemicalReactor::updateMetadata() {
-    std::optional<uint8_t> meta = getWorld().getBlockMeta(getPosition());
+    std::optional<uint8_t> meta = getOwnMeta();
     if (!meta) return;
     uint8_t next = static_cast<uint8_t>((*meta & 3) | (temperature > hotTemperature ? 4 : 0));
     if (next != *meta) getWorld().setBlockMeta(getPosition(), next, false);

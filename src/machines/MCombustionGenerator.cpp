@@ -43,7 +43,7 @@ void MCombustionGenerator::update() {
     FluidComponent& tank = getComponent<FluidComponent>();
     ElectricComponent& electric = getComponent<ElectricComponent>();
     if (!supplyStore->cbegin()->isEmpty()) tank.refillFrom(*supplyStore->at(0));
-    std::optional<uint8_t> meta = getWorld().getBlockMeta(getPosition());
+    std::optional<uint8_t> meta = getOwnMeta();
     if (meta) seenMeta = *meta;
     uint8_t m = meta.value_or(0);
     uint8_t n = static_cast<uint8_t>(m & 3);
@@ -93,7 +93,7 @@ int MCombustionGenerator::getMaxFluidToAccept(std::optional<Side> side, const st
 }
 
 bool MCombustionGenerator::isOutputSide(Side side) {
-    if (seenMeta == 0xFF) seenMeta = getWorld().getBlockMeta(getPosition()).value_or(0xFF);
+    if (seenMeta == 0xFF) seenMeta = getOwnMeta().value_or(0xFF);
     return seenMeta != 0xFF && side.asNumber() == (seenMeta & 3);
 }
 

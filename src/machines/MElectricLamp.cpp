@@ -28,7 +28,7 @@ void MElectricLamp::update() {
         }
     }
     LocalWorld& world = getWorld();
-    uint8_t meta = world.getBlockMeta(getPosition()).value_or(0);
+    uint8_t meta = getOwnMeta().value_or(0);
     uint8_t next = meta & ~8;
     if (litSteps > 0) {
         --litSteps;

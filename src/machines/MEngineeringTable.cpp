@@ -40,7 +40,7 @@ ItemStack MEngineeringTable::rechargeSlot() const {
 }
 
 Side MEngineeringTable::getEnergyInputSide() {
-    if (seenMeta == 0xFF) seenMeta = getWorld().getBlockMeta(getPosition()).value_or(0xFF);
+    if (seenMeta == 0xFF) seenMeta = getOwnMeta().value_or(0xFF);
     return Side(seenMeta & 3);
 }
 
@@ -51,7 +51,7 @@ int MEngineeringTable::getPowerUsage() const {
 }
 
 void MEngineeringTable::update() {
-    std::optional<uint8_t> meta = getWorld().getBlockMeta(getPosition());
+    std::optional<uint8_t> meta = getOwnMeta();
     if (meta) seenMeta = *meta;
     bool worked = cycle();
     if (!meta) return;

@@ -24,7 +24,7 @@ MFluidDispenser::MFluidDispenser(LocalWorld& world, const Position& position) : 
 MFluidDispenser::~MFluidDispenser() = default;
 
 std::optional<Side> MFluidDispenser::getOutputSide() {
-    if (seenMeta == 0xFF) seenMeta = getWorld().getBlockMeta(getPosition()).value_or(0xFF);
+    if (seenMeta == 0xFF) seenMeta = getOwnMeta().value_or(0xFF);
     if (seenMeta > 5) return std::nullopt;
     return Side(seenMeta);
 }
@@ -40,7 +40,7 @@ void MFluidDispenser::forgetEmptyFluid() {
 }
 
 void MFluidDispenser::update() {
-    seenMeta = getWorld().getBlockMeta(getPosition()).value_or(0xFF);
+    seenMeta = getOwnMeta().value_or(0xFF);
     forgetEmptyFluid();
     if (!currentFluid) return;
     std::optional<Side> face = getOutputSide();

@@ -12,7 +12,7 @@ MIndicatorLights::~MIndicatorLights() = default;
 void MIndicatorLights::update() {
     LocalWorld& world = getWorld();
     uint8_t next = getComponent<DataCableComponent>().getLastKnownInputs().unpack();
-    if (world.getBlockMeta(getPosition()).value_or(0) != next) world.setBlockMeta(getPosition(), next, false);
+    if (getOwnMeta().value_or(0) != next) world.setBlockMeta(getPosition(), next, false);
 }
 
 void MIndicatorLights::serializeState(std::vector<uint8_t>&) {}

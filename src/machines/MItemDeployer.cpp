@@ -17,8 +17,8 @@ MItemDeployer::~MItemDeployer() = default;
 
 void MItemDeployer::update() {
     LocalWorld& world = getWorld();
-    uint8_t meta = world.getBlockMeta(getPosition()).value_or(0);
-    std::shared_ptr<Belt> belt = getComponent<BeltComponent>().getOutputBelt(Side(meta & 3));
+    uint8_t meta = getOwnMeta().value_or(0);
+    const std::shared_ptr<Belt>& belt = getComponent<BeltComponent>().getOutputBelt(Side(meta & 3));
     if (!belt) return;
     auto next = static_cast<uint8_t>((meta & ~12) | ((belt->tick & 3) << 2));
     if (next != meta) world.setBlockMeta(getPosition(), next, false);
@@ -29,12 +29,12 @@ void MItemDeployer::serializeState(std::vector<uint8_t>&) {}
 void MItemDeployer::deserializeState(const uint8_t*, size_t) {}
 
 Side MItemDeployer::getUsingSide() const {
-    int meta = getWorld().getBlockMeta(getPosition()).value_or(0);
+    int meta = getOwnMeta().value_or(0);
     return Side((~meta & 2) | ((meta >> 5) & 1));
 }
 
 Side MItemDeployer::getOutputSide() const {
-    return Side(getWorld().getBlockMeta(getPosition()).value_or(0) & 3);
+    return Side(getOwnMeta().value_or(0) & 3);
 }
 
 bool MItemDeployer::canConnectElectricWire(Side side) {
@@ -58,6 +58,10 @@ void MItemDeployer::getBeltsBranchingFrom(Side side, std::vector<std::shared_ptr
     if (side != output.opposite()) return;
     if (std::shared_ptr<Belt> belt = getComponent<BeltComponent>().getOutputBelt(output))
         belts.push_back(std::move(belt));
+}
+
+std::optional<uint32_t> MItemDeployer::getBranchingKey() const {
+    return static_cast<uint32_t>(getOutputSide().asNumber());
 }
 
 Side MItemDeployer::getSideFacing2D() const {

@@ -32,6 +32,8 @@ public:
     // Through the entering face: its output belt, so that a motor driving
     // the incoming belt drives the outgoing one too.
     void getBeltsBranchingFrom(Side side, std::vector<std::shared_ptr<Belt>>& belts) override;
+    // The face the branching depends on.
+    std::optional<uint32_t> getBranchingKey() const override;
 
     Side getSideFacing2D() const override;
     bool isUsingItemDirectly() const override;

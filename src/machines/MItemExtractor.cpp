@@ -45,9 +45,9 @@ ItemStack MItemExtractor::takeFrom(Machine& source, BeltComponent& belt) {
 void MItemExtractor::update() {
     using namespace mitemextractor_detail;
     LocalWorld& world = getWorld();
-    uint8_t meta = world.getBlockMeta(getPosition()).value_or(0);
+    uint8_t meta = getOwnMeta().value_or(0);
     Side facing(meta & 3);
-    std::shared_ptr<Belt> output = getComponent<BeltComponent>().getOutputBelt(facing);
+    const std::shared_ptr<Belt>& output = getComponent<BeltComponent>().getOutputBelt(facing);
 
     std::shared_ptr<Machine> source = world.getMachineForPart(getPosition() + facing.opposite().out());
     BeltComponent* sourceBelt = source ? source->tryGetComponent<BeltComponent>() : nullptr;

@@ -92,7 +92,7 @@ int MItemProcessor::getEffectivePowerUsage(int efficiency, int speed) const {
 }
 
 void MItemProcessor::update() {
-    std::optional<uint8_t> meta = getWorld().getBlockMeta(getPosition());
+    std::optional<uint8_t> meta = getOwnMeta();
     bool working = cycle();
     if (!meta) return;
     uint8_t next = static_cast<uint8_t>((working ? 4 : 0) | (*meta & 3));

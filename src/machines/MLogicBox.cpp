@@ -80,7 +80,7 @@ void MLogicBox::loadMainConfig(const MachineConfig& config, bool) {
 }
 
 Side MLogicBox::getDataInputSide() {
-    return Side(getWorld().getBlockMeta(getPosition()).value_or(0) % 6);
+    return Side(getOwnMeta().value_or(0) % 6);
 }
 
 Side MLogicBox::getDataOutputSide() {

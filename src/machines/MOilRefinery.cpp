@@ -40,7 +40,7 @@ MOilRefinery::MOilRefinery(LocalWorld& world, const Position& position) : Machin
 MOilRefinery::~MOilRefinery() = default;
 
 Side MOilRefinery::getInputFace() {
-    return Side(getWorld().getBlockMeta(getPosition()).value_or(0) % 6);
+    return Side(getOwnMeta().value_or(0) % 6);
 }
 
 int MOilRefinery::getOilAmount() const {

@@ -18,7 +18,7 @@ MPump::MPump(LocalWorld& world, const Position& position) : Machine(world, posit
 MPump::~MPump() = default;
 
 Side MPump::getInputSide() {
-    return Side((getWorld().getBlockMeta(getPosition()).value_or(0) + 4) % 6);
+    return Side((getOwnMeta().value_or(0) + 4) % 6);
 }
 
 Side MPump::getOutputSide() {

@@ -85,5 +85,5 @@ bool MQuartzClock::canConnectElectricWire(Side side) {
 }
 
 Side MQuartzClock::getDataInputSide() {
-    return Side(getWorld().getBlockMeta(getPosition()).value_or(0) % 6);
+    return Side(getOwnMeta().value_or(0) % 6);
 }

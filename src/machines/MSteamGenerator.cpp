@@ -32,7 +32,7 @@ MSteamGenerator::MSteamGenerator(LocalWorld& world, const Position& position) : 
 MSteamGenerator::~MSteamGenerator() = default;
 
 Side MSteamGenerator::getFacing() {
-    return Side(getWorld().getBlockMeta(getPosition()).value_or(0) & 3);
+    return Side(getOwnMeta().value_or(0) & 3);
 }
 
 int MSteamGenerator::getWaterLevel() const {
@@ -66,7 +66,7 @@ void MSteamGenerator::update() {
         auto loss = static_cast<uint32_t>(static_cast<float>(temperature) * 0.01f);
         temperature -= std::min(temperature, std::max<uint32_t>(loss, 1));
     }
-    uint8_t meta = getWorld().getBlockMeta(getPosition()).value_or(0);
+    uint8_t meta = getOwnMeta().value_or(0);
     uint8_t shown = static_cast<uint8_t>((meta & 3) | (burned || temperature >= 1000 ? 4 : 0));
     if (shown != meta) getWorld().setBlockMeta(getPosition(), shown, false);
     int boiled = tank.drainFluid("main:water", static_cast<int>(temperature / 1000));

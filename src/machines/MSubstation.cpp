@@ -35,7 +35,7 @@ int MSubstation::fillLevel(int energy) {
 void MSubstation::update() {
     ElectricComponent& electric = getComponent<ElectricComponent>();
     ItemContainer& container = getComponent<ItemStorageComponent>().container;
-    uint8_t meta = getWorld().getBlockMeta(getPosition()).value_or(0);
+    uint8_t meta = getOwnMeta().value_or(0);
     int32_t before = electric.getEnergy();
     if (lastEnergy) stats.powerOut = *lastEnergy - before;
     {

@@ -83,7 +83,7 @@ bool MUraniumRefinery::cycle() {
 
 void MUraniumRefinery::update() {
     LocalWorld& world = getWorld();
-    uint8_t meta = world.getBlockMeta(getPosition()).value_or(0);
+    uint8_t meta = getOwnMeta().value_or(0);
     glm::ivec3 into = MultiBlock::Structure::getIntoVector(meta & 3);
     bool active = cycle();
     uint8_t shown = static_cast<uint8_t>((meta & ~4) | (active ? 4 : 0));

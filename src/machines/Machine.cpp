@@ -41,15 +41,27 @@ std::vector<std::string> Machine::getComponentTags() const {
 }
 
 Chunk& Machine::getChunk() const {
-    std::shared_ptr<Chunk> chunk = chunkHandle;
-    return *chunk;
+    return *chunkHandle;
+}
+
+std::optional<uint8_t> Machine::getOwnMeta() const {
+    // The handle keeps the chunk in the grid: it is the one the world reads.
+    Chunk& chunk = *chunkHandle;
+    if (!chunk.isReady()) return std::nullopt;
+    const Position& at = pos;
+    return chunk.getBlockAndMeta({static_cast<int>(at.x) & 15, static_cast<int>(at.y) & 15, static_cast<int>(at.z) & 15})
+        .second;
 }
 
 void Machine::addToPhases(MachineComponent& component, bool pre, bool post) {
     if (orderedCount == maxComponents) crash("Machine::attach: more component classes than a machine holds");
     ordered[orderedCount++] = &component;
-    if (pre) preUpdated[preUpdatedCount++] = &component;
-    if (post) postUpdated[postUpdatedCount++] = &component;
+    if (pre) {
+        // The post-updated part moves up by one to make room.
+        for (size_t k = size_t(preUpdatedCount) + postUpdatedCount; k > preUpdatedCount; --k) phased[k] = phased[k - 1];
+        phased[preUpdatedCount++] = &component;
+    }
+    if (post) phased[size_t(preUpdatedCount) + postUpdatedCount++] = &component;
 }
 
 bool Machine::isReady() {
@@ -60,9 +72,9 @@ bool Machine::isReady() {
 }
 
 void Machine::updateAll() {
-    for (uint8_t k = 0; k < preUpdatedCount; ++k) preUpdated[k]->onPreUpdate();
+    for (uint8_t k = 0; k < preUpdatedCount; ++k) phased[k]->onPreUpdate();
     update();
-    for (uint8_t k = 0; k < postUpdatedCount; ++k) postUpdated[k]->onPostUpdate();
+    for (uint8_t k = 0; k < postUpdatedCount; ++k) phased[size_t(preUpdatedCount) + k]->onPostUpdate();
 }
 
 void Machine::onRemoving() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -93,6 +94,9 @@ public:
 
     LocalWorld& getWorld() const { return world; }
     Chunk& getChunk() const;
+    // The meta of the machine's own cell, read through the chunk it holds;
+    // empty while that chunk is not ready, as the world's getBlockMeta.
+    std::optional<uint8_t> getOwnMeta() const;
     const Position& getPosition() const { return pos; }
     int32_t getBlockId() const { return blockId; }
     // Set by the world right after it made the machine.
@@ -107,6 +111,13 @@ public:
     // One step: each component's pre-update, the kind's update, each
     // component's post-update.
     void updateAll();
+    // Asks the cache for the lines a step reads first, ahead of the step.
+    void prefetchStep() const {
+#if defined(__GNUC__)
+        __builtin_prefetch(this);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+#endif
+    }
     // Each component's removal hook, then the machine counts as detached.
     void onRemoving();
     // The state entry. Reading never fails: bytes that do not decode leave
@@ -129,18 +140,19 @@ private:
     bool applyConfig(const MachineConfig& config, bool applyStacks);
     void addToPhases(MachineComponent& component, bool pre, bool post);
 
+    // What a step reads comes first, near the object's start: the phase
+    // counts, then those components with a pre-update of their own followed
+    // by those with a post-update, each part in attach order.
+    uint8_t preUpdatedCount = 0;
+    uint8_t postUpdatedCount = 0;
+    bool detached = false;
+    std::array<MachineComponent*, 2 * maxComponents> phased{};
     std::map<std::string, std::unique_ptr<MachineComponent>> components;
     std::vector<MachineComponent*> componentsById;
     // Held in the machine itself, so that a step reaches the components
     // without another indirection.
     std::array<MachineComponent*, maxComponents> ordered{};
     size_t orderedCount = 0;
-    // Those with a pre- or post-update of their own, in the same order.
-    std::array<MachineComponent*, maxComponents> preUpdated{};
-    std::array<MachineComponent*, maxComponents> postUpdated{};
-    uint8_t preUpdatedCount = 0;
-    uint8_t postUpdatedCount = 0;
-    bool detached = false;
     LocalWorld& world;
     ChunkHandle chunkHandle;
     std::string stateFilePath;

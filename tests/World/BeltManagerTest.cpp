@@ -141,6 +141,35 @@ TEST_F(BeltManagerTest, ItemsLeaveTheEndOrHoldTheOthersBack) {
     EXPECT_EQ(empty.version, 0u);
 }
 
+// The belt an end item is handed to is looked for again once the belts
+// changed: a belt laid in front of the stone takes the held item, and once
+// that belt is gone again the next item waits in front of the stone.
+TEST_F(BeltManagerTest, HandOffFollowsBeltsLaidAndRemovedAtTheEnd) {
+    world.set({2, 8, 0}, testutil::testBlocks().stone);
+    load({makeBelt({0, 8, 0}, Side::East, 2, {11, 15})});
+    Belt& feeding = belt(0);
+    feeding.advance(world);
+    EXPECT_EQ(stepsOf(feeding), (std::vector<int>{11, 15})) << "held in front of the stone";
+
+    world.getBeltManager().addBeltSegment({2, 8, 0}, Side::North);
+    ASSERT_EQ(world.getBeltManager().getBelts().size(), 2u);
+    feeding.advance(world);
+    EXPECT_EQ(stepsOf(feeding), (std::vector<int>{12}));
+    EXPECT_EQ(stepsOf(belt(1)), (std::vector<int>{Belt::entryStep}));
+
+    // The next item reaches the end and is refused by the belt there (its
+    // item is too close); then that belt goes.
+    for (int k = 0; k < 4; ++k) feeding.advance(world);
+    EXPECT_EQ(stepsOf(feeding), (std::vector<int>{15}));
+    EXPECT_EQ(stepsOf(belt(1)), (std::vector<int>{Belt::entryStep}));
+    world.getBeltManager().removeBeltSegment({2, 8, 0});
+    ASSERT_EQ(world.getBeltManager().getBelts().size(), 1u);
+    size_t dropped = world.drops().size();
+    feeding.advance(world);
+    EXPECT_EQ(stepsOf(feeding), (std::vector<int>{15})) << "held in front of the stone again";
+    EXPECT_EQ(world.drops().size(), dropped);
+}
+
 // One item is taken where no item is within 3 steps, in step order.
 TEST_F(BeltManagerTest, InsertingKeepsFourStepsBetweenItems) {
     Belt belt = makeBelt({0, 0, 0}, Side::East, 4, {10}, 3);

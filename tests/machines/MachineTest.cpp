@@ -196,6 +196,39 @@ TEST_F(MachineTest, StepReadinessAndRemoval) {
     EXPECT_EQ(JournalComponent::journal, (std::vector<std::string>{"removing", "removing"}));
 }
 
+// Components with only a pre-update or only a post-update of their own.
+struct MachineTestPreOnly : MachineComponent {
+    static inline const char* const tagName = "test:preOnly";
+    static inline uint64_t compId = 0;
+    using MachineComponent::MachineComponent;
+    void serializeState(std::vector<uint8_t>&) override {}
+    void deserializeState(const uint8_t*, size_t) override {}
+    void onPreUpdate() override { JournalComponent::journal.push_back("pre only"); }
+};
+struct MachineTestPostOnly : MachineComponent {
+    static inline const char* const tagName = "test:postOnly";
+    static inline uint64_t compId = 0;
+    using MachineComponent::MachineComponent;
+    void serializeState(std::vector<uint8_t>&) override {}
+    void deserializeState(const uint8_t*, size_t) override {}
+    void onPostUpdate() override { JournalComponent::journal.push_back("post only"); }
+};
+
+// Each phase runs the components that have it, in attach order, whatever
+// order the classes with one phase or both came in.
+TEST_F(MachineTest, PhasesKeepAttachOrderAcrossMixedComponents) {
+    world->readyChunk({0, 0, 0});
+    auto machine = make({0, 0, 0});
+    machine->attach<MachineTestPostOnly>();
+    machine->attach<MachineTestPreOnly>();
+    machine->attach<JournalComponent>();
+    machine->onUpdate = [] { JournalComponent::journal.push_back("update"); };
+    JournalComponent::journal.clear();
+    machine->updateAll();
+    EXPECT_EQ(JournalComponent::journal,
+              (std::vector<std::string>{"pre only", "pre", "update", "post only", "post"}));
+}
+
 // A machine whose components are all ready still waits for its own chunk.
 TEST_F(MachineTest, ReadinessWaitsForTheMachinesOwnChunk) {
     world->holdOtherChunks();

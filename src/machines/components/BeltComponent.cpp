@@ -30,7 +30,7 @@ ItemStack BeltComponent::tryExtractItem(Side, const ItemFilter& filter, Extracti
     return store->tryExtractItem(filter, context);
 }
 
-std::shared_ptr<Belt> BeltComponent::getOutputBelt(Side side) {
+const std::shared_ptr<Belt>& BeltComponent::getOutputBelt(Side side) {
     std::shared_ptr<Belt>& belt = outputBelts[side.asNumber()];
     if (!belt) belt = getMachine().getWorld().getBeltManager().acquireOperationalBelt(getMachine().getPosition(), side);
     return belt;

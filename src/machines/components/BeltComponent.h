@@ -49,7 +49,8 @@ public:
 
     // The belt leaving the machine through the side, asked of the belt
     // manager until one is there, then kept; null while none leaves there.
-    std::shared_ptr<Belt> getOutputBelt(Side side);
+    // The reference lasts as long as the component.
+    const std::shared_ptr<Belt>& getOutputBelt(Side side);
 
     void onRemoving() override;
     void serializeState(std::vector<uint8_t>&) override {}

@@ -13,15 +13,33 @@ BeltMotorComponent::BeltMotorComponent(Machine& machine) : MachineComponent(mach
 
 BeltMotorComponent::~BeltMotorComponent() = default;
 
-void BeltMotorComponent::walkBranchingBelts(const std::shared_ptr<Belt>& belt, std::vector<std::shared_ptr<Belt>>& out,
-                                            int depth) {
+void BeltMotorComponent::walk(const std::shared_ptr<Belt>& belt, int depth) {
     if (depth == 3) return;
+    seenEnds.push_back({belt.get(), belt->start, belt->side, belt->length});
     IBeltMachine* beltMachine = machineAtEnd(*belt);
     if (!beltMachine) return;
-    size_t first = out.size();
-    beltMachine->getBeltsBranchingFrom(belt->side.opposite(), out);
-    size_t last = out.size();
-    for (size_t k = first; k < last; ++k) walkBranchingBelts(std::shared_ptr<Belt>(out[k]), out, depth + 1);
+    std::optional<uint32_t> key = beltMachine->getBranchingKey();
+    if (!key) walkKept = false;
+    else if (*key != IBeltMachine::steadyBranching) askedMachines.push_back({beltMachine, *key});
+    size_t first = walked.size();
+    beltMachine->getBeltsBranchingFrom(belt->side.opposite(), walked);
+    size_t last = walked.size();
+    // The list grows on the way down: each belt is held by a copy.
+    for (size_t k = first; k < last; ++k) walk(std::shared_ptr<Belt>(walked[k]), depth + 1);
+}
+
+bool BeltMotorComponent::walkHolds(const Belt& belt) const {
+    if (!walkKept || walked.front().get() != &belt || walkMachineChanges != machine.getWorld().getMachineChanges())
+        return false;
+    // Belts and machines are read only once no machine went: each is alive.
+    for (const SeenEnd& seen : seenEnds)
+        if (seen.belt->start != seen.start || seen.belt->side != seen.side || seen.belt->length != seen.length)
+            return false;
+    for (const AskedMachine& asked : askedMachines) {
+        std::optional<uint32_t> key = asked.machine->getBranchingKey();
+        if (!key || *key != asked.key) return false;
+    }
+    return true;
 }
 
 IBeltMachine* BeltMotorComponent::machineAtEnd(Belt& belt) {
@@ -36,18 +54,23 @@ IBeltMachine* BeltMotorComponent::machineAtEnd(Belt& belt) {
 }
 
 bool BeltMotorComponent::tryAdvance(const std::shared_ptr<Belt>& belt) {
-    // The list of the last call, emptied: a step allocates nothing.
-    std::vector<std::shared_ptr<Belt>>& belts = walked;
-    belts.clear();
-    belts.reserve(32);
-    belts.push_back(belt);
-    walkBranchingBelts(belt, belts, 0);
     LocalWorld& world = machine.getWorld();
+    if (!walkHolds(*belt)) {
+        // Walked again into the kept lists, emptied: a step allocates
+        // nothing once they have grown.
+        walked.clear();
+        seenEnds.clear();
+        askedMachines.clear();
+        walkKept = true;
+        walkMachineChanges = world.getMachineChanges();
+        walked.push_back(belt);
+        walk(belt, 0);
+    }
+    const std::vector<std::shared_ptr<Belt>>& belts = walked;
     bool loaded = false;
     for (const std::shared_ptr<Belt>& b : belts) loaded = loaded || b->hasItems();
     if (!loaded) {
         for (const std::shared_ptr<Belt>& b : belts) world.onBeltUpdated(*b, false);
-        belts.clear();
         return false;
     }
     ElectricComponent& electric = machine.getComponent<ElectricComponent>();
@@ -61,7 +84,6 @@ bool BeltMotorComponent::tryAdvance(const std::shared_ptr<Belt>& belt) {
         anyPaid = anyPaid || paid;
     }
     if (anyPaid) ++poweredSteps;
-    belts.clear();
     return anyPaid;
 }
 

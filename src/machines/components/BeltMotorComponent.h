@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "World/Belt.h"
 #include "machines/Machine.h"
 
-class Belt;
 class IBeltMachine;
 
 class BeltMotorComponent : public MachineComponent {
@@ -25,8 +25,6 @@ public:
     // (three machines deep) for one step, each paid with its weight in
     // energy; paid belts move every sixth paid step. Whether any was paid.
     bool tryAdvance(const std::shared_ptr<Belt>& belt);
-    // Appends the belts leaving the machine at the belt's end, and theirs.
-    void walkBranchingBelts(const std::shared_ptr<Belt>& belt, std::vector<std::shared_ptr<Belt>>& out, int depth);
 
     void serializeState(std::vector<uint8_t>& out) override;
     void deserializeState(const uint8_t* data, size_t length) override;
@@ -35,8 +33,29 @@ private:
     // The belt machine at the belt's end, or null; from the belt's cache
     // while no machine was created or removed since and the end is the same.
     IBeltMachine* machineAtEnd(Belt& belt);
+    // The walk from the belt, noting what it read.
+    void walk(const std::shared_ptr<Belt>& belt, int depth);
+    // Whether the last walk still gives the belts a walk from the belt would.
+    bool walkHolds(const Belt& belt) const;
 
     uint64_t poweredSteps = 0;
-    // The belts one call drives, kept for its capacity.
+    // The last walk: the belts it drives, kept while what it read stays.
+    // Each belt whose end was looked at with its start, side and length
+    // then; each machine asked for its branches with its key then.
+    struct SeenEnd {
+        Belt* belt;
+        Belt::Position start;
+        Side side;
+        uint32_t length;
+    };
+    struct AskedMachine {
+        IBeltMachine* machine;
+        uint32_t key;
+    };
     std::vector<std::shared_ptr<Belt>> walked;
+    std::vector<SeenEnd> seenEnds;
+    std::vector<AskedMachine> askedMachines;
+    uint64_t walkMachineChanges = 0;
+    // False while there is no walk or a machine on it gave no key.
+    bool walkKept = false;
 };

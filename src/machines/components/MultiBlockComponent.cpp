@@ -131,7 +131,7 @@ std::shared_ptr<DataLink> MultiBlockComponent::getDataLink() {
 }
 
 glm::ivec3 MultiBlockComponent::getCasingRelativePos(const glm::ivec3& relative) {
-    int o = machine.getWorld().getBlockMeta(machine.getPosition()).value_or(0) & 3;
+    int o = machine.getOwnMeta().value_or(0) & 3;
     return relative.x * MultiBlock::Structure::getRightVector(o) + relative.y * MultiBlock::Structure::getIntoVector(o) +
            glm::ivec3(0, 0, relative.z);
 }

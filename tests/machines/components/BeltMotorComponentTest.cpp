@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "World/Belt.h"
 #include "core/Async.h"
 #include "core/Log.h"
@@ -11,6 +13,8 @@
 #include "support/TestItems.h"
 #include "support/TestUtil.h"
 #include "support/WorldgenFixtures.h"
+
+#include <functional>
 
 namespace {
 
@@ -36,8 +40,10 @@ public:
         entered.push_back(side.asNumber());
         out.insert(out.end(), branches.begin(), branches.end());
     }
+    std::optional<uint32_t> getBranchingKey() const override { return key; }
     std::vector<std::shared_ptr<Belt>> branches;
     std::vector<int> entered;
+    std::optional<uint32_t> key = 0;
 };
 
 std::shared_ptr<Belt> belt(uint64_t id, const Position& start, Side side, uint32_t length, int items) {
@@ -111,6 +117,59 @@ TEST_F(BeltMotorComponentTest, DrivesBranchingBelts) {
     EXPECT_EQ(motor->electric.getEnergy(), 10 - 2 - 1) << "each belt pays its weight";
     EXPECT_EQ(first->tick, 1u);
     EXPECT_EQ(branch->tick, 1u);
+}
+
+// The walk is kept while the junction gives the same key, no machine comes
+// or goes and the belt's end stays; a new key, a junction without one, a
+// junction put in its place or a belt cut short makes the motor walk again.
+// A junction whose branching is steady is not asked again.
+TEST_F(BeltMotorComponentTest, WalkKeptWhileWhatItReadStays) {
+    // Its item never reaches the end.
+    auto first = belt(1, {1, 0, 0}, Side::East, 3, 1);
+    auto junction = std::static_pointer_cast<Junction>(world->place(first->getEndPos(), "test:junction"));
+    auto before = belt(2, {4, 1, 0}, Side::North, 1, 0), after = belt(3, {4, -1, 0}, Side::South, 1, 0);
+    junction->branches = {before};
+    motor->electric.addEnergy(1000);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool walks;
+        std::shared_ptr<Belt> driven;
+    };
+    const Step steps[] = {
+        {"first call", [] {}, true, before},
+        {"nothing changed", [] {}, false, before},
+        {"branches changed, key kept", [&] { junction->branches = {after}; }, false, before},
+        {"new key", [&] { junction->key = 7; }, true, after},
+        {"no key", [&] { junction->key.reset(); }, true, after},
+        {"still no key", [] {}, true, after},
+        {"key again", [&] { junction->key = 7; }, true, after},
+        {"kept", [] {}, false, after},
+        {"steady from now on", [&] { junction->key = IBeltMachine::steadyBranching; }, true, after},
+        {"steady, branches changed", [&] { junction->branches = {before}; }, false, after},
+        {"the belt cut short", [&] { first->length = 2; }, false, nullptr},
+        {"the belt long again", [&] { first->length = 3; }, true, before},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        size_t walks = junction->entered.size();
+        uint32_t beforeTick = before->tick, afterTick = after->tick;
+        EXPECT_TRUE(motor->motor.tryAdvance(first)) << step.what;
+        EXPECT_EQ(junction->entered.size() != walks, step.walks) << step.what;
+        EXPECT_EQ(before->tick != beforeTick, step.driven == before) << step.what;
+        EXPECT_EQ(after->tick != afterTick, step.driven == after) << step.what;
+        // Driven belts move on every sixth paid step: the next step's call
+        // is the sixth after this one.
+        for (int k = 0; k < 5; ++k) motor->motor.tryAdvance(first);
+    }
+
+    // A machine put at the end makes the motor walk again (into the new one).
+    world->place(first->getEndPos(), "test:junction");
+    size_t walks = junction->entered.size();
+    uint32_t afterTick = after->tick;
+    motor->motor.tryAdvance(first);
+    EXPECT_EQ(junction->entered.size(), walks) << "the old junction is not asked";
+    EXPECT_EQ(after->tick, afterTick) << "the new junction has no branches";
 }
 
 } // namespace
