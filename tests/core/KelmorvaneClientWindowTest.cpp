@@ -23,39 +23,6 @@ using testutil::XClient;
 
 class KelmorvaneClientWindowTest : public testutil::ClientWindowTest {};
 
-TEST_F(KelmorvaneClientWindowTest, ShowsWindowRunsLoopAndEndsOnSigterm) {
-    ClientProcess client(xvfb.display(), dir.path().string());
-    XClient x(xvfb.display());
-    Window window = 0;
-    // The loading screen draws frames and hands over to the main menu.
-    WAIT_FOR_MAIN_MENU(x, window);
-    // Many frames of the main menu under the validation layer (each costs a
-    // whole-window copy through the X server, so not hundreds).
-    EXPECT_GE(x.countFrames(window, 60), 60) << output();
-
-    // F10 on the window: the next presented frame becomes a screenshot.
-    x.pressKey(window, XK_F10);
-    EXPECT_TRUE(waitFor([&] { return logHas("Screenshot saved to 'screenshots/screenshot-"); })) << output();
-
-    client.terminate();
-    EXPECT_EQ(client.waitForExit(), 0) << output();
-    EXPECT_TRUE(logHas("[INFO] Build version: 0.0.35"));
-    EXPECT_FALSE(std::filesystem::is_empty(dir.path() / "screenshots"));
-    expectCleanValidatedLog();
-}
-
-TEST_F(KelmorvaneClientWindowTest, EndsWhenWindowIsClosed) {
-    ClientProcess client(xvfb.display(), dir.path().string());
-    XClient x(xvfb.display());
-    Window window = 0;
-    WAIT_FOR_MAIN_MENU(x, window);
-    x.requestClose(window);
-    EXPECT_EQ(client.waitForExit(), 0) << output();
-    EXPECT_TRUE(logHas("Selected 'quit' from main menu!"));
-    EXPECT_TRUE(logHas("[INFO] Build version: 0.0.35"));
-    expectCleanValidatedLog();
-}
-
 class KelmorvaneClientScreensTest : public KelmorvaneClientWindowTest {
 protected:
     // Clicks the middle of a text the layout shows; the mouse stays there.
@@ -87,11 +54,17 @@ protected:
     }
 };
 
-TEST_F(KelmorvaneClientScreensTest, MainMenuOpensCreditsAndReturns) {
+// One client shows its window, runs its loop, opens the credits from the main menu and returns, and ends
+// on SIGTERM.
+TEST_F(KelmorvaneClientScreensTest, MainMenuOpensCreditsAndReturnsThenEndsOnSigterm) {
     ClientProcess client(xvfb.display(), dir.path().string());
     XClient x(xvfb.display());
     Window window = 0;
+    // The loading screen draws frames and hands over to the main menu.
     WAIT_FOR_MAIN_MENU(x, window);
+    // Many frames of the main menu under the validation layer (each costs a
+    // whole-window copy through the X server, so not hundreds).
+    EXPECT_GE(x.countFrames(window, 60), 60) << output();
     // The loading screen's summary with its counts, logged once.
     for (const char* line : {"  Load time:             ", "  Blocks:                ", "  World types:           "})
         EXPECT_TRUE(logHas(line)) << line;
@@ -125,15 +98,19 @@ TEST_F(KelmorvaneClientScreensTest, MainMenuOpensCreditsAndReturns) {
     expectMainMenu(*again);
     EXPECT_GT(again->match(testutil::cursorAt(mouse)), 0.9);
 
-    x.requestClose(window);
+    client.terminate();
     EXPECT_EQ(client.waitForExit(), 0) << output();
-    EXPECT_TRUE(logHas("Selected 'quit' from main menu!"));
+    EXPECT_TRUE(logHas("[INFO] Build version: 0.0.35"));
+    // The screenshots taken on F10 are in the folder.
+    EXPECT_TRUE(logHas("Screenshot saved to 'screenshots/screenshot-"));
+    EXPECT_FALSE(std::filesystem::is_empty(dir.path() / "screenshots"));
     expectCleanValidatedLog();
 }
 
 // Started from a folder without assets and without KELMORVANE_ASSETS_DIR, as
 // a user starts an installed program: the tree beside the program's folder.
-TEST_F(KelmorvaneClientWindowTest, StartedElsewhereFindsTheAssetsBesideTheProgram) {
+// Closing the window on the main menu ends the game.
+TEST_F(KelmorvaneClientWindowTest, StartedElsewhereFindsTheAssetsBesideTheProgramAndEndsWhenClosed) {
     ASSERT_FALSE(std::filesystem::exists(dir.path() / "assets"));
     ClientProcess client(xvfb.display(), dir.path().string(), ClientAssets::Unnamed);
     XClient x(xvfb.display());
@@ -150,6 +127,8 @@ TEST_F(KelmorvaneClientWindowTest, StartedElsewhereFindsTheAssetsBesideTheProgra
     EXPECT_TRUE(std::filesystem::equivalent(used, beside, error)) << used;
     x.requestClose(window);
     EXPECT_EQ(client.waitForExit(), 0) << output();
+    EXPECT_TRUE(logHas("Selected 'quit' from main menu!"));
+    EXPECT_TRUE(logHas("[INFO] Build version: 0.0.35"));
     expectCleanValidatedLog();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -154,10 +155,14 @@ void writeBigWorld(const std::string& path) {
     fields.settings = {1, 2, 3, 4, 5, 6, 7, 8};
     fields.avatar = 4;
     std::map<std::string, std::vector<uint8_t>> entries;
-    std::mt19937 random(7);
+    // Random, so that no compression shrinks it; eight bytes a draw, as this test code is not optimised.
+    std::mt19937_64 random(7);
     for (int k = 0; k < 3; ++k) {
         std::vector<uint8_t> bytes(32u << 20);
-        for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+        for (size_t at = 0; at < bytes.size(); at += 8) {
+            const uint64_t word = random();
+            std::memcpy(bytes.data() + at, &word, 8);
+        }
         entries["filler/" + std::to_string(k)] = std::move(bytes);
     }
     fs::create_directories(fs::path(path).parent_path());

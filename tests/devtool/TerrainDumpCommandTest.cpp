@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -87,16 +88,25 @@ TEST(TerrainDumpCommandTest, DumpsTheHeightsOfASurvivalWorld) {
     auto image = Bitmap::fromFile(dir.file("heights.png"));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->getSize(), glm::uvec2(16384, 4096));
+    // The 67 million pixels are compared as words, and the first one of no class ends the count: this
+    // test code is not optimised.
+    static_assert(sizeof(RGBABytes) == 4);
+    uint32_t classWords[TerrainDumpCommand::numHeightClasses];
+    for (int c = 0; c < TerrainDumpCommand::numHeightClasses; ++c)
+        std::memcpy(&classWords[c], &TerrainDumpCommand::heightClasses[c].colour, 4);
     uint64_t counts[TerrainDumpCommand::numHeightClasses] = {};
-    const uint8_t* pixel = image->data();
-    for (size_t k = 0; k < size_t(16384) * 4096; ++k, pixel += 4) {
-        RGBABytes colour{pixel[0], pixel[1], pixel[2], pixel[3]};
-        int found = -1;
-        for (int c = 0; c < TerrainDumpCommand::numHeightClasses; ++c)
-            if (TerrainDumpCommand::heightClasses[c].colour == colour) found = c;
-        ASSERT_GE(found, 0) << "pixel " << k;
-        ++counts[found];
+    const uint8_t* pixels = image->data();
+    const size_t pixelCount = size_t(16384) * 4096;
+    size_t k = 0;
+    for (; k < pixelCount; ++k) {
+        uint32_t word;
+        std::memcpy(&word, pixels + k * 4, 4);
+        int c = 0;
+        while (c < TerrainDumpCommand::numHeightClasses && classWords[c] != word) ++c;
+        if (c == TerrainDumpCommand::numHeightClasses) break;
+        ++counts[c];
     }
+    ASSERT_EQ(k, pixelCount) << "pixel " << k << " has the colour of no height class";
     EXPECT_NEAR(double(counts[0]) * 100 / 67108864, 16.0158, 1e-4);
     EXPECT_NEAR(double(counts[1]) * 100 / 67108864, 46.8857, 1e-4);
     EXPECT_EQ(counts[8], 0u);

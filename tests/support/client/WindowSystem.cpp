@@ -60,6 +60,11 @@ Xvfb::Xvfb(int width, int height) {
         fds[1] = keep;
         std::string fd = std::to_string(fds[1]);
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        // Each frame of the software Vulkan driver reaches the server as one image request of several
+        // megabytes. glibc would map and unmap the server's buffer for it at every frame, so that the page
+        // faults cost the server more than the frame itself; in the heap, kept between frames, it costs a
+        // thirtieth.
+        setenv("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456", 1);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
