@@ -6,7 +6,9 @@
 // the process's peak resident memory after generating every chunk of a
 // 2048 × 2048 × 256 block area. Chunks are made, generated and dropped, not
 // saved. Figures are medians of 5 runs with the fastest and slowest run, wall
-// and CPU time. The last line holds the ratios that have goals.
+// and CPU time. Survival generation is also timed without its decorations
+// stage, to show what the decorations cost. The last line holds the ratios
+// that have goals.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,8 +27,11 @@
 #include "platform/CpuCount.h"
 #include "support/TableWorld.h"
 #include "worldgen/FlatWorldGenerator.h"
+#include "worldgen/MantleGenerator.h"
 #include "worldgen/SurvivalWorldGenerator.h"
 #include "worldgen/TerrainGenerator.h"
+#include "worldgen/TunnelGenerator.h"
+#include "worldgen/UndergroundGenerator.h"
 
 namespace {
 
@@ -117,6 +122,22 @@ long peakResidentKiB() {
     return -1;
 }
 
+// The survival stages in their order but for the decorations.
+class UndecoratedSurvivalGenerator : public WorldGenerator {
+public:
+    UndecoratedSurvivalGenerator(World& world, uint64_t seed) : full(world, seed) {}
+    void generateChunk(Chunk& chunk) override {
+        full.getTerrain().generate(chunk);
+        full.getUnderground().generate(chunk);
+        full.getTunnels().generate(chunk);
+        full.getMantle().generate(chunk);
+    }
+    GeneratorNode getWeatherGenNode() const override { return full.getWeatherGenNode(); }
+
+private:
+    SurvivalWorldGenerator full;
+};
+
 std::vector<std::string> blockTable() {
     std::vector<std::string> table = {"main:air"};
     for (const std::string& name : SurvivalWorldGenerator::getBlockNames()) table.push_back(name);
@@ -149,6 +170,18 @@ int main() {
     printRate("survival", 1, survival1, area);
     Figure survivalAll = chunkRate(survival, area, all);
     printRate("survival", all, survivalAll, area);
+    auto undecorated = [&] {
+        return std::unique_ptr<WorldGenerator>(std::make_unique<UndecoratedSurvivalGenerator>(world, seed));
+    };
+    Figure bare1 = chunkRate(undecorated, area, 1);
+    printRate("survival without decorations", 1, bare1, area);
+    Figure bareAll = chunkRate(undecorated, area, all);
+    printRate("survival without decorations", all, bareAll, area);
+    std::printf("decorations cost: %.1f%% of the undecorated rate on 1 thread (cpu %+.1f%%), %.1f%% on %d threads "
+                "(cpu %+.1f%%)\n",
+                100 * (1 - survival1.median / bare1.median), 100 * (survival1.cpu / bare1.cpu - 1),
+                100 * (1 - survivalAll.median / bareAll.median), all, 100 * (survivalAll.cpu / bareAll.cpu - 1));
+    std::fflush(stdout);
 
     {
         const Area big{0, 0, -192, 128, 128, 16};

@@ -2,12 +2,18 @@
 # - kelmorvane_core (libkelmorvane-core.so): everything the dedicated server and the developer
 #   tool run. It needs no display, graphics or sound stack.
 # - kelmorvane_client (libkelmorvane-client.so): the graphical client on top of the core: the
-#   client folders, the client session and the SDL adapter with the clipboard it serves.
+#   client folders (but for the map's tile cache, which hosts need too), the client session
+#   and the SDL adapter with the clipboard it serves.
 # The same rule places tests (a path below tests/) and benchmarks: a test of a client file
 # links the client library, every other test only the core.
 
 # Sets `out` to "client" or "core" for a path relative to src/ (or tests/).
 function(kelmorvane_library_of rel out)
+  # The map's tile cache works on the host too (servers build the tiles).
+  if(rel MATCHES "^ingame/RemoteMap[^/]*$")
+    set(${out} core PARENT_SCOPE)
+    return()
+  endif()
   foreach(pattern
       "^(render|gui|screens|ingame|audio)/"
       "^core/KelmorvaneClient[^/]*$"
