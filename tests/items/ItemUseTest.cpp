@@ -13,7 +13,6 @@
 #include "items/ElectricDrill.h"
 #include "items/Jetpack.h"
 #include "items/Pickaxe.h"
-#include "progression/MilestoneRegistry.h"
 #include "progression/PlayerTriggerRegistry.h"
 #include "support/KindWorld.h"
 
@@ -117,7 +116,6 @@ TEST_F(ItemUseTest, TinCapsulesLeaveLeadFluidsAndEmptyOnesTakeAnother) {
 // A player scooping a fluid completes the achievement filed under the
 // fluid's name; scooping nothing completes nothing.
 TEST_F(ItemUseTest, APlayerScoopingAFluidCompletesItsAchievement) {
-    if (!milestoneRegistry.findMilestone("main:Hydraulics")) milestoneRegistry.registerAllMilestones();
     playerTriggerRegistry.registerAllTriggers();
     const auto& small = dynamic_cast<const Capsule&>(*itemRegistry.getItemByName("main:capsuleSmallTin"));
     struct Case {

@@ -3,11 +3,11 @@
 // using it.
 #include <gtest/gtest.h>
 
+#include "blocks/BlockRegistry.h"
 #include "blocks/kinds/ConstructTable.h"
 #include "controllers/ControllerRegistry.h"
 #include "controllers/InventoryController.h"
 #include "entities/Player.h"
-#include "progression/MilestoneRegistry.h"
 #include "support/EntityFixtures.h"
 #include "support/KindWorld.h"
 #include "support/PlayerFixtures.h"
@@ -19,8 +19,9 @@ using testutil::testBlocks;
 TEST(ConstructTableTest, ARightClickOpensTheTablesPanelAndCompletesItsAchievement) {
     testutil::playerItems();
     controllerRegistry.registerAllControllers();
-    if (!milestoneRegistry.findMilestone("main:Carpentry")) milestoneRegistry.registerAllMilestones();
-    ConstructTable table("main:constructTable");
+    bool ownsBlocks = !blockRegistry.isValidBlock("main:constructTable");
+    if (ownsBlocks) blockRegistry.registerAllBlocks();
+    auto& table = dynamic_cast<ConstructTable&>(blockRegistry.getBlockByName("main:constructTable"));
     testutil::KindWorld::loadSprites(table);
     for (bool crouching : {false, true}) {
         SCOPED_TRACE(crouching ? "crouching" : "standing");
@@ -45,6 +46,7 @@ TEST(ConstructTableTest, ARightClickOpensTheTablesPanelAndCompletesItsAchievemen
         EXPECT_EQ(player->getMilestoneProgress(), (std::unordered_map<std::string, uint64_t>{{"main:Carpentry", 4}}));
         player->getControllerChannel(0)->detach();
     }
+    if (ownsBlocks) blockRegistry.shutdown();
 }
 
 } // namespace construct_table_test
