@@ -72,7 +72,7 @@ RemoteMap::RemoteMap(Controller* owner)
       pinNameOp(owner, Controller::RunsOn::Host,
                 [this](uint32_t index, const std::string& name) { player.renameMapPin(index, name); }),
       deletePinOp(owner, Controller::RunsOn::Host, [this](uint32_t index) { player.deleteMapPin(index); }) {
-    if (owner->getWorld().isLocal()) localWorld = static_cast<LocalWorld*>(&owner->getWorld());
+    localWorld = dynamic_cast<LocalWorld*>(&owner->getWorld());
     zmin = windowBaseOfPlayer();
 }
 
