@@ -7,7 +7,7 @@
 // 2048 × 2048 × 256 block area. Chunks are made, generated and dropped, not
 // saved. Figures are medians of 5 runs with the fastest and slowest run, wall
 // and CPU time. Survival generation is also timed without its decorations
-// stage, to show what the decorations cost. The last line holds the ratios
+// stage, to show what the decorations cost, the two taking turns run by run. The last line holds the ratios
 // that have goals.
 #include <algorithm>
 #include <atomic>
@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "World/Chunk.h"
@@ -107,6 +108,23 @@ Figure chunkRate(const std::function<std::unique_ptr<WorldGenerator>()>& make, c
     return summarize(rates, cpus);
 }
 
+// The same for two kinds of generator, their runs taking turns so that both
+// meet the same load on a shared machine.
+std::pair<Figure, Figure> chunkRates(const std::function<std::unique_ptr<WorldGenerator>()>& makeA,
+                                     const std::function<std::unique_ptr<WorldGenerator>()>& makeB,
+                                     const Area& area, int threads) {
+    std::vector<double> ratesA, cpusA, ratesB, cpusB;
+    for (int k = 0; k < runs; ++k) {
+        for (bool first : {true, false}) {
+            auto generator = first ? makeA() : makeB();
+            Run run = generateArea(*generator, area, threads);
+            (first ? ratesA : ratesB).push_back(double(area.count()) / run.wall);
+            (first ? cpusA : cpusB).push_back(run.cpu);
+        }
+    }
+    return {summarize(ratesA, cpusA), summarize(ratesB, cpusB)};
+}
+
 void printRate(const char* what, int threads, const Figure& f, const Area& area) {
     std::printf("%s, %d thread%s: %.0f chunks/s (fastest %.0f, slowest %.0f) over %zu chunks; "
                 "median cpu %.2f s\n",
@@ -166,16 +184,14 @@ int main() {
     printRate("flat", 1, flat1, area);
     Figure flatAll = chunkRate(flat, area, all);
     printRate("flat", all, flatAll, area);
-    Figure survival1 = chunkRate(survival, area, 1);
-    printRate("survival", 1, survival1, area);
-    Figure survivalAll = chunkRate(survival, area, all);
-    printRate("survival", all, survivalAll, area);
     auto undecorated = [&] {
         return std::unique_ptr<WorldGenerator>(std::make_unique<UndecoratedSurvivalGenerator>(world, seed));
     };
-    Figure bare1 = chunkRate(undecorated, area, 1);
+    auto [survival1, bare1] = chunkRates(survival, undecorated, area, 1);
+    printRate("survival", 1, survival1, area);
     printRate("survival without decorations", 1, bare1, area);
-    Figure bareAll = chunkRate(undecorated, area, all);
+    auto [survivalAll, bareAll] = chunkRates(survival, undecorated, area, all);
+    printRate("survival", all, survivalAll, area);
     printRate("survival without decorations", all, bareAll, area);
     std::printf("decorations cost: %.1f%% of the undecorated rate on 1 thread (cpu %+.1f%%), %.1f%% on %d threads "
                 "(cpu %+.1f%%)\n",
