@@ -6,7 +6,9 @@
 // the process's peak resident memory after generating every chunk of a
 // 2048 × 2048 × 256 block area. Chunks are made, generated and dropped, not
 // saved. Figures are medians of 5 runs with the fastest and slowest run, wall
-// and CPU time. The last line holds the ratios that have goals.
+// and CPU time. Survival generation is also timed without its decorations
+// stage, to show what the decorations cost, the two taking turns run by run. The last line holds the ratios
+// that have goals.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "World/Chunk.h"
@@ -25,8 +28,11 @@
 #include "platform/CpuCount.h"
 #include "support/TableWorld.h"
 #include "worldgen/FlatWorldGenerator.h"
+#include "worldgen/MantleGenerator.h"
 #include "worldgen/SurvivalWorldGenerator.h"
 #include "worldgen/TerrainGenerator.h"
+#include "worldgen/TunnelGenerator.h"
+#include "worldgen/UndergroundGenerator.h"
 
 namespace {
 
@@ -102,6 +108,23 @@ Figure chunkRate(const std::function<std::unique_ptr<WorldGenerator>()>& make, c
     return summarize(rates, cpus);
 }
 
+// The same for two kinds of generator, their runs taking turns so that both
+// meet the same load on a shared machine.
+std::pair<Figure, Figure> chunkRates(const std::function<std::unique_ptr<WorldGenerator>()>& makeA,
+                                     const std::function<std::unique_ptr<WorldGenerator>()>& makeB,
+                                     const Area& area, int threads) {
+    std::vector<double> ratesA, cpusA, ratesB, cpusB;
+    for (int k = 0; k < runs; ++k) {
+        for (bool first : {true, false}) {
+            auto generator = first ? makeA() : makeB();
+            Run run = generateArea(*generator, area, threads);
+            (first ? ratesA : ratesB).push_back(double(area.count()) / run.wall);
+            (first ? cpusA : cpusB).push_back(run.cpu);
+        }
+    }
+    return {summarize(ratesA, cpusA), summarize(ratesB, cpusB)};
+}
+
 void printRate(const char* what, int threads, const Figure& f, const Area& area) {
     std::printf("%s, %d thread%s: %.0f chunks/s (fastest %.0f, slowest %.0f) over %zu chunks; "
                 "median cpu %.2f s\n",
@@ -116,6 +139,22 @@ long peakResidentKiB() {
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     return -1;
 }
+
+// The survival stages in their order but for the decorations.
+class UndecoratedSurvivalGenerator : public WorldGenerator {
+public:
+    UndecoratedSurvivalGenerator(World& world, uint64_t seed) : full(world, seed) {}
+    void generateChunk(Chunk& chunk) override {
+        full.getTerrain().generate(chunk);
+        full.getUnderground().generate(chunk);
+        full.getTunnels().generate(chunk);
+        full.getMantle().generate(chunk);
+    }
+    GeneratorNode getWeatherGenNode() const override { return full.getWeatherGenNode(); }
+
+private:
+    SurvivalWorldGenerator full;
+};
 
 std::vector<std::string> blockTable() {
     std::vector<std::string> table = {"main:air"};
@@ -145,10 +184,20 @@ int main() {
     printRate("flat", 1, flat1, area);
     Figure flatAll = chunkRate(flat, area, all);
     printRate("flat", all, flatAll, area);
-    Figure survival1 = chunkRate(survival, area, 1);
+    auto undecorated = [&] {
+        return std::unique_ptr<WorldGenerator>(std::make_unique<UndecoratedSurvivalGenerator>(world, seed));
+    };
+    auto [survival1, bare1] = chunkRates(survival, undecorated, area, 1);
     printRate("survival", 1, survival1, area);
-    Figure survivalAll = chunkRate(survival, area, all);
+    printRate("survival without decorations", 1, bare1, area);
+    auto [survivalAll, bareAll] = chunkRates(survival, undecorated, area, all);
     printRate("survival", all, survivalAll, area);
+    printRate("survival without decorations", all, bareAll, area);
+    std::printf("decorations cost: %.1f%% of the undecorated rate on 1 thread (cpu %+.1f%%), %.1f%% on %d threads "
+                "(cpu %+.1f%%)\n",
+                100 * (1 - survival1.median / bare1.median), 100 * (survival1.cpu / bare1.cpu - 1),
+                100 * (1 - survivalAll.median / bareAll.median), all, 100 * (survivalAll.cpu / bareAll.cpu - 1));
+    std::fflush(stdout);
 
     {
         const Area big{0, 0, -192, 128, 128, 16};

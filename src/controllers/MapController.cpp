@@ -1,5 +1,14 @@
 #include "controllers/MapController.h"
 
+#include "World/World.h"
+
+MapController::MapController(ControllerChannel& channel) : Controller(channel), remoteMap(this) {}
+
 void MapController::onConnect(IEquipment::MapLevel level) {
-    mapLevel = level;
+    remoteMap.init(level);
+}
+
+void MapController::update() {
+    Controller::update();
+    if (getWorld().isLocal()) remoteMap.update();
 }

@@ -1,17 +1,23 @@
 #pragma once
-// The map panel. Here it only keeps the map level it was opened with; the
-// map itself comes with the GUI.
+// The map screen's controller: its remote map carries the map level, the
+// tiles the client shows and the edits of the player's map pins. The map
+// menu itself comes with the GUI.
 #include "controllers/Controller.h"
+#include "ingame/RemoteMap.h"
 #include "items/IEquipment.h"
 
 class MapController : public Controller {
 public:
-    using Controller::Controller;
+    explicit MapController(ControllerChannel& channel);
 
-    // Right after it is attached on channel 0, with the best map worn.
+    // Host, right after it is attached on channel 0, with the best map worn:
+    // the level goes to the client.
     virtual void onConnect(IEquipment::MapLevel level);
-    IEquipment::MapLevel getMapLevel() const { return mapLevel; }
+    // On the authoritative side it also sends the tiles whose chunks loaded.
+    void update() override;
+    IEquipment::MapLevel getMapLevel() const { return remoteMap.getMapLevel(); }
+    RemoteMap& getRemoteMap() { return remoteMap; }
 
 private:
-    IEquipment::MapLevel mapLevel = IEquipment::MapLevel::None;
+    RemoteMap remoteMap;
 };

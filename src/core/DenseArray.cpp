@@ -37,7 +37,35 @@ void DenseArray::clear(uint8_t newBitsPerEntry, uint32_t newNumEntries) {
 
 void DenseArray::widenFor(uint32_t value) {
     unsigned needed = static_cast<unsigned>(std::bit_width(value));
-    if (needed > bitsPerEntry) transform(static_cast<uint8_t>(needed), [](uint32_t v) { return v; });
+    if (needed <= bitsPerEntry) return;
+    // The same bytes transform gives, written as one stream of bits from the
+    // top: entries of width 8 and below are unpacked eight at a time first.
+    auto width = static_cast<uint8_t>(needed);
+    std::vector<uint8_t> packed(storageSize(width, numEntries));
+    if (bitsPerEntry != 0) {
+        uint64_t stream = 0;
+        unsigned held = 0;
+        uint8_t* out = packed.data();
+        auto append = [&](uint32_t entry) {
+            stream = stream << width | entry;
+            held += width;
+            while (held >= 8) {
+                held -= 8;
+                *out++ = static_cast<uint8_t>(stream >> held);
+            }
+        };
+        if (bitsPerEntry <= 8) {
+            thread_local std::vector<uint8_t> entries;
+            entries.resize(numEntries);
+            unpackBytes(entries.data());
+            for (uint32_t i = 0; i < numEntries; ++i) append(entries[i]);
+        } else {
+            for (uint32_t i = 0; i < numEntries; ++i) append(get(i));
+        }
+        if (held) *out = static_cast<uint8_t>(stream << (8 - held));
+    }
+    data = std::move(packed);
+    bitsPerEntry = width;
 }
 
 void DenseArray::push(uint32_t value) {

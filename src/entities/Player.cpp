@@ -357,6 +357,12 @@ void Player::toggleMapPin(size_t index) {
     onMapPinsUpdated();
 }
 
+void Player::setMapPinFlag(size_t index, bool shown) {
+    if (index >= mapPins.size()) return;
+    mapPins[index].flag = shown;
+    onMapPinsUpdated();
+}
+
 void Player::deleteMapPin(size_t index) {
     if (index >= mapPins.size()) return;
     mapPins.erase(mapPins.begin() + static_cast<std::ptrdiff_t>(index));

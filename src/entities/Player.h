@@ -239,6 +239,7 @@ public:
     void renameMapPin(size_t index, const std::string& pinName);
     void setMapPinColor(size_t index, RGBABytes color);
     void toggleMapPin(size_t index);
+    void setMapPinFlag(size_t index, bool shown);
     void deleteMapPin(size_t index);
 
     // ---- Chunk interest ----

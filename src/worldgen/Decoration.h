@@ -29,7 +29,17 @@ public:
         World::Position origin;
     };
 
+    // How far from its base a decoration may place blocks: sideways, below
+    // and above. A chunk out of this reach gets nothing from it.
+    struct Reach {
+        int32_t sideways, down, up;
+    };
+    // The largest reach of any decoration (a birch of 24 logs with a canopy
+    // of 4 reaches 31 levels up).
+    static constexpr Reach maxReach{8, 8, 40};
+
     virtual ~Decoration() = default;
+    virtual Reach getReach() const { return maxReach; }
     // Builds with the base at `position`, the cell above the column's surface.
     virtual void build(ISculptor& sculptor, GeneratorNode node, const World::Position& position) const = 0;
     // The expected number of this decoration per 256 columns of the cell.

@@ -10,12 +10,6 @@
 
 namespace decorationgenerator_detail {
 constexpr uint64_t decorationKey = 0x0BBD9150474C3FBC;
-// How far a generated decoration reaches from its base: sideways, down and
-// up (a birch of 24 logs with a canopy of 4 reaches 31 levels up). A
-// decoration out of reach of a chunk would place nothing in it.
-constexpr int32_t reachSideways = 8;
-constexpr int32_t reachDown = 8;
-constexpr int32_t reachUp = 40;
 } // namespace decorationgenerator_detail
 
 struct DecorationGenerator::ColumnList {
@@ -43,15 +37,20 @@ void DecorationGenerator::generateSpawnedFromChunk(Decoration::Builder& builder,
     const ColumnList& list = listAt(cx, cy);
     const World::Position& origin = builder.getOrigin();
     int32_t oz = origin.z;
-    if (list.placements.empty() || list.highZ + reachUp < oz || list.lowZ - reachDown > oz + 15) return;
+    constexpr Decoration::Reach most = Decoration::maxReach;
+    if (list.placements.empty() || list.highZ + most.up < oz || list.lowZ - most.down > oz + 15) return;
     const auto& decorations = registry.getDecorations();
+    const std::vector<Decoration::Reach>& reaches = registry.getReaches();
     for (const Placement& p : list.placements) {
-        // Wrapped offsets of the base from the chunk's first cell.
+        // Wrapped offsets of the base from the chunk's first cell. A
+        // decoration out of reach of the chunk would place nothing in it, so
+        // its tunnel check (which may carve a cave region) is not made.
         auto dx = static_cast<int32_t>(static_cast<uint32_t>(p.x) - static_cast<uint32_t>(int32_t(origin.x)));
         auto dy = static_cast<int32_t>(static_cast<uint32_t>(p.y) - static_cast<uint32_t>(int32_t(origin.y)));
         auto dz = static_cast<int32_t>(static_cast<uint32_t>(p.z) - static_cast<uint32_t>(oz));
-        if (dx < -reachSideways || dx > 15 + reachSideways || dy < -reachSideways || dy > 15 + reachSideways ||
-            dz < -reachUp || dz > 15 + reachDown)
+        const Decoration::Reach& reach = reaches[p.decoration];
+        if (dx < -reach.sideways || dx > 15 + reach.sideways || dy < -reach.sideways || dy > 15 + reach.sideways ||
+            dz < -reach.up || dz > 15 + reach.down)
             continue;
         if (isCarved(p)) continue;
         decorations[p.decoration]->build(builder, GeneratorNode(p.seed), {p.x, p.y, p.z});

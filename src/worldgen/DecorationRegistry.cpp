@@ -17,7 +17,11 @@ void DecorationRegistry::registerDecoration(uint64_t key, std::shared_ptr<Decora
 
 void DecorationRegistry::finish() {
     list.clear();
-    for (auto& [key, decoration] : byKey) list.push_back(std::move(decoration));
+    reaches.clear();
+    for (auto& [key, decoration] : byKey) {
+        reaches.push_back(decoration->getReach());
+        list.push_back(std::move(decoration));
+    }
     byKey.clear();
 }
 

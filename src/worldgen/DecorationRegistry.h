@@ -24,8 +24,11 @@ public:
     void finish();
 
     const std::vector<std::shared_ptr<Decoration>>& getDecorations() const { return list; }
+    // The reach of each decoration of the list, by the same index.
+    const std::vector<Decoration::Reach>& getReaches() const { return reaches; }
 
 private:
     std::map<uint64_t, std::shared_ptr<Decoration>> byKey;
     std::vector<std::shared_ptr<Decoration>> list;
+    std::vector<Decoration::Reach> reaches;
 };

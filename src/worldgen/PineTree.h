@@ -7,6 +7,8 @@ class PineTree : public Decoration {
 public:
     explicit PineTree(int grassId) : grassId(grassId) {}
     void build(ISculptor& sculptor, GeneratorNode node, const World::Position& position) const override;
+    // Up to 29 levels with the top leaf; tiers of leaves at most 3 columns out.
+    Reach getReach() const override { return {3, 0, 29}; }
     double getAverageDensity(const TerrainGenerator::Cell& cell, GeneratorNode node) const override;
 
 private:

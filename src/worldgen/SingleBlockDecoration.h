@@ -15,6 +15,7 @@ public:
     void build(ISculptor& sculptor, GeneratorNode, const World::Position& position) const override {
         sculptor.place(position, blockName, meta);
     }
+    Reach getReach() const override { return {0, 0, 0}; }
     double getAverageDensity(const TerrainGenerator::Cell& cell, GeneratorNode node) const override {
         return density(cell, node);
     }

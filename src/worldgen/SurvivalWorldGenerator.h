@@ -34,6 +34,7 @@ public:
     UndergroundGenerator& getUnderground() const { return *underground; }
     TunnelGenerator& getTunnels() const { return *tunnels; }
     DecorationGenerator& getDecorations() const { return *decorations; }
+    MantleGenerator& getMantle() const { return *mantle; }
 
     // The blocks the stages place.
     static const std::vector<std::string>& getBlockNames();

@@ -46,6 +46,11 @@ public:
     Tree(DensityFunction density, const Sculpture& sculpture) : density(std::move(density)), sculpture(sculpture) {}
 
     void build(ISculptor& sculptor, GeneratorNode node, const World::Position& position) const override;
+    // The canopy at most its largest size out; its top at most the tallest
+    // trunk and twice that size, less one, above the base.
+    Reach getReach() const override {
+        return {sculpture.maxCanopySize, 0, sculpture.maxTrunkHeight + 2 * sculpture.maxCanopySize - 1};
+    }
     double getAverageDensity(const TerrainGenerator::Cell& cell, GeneratorNode node) const override {
         return density(cell, node);
     }

@@ -104,11 +104,12 @@ void TunnelGenerator::computeTunnelsAt(std::vector<Tunnel>& list, const glm::ive
     }
 }
 
-void TunnelGenerator::computeGridAt(CaveGrid& grid, int32_t gx, int32_t gy, int32_t gz) const {
-    constexpr int numSlabs = CaveGrid::size / CaveGrid::slabLevels;
-    std::vector<Tunnel> tunnels;
-    // Every helper lists the tunnels itself, unless no slab is left to carve.
-    if (grid.nextSlab.load() < numSlabs) {
+void TunnelGenerator::carveSlab(CaveGrid& grid, std::vector<Tunnel>& tunnels, int32_t gx, int32_t gy, int32_t gz,
+                                int slab) const {
+    uint8_t free = CaveGrid::Free;
+    if (!grid.slabs[slab].compare_exchange_strong(free, CaveGrid::Carving, std::memory_order_acq_rel)) return;
+    // Every carving thread lists the tunnels itself, once.
+    if (tunnels.empty()) {
         tunnels.reserve(3456);
         constexpr int32_t offsets[3] = {-CaveGrid::size, 0, CaveGrid::size};
         for (int32_t ax : offsets)
@@ -116,16 +117,20 @@ void TunnelGenerator::computeGridAt(CaveGrid& grid, int32_t gx, int32_t gy, int3
                 for (int32_t az : offsets)
                     computeTunnelsAt(tunnels, {wrappedSum(gx, ax), wrappedSum(gy, ay), wrappedSum(gz, az)});
     }
+    // Slabs share no bits.
+    carveTunnels(grid, tunnels, gx, gy, gz, slab * CaveGrid::slabLevels, (slab + 1) * CaveGrid::slabLevels - 1);
+    std::lock_guard lock(grid.lock);
+    grid.slabs[slab].store(CaveGrid::Carved, std::memory_order_release);
+    if (++grid.slabsDone == CaveGrid::numSlabs) grid.ready.store(true, std::memory_order_release);
+    grid.finished.notify_all();
+}
 
-    // Each slab of levels is carved by one thread; slabs share no bits.
-    for (int slab = grid.nextSlab.fetch_add(1); slab < numSlabs; slab = grid.nextSlab.fetch_add(1)) {
-        carveTunnels(grid, tunnels, gx, gy, gz, slab * CaveGrid::slabLevels, (slab + 1) * CaveGrid::slabLevels - 1);
-        std::lock_guard lock(grid.lock);
-        if (++grid.slabsDone == numSlabs) {
-            grid.ready.store(true, std::memory_order_release);
-            grid.finished.notify_all();
-        }
-    }
+void TunnelGenerator::computeGridAt(CaveGrid& grid, int32_t gx, int32_t gy, int32_t gz) const {
+    // Each free slab is claimed and carved by one thread.
+    std::vector<Tunnel> tunnels;
+    for (int slab = 0; slab < CaveGrid::numSlabs; ++slab)
+        if (grid.slabs[slab].load(std::memory_order_relaxed) == CaveGrid::Free)
+            carveSlab(grid, tunnels, gx, gy, gz, slab);
     std::unique_lock lock(grid.lock);
     grid.finished.wait(lock, [&] { return grid.ready.load(std::memory_order_acquire); });
 }
@@ -152,6 +157,14 @@ void TunnelGenerator::carveTunnels(CaveGrid& grid, const std::vector<Tunnel>& tu
 }
 
 std::shared_ptr<TunnelGenerator::CaveGrid> TunnelGenerator::gridAt(int32_t rx, int32_t ry, int32_t rz) {
+    std::shared_ptr<CaveGrid> grid = findGrid(rx, ry, rz);
+    // Outside the map lock: other grids stay available meanwhile.
+    if (!grid->ready.load(std::memory_order_acquire))
+        computeGridAt(*grid, rx & regionMask, ry & regionMask, rz & regionMask);
+    return grid;
+}
+
+std::shared_ptr<TunnelGenerator::CaveGrid> TunnelGenerator::findGrid(int32_t rx, int32_t ry, int32_t rz) {
     rx &= regionMask;
     ry &= regionMask;
     rz &= regionMask;
@@ -176,8 +189,6 @@ std::shared_ptr<TunnelGenerator::CaveGrid> TunnelGenerator::gridAt(int32_t rx, i
             grids[rx][ry][rz] = grid;
         }
     }
-    // Outside the map lock: other grids stay available meanwhile.
-    if (!grid->ready.load(std::memory_order_acquire)) computeGridAt(*grid, rx, ry, rz);
     return grid;
 }
 
@@ -220,5 +231,17 @@ void TunnelGenerator::generate(Chunk& chunk) {
 
 bool TunnelGenerator::isInsideTunnel(const glm::ivec3& position) {
     if (position.z > 31) return false;
-    return gridAt(position.x, position.y, position.z)->get(position & ~regionMask);
+    // Only the slab holding the position is carved for the answer: a
+    // decoration's check in a region no chunk needs yet costs one slab.
+    std::shared_ptr<CaveGrid> grid = findGrid(position.x, position.y, position.z);
+    glm::ivec3 local = position & ~regionMask;
+    int slab = local.z / CaveGrid::slabLevels;
+    if (grid->slabs[slab].load(std::memory_order_acquire) != CaveGrid::Carved) {
+        std::vector<Tunnel> tunnels;
+        carveSlab(*grid, tunnels, position.x & regionMask, position.y & regionMask, position.z & regionMask, slab);
+        std::unique_lock lock(grid->lock);
+        grid->finished.wait(lock,
+                            [&] { return grid->slabs[slab].load(std::memory_order_acquire) == CaveGrid::Carved; });
+    }
+    return grid->get(local);
 }

@@ -38,11 +38,14 @@ public:
 
     // One bit per block of a region, index x + 256 y + 65536 z relative to
     // its corner; set means carved. It is computed in slabs of levels, shared
-    // by every thread that needs it before it is ready.
+    // by every thread that needs it before it is ready; a single slab can be
+    // carved on its own.
     class CaveGrid {
     public:
         static constexpr int size = 256;
         static constexpr int slabLevels = 16;
+        static constexpr int numSlabs = size / slabLevels;
+        enum SlabState : uint8_t { Free = 0, Carving = 1, Carved = 2 };
 
         bool get(const glm::ivec3& p) const { return (bits[wordOf(p)] >> (indexOf(p) & 63)) & 1; }
         void set(const glm::ivec3& p, bool value);
@@ -52,8 +55,10 @@ public:
         // The part of the sphere in the levels from lowZ to highZ.
         void carveSphere(const glm::dvec3& center, double radius, int lowZ, int highZ);
 
-        std::atomic<int> nextSlab{0};
+        // Each slab is carved by the one thread that claims it.
+        std::array<std::atomic<uint8_t>, numSlabs> slabs{};
         std::mutex lock;
+        // Told after each carved slab.
         std::condition_variable finished;
         int slabsDone = 0; // guarded by lock
         std::atomic<bool> ready{false};
@@ -83,6 +88,11 @@ public:
     std::shared_ptr<CaveGrid> gridAt(int32_t rx, int32_t ry, int32_t rz);
 
 private:
+    // The region's entry, made empty when new.
+    std::shared_ptr<CaveGrid> findGrid(int32_t rx, int32_t ry, int32_t rz);
+    // Carves the slab unless another thread claimed it; lists the tunnels
+    // into `tunnels` first when it is empty.
+    void carveSlab(CaveGrid& grid, std::vector<Tunnel>& tunnels, int32_t gx, int32_t gy, int32_t gz, int slab) const;
     // Carves slabs of the grid until none is left, then waits until the slabs
     // others took are done too.
     void computeGridAt(CaveGrid& grid, int32_t gx, int32_t gy, int32_t gz) const;

@@ -170,6 +170,20 @@ TEST_F(ItemRecipeTest, SearchByLevelAndQuery) {
             EXPECT_LT(manual[k - 1]->identity.id, manual[k]->identity.id);
         }
     }
+    // The construction table offers the hand recipes and its own, in id order.
+    auto table = itemRecipeRegistry.search(ItemRecipe::Level::ConstructionTable, "");
+    int levels[3] = {0, 0, 0};
+    for (ItemRecipe* r : all) ++levels[static_cast<int>(r->identity.level)];
+    ASSERT_GT(levels[1], 0);
+    ASSERT_GT(levels[2], 0);
+    EXPECT_EQ(static_cast<int>(table.size()), levels[0] + levels[1]);
+    EXPECT_EQ(static_cast<int>(manual.size()), levels[0]);
+    for (size_t k = 0; k < table.size(); ++k) {
+        EXPECT_NE(table[k]->identity.level, ItemRecipe::Level::EngineeringTable);
+        if (k) {
+            EXPECT_LT(table[k - 1]->identity.id, table[k]->identity.id);
+        }
+    }
     // By output and by input, any case.
     auto leadCapsules = itemRecipeRegistry.search(ItemRecipe::Level::EngineeringTable, "LARGE LEAD");
     int made = 0;

@@ -99,6 +99,31 @@ TEST(DenseArrayTest, RandomEntriesAtEveryWidth) {
     }
 }
 
+// Widening from each width to each wider one, at counts with and without a
+// partial last byte: the bytes of an array made at the new width.
+TEST(DenseArrayTest, WideningGivesTheBytesOfTheWiderArray) {
+    std::mt19937 random(7);
+    for (unsigned from = 0; from < 32; ++from)
+        for (unsigned to = from + 1; to <= 32; ++to)
+            for (uint32_t count : {1u, 13u, 64u, 4096u}) {
+                if (count == 4096 && (from % 3 != 0 || to % 4 != 0)) continue;
+                DenseArray array(static_cast<uint8_t>(from), count);
+                DenseArray wide(static_cast<uint8_t>(to), count);
+                for (uint32_t i = 0; i < count; ++i) {
+                    uint32_t value =
+                        static_cast<uint32_t>(random()) & static_cast<uint32_t>((uint64_t(1) << from) - 1);
+                    array.set(i, value);
+                    wide.set(i, value);
+                }
+                // The value that needs the width, in the last entry.
+                uint32_t top = static_cast<uint32_t>(uint64_t(1) << (to - 1));
+                array.set(count - 1, top);
+                wide.set(count - 1, top);
+                ASSERT_EQ(array.getBitsPerEntry(), to);
+                ASSERT_TRUE(array == wide) << from << " -> " << to << ", " << count << " entries";
+            }
+}
+
 // Byte unpacking against entry reads: every width (entries below 256), and
 // counts that leave whole groups of 8, a partial group, and fewer than 8,
 // into a block of exactly the entry count.

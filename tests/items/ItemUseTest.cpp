@@ -13,6 +13,7 @@
 #include "items/ElectricDrill.h"
 #include "items/Jetpack.h"
 #include "items/Pickaxe.h"
+#include "progression/PlayerTriggerRegistry.h"
 #include "support/KindWorld.h"
 
 namespace item_use_test {
@@ -110,6 +111,48 @@ TEST_F(ItemUseTest, TinCapsulesLeaveLeadFluidsAndEmptyOnesTakeAnother) {
     EXPECT_EQ(small.getFluidName(capsule), "main:oil");
     EXPECT_EQ(small.getFluidAmount(capsule), 10);
     EXPECT_EQ(world->nameAt(Position(0, 0, 1)), "main:air");
+}
+
+// A player scooping a fluid completes the achievement filed under the
+// fluid's name; scooping nothing completes nothing.
+TEST_F(ItemUseTest, APlayerScoopingAFluidCompletesItsAchievement) {
+    playerTriggerRegistry.registerAllTriggers();
+    const auto& small = dynamic_cast<const Capsule&>(*itemRegistry.getItemByName("main:capsuleSmallTin"));
+    struct Case {
+        const char* what;
+        const char* block;
+        int held;  // water in the capsule before
+        const char* milestone;  // null: no progress at all
+        int bit;
+    };
+    const Case cases[] = {
+        {"water into an empty capsule", "main:waterBlock", 0, "main:Hydraulics", 3},
+        {"water into a capsule of water", "main:waterBlock", 10, "main:Hydraulics", 3},
+        {"oil", "main:oilBlock", 0, "main:FossilFuels", 1},
+        {"water into a full capsule", "main:waterBlock", 5000, nullptr, 0},
+        {"oil into a capsule of water", "main:oilBlock", 10, nullptr, 0},
+        {"no fluid there", "main:stone", 0, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto player = world->addPlayer();
+        ASSERT_FALSE(player->isUsingItemDirectly());
+        world->set(Position(0, 0, 0), "main:stone");
+        world->set(Position(0, 0, 1), c.block, 9);
+        ItemStack capsule("main:capsuleSmallTin", 1);
+        small.pushFluid(capsule, "main:water", c.held);
+        use(capsule, *player, Position(0, 0, 0));
+        std::unordered_map<std::string, uint64_t> expected;
+        if (c.milestone) expected[c.milestone] = uint64_t{1} << c.bit;
+        EXPECT_EQ(player->getMilestoneProgress(), expected);
+    }
+    // Only a player's scooping counts.
+    Actor machine(Side::North, false);
+    world->set(Position(0, 0, 1), "main:waterBlock", 9);
+    ItemStack capsule("main:capsuleSmallTin", 1);
+    use(capsule, machine, Position(0, 0, 0));
+    EXPECT_EQ(small.getFluidAmount(capsule), 10);
+    EXPECT_TRUE(machine.achievements.empty());
 }
 
 TEST_F(ItemUseTest, DyesRecolourBlocksKeepingTheirMeta) {

@@ -156,6 +156,8 @@ public:
     // From now on, chunks other than the eight around the origin stay not
     // ready until the world closes.
     void holdOtherChunks() { flatGenerator->holding = true; }
+    // They load again.
+    void releaseOtherChunks() { flatGenerator->holding = false; }
 
     // "<not loaded>" where the chunk is not ready.
     std::string nameAt(const Position& position) {

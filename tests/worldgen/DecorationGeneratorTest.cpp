@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -215,7 +216,7 @@ TEST(DecorationGeneratorTest, ChunksHoldTheirShareOfWholeDecorations) {
     SurvivalWorldGenerator generator(world, 42);
     DecorationGenerator& decorations = generator.getDecorations();
     const auto& list = decorations.getRegistry().getDecorations();
-    int crossing = 0;
+    int crossing = 0, beyondReach = 0;
     for (glm::ivec3 origin : {glm::ivec3(0, 0, 0), glm::ivec3(0, 0, 16), glm::ivec3(-32, 48, 0),
                               glm::ivec3(160, -96, 16), glm::ivec3(64, 64, -16), glm::ivec3(304, 16, 32)}) {
         SCOPED_TRACE(testing::Message() << origin.x << ", " << origin.y << ", " << origin.z);
@@ -233,9 +234,14 @@ TEST(DecorationGeneratorTest, ChunksHoldTheirShareOfWholeDecorations) {
                     RecordingSculptor one;
                     list[p.decoration]->build(one, GeneratorNode(p.seed), {p.x, p.y, p.z});
                     bool inside = false, outside = false;
+                    const Decoration::Reach reach = list[p.decoration]->getReach();
                     for (auto& [key, cell] : one.cells) {
                         whole.cells[key] = cell;
                         auto [x, y, z] = key;
+                        // Chunks out of a decoration's reach are not built.
+                        if (std::abs(x - p.x) > reach.sideways || std::abs(y - p.y) > reach.sideways ||
+                            z < p.z - reach.down || z > p.z + reach.up)
+                            ++beyondReach;
                         bool in = x >= origin.x && x < origin.x + 16 && y >= origin.y && y < origin.y + 16 &&
                                   z >= origin.z && z < origin.z + 16;
                         (in ? inside : outside) = true;
@@ -258,6 +264,7 @@ TEST(DecorationGeneratorTest, ChunksHoldTheirShareOfWholeDecorations) {
     }
     // The sample holds decorations standing in one chunk column and reaching into another.
     EXPECT_GT(crossing, 0);
+    EXPECT_EQ(beyondReach, 0);
 }
 
 TEST(DecorationGeneratorTest, NothingGrowsUnderWaterInTunnelsOrBelowTheSurfaceChunks) {

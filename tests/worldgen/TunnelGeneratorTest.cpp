@@ -170,6 +170,32 @@ TEST(TunnelGeneratorTest, ChunksOpenTheCarvedCellsBelowTheirCeiling) {
     EXPECT_GT(keptByCeiling, 0);
 }
 
+// A slab of levels carved alone for a single question holds the same bits
+// as the slab of the region carved whole, asked before or after.
+TEST(TunnelGeneratorTest, ASlabCarvedAloneMatchesTheWholeRegion) {
+    testutil::TableWorld world;
+    SurvivalWorldGenerator alone(world, 42), whole(world, 42);
+    const glm::ivec3 corner(0, 0, -256);
+    auto grid = whole.getTunnels().gridAt(corner.x, corner.y, corner.z);
+    int carved = 0;
+    for (int slab : {15, 3, 9}) {
+        for (int k = 0; k < 16; ++k)
+            for (int y = 0; y < 256; y += 3)
+                for (int x = 0; x < 256; x += 3) {
+                    glm::ivec3 local(x, y, 16 * slab + k);
+                    bool bit = alone.getTunnels().isInsideTunnel(corner + local);
+                    ASSERT_EQ(bit, grid->get(local)) << local.x << ", " << local.y << ", " << local.z;
+                    carved += bit;
+                }
+    }
+    EXPECT_GT(carved, 0);
+    // The region carved whole afterwards keeps those slabs and adds the others.
+    auto later = alone.getTunnels().gridAt(corner.x, corner.y, corner.z);
+    for (int z = 0; z < 256; z += 5)
+        for (int y = 1; y < 256; y += 7)
+            for (int x = 2; x < 256; x += 7) ASSERT_EQ(later->get({x, y, z}), grid->get({x, y, z}));
+}
+
 TEST(TunnelGeneratorTest, NothingIsCarvedFromZ32Up) {
     testutil::TableWorld world;
     SurvivalWorldGenerator generator(world, 42);

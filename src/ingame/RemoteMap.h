@@ -1,0 +1,133 @@
+#pragma once
+// The map's tile cache on both ends of a map-showing controller. On the
+// authoritative side it builds 16 x 16 column map tiles from the chunks
+// around the player's height and pushes them to the client, and it edits
+// the player's map pins; on the client it hands each arriving tile to
+// whoever draws the map and holds the map level. Everything travels through
+// eight operations registered on the owning controller, right after the
+// operations its base registers.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "World/ChunkHandle.h"
+#include "controllers/Controller.h"
+#include "core/RGBABytes.h"
+#include "core/cint.h"
+#include "items/IEquipment.h"
+#include "serial/SerialGlm.h"
+#include "serial/SerialRecord.h"
+
+class LocalWorld;
+class Player;
+
+// A level byte above the cheat map names no level and does not decode.
+template <>
+struct SerialCodec<IEquipment::MapLevel> : BoundedEnumSerialCodec<IEquipment::MapLevel, 3> {};
+
+class RemoteMap {
+public:
+    using TilePosition = glm::vec<2, cint<int>>;
+
+    // One block column: the highest non-air block of the height window
+    // (0xFFFFFFFF in place of its id below the paper map; 0 for none) and
+    // its absolute z (0 for none).
+    struct Cell {
+        uint32_t block = 0;
+        int32_t height = 0;
+        friend bool operator==(const Cell&, const Cell&) = default;
+        SERIAL_FIELDS(block, height)
+    };
+    // The columns of a tile, the northmost row (y = corner + 15) first, each
+    // row from west to east.
+    struct Tile {
+        std::array<Cell, 256> cells{};
+        static constexpr size_t indexOf(int lx, int ly) { return size_t((15 - ly) * 16 + lx); }
+        friend bool operator==(const Tile&, const Tile&) = default;
+        SERIAL_FIELDS(cells)
+    };
+    using TileUpdatedCallback = std::function<void(TilePosition corner, const Tile& tile, cint<int> base)>;
+
+    // A requested tile on the authoritative side: it holds the chunks its
+    // column's height window [zmin, zmax) overlaps, lowest first.
+    class MapTileHandle {
+    public:
+        MapTileHandle(LocalWorld& world, IEquipment::MapLevel level, TilePosition position, cint<int> zmin,
+                      cint<int> zmax);
+        bool isReady() const;
+        // The highest non-air block of each column inside the window and the
+        // held chunks.
+        Tile toTile() const;
+        const TilePosition& getPosition() const { return position; }
+        const std::vector<ChunkHandle>& getChunks() const { return chunks; }
+
+    private:
+        std::vector<ChunkHandle> chunks;
+        TilePosition position;
+        cint<int> zmin, zmax;
+        IEquipment::MapLevel level;
+    };
+
+    // Tiles are 16 blocks a side; a requested range is at most this wide on an axis.
+    static constexpr uint32_t maxRangeBlocks = 1024;
+    // The height window reaches this far below the player's floored z, and
+    // is this many layers high.
+    static constexpr int windowBelow = 10;
+    static constexpr int windowLayers = 20;
+
+    explicit RemoteMap(Controller* owner);
+    RemoteMap(const RemoteMap&) = delete;
+    RemoteMap& operator=(const RemoteMap&) = delete;
+
+    static uint64_t coords2key(cint<int> x, cint<int> y) {
+        return uint64_t(uint32_t(int(x))) << 32 | uint32_t(int(y));
+    }
+    static TilePosition key2coords(uint64_t key) {
+        return {cint<int>(int(uint32_t(key >> 32))), cint<int>(int(uint32_t(key)))};
+    }
+
+    // Host: stores the level and sends it to the client.
+    void init(IEquipment::MapLevel level);
+    IEquipment::MapLevel getMapLevel() const { return mapLevel; }
+    // Client: called for every tile that arrives.
+    void setTileUpdatedCallback(TileUpdatedCallback callback);
+    // Host, each step: renews the window when the player's height changed,
+    // then sends every pending tile whose chunks are ready.
+    void update();
+
+    // Authoritative side's state, for those who watch it.
+    cint<int> getWindowBase() const { return zmin; }
+    const std::unordered_map<uint64_t, MapTileHandle>& getTiles() const { return tiles; }
+    const std::vector<uint64_t>& getPendingKeys() const { return pending; }
+
+private:
+    void requestRange(const glm::uvec2& from, const glm::uvec2& to);
+    // The tiles of the last accepted range not yet in the table.
+    void loadRange();
+    cint<int> windowBaseOfPlayer() const;
+
+    std::unordered_map<uint64_t, MapTileHandle> tiles;
+    std::vector<uint64_t> pending;
+    IEquipment::MapLevel mapLevel = IEquipment::MapLevel::None;
+    TileUpdatedCallback tileUpdated = [](TilePosition, const Tile&, cint<int>) {};
+    Player& player;
+    LocalWorld* localWorld = nullptr;
+    cint<int> zmin = 0;
+    glm::uvec2 rangeFrom{0, 0}, rangeTo{0, 0};
+
+public:
+    // Wire indices 2 to 9 of the map and minimap controllers.
+    Controller::Operation<void(IEquipment::MapLevel)> mapLevelOp;
+    Controller::Operation<void(glm::uvec2, Tile, cint<int>)> tileOp;
+    Controller::Operation<void(glm::uvec2, glm::uvec2)> tileRangeOp;
+    Controller::Operation<void(std::string, glm::ivec2, RGBABytes)> placePinOp;
+    Controller::Operation<void(uint32_t, bool)> pinFlagOp;
+    Controller::Operation<void(uint32_t, RGBABytes)> pinColorOp;
+    Controller::Operation<void(uint32_t, std::string)> pinNameOp;
+    Controller::Operation<void(uint32_t)> deletePinOp;
+};
