@@ -9,8 +9,17 @@
 #include "World/Wiring.h"
 #include "machines/Machine.h"
 
-// Without connections: a machine standing in the port's own cell (two
-// machines face to face), whatever it is. Otherwise the machine of every
+// A port without connections links the machine standing in its own cell
+// (two machines face to face), whatever it is.
+template <typename Endpoint>
+std::vector<Endpoint> faceToFaceEndpoints(LocalWorld& world, const Wiring::Port& port) {
+    std::vector<Endpoint> endpoints;
+    if (std::shared_ptr<Machine> machine = world.getMachine(Wiring::Position(port.pos.x, port.pos.y, port.pos.z)))
+        endpoints.push_back(Endpoint{machine, port.side});
+    return endpoints;
+}
+
+// Without connections: the face-to-face machine. Otherwise the machine of every
 // connected port that `accepts` it, nearest first, with the face it turns
 // to the network.
 template <typename Endpoint, typename Accept>
@@ -19,11 +28,7 @@ std::vector<Endpoint> buildLinkEndpoints(LocalWorld& world, const Wiring::PortLi
     using Position = Wiring::Position;
     std::vector<Endpoint> endpoints;
     const Wiring::Port& port = ports[index];
-    if (port.connections.empty()) {
-        if (std::shared_ptr<Machine> machine = world.getMachine(Position(port.pos.x, port.pos.y, port.pos.z)))
-            endpoints.push_back(Endpoint{machine, port.side});
-        return endpoints;
-    }
+    if (port.connections.empty()) return faceToFaceEndpoints<Endpoint>(world, port);
     endpoints.reserve(port.connections.size());
     for (const Wiring::Connection& connection : port.connections) {
         if (connection.index >= ports.size()) continue;
@@ -59,14 +64,9 @@ std::vector<std::optional<Endpoint>> resolveLinkTargets(LocalWorld& world, const
 template <typename Endpoint>
 std::vector<Endpoint> linkEndpointsFromTargets(LocalWorld& world, const Wiring::PortList& ports, uint64_t index,
                                                const std::vector<std::optional<Endpoint>>& targets) {
-    using Position = Wiring::Position;
     std::vector<Endpoint> endpoints;
     const Wiring::Port& port = ports[index];
-    if (port.connections.empty()) {
-        if (std::shared_ptr<Machine> machine = world.getMachine(Position(port.pos.x, port.pos.y, port.pos.z)))
-            endpoints.push_back(Endpoint{machine, port.side});
-        return endpoints;
-    }
+    if (port.connections.empty()) return faceToFaceEndpoints<Endpoint>(world, port);
     endpoints.reserve(port.connections.size());
     for (const Wiring::Connection& connection : port.connections)
         if (connection.index < targets.size() && targets[connection.index]) endpoints.push_back(*targets[connection.index]);

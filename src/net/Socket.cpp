@@ -66,6 +66,14 @@ int connectOne(const addrinfo& info) {
     return -1;
 }
 
+// After a send that failed: whether to send again (interrupted, or the
+// full socket became writable).
+bool retryAfterSendError(int fd) {
+    if (errno == EINTR) return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    return waitFor(fd, POLLOUT);
+}
+
 } // namespace socket_detail
 
 
@@ -162,9 +170,7 @@ bool writeSocket(uint64_t socket, const char* data, uint32_t count) {
     while (count > 0) {
         ssize_t sent = send(fd, data, count, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-            if (!socket_detail::waitFor(fd, POLLOUT)) return false;
+            if (!socket_detail::retryAfterSendError(fd)) return false;
             continue;
         }
         if (sent == 0) return false;
@@ -199,9 +205,7 @@ bool writeSocketPieces(uint64_t socket, const SocketPiece* pieces, size_t count)
         message.msg_iovlen = used;
         ssize_t sent = sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-            if (!socket_detail::waitFor(fd, POLLOUT)) return false;
+            if (!socket_detail::retryAfterSendError(fd)) return false;
             continue;
         }
         if (sent == 0) return false;
