@@ -294,15 +294,23 @@ TEST_F(KelmorvaneClientWorldsTest, WorldsAreCreatedPlayedListedRenamedClonedAndT
     expectShows(shot, cloning, "Name for the copy:");
     x.typeText(window, "bigcopy");
     x.pressKey(window, XK_Return);
-    // Screenshots until the progress screen shows: on a loaded machine the
-    // key and the screenshot request can reach the client in one pass,
-    // before the new screen has drawn.
+    // Screenshots until the progress screen or the message shows: on a loaded machine the key and the
+    // screenshot request can reach the client in one pass, before the new screen has drawn; on a fast
+    // one the copy can end before any screenshot catches it. The bar is checked when it is caught.
     ScreenLayout progress = layout(s, ShownScreen::CloneProgress);
-    std::optional<Shot> cloningShot =
-        waitUntilShown(s, [&] { return layout(s, ShownScreen::CloneProgress); }, {"Cloning world..."});
-    ASSERT_TRUE(cloningShot) << "the progress screen";
-    shot = std::move(*cloningShot);
-    {
+    ScreenLayout message = layout(s, ShownScreen::ClonedMessage);
+    auto caption = progress.find("Cloning world...");
+    auto success = message.find("World cloned successfully.");
+    ASSERT_TRUE(caption && success);
+    bool progressShown = false, messageShown = false;
+    ASSERT_TRUE(waitFor([&] {
+        shot = shoot(s);
+        progressShown = shot.showsText(*caption);
+        messageShown = shot.showsText(*success);
+        return progressShown || messageShown;
+    })) << "neither the progress screen nor the message\n"
+        << output();
+    if (progressShown) {
         // The bar under the caption: its background and what is filled.
         std::optional<ScreenLayout::Box> bar;
         for (const ScreenLayout::Box& box : progress.solids)
