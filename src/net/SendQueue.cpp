@@ -12,6 +12,7 @@ namespace send_queue_detail {
 constexpr size_t maxPieces = 64;
 // The bytes of a new block fetched for writing when it is taken.
 constexpr size_t prefetchLead = SendQueue::prefetchDistance;
+
 void freeBlock(SendQueue::Block* block) {
     block->~Block();
     ::operator delete(block);
