@@ -176,8 +176,10 @@ private:
     std::mutex lock;
     std::condition_variable wakeUp;
     // The blocks every queue below takes and gives back; it keeps at most
-    // as many spare as the default pending limit fills.
-    SendQueue::Pool pool{SendQueue::defaultBlockSize, maxPendingBytes / SendQueue::defaultBlockSize};
+    // as many spare as the default pending limit fills, and shares the rest
+    // with other connections through the process's reserve.
+    SendQueue::Pool pool{SendQueue::defaultBlockSize, maxPendingBytes / SendQueue::defaultBlockSize,
+                         &SendQueue::Reserve::shared()};
     // Frames not yet written, in order; the sender thread takes them all at once.
     SendQueue pending{pool};
     bool active = true;

@@ -6,28 +6,12 @@
 
 #include "net/Frame.h"
 
-// A block's fill, followed by its bytes.
-struct SendQueue::Block {
-    size_t size = 0;
-    uint8_t* data() { return reinterpret_cast<uint8_t*>(this + 1); }
-};
-
 namespace send_queue_detail {
 
 // The pieces handed to one write at most (a payload to compress takes two).
 constexpr size_t maxPieces = 64;
-// How far ahead of the last frame a block's bytes are fetched for writing.
-constexpr size_t prefetchAhead = 512;
-
-// Asks for the cache line at `at` to be owned for writing (for a write, a
-// compiler's own prefetch on plain x86-64 only reads the line).
-inline void prefetchForWrite(const uint8_t* at) {
-#if defined(__x86_64__)
-    asm volatile("prefetchw %0" : : "m"(*at));
-#else
-    __builtin_prefetch(at, 1);
-#endif
-}
+// The bytes of a new block fetched for writing when it is taken.
+constexpr size_t prefetchLead = SendQueue::prefetchDistance;
 
 void freeBlock(SendQueue::Block* block) {
     block->~Block();
@@ -36,10 +20,54 @@ void freeBlock(SendQueue::Block* block) {
 
 } // namespace send_queue_detail
 
-SendQueue::Pool::Pool(size_t blockSize, size_t keep) : blockSize(blockSize), keep(keep) {}
+SendQueue::Reserve::Reserve(size_t blockSize, size_t cap) : blockSize(blockSize), cap(cap) {}
+
+SendQueue::Reserve::~Reserve() {
+    for (Block* block : spares) send_queue_detail::freeBlock(block);
+}
+
+SendQueue::Block* SendQueue::Reserve::take() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (spares.empty()) return nullptr;
+    Block* block = spares.back();
+    spares.pop_back();
+    return block;
+}
+
+void SendQueue::Reserve::give(Block* block) {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (spares.size() < cap) {
+            spares.push_back(block);
+            return;
+        }
+    }
+    send_queue_detail::freeBlock(block);
+}
+
+size_t SendQueue::Reserve::spareCount() {
+    std::lock_guard<std::mutex> guard(lock);
+    return spares.size();
+}
+
+SendQueue::Reserve& SendQueue::Reserve::shared() {
+    // Never destroyed: pools in objects that outlive the statics still give their blocks back.
+    static Reserve* reserve = new Reserve(defaultBlockSize, sharedCapBytes / defaultBlockSize);
+    return *reserve;
+}
+
+SendQueue::Pool::Pool(size_t blockSize, size_t keep, Reserve* reserve)
+    : blockSize(blockSize), keep(keep), reserve(reserve && reserve->getBlockSize() == blockSize ? reserve : nullptr) {}
 
 SendQueue::Pool::~Pool() {
-    for (Block* block : spares) send_queue_detail::freeBlock(block);
+    for (Block* block : spares) release(block);
+}
+
+void SendQueue::Pool::release(Block* block) {
+    if (reserve)
+        reserve->give(block);
+    else
+        send_queue_detail::freeBlock(block);
 }
 
 SendQueue::Block* SendQueue::Pool::take() {
@@ -51,6 +79,15 @@ SendQueue::Block* SendQueue::Pool::take() {
             block->size = 0;
             return block;
         }
+    }
+    if (reserve) {
+        if (Block* block = reserve->take()) {
+            block->size = 0;
+            return block;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
         ++made;
     }
     return new (::operator new(sizeof(Block) + blockSize)) Block;
@@ -64,7 +101,7 @@ void SendQueue::Pool::give(Block* block) {
             return;
         }
     }
-    send_queue_detail::freeBlock(block);
+    release(block);
 }
 
 void SendQueue::Pool::trim(size_t count) {
@@ -75,7 +112,7 @@ void SendQueue::Pool::trim(size_t count) {
         freed.assign(spares.begin() + static_cast<std::ptrdiff_t>(count), spares.end());
         spares.resize(count);
     }
-    for (Block* block : freed) send_queue_detail::freeBlock(block);
+    for (Block* block : freed) release(block);
 }
 
 size_t SendQueue::Pool::spareCount() {
@@ -104,7 +141,12 @@ void SendQueue::clear() {
 void SendQueue::put(const uint8_t* data, size_t size) {
     const size_t capacity = pool->getBlockSize();
     while (size > 0) {
-        if (blocks.empty() || blocks.back()->size == capacity) blocks.push_back(pool->take());
+        if (blocks.empty() || blocks.back()->size == capacity) {
+            blocks.push_back(pool->take());
+            // The first lines, before the ones each frame fetches ahead.
+            for (size_t at = 0; at < send_queue_detail::prefetchLead && at < capacity; at += 64)
+                prefetchForWrite(blocks.back()->data() + at);
+        }
         Block* block = blocks.back();
         const size_t count = std::min(size, capacity - block->size);
         std::memcpy(block->data() + block->size, data, count);
@@ -117,28 +159,11 @@ void SendQueue::put(const uint8_t* data, size_t size) {
 
 void SendQueue::append(const uint8_t* data, size_t size) { put(data, size); }
 
-void SendQueue::appendFrame(uint8_t typeByte, const uint8_t* head, size_t headLength, const uint8_t* rest,
-                            size_t restLength) {
+void SendQueue::appendFrameAcrossBlocks(uint8_t typeByte, const uint8_t* head, size_t headLength, const uint8_t* rest,
+                                        size_t restLength) {
     const size_t length = headLength + restLength;
     const uint8_t header[Protocol::frameHeaderSize] = {typeByte, static_cast<uint8_t>(length),
                                                        static_cast<uint8_t>(length >> 8)};
-    const size_t total = Protocol::frameHeaderSize + length;
-    if (!blocks.empty() && pool->getBlockSize() - blocks.back()->size >= total) {
-        // The common case: the whole frame fits the last block.
-        Block* block = blocks.back();
-        uint8_t* out = block->data() + block->size;
-        std::memcpy(out, header, Protocol::frameHeaderSize);
-        if (headLength) std::memcpy(out + Protocol::frameHeaderSize, head, headLength);
-        if (restLength) std::memcpy(out + Protocol::frameHeaderSize + headLength, rest, restLength);
-        block->size += total;
-        bytes += total;
-        // A recycled block was last read on the sending thread's core: the
-        // lines of the next frames are fetched for writing ahead of them, so
-        // that the caller's unlock does not wait on each.
-        if (block->size + send_queue_detail::prefetchAhead < pool->getBlockSize())
-            send_queue_detail::prefetchForWrite(block->data() + block->size + send_queue_detail::prefetchAhead);
-        return;
-    }
     put(header, Protocol::frameHeaderSize);
     if (headLength) put(head, headLength);
     if (restLength) put(rest, restLength);

@@ -7,6 +7,7 @@
 // from memory it has used before instead of fresh pages.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -16,33 +17,76 @@
 
 class SendQueue {
 public:
-    struct Block;
+    // A block's fill, followed by its bytes.
+    struct Block {
+        size_t size = 0;
+        uint8_t* data() { return reinterpret_cast<uint8_t*>(this + 1); }
+    };
     // The block size a connection uses.
     static constexpr size_t defaultBlockSize = 64 * 1024;
+    // How far ahead of the last frame a block's lines are fetched for writing.
+    static constexpr size_t prefetchDistance = 512;
+
+    // Spare blocks that pools of one block size share: what a pool gives up
+    // beyond its own keep waits here, up to a cap, for any pool to take, so
+    // that connections that come and go, and the bursts of one, fill memory
+    // the process has already touched instead of fresh pages (a page's
+    // first touch costs far more than the bytes written to it).
+    class Reserve {
+    public:
+        Reserve(size_t blockSize, size_t cap);
+        ~Reserve();
+        Reserve(const Reserve&) = delete;
+        Reserve& operator=(const Reserve&) = delete;
+
+        size_t getBlockSize() const { return blockSize; }
+        // A spare block, or null.
+        Block* take();
+        // Keeps the block below the cap; otherwise it is freed.
+        void give(Block* block);
+        size_t spareCount();
+        // The reserve of the default block size every connection's pool
+        // uses, holding at most `sharedCapBytes`; it lasts the process.
+        static Reserve& shared();
+        static constexpr size_t sharedCapBytes = 16u << 20;
+
+    private:
+        const size_t blockSize;
+        const size_t cap;
+        std::mutex lock;
+        std::vector<Block*> spares;
+    };
 
     // Spare blocks for the queues of one connection (each queue is used by
     // one thread at a time, the pool by any). It keeps at most `keep` of
-    // them; blocks given back beyond that are freed.
+    // them; blocks given back beyond that go to the reserve, when it has
+    // one of the same block size, or are freed. With no spare of its own, a
+    // pool takes one from the reserve before it makes a block.
     class Pool {
     public:
-        explicit Pool(size_t blockSize, size_t keep);
+        explicit Pool(size_t blockSize, size_t keep, Reserve* reserve = nullptr);
         ~Pool();
         Pool(const Pool&) = delete;
         Pool& operator=(const Pool&) = delete;
 
         size_t getBlockSize() const { return blockSize; }
-        // A spare block, or a new one; empty.
+        // A spare block, or one from the reserve, or a new one; empty.
         Block* take();
         void give(Block* block);
-        // Frees spares until at most `count` are left.
+        // Lets spares go until at most `count` are left.
         void trim(size_t count);
         size_t spareCount();
-        // Blocks made (not taken from the spares) since the pool was made.
+        // Blocks made (not taken from the spares or the reserve) since the
+        // pool was made.
         size_t madeCount();
 
     private:
+        // A block this pool does not keep: to the reserve, or freed.
+        void release(Block* block);
+
         const size_t blockSize;
         const size_t keep;
+        Reserve* reserve;
         std::mutex lock;
         std::vector<Block*> spares;
         size_t made = 0;
@@ -59,7 +103,24 @@ public:
     // in two parts (`rest` may be null when empty). The parts add up to at
     // most 65535 bytes.
     void appendFrame(uint8_t typeByte, const uint8_t* head, size_t headLength, const uint8_t* rest,
-                     size_t restLength);
+                     size_t restLength) {
+        const size_t length = headLength + restLength;
+        if (uint8_t* out = reserve(Protocol::frameHeaderSize + length)) {
+            // The common case, written in place: the whole frame fits the last block.
+            out[0] = typeByte;
+            out[1] = static_cast<uint8_t>(length);
+            out[2] = static_cast<uint8_t>(length >> 8);
+            out += Protocol::frameHeaderSize;
+            // An entity's id, the most common head, is one 8-byte store.
+            if (headLength == 8)
+                std::memcpy(out, head, 8);
+            else if (headLength)
+                std::memcpy(out, head, headLength);
+            if (restLength) std::memcpy(out + headLength, rest, restLength);
+            return;
+        }
+        appendFrameAcrossBlocks(typeByte, head, headLength, rest, restLength);
+    }
     // Appends a payload that is compressed (when that pays) and framed only
     // when written.
     void appendDeferred(Protocol::MessageType type, std::vector<uint8_t>&& payload);
@@ -93,6 +154,38 @@ private:
         uint8_t header[Protocol::frameHeaderSize];
     };
 
+    // Room for `count` more bytes at the end of the last block, counted as
+    // queued at once, for the caller to write before anything else touches
+    // the queue; null (nothing changed) when they do not fit there.
+    uint8_t* reserve(size_t count) {
+        if (blocks.empty()) return nullptr;
+        Block* block = blocks.back();
+        if (pool->getBlockSize() - block->size < count) return nullptr;
+        uint8_t* out = block->data() + block->size;
+        block->size += count;
+        bytes += count;
+        prefetchAhead(block);
+        return out;
+    }
+    // A frame that does not fit the last block: copied across blocks.
+    void appendFrameAcrossBlocks(uint8_t typeByte, const uint8_t* head, size_t headLength, const uint8_t* rest,
+                                 size_t restLength);
+    // Asks for the cache line at `at` to be owned for writing.
+    static void prefetchForWrite(const uint8_t* at) {
+#if defined(__x86_64__)
+        // A compiler's own prefetch on plain x86-64 only reads the line.
+        asm volatile("prefetchw %0" : : "m"(*at));
+#else
+        __builtin_prefetch(at, 1);
+#endif
+    }
+    // A recycled block was last read on the sending thread's core: the lines
+    // of the next frames are fetched for writing ahead of them, so that
+    // the caller's lock after each frame does not wait on their stores.
+    void prefetchAhead(Block* block) {
+        if (block->size + prefetchDistance < pool->getBlockSize())
+            prefetchForWrite(block->data() + block->size + prefetchDistance);
+    }
     // Copies into the last block, taking more as they fill.
     void put(const uint8_t* data, size_t size);
 

@@ -1,11 +1,14 @@
 // The send queue's blocks: frames, raw bytes and payloads compressed late
 // come out in order whatever the block boundaries and write sizes, spliced
 // queues keep their order without copying large remainders, and written
-// blocks go back to the pool and fill again.
+// blocks go back to the pool and fill again, or wait in a reserve that
+// other pools take from.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "net/Frame.h"
 #include "net/SendQueue.h"
@@ -237,6 +240,74 @@ TEST(SendQueueTest, WrittenBlocksGoBackToThePoolAndAreReused) {
 
     pool.trim(1);
     EXPECT_EQ(pool.spareCount(), 1u);
+}
+
+// Blocks a pool lets go beyond its keep wait in its reserve, up to the cap,
+// and fill another pool before that one makes any, carrying only the new
+// bytes; a pool of another block size neither takes from nor gives to it.
+TEST(SendQueueTest, BlocksAPoolLetsGoFillAnotherPoolThroughTheReserve) {
+    constexpr size_t block = 32;
+    SendQueue::Reserve reserve(block, 3);
+    const Bytes bytes = itemBytes(3, 6 * block, false);
+    {
+        SendQueue::Pool first(block, 1, &reserve);
+        SendQueue queue(first);
+        queue.append(bytes.data(), bytes.size());
+        EXPECT_EQ(first.madeCount(), 6u);
+        EXPECT_EQ(drainAll(queue, 1 << 20), bytes);
+        // One kept, three to the reserve, two freed.
+        EXPECT_EQ(first.spareCount(), 1u);
+        EXPECT_EQ(reserve.spareCount(), 3u);
+    }
+    EXPECT_EQ(reserve.spareCount(), 3u);
+
+    SendQueue::Pool second(block, 8, &reserve);
+    SendQueue queue(second);
+    const Bytes later = itemBytes(4, 5 * block, false);
+    // A frame written in place in the first block, then bytes across the rest.
+    queue.appendFrame(9, later.data(), 8, later.data() + 8, 10);
+    queue.append(later.data() + 18, 5 * block - 21);
+    EXPECT_EQ(queue.blockCount(), 5u);
+    EXPECT_EQ(second.madeCount(), 2u);
+    EXPECT_EQ(reserve.spareCount(), 0u);
+    Bytes expected;
+    Frame::append(expected, 9, later.data(), 18);
+    expected.insert(expected.end(), later.begin() + 18, later.begin() + 5 * block - 3);
+    EXPECT_EQ(drainAll(queue, 7), expected);
+    second.trim(1);
+    EXPECT_EQ(second.spareCount(), 1u);
+    EXPECT_EQ(reserve.spareCount(), 3u);
+
+    SendQueue::Pool other(2 * block, 0, &reserve);
+    SendQueue otherQueue(other);
+    otherQueue.append(bytes.data(), 2 * block);
+    EXPECT_EQ(other.madeCount(), 1u);
+    EXPECT_EQ(drainAll(otherQueue, 1 << 20), Bytes(bytes.begin(), bytes.begin() + 2 * block));
+    EXPECT_EQ(reserve.spareCount(), 3u);
+}
+
+// Pools on several threads share one reserve, as connections do: what each
+// queue writes is its own bytes (no block is in two queues at once), and the
+// reserve never holds more than its cap.
+TEST(SendQueueTest, PoolsOnManyThreadsShareOneReserve) {
+    constexpr size_t block = 64, cap = 8;
+    SendQueue::Reserve reserve(block, cap);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            SendQueue::Pool pool(block, 1, &reserve);
+            SendQueue queue(pool);
+            for (int round = 0; round < 300; ++round) {
+                const Bytes bytes = itemBytes(size_t(t) * 1000 + size_t(round), block * (1 + (round + t) % 5) - 1, false);
+                queue.append(bytes.data(), bytes.size());
+                if (drainAll(queue, 3 * block) != bytes) ++wrong;
+                if (reserve.spareCount() > cap) ++wrong;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(reserve.spareCount(), cap);
 }
 
 } // namespace send_queue_test
