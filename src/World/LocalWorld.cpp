@@ -1002,12 +1002,15 @@ void LocalWorld::updateMachines() {
     for (const std::shared_ptr<Machine>& machine : machines) machinePass.push_back(machine.get());
     passRunning = true;
     // The machines lie all over the heap: the next ones are fetched while
-    // one steps.
-    constexpr size_t ahead = 4;
+    // one steps, and their components once the machine is near.
+    constexpr size_t ahead = 8;
+    constexpr size_t near = 4;
     size_t count = machinePass.size();
     for (size_t k = 0; k < count && k < ahead; ++k) machinePass[k]->prefetchStep();
+    for (size_t k = 0; k < count && k < near; ++k) machinePass[k]->prefetchComponents();
     for (size_t k = 0; k < count; ++k) {
         if (k + ahead < count) machinePass[k + ahead]->prefetchStep();
+        if (k + near < count) machinePass[k + near]->prefetchComponents();
         machinePass[k]->updateAll();
     }
     passRunning = false;
