@@ -89,6 +89,21 @@ public:
         Belt* belt = nullptr;
     };
     EndBelt endBelt;
+    // What the last report of the belt to its world's view carried, kept
+    // with the world's count of dropped views then: a report that matches it
+    // would change nothing in the view. Never stored.
+    struct Reported {
+        uint64_t viewDrops = ~uint64_t(0);
+        uint64_t id = 0;
+        uint64_t version = 0;
+        Position start{0, 0, 0};
+        uint32_t tick = 0;
+        uint32_t length = 0;
+        Side side = Side::West;
+        bool operational = false;
+        bool running = false;
+    };
+    mutable Reported reported;
 };
 
 template <>

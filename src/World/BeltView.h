@@ -31,11 +31,12 @@ public:
     // and running state.
     void updateAnimation(WorldDisplay& display, unsigned node);
 
+    // A step reads the first two together, ahead of the copy.
     uint64_t stepCount = 0;
+    bool running = false;
     uint32_t drawnLength = 0;
     Belt::Position drawnStart{0, 0, 0};
     Belt belt;
-    bool running = false;
 };
 
 // The belt's record, then 1 when a motor drove it in the last step.

@@ -2,6 +2,8 @@
 // What the three wiring kinds share: the links they build, one per port of
 // the root's list, whenever the root's connections change (or lazily, on the
 // first request after loading), and the lookup of a port's link.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -12,8 +14,13 @@ class LocalWorld;
 template <typename Link>
 class LinkedWiring : public Wiring {
 public:
-    LinkedWiring(const uint8_t* data, size_t length) : Wiring(data, length) {}
-    LinkedWiring() = default;
+    LinkedWiring(const uint8_t* data, size_t length) : Wiring(data, length) { countBuild(); }
+    LinkedWiring() { countBuild(); }
+
+    // Moves whenever any wiring of this kind, in any world, is made or builds
+    // its links: a link a machine keeps stays the one getLink would give
+    // while this count stands.
+    static uint64_t getLinkBuilds() { return linkBuilds.load(std::memory_order_relaxed); }
 
     void onMachinePortsChanged(LocalWorld& world, std::shared_ptr<WorldGridNode> node, const PortList& list) override {
         updateFrom(world, std::move(node), list);
@@ -30,7 +37,10 @@ public:
     bool areLinksValid() const { return linksValid; }
 
 private:
+    static void countBuild() { linkBuilds.fetch_add(1, std::memory_order_relaxed); }
+
     void updateFrom(LocalWorld& world, const std::shared_ptr<WorldGridNode>&, const PortList& list) {
+        countBuild();
         linksValid = true;
         // The old links go once the new ones stand, so that their memory is
         // not handed back and asked for again on every rebuild.
@@ -42,6 +52,7 @@ private:
         linkIndex = indexPorts(list);
     }
 
+    static inline std::atomic<uint64_t> linkBuilds{0};
     std::vector<std::shared_ptr<Link>> links;
     bool linksValid = false;
     // The first link of every port cell and side.

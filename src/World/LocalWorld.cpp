@@ -842,6 +842,17 @@ void LocalWorld::onPlayerUpdateBegins(Player& player) {
 // Belts ---------------------------------------------------------------------------
 
 void LocalWorld::onBeltUpdated(const Belt& belt, bool running) {
+    // Here only reports and drops change a view (steps move the ticks of
+    // running ones, which a running report does not compare): a report equal
+    // to the belt's last one, with no view dropped since, finds the view as
+    // that one left it, in need of nothing.
+    Belt::Reported& last = belt.reported;
+    if (last.viewDrops == getBeltViewDrops() && last.id == belt.id && last.running == running &&
+        (running || last.tick == belt.tick) && last.version == belt.version && last.length == belt.length &&
+        last.start == belt.start && last.side == belt.side && last.operational == belt.operational)
+        return;
+    last = {getBeltViewDrops(), belt.id,   belt.version,     belt.start, belt.tick,
+            belt.length,        belt.side, belt.operational, running};
     // Only this thread changes the views: it may look without the lock, and
     // takes it only to write.
     auto known = beltViews.find(belt.id);
@@ -858,8 +869,7 @@ void LocalWorld::onBeltUpdated(const Belt& belt, bool running) {
 
 void LocalWorld::onBeltRemoved(uint64_t beltId) {
     std::unique_lock<std::shared_mutex> lock(beltViewLock);
-    beltViews.erase(beltId);
-    eraseBeltViewSprite(beltId);
+    eraseBeltView(beltId);
     onBeltViewRemoved(beltId);
 }
 
@@ -992,12 +1002,15 @@ void LocalWorld::updateMachines() {
     for (const std::shared_ptr<Machine>& machine : machines) machinePass.push_back(machine.get());
     passRunning = true;
     // The machines lie all over the heap: the next ones are fetched while
-    // one steps.
-    constexpr size_t ahead = 4;
+    // one steps, and their components once the machine is near.
+    constexpr size_t ahead = 8;
+    constexpr size_t near = 4;
     size_t count = machinePass.size();
     for (size_t k = 0; k < count && k < ahead; ++k) machinePass[k]->prefetchStep();
+    for (size_t k = 0; k < count && k < near; ++k) machinePass[k]->prefetchComponents();
     for (size_t k = 0; k < count; ++k) {
         if (k + ahead < count) machinePass[k + ahead]->prefetchStep();
+        if (k + near < count) machinePass[k + near]->prefetchComponents();
         machinePass[k]->updateAll();
     }
     passRunning = false;

@@ -463,8 +463,31 @@ std::string World::getTypingIndicatorString() const {
 
 void World::advanceBeltViews() {
     std::unique_lock<std::shared_mutex> lock(beltViewLock);
-    for (auto& [id, view] : beltViews)
+    if (beltViewPassStale || beltViewPass.size() != beltViews.size()) {
+        beltViewPass.clear();
+        beltViewPass.reserve(beltViews.size());
+        for (auto& [id, view] : beltViews) beltViewPass.push_back(&view);
+        beltViewPassStale = false;
+    }
+    // The views lie all over the heap: the next ones are fetched while one
+    // advances.
+    constexpr size_t ahead = 8;
+    const size_t count = beltViewPass.size();
+    for (size_t k = 0; k < count; ++k) {
+#if defined(__GNUC__)
+        if (k + ahead < count) __builtin_prefetch(beltViewPass[k + ahead], 1);
+#endif
+        BeltView& view = *beltViewPass[k];
         if (view.running) view.advance();
+    }
+}
+
+void World::eraseBeltView(uint64_t beltId) {
+    if (beltViews.erase(beltId) != 0) {
+        beltViewPassStale = true;
+        ++beltViewDrops;
+    }
+    eraseBeltViewSprite(beltId);
 }
 
 void World::onWalkingOverBelt(const Position& position, PhysicsEntity& entity) const {

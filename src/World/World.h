@@ -354,6 +354,12 @@ private:
     int timeOfDay = 3600;
     std::vector<std::string> blockTable;
     std::atomic<bool> closing{false};
+    // The views a step advances, one after the other instead of through the
+    // map's scattered nodes (which stay where they are while they exist). Made
+    // again when views were dropped or the map's size moved (a view added).
+    std::vector<BeltView*> beltViewPass;
+    bool beltViewPassStale = true;
+    uint64_t beltViewDrops = 0;
 
 protected:
     // The views by belt id; the world thread changes them under the lock
@@ -362,6 +368,12 @@ protected:
     // The voxel-tree node each belt's blocks show; only with a chunk window.
     std::unordered_map<uint64_t, uint32_t> beltViewSpriteIds;
     mutable std::shared_mutex beltViewLock;
+    // Drops the view and its sprite node; the caller holds the lock
+    // exclusively. Views are dropped only through here, so that the step's
+    // list of them is made again.
+    void eraseBeltView(uint64_t beltId);
+    // Counts the views dropped so far.
+    uint64_t getBeltViewDrops() const { return beltViewDrops; }
     // With a chunk window, a sprite node for a belt that has none; the
     // caller holds the lock exclusively.
     void assignBeltViewSprite(uint64_t beltId);

@@ -43,6 +43,7 @@ MItemProcessor::MItemProcessor(LocalWorld& world, const Position& position) : Ma
 MItemProcessor::~MItemProcessor() = default;
 
 void MItemProcessor::onStackUpdated(const std::string& storeName, const ItemStack& stack) {
+    if (storeName == "upgrades") statsKnown = false;
     if (storeName != "input") return;
     if (!lastInput.canMergeFrom(stack) || stack.isEmpty()) progress = 0;
     lastInput = stack;
@@ -73,14 +74,19 @@ ItemStore& MItemProcessor::upgrades() {
 }
 
 void MItemProcessor::calculateStats(int& efficiency, int& speed) {
-    efficiency = 0;
-    speed = 1;
-    for (const ItemStack& stack : std::as_const(*upgradeStore)) {
-        const auto* upgrade = stack.isEmpty() ? nullptr : stack.getItemAs<MachineUpgrade>();
-        if (!upgrade) continue;
-        speed += upgrade->getSpeed() * stack.getStackSize();
-        efficiency += upgrade->getEfficiency() * stack.getStackSize();
+    if (!statsKnown) {
+        knownEfficiency = 0;
+        knownSpeed = 1;
+        for (const ItemStack& stack : std::as_const(*upgradeStore)) {
+            const auto* upgrade = stack.isEmpty() ? nullptr : stack.getItemAs<MachineUpgrade>();
+            if (!upgrade) continue;
+            knownSpeed += upgrade->getSpeed() * stack.getStackSize();
+            knownEfficiency += upgrade->getEfficiency() * stack.getStackSize();
+        }
+        statsKnown = true;
     }
+    efficiency = knownEfficiency;
+    speed = knownSpeed;
 }
 
 int MItemProcessor::getEffectivePowerUsage(int efficiency, int speed) const {
@@ -213,6 +219,7 @@ void MItemProcessor::deserializeState(const uint8_t* data, size_t length) {
 }
 
 void MItemProcessor::onDeserialized() {
+    statsKnown = false;
     lastInput = inputSlot();
     MachineStateCheck::keepEnergyWithin(*this, energyCap);
 }

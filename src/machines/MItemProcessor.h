@@ -53,6 +53,7 @@ public:
     ItemStore& upgrades();
 
     // speed: 1 plus the upgrades' speed; efficiency: the upgrades' efficiency.
+    // Summed again only after the upgrade slots changed.
     void calculateStats(int& efficiency, int& speed);
     // The base usage times the speed, less 1/66 of it per efficiency point
     // (at most maxEfficiency points count).
@@ -97,6 +98,12 @@ private:
     ItemStore* outputStore = nullptr;
     ItemStore* rechargeStore = nullptr;
     ItemStore* upgradeStore = nullptr;
+    // The upgrades' sums as last counted; dropped when an upgrade slot is
+    // told to have changed and when the state entry was read (decoding a
+    // store tells nothing).
+    bool statsKnown = false;
+    int knownEfficiency = 0;
+    int knownSpeed = 1;
 };
 
 // One byte; a value that names no trigger fails to decode.

@@ -12,8 +12,8 @@
 #include "serial/SerialContainers.h"
 
 Machine::Machine(LocalWorld& world, const Position& position)
-    : world(world), chunkHandle(world.requestChunk(chunkOriginOf(position))),
-      stateFilePath(makeStateFilePath(position)), pos(position) {}
+    : world(world), chunkHandle(world.requestChunk(chunkOriginOf(position))), pos(position),
+      stateFilePath(makeStateFilePath(position)) {}
 
 Machine::~Machine() = default;
 

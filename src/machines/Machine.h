@@ -116,6 +116,16 @@ public:
 #if defined(__GNUC__)
         __builtin_prefetch(this);
         __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 128);
+#endif
+    }
+    // The same for the components a step reaches first: those with a pre- or
+    // post-update and the table getComponent reads; only once the machine's
+    // own first lines are in the cache.
+    void prefetchComponents() const {
+#if defined(__GNUC__)
+        for (size_t k = 0; k < size_t(preUpdatedCount) + postUpdatedCount; ++k) __builtin_prefetch(phased[k]);
+        __builtin_prefetch(componentsById.data());
 #endif
     }
     // Each component's removal hook, then the machine counts as detached.
@@ -141,21 +151,22 @@ private:
     void addToPhases(MachineComponent& component, bool pre, bool post);
 
     // What a step reads comes first, near the object's start: the phase
-    // counts, then those components with a pre-update of their own followed
-    // by those with a post-update, each part in attach order.
+    // counts, the component table, the world, the chunk and the position,
+    // then those components with a pre-update of their own followed by those
+    // with a post-update, each part in attach order.
     uint8_t preUpdatedCount = 0;
     uint8_t postUpdatedCount = 0;
     bool detached = false;
-    std::array<MachineComponent*, 2 * maxComponents> phased{};
-    std::map<std::string, std::unique_ptr<MachineComponent>> components;
+    int32_t blockId = 0;
     std::vector<MachineComponent*> componentsById;
+    LocalWorld& world;
+    ChunkHandle chunkHandle;
+    Position pos;
+    std::array<MachineComponent*, 2 * maxComponents> phased{};
     // Held in the machine itself, so that a step reaches the components
     // without another indirection.
     std::array<MachineComponent*, maxComponents> ordered{};
     size_t orderedCount = 0;
-    LocalWorld& world;
-    ChunkHandle chunkHandle;
+    std::map<std::string, std::unique_ptr<MachineComponent>> components;
     std::string stateFilePath;
-    Position pos;
-    int32_t blockId = 0;
 };

@@ -315,8 +315,7 @@ void RemoteWorld::onMessage(Protocol::MessageType type, const uint8_t* payload, 
         uint64_t id = 0;
         if (!NetMessages::readBeltViewRemoved(bytes, id)) return;
         std::unique_lock<std::shared_mutex> guard(beltViewLock);
-        beltViews.erase(id);
-        eraseBeltViewSprite(id);
+        eraseBeltView(id);
         return;
     }
     case Type::KickedFromServer:

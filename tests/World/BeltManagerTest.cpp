@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+
 #include "World/BeltView.h"
 #include "World/IChunkWindow.h"
 #include "core/Async.h"
@@ -24,6 +30,17 @@ public:
     void onBeltViewUpdated(const BeltView& view) override { updated.push_back(view.belt.id); }
     void onBeltViewRemoved(uint64_t id) override { removed.push_back(id); }
     std::vector<uint64_t> updated, removed;
+
+    // A client world's handling of its host's messages: a view dropped, a
+    // view written over the map's entry.
+    void hostDrops(uint64_t id) {
+        std::unique_lock<std::shared_mutex> lock(beltViewLock);
+        eraseBeltView(id);
+    }
+    void hostSends(uint64_t id, const BeltView& view) {
+        std::unique_lock<std::shared_mutex> lock(beltViewLock);
+        beltViews[id] = view;
+    }
 
     // Item entities: centre position and item count.
     std::vector<std::pair<fixed3, int>> drops() {
@@ -399,6 +416,8 @@ TEST_F(BeltManagerTest, ViewsTakeOnlyTheReportsTheyNeed) {
         {"items changed", [](Belt& b) { ++b.version; }, false, true},
         {"started", [](Belt&) {}, true, true},
         {"lengthened", [](Belt& b) { ++b.length; }, true, true},
+        {"its view dropped, then the same again", [this](Belt&) { world.onBeltRemoved(9); }, true, true},
+        {"the same again", [](Belt&) {}, true, false},
     };
     for (const auto& c : cases) {
         world.updated.clear();
@@ -417,6 +436,60 @@ TEST_F(BeltManagerTest, ViewsTakeOnlyTheReportsTheyNeed) {
     world.onBeltUpdated(belt, true);
     for (int step = 0; step < 12; ++step) world.advanceBeltViews();
     EXPECT_EQ(world.getBeltView(9)->belt.tick, belt.tick + 2);
+}
+
+// Each step advances the running views of that moment: views added,
+// dropped, dropped with another added in their place, started, and written
+// over as a client's host sends them.
+TEST_F(BeltManagerTest, StepsAdvanceTheViewsOfTheMoment) {
+    auto report = [&](uint64_t id, bool running) {
+        Belt belt = makeBelt({0, 0, 0}, Side::East, 4, {});
+        belt.id = id;
+        world.onBeltUpdated(belt, running);
+    };
+    auto sent = [](uint32_t tick) {
+        BeltView view;
+        view.running = true;
+        view.belt = makeBelt({0, 0, 0}, Side::East, 4, {}, tick);
+        return view;
+    };
+    report(1, true);
+    report(2, true);
+    report(3, false);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::map<uint64_t, uint32_t> ticks; // after six more steps
+    } cases[] = {
+        {"reported", [] {}, {{1, 1}, {2, 1}, {3, 0}}},
+        {"a view added", [&] { report(4, true); }, {{1, 2}, {2, 2}, {3, 0}, {4, 1}}},
+        {"a view dropped and another added in its place",
+         [&] {
+             world.onBeltRemoved(2);
+             report(5, true);
+         },
+         {{1, 3}, {3, 0}, {4, 2}, {5, 1}}},
+        {"a view started", [&] { report(3, true); }, {{1, 4}, {3, 1}, {4, 3}, {5, 2}}},
+        {"a view dropped", [&] { world.onBeltRemoved(1); }, {{3, 2}, {4, 4}, {5, 3}}},
+        {"a host drops a view and sends another",
+         [&] {
+             world.hostDrops(4);
+             world.hostSends(6, sent(7));
+         },
+         {{3, 3}, {5, 4}, {6, 8}}},
+        {"a host sends a view again", [&] { world.hostSends(5, sent(20)); }, {{3, 4}, {5, 21}, {6, 9}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        for (int step = 0; step < 6; ++step) world.advanceBeltViews();
+        EXPECT_EQ(world.getNumBeltViews(), c.ticks.size());
+        for (const auto& [id, tick] : c.ticks) {
+            std::optional<BeltView> view = world.getBeltView(id);
+            ASSERT_TRUE(view) << id;
+            EXPECT_EQ(view->belt.tick, tick) << id;
+        }
+    }
 }
 
 // A chunk window that hands out numbered tree nodes and notes their release.

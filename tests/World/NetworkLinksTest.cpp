@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "World/Chunk.h"
 #include "core/Async.h"
@@ -155,6 +159,44 @@ TEST_F(NetworkLinksTest, CableCarriesTheClocksChannels) {
     net(clock).channels = DataLink::Channels::fromRepr(1);
     world->steps(3);
     EXPECT_EQ(net(lamp).verbs.size(), 2u);
+}
+
+// The lamp hears the cable as it stands at each step: joined, cut, mended,
+// turned away from and back to, and with the clock at its other end taken
+// away and put back.
+TEST_F(NetworkLinksTest, LampHearsTheCableOfTheMoment) {
+    std::shared_ptr<Machine> clock = world->place({10, 0, 0}, "test:clock");
+    auto lamp = world->place({20, 0, 0}, "test:lamp");
+    line(11, 14, 0, "main:dataCable");
+    line(16, 19, 0, "main:dataCable");
+    net(clock).channels = DataLink::Channels::fromRepr(1);
+    auto turn = [&](Side side) { net(lamp).inputSide = net(lamp).outputSide = side; };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> verbs; // all of them so far
+    } cases[] = {
+        {"a gap in the cable", [] {}, {}},
+        {"the gap closed", [&] { world->put({15, 0, 0}, "main:dataCable"); }, {"TurnOn"}},
+        {"the cable cut", [&] { world->put({15, 0, 0}, "main:air"); }, {"TurnOn", "TurnOff"}},
+        {"the cable mended", [&] { world->put({15, 0, 0}, "main:dataCable"); }, {"TurnOn", "TurnOff", "TurnOn"}},
+        {"the lamp turned away", [&] { turn(Side::East); }, {"TurnOn", "TurnOff", "TurnOn", "TurnOff"}},
+        {"the lamp turned back", [&] { turn(Side::West); }, {"TurnOn", "TurnOff", "TurnOn", "TurnOff", "TurnOn"}},
+        {"the clock taken away", [&] { world->put({10, 0, 0}, "main:air"); },
+         {"TurnOn", "TurnOff", "TurnOn", "TurnOff", "TurnOn", "TurnOff"}},
+        {"a sending clock put back",
+         [&] {
+             clock = world->place({10, 0, 0}, "test:clock");
+             net(clock).channels = DataLink::Channels::fromRepr(1);
+         },
+         {"TurnOn", "TurnOff", "TurnOn", "TurnOff", "TurnOn", "TurnOff", "TurnOn"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        world->steps(3);
+        EXPECT_EQ(net(lamp).verbs, c.verbs);
+    }
 }
 
 } // namespace networklinkstest

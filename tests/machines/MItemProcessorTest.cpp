@@ -4,6 +4,7 @@
 // entry, configurations and belts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -142,6 +143,65 @@ TEST_F(MItemProcessorTest, ProcessesItemsStepByStep) {
         EXPECT_EQ(text(machine->inputSlot()), c.inputAfter);
         EXPECT_EQ(machine->getProgress(), c.progress);
         EXPECT_EQ(start - machine->getStoredEnergy(), c.energyUsed);
+    }
+}
+
+// The upgrades' sums are kept between steps: a change of the upgrade slots
+// after the machine has stepped, through a slot, an iterator or the
+// machine's state entry read back, sets the pace and the price of the very
+// next step.
+TEST_F(MItemProcessorTest, UpgradeChangesReachTheNextStep) {
+    using Upgrades = std::vector<std::pair<const char*, int>>;
+    using Change = std::function<void(MItemProcessor&, const std::vector<uint8_t>& entry)>;
+    struct Case {
+        const char* what;
+        Upgrades saved;  // in the state entry, written before `before` goes in
+        Upgrades before; // while the machine steps
+        Change change;
+        int speed;
+        int energy;
+    };
+    const Change readEntry = [](MItemProcessor& m, const std::vector<uint8_t>& entry) {
+        m.deserializeMachineFile(entry.data(), entry.size());
+    };
+    const Case cases[] = {
+        {"a speed upgrade put in its slot", {}, {},
+         [](MItemProcessor& m, auto&) { m.upgrades().setStackInSlot(1, ItemStack("main:speedUpgrade", 1)); }, 5, 100},
+        {"an efficiency upgrade put beside a speed upgrade", {}, {{"main:speedUpgrade", 1}},
+         [](MItemProcessor& m, auto&) { m.upgrades().setStackInSlot(2, ItemStack("main:efficiencyUpgrade", 1)); }, 5,
+         99},
+        {"the speed upgrades taken out through an iterator", {}, {{"main:speedUpgrade", 2}},
+         [](MItemProcessor& m, auto&) { *m.upgrades().at(0) = ItemStack(); }, 1, 20},
+        {"one speed upgrade of two taken through an iterator", {}, {{"main:speedUpgrade", 2}},
+         [](MItemProcessor& m, auto&) { m.upgrades().at(0)->extractOne(); }, 5, 100},
+        {"a state entry with two speed upgrades read", {{"main:speedUpgrade", 2}}, {}, readEntry, 9, 180},
+        {"a state entry without upgrades read", {}, {{"main:speedUpgrade", 1}}, readEntry, 1, 20},
+    };
+    int x = -12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto machine = processor("main:electricFurnace", {x, 8, 0});
+        x += 4;
+        ASSERT_NE(machine, nullptr);
+        store(*machine, "input").setStackInSlot(0, stackOf("64 main:ironOre*"));
+        electric(*machine).addEnergy(1000000);
+        auto fillUpgrades = [&](const Upgrades& upgrades) {
+            for (int slot = 0; slot < 4; ++slot) machine->upgrades().setStackInSlot(slot, ItemStack());
+            int slot = 0;
+            for (const auto& [name, count] : upgrades)
+                machine->upgrades().setStackInSlot(slot++, ItemStack(name, count));
+        };
+        fillUpgrades(c.saved);
+        std::vector<uint8_t> entry;
+        machine->serializeMachineFile(entry);
+        fillUpgrades(c.before);
+        world->steps(2);
+        c.change(*machine, entry);
+        int progress = machine->getProgress();
+        int energy = machine->getStoredEnergy();
+        world->steps(1);
+        EXPECT_EQ(machine->getProgress() - progress, c.speed);
+        EXPECT_EQ(energy - machine->getStoredEnergy(), c.energy);
     }
 }
 

@@ -81,7 +81,13 @@ void DataCableComponent::onPreUpdate() {
 
     outputs = dataMachine.getActiveChannels();
     DataLink::Channels states = in == out ? outputs : DataLink::Channels();
-    DataLink::get(machine, in)->combineStates(states);
+    if (!inputLink || in != inputLinkSide || DataWiring::getLinkBuilds() != inputLinkBuilds) {
+        inputLink = DataLink::get(machine, in);
+        // Read after the look-up, which may have built the links.
+        inputLinkBuilds = DataWiring::getLinkBuilds();
+        inputLinkSide = in;
+    }
+    inputLink->combineStates(states);
     if (MultiBlockComponent* multiBlock = machine.tryGetComponent<MultiBlockComponent>())
         if (std::shared_ptr<DataLink> link = multiBlock->getDataLink()) link->combineStates(states);
 
@@ -93,6 +99,7 @@ void DataCableComponent::onPreUpdate() {
 }
 
 void DataCableComponent::onRemoving() {
+    inputLink.reset();
     withdrawWiredSides(connectedSides, dataWiring);
 }
 

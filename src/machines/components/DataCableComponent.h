@@ -66,6 +66,12 @@ private:
     uint8_t connectedSides = 0;
     std::vector<InputRule> inputRules;
     IDataMachine& dataMachine;
+    // The link in front of the input side as last looked up, with that side
+    // and the data wirings' build count then; looked up again once either
+    // moved.
+    std::shared_ptr<DataLink> inputLink;
+    uint64_t inputLinkBuilds = 0;
+    Side inputLinkSide{0};
 };
 
 // A rule list in panel messages, in the form of the saved state.
