@@ -145,6 +145,12 @@ protected:
         settings.horizontalViewDistance = 2;
         // Half the window's resolution: the world passes cost a quarter, the picture still fills the window.
         settings.framebufferResolution = 50;
+        // No test here looks at god rays, ambient occlusion or shadows, which cost most of a frame on
+        // the software renderer; anti-aliasing is switched on where it is checked.
+        settings.godRaySamples = 0;
+        settings.fxaa = false;
+        settings.ambientOcclusion = false;
+        settings.shadows = false;
         blocks = std::make_unique<testutil::ScopedBlockNames>(std::vector<std::string>{});
         if (!blockRegistry.isValidBlock("test:ground")) {
             blockRegistry.registerBlock<PlainBlock>("test:ground", RGBABytes{40, 200, 40, 255});

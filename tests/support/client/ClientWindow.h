@@ -349,15 +349,29 @@ protected:
     testutil::TempDir dir;
     testutil::Xvfb xvfb;
 
+    // The world's passes a test draws with: the cheap ones leave out god rays, anti-aliasing, ambient
+    // occlusion, shadows and particles, which the game draws for every pixel of every frame while a
+    // test waits; the client's own defaults draw them all.
+    enum class Graphics { Cheap, Defaults };
     void SetUp() override {
         ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
         ASSERT_NE(testutil::lavapipeManifest(), "") << "Mesa's lavapipe driver is not installed";
-        // Every window test runs under the validation layer, and sees the world at a quarter of the
-        // window's size two chunks round: on the software renderer a full-size frame of the game takes
-        // seconds of a core, and lavapipe's voxel tree cannot hold the default view distance.
-        testutil::writeFile(dir.file("kelmorvane-client.conf"),
-                            "validationLayers=on\nframebufferResolution=25\nhorizontalViewDistance=2\n"
-                            "verticalViewDistance=2\n");
+        writeClientSettings(Graphics::Cheap);
+    }
+    // Every window test runs under the validation layer, and sees the world at a quarter of the
+    // window's size two chunks round: on the software renderer a full-size frame of the game takes
+    // seconds of a core, and lavapipe's voxel tree cannot hold the default view distance. A test that
+    // does not look at the ground may ask for one chunk round, which fogs all of it but makes the
+    // world load and save 27 chunks instead of 125.
+    void writeClientSettings(Graphics graphics, int viewDistance = 2) {
+        std::string text = "validationLayers=on\nframebufferResolution=25\nhorizontalViewDistance=";
+        text += std::to_string(viewDistance);
+        text += "\nverticalViewDistance=";
+        text += std::to_string(viewDistance);
+        text += '\n';
+        if (graphics == Graphics::Cheap)
+            text += "godRaySamples=0\nfxaa=off\nambientOcclusion=off\nshadows=off\nparticleEffects=off\n";
+        testutil::writeFile(dir.file("kelmorvane-client.conf"), text);
     }
     // Vulkan validation was on and reported nothing at warning level or
     // above; nothing else logged an error.
