@@ -192,11 +192,16 @@ protected:
         if (!shown) return std::nullopt;
         return shot;
     }
-    // A pointer move of (dx, dy) from the middle, once the client has taken
-    // the previous one (it puts the pointer back in the middle).
+    // A pointer move of (dx, dy) from the middle; returns once the client
+    // has taken it, putting the pointer back in the middle.
     void turn(XClient& x, Window window, int dx, int dy) {
         x.moveMouse(window, middleX + dx, middleY + dy);
-        x.countFrames(window, 3);
+        if (dx == 0 && dy == 0) {
+            x.countFrames(window, 3);
+            return;
+        }
+        EXPECT_TRUE(waitFor([&] { return x.pointer(window) == glm::ivec2(middleX, middleY); }))
+            << "the pointer stays at " << x.pointer(window).x << ", " << x.pointer(window).y;
     }
     // The Vulkan validation layer was on and said nothing; the only error
     // logged is the answer to the chat line.

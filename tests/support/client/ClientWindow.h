@@ -148,6 +148,14 @@ public:
         XWarpPointer(connection, 0L, window, 0, 0, 0, 0, x, y);
         XFlush(connection);
     }
+    // Where the pointer is in the window (window pixels).
+    glm::ivec2 pointer(Window window) {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = -1, y = -1;
+        unsigned int mask = 0;
+        XQueryPointer(connection, window, &root, &child, &rootX, &rootY, &x, &y, &mask);
+        return {x, y};
+    }
     // A press and release of the left button where the pointer is.
     void click(Window window, int x, int y) { click(window, x, y, Button1); }
     void click(Window window, int x, int y, unsigned int button) {
