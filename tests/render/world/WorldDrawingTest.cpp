@@ -645,10 +645,11 @@ TEST_F(WorldDrawingTest, PlayersTorchFlamesBeltItemsAndRainAreDrawnIntoTheWorld)
         }
         EXPECT_GT(window->getParticleCount(), before + 500);
         const testutil::Pixels wetShot = screenshot();
-        // Streaks of blue over the ground and the sky wherever drops fall.
+        // Streaks of blue over the ground and the sky wherever drops fall (every pixel: one per pixel
+        // the world passes drew).
         int bluer = 0;
-        for (uint32_t y = 0; y < wetShot.height; y += 2)
-            for (uint32_t x = 0; x < wetShot.width; x += 2) {
+        for (uint32_t y = 0; y < wetShot.height; ++y)
+            for (uint32_t x = 0; x < wetShot.width; ++x) {
                 const Rgb dryPixel = pixel(dryShot, x, y), wetPixel = pixel(wetShot, x, y);
                 bluer += wetPixel[2] > dryPixel[2] + 25 && !isRed(wetPixel) ? 1 : 0;
             }
