@@ -22,6 +22,7 @@
 #include "core/Async.h"
 #include "core/ChatColor.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "entities/Player.h"
 #include "gui/Color.h"
 #include "items/ItemRegistry.h"
@@ -169,11 +170,38 @@ protected:
         EXPECT_TRUE(shot) << output();
         return shot;
     }
-    // A pointer move of (dx, dy) from the middle, once the client has taken
-    // the previous one (it puts the pointer back in the middle).
+    // The sand a few blocks ahead fills the bottom of the view, left and right of the middle; before
+    // its chunks are drawn the sky is there.
+    static bool showsGround(const Shot& shot) {
+        const glm::ivec2 size(shot.image.getSize());
+        for (int k = 1; k < 8; ++k) {
+            const glm::ivec3 c = shot.at(size.x * (4 + k) / 16, size.y * 7 / 8);
+            if (c.r < c.b + 20) return false;
+        }
+        return true;
+    }
+    // Screenshots until the ground around the player shows (its chunks load and are drawn while the
+    // game runs); the last one.
+    std::optional<Shot> shootOnceTheGroundShows(XClient& x, Window window) {
+        std::optional<Shot> shot;
+        const bool shown = waitFor([&] {
+            shot = shoot(x, window);
+            return shot && showsGround(*shot);
+        });
+        EXPECT_TRUE(shown) << (shot ? middleOf(*shot) : std::string("no screenshot")) << output();
+        if (!shown) return std::nullopt;
+        return shot;
+    }
+    // A pointer move of (dx, dy) from the middle; returns once the client
+    // has taken it, putting the pointer back in the middle.
     void turn(XClient& x, Window window, int dx, int dy) {
         x.moveMouse(window, middleX + dx, middleY + dy);
-        x.countFrames(window, 3);
+        if (dx == 0 && dy == 0) {
+            x.countFrames(window, 3);
+            return;
+        }
+        EXPECT_TRUE(waitFor([&] { return x.pointer(window) == glm::ivec2(middleX, middleY); }))
+            << "the pointer stays at " << x.pointer(window).x << ", " << x.pointer(window).y;
     }
     // The Vulkan validation layer was on and said nothing; the only error
     // logged is the answer to the chat line.
@@ -202,13 +230,10 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     Window window = 0;
     WAIT_FOR_MAIN_MENU(x, window);
     ASSERT_TRUE(waitFor([&] { return logHas("Loading world '"); })) << output();
-    // The ground around the player loads while the game runs.
-    x.countFrames(window, 30);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
 
     // The hot bar at the left edge, its first slot selected; the crosshair
     // in the middle.
-    std::optional<Shot> shot = shoot(x, window);
+    std::optional<Shot> shot = shootOnceTheGroundShows(x, window);
     ASSERT_TRUE(shot);
     const glm::ivec2 gui = shot->guiSize();
     // The first slot holds the stack placed below: its 8 x 8 icon covers the
@@ -308,9 +333,12 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     EXPECT_EQ(placed, 1);
 }
 
+// With the client's own graphics settings, every pass of the game's picture
+// on, the ground and the sky are drawn and the validation layer says nothing.
 // SIGTERM in the game leaves it as closing the window does: the world is
 // saved before the client ends.
-TEST_F(KelmorvaneClientPlayTest, SigtermInTheGameSavesTheWorld) {
+TEST_F(KelmorvaneClientPlayTest, AllPassesDrawTheWorldAndSigtermInTheGameSavesIt) {
+    writeClientSettings(Graphics::Defaults);
     makeWorld();
     ASSERT_FALSE(HasFatalFailure());
     ClientProcess client(xvfb.display(), dir.path().string(), ClientAssets::FromEnvironment,
@@ -319,13 +347,28 @@ TEST_F(KelmorvaneClientPlayTest, SigtermInTheGameSavesTheWorld) {
     Window window = 0;
     WAIT_FOR_MAIN_MENU(x, window);
     ASSERT_TRUE(waitFor([&] { return logHas("Loading world '"); })) << output();
-    x.countFrames(window, 30);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The settings file the client rewrote holds its defaults for every pass.
+    const Settings defaults;
+    const std::string written = testutil::readFile(dir.file("kelmorvane-client.conf"));
+    ASSERT_GT(defaults.godRaySamples, 0);
+    ASSERT_TRUE(defaults.fxaa && defaults.ambientOcclusion && defaults.shadows && defaults.particleEffects);
+    for (const std::string& line : {"\ngodRaySamples=" + std::to_string(defaults.godRaySamples) + "\n",
+                                   std::string("\nfxaa=on\n"), std::string("\nambientOcclusion=on\n"),
+                                   std::string("\nshadows=on\n"), std::string("\nparticleEffects=on\n")})
+        EXPECT_NE(written.find(line), std::string::npos) << line << written;
+    std::optional<Shot> shot = shootOnceTheGroundShows(x, window);
+    ASSERT_TRUE(shot);
+    // The sky above the horizon, over the middle.
+    const glm::ivec3 sky = shot->at(static_cast<int>(shot->image.getSize().x) / 2, 8);
+    EXPECT_TRUE(sky.b > sky.r && sky.b > sky.g && sky.b > 60) << sky.r << ", " << sky.g << ", " << sky.b;
+    // Forward for a second and at least three frames, as in the walk above.
     x.sendKey(window, XK_w, true);
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    x.countFrames(window, 3);
     client.terminate();
     EXPECT_EQ(client.waitForExit(), 0) << output();
     EXPECT_TRUE(logHas("Closing world..."));
+    expectCleanValidatedLog();
     Kept kept = readBack();
     EXPECT_GT(double(kept.position.y), 1.5);
 }

@@ -43,9 +43,11 @@ protected:
     // The pointer reaches every part of the client's window.
     KelmorvaneClientWorldsTest() : ClientWindowTest(1600, 800) {}
 
-    // The world files' headers name the world types.
+    // The world files' headers name the world types. The worlds opened are looked at only for their
+    // sky: the fewest chunks round the player.
     void SetUp() override {
         ClientWindowTest::SetUp();
+        writeClientSettings(Graphics::Cheap, 1);
         worldTypeRegistry.registerAllWorldTypes();
     }
     void TearDown() override {
@@ -352,6 +354,8 @@ TEST_F(KelmorvaneClientWorldsTest, WorldsAreCreatedPlayedListedRenamedClonedAndT
 }
 
 TEST_F(KelmorvaneClientWorldsTest, SettingsChangedAreFoundAgainAfterARestart) {
+    // The menus draw no world: the client's own graphics settings, whose shadows the test switches off.
+    writeClientSettings(Graphics::Defaults);
     {
         ClientProcess client(xvfb.display(), dir.path().string());
         XClient x(xvfb.display());

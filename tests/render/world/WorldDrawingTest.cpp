@@ -4,6 +4,9 @@
 // again when the window lets go of them.
 #include <gtest/gtest.h>
 
+#include <SDL_events.h>
+#include <SDL_video.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -39,6 +42,7 @@
 #include "render/Font.h"
 #include "render/Material.h"
 #include "render/vk/ShaderModule.h"
+#include "render/vk/Swapchain.h"
 #include "render/world/ChunkWindow.h"
 #include "render/world/Cubemap.h"
 #include "render/world/FrameDrawer.h"
@@ -143,8 +147,25 @@ protected:
         if (HasFatalFailure()) return;
         settings = Settings();
         settings.horizontalViewDistance = 2;
-        // Half the window's resolution: the world passes cost a quarter, the picture still fills the window.
-        settings.framebufferResolution = 50;
+        // A window of half the usual size, drawn at its full resolution: the world passes draw as many
+        // pixels as at half the resolution of the usual window, while every pass over the whole
+        // window, its presentation and the screenshots cost a quarter.
+        SDL_SetWindowSize(context->getWindow(), windowSize.x, windowSize.y);
+        ASSERT_TRUE(testutil::waitFor([&] {
+            SDL_PumpEvents();
+            context->onResized();
+            if (!presentFrame()) return false;
+            const VkExtent2D extent = context->swapchain().getExtent();
+            return context->getWindowWidth() == windowSize.x && context->getWindowHeight() == windowSize.y &&
+                   extent.width == uint32_t(windowSize.x) && extent.height == uint32_t(windowSize.y);
+        }));
+        settings.framebufferResolution = 100;
+        // No test here looks at god rays, ambient occlusion or shadows, which cost most of a frame on
+        // the software renderer; anti-aliasing is switched on where it is checked.
+        settings.godRaySamples = 0;
+        settings.fxaa = false;
+        settings.ambientOcclusion = false;
+        settings.shadows = false;
         blocks = std::make_unique<testutil::ScopedBlockNames>(std::vector<std::string>{});
         if (!blockRegistry.isValidBlock("test:ground")) {
             blockRegistry.registerBlock<PlainBlock>("test:ground", RGBABytes{40, 200, 40, 255});
@@ -204,6 +225,7 @@ protected:
     }
     WorldDisplay& display() { return static_cast<WorldDisplay&>(*Display::getCurrent()); }
 
+    static constexpr glm::ivec2 windowSize{800, 400};
     std::shared_ptr<FlatWorld> world;
     std::shared_ptr<Player> player;
     ChunkWindow* window = nullptr;
@@ -623,10 +645,11 @@ TEST_F(WorldDrawingTest, PlayersTorchFlamesBeltItemsAndRainAreDrawnIntoTheWorld)
         }
         EXPECT_GT(window->getParticleCount(), before + 500);
         const testutil::Pixels wetShot = screenshot();
-        // Streaks of blue over the ground and the sky wherever drops fall.
+        // Streaks of blue over the ground and the sky wherever drops fall (every pixel: one per pixel
+        // the world passes drew).
         int bluer = 0;
-        for (uint32_t y = 0; y < wetShot.height; y += 2)
-            for (uint32_t x = 0; x < wetShot.width; x += 2) {
+        for (uint32_t y = 0; y < wetShot.height; ++y)
+            for (uint32_t x = 0; x < wetShot.width; ++x) {
                 const Rgb dryPixel = pixel(dryShot, x, y), wetPixel = pixel(wetShot, x, y);
                 bluer += wetPixel[2] > dryPixel[2] + 25 && !isRed(wetPixel) ? 1 : 0;
             }

@@ -148,6 +148,14 @@ public:
         XWarpPointer(connection, 0L, window, 0, 0, 0, 0, x, y);
         XFlush(connection);
     }
+    // Where the pointer is in the window (window pixels).
+    glm::ivec2 pointer(Window window) {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = -1, y = -1;
+        unsigned int mask = 0;
+        XQueryPointer(connection, window, &root, &child, &rootX, &rootY, &x, &y, &mask);
+        return {x, y};
+    }
     // A press and release of the left button where the pointer is.
     void click(Window window, int x, int y) { click(window, x, y, Button1); }
     void click(Window window, int x, int y, unsigned int button) {
@@ -349,15 +357,29 @@ protected:
     testutil::TempDir dir;
     testutil::Xvfb xvfb;
 
+    // The world's passes a test draws with: the cheap ones leave out god rays, anti-aliasing, ambient
+    // occlusion, shadows and particles, which the game draws for every pixel of every frame while a
+    // test waits; the client's own defaults draw them all.
+    enum class Graphics { Cheap, Defaults };
     void SetUp() override {
         ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
         ASSERT_NE(testutil::lavapipeManifest(), "") << "Mesa's lavapipe driver is not installed";
-        // Every window test runs under the validation layer, and sees the world at a quarter of the
-        // window's size two chunks round: on the software renderer a full-size frame of the game takes
-        // seconds of a core, and lavapipe's voxel tree cannot hold the default view distance.
-        testutil::writeFile(dir.file("kelmorvane-client.conf"),
-                            "validationLayers=on\nframebufferResolution=25\nhorizontalViewDistance=2\n"
-                            "verticalViewDistance=2\n");
+        writeClientSettings(Graphics::Cheap);
+    }
+    // Every window test runs under the validation layer, and sees the world at a quarter of the
+    // window's size two chunks round: on the software renderer a full-size frame of the game takes
+    // seconds of a core, and lavapipe's voxel tree cannot hold the default view distance. A test that
+    // does not look at the ground may ask for one chunk round, which fogs all of it but makes the
+    // world load and save 27 chunks instead of 125.
+    void writeClientSettings(Graphics graphics, int viewDistance = 2) {
+        std::string text = "validationLayers=on\nframebufferResolution=25\nhorizontalViewDistance=";
+        text += std::to_string(viewDistance);
+        text += "\nverticalViewDistance=";
+        text += std::to_string(viewDistance);
+        text += '\n';
+        if (graphics == Graphics::Cheap)
+            text += "godRaySamples=0\nfxaa=off\nambientOcclusion=off\nshadows=off\nparticleEffects=off\n";
+        testutil::writeFile(dir.file("kelmorvane-client.conf"), text);
     }
     // Vulkan validation was on and reported nothing at warning level or
     // above; nothing else logged an error.

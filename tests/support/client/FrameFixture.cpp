@@ -98,12 +98,13 @@ std::shared_ptr<Vk::Buffer> FrameTest::copyToHost(GraphicsContext& ctx, Vk::Comm
 }
 
 Pixels FrameTest::screenshot() {
+    // The frame after the request copies its picture; the context writes the copy when that frame's
+    // slot comes round again, two frames on, once the GPU is done with it.
     context->requestScreenshot();
     for (int i = 0; i < 2; ++i)
         if (!presentFrame()) return {};
     context->getDevice()->waitIdle();
-    for (int i = 0; i < 2; ++i)
-        if (!presentFrame()) return {};
+    if (!presentFrame()) return {};
     std::error_code error;
     std::filesystem::path folder = dir.path() / "screenshots";
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
