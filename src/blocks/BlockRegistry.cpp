@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "blocks/kinds/Slab.h"
+#include "blocks/TextureVoxelizer.h"
 #include "blocks/kinds/Stairs.h"
 #include "core/Bitmap.h"
 #include "core/Log.h"
@@ -20,6 +21,9 @@ void BlockRegistry::shutdown() {
 
 void BlockRegistry::loadBoxesOnServer() {
     Log::info("Loading block collision boxes...");
+    // Blocks share many face textures: each is decoded once for the whole load.
+    TextureVoxelizer::Cache textures;
+    TextureVoxelizer::Scope sharing(textures);
     for (Block* block : blocks) {
         Bitmap icon(glm::uvec2(8, 8));
         VoxelSprite iconSprite(glm::ivec3(8, 8, 8));

@@ -129,7 +129,8 @@ void SpriteBlock::loadBlockSprites(BlockAtlas& atlas, Bitmap& icon, VoxelSprite&
             if (dumping) sprite->dumpToDir(formatString("dumps/sprites/$+/$+", pureName, stateName));
         }
         fullyOpaque = fullyOpaque && sprite->isFullyOpaque();
-        collisionSprites.push_back(std::make_shared<BlockSprite>(*sprite));
+        // Nothing changes the sprite from here on: the collision checks keep it as it is, uncopied.
+        collisionSprites.push_back(sprite);
         spriteIds.push_back(atlas.addSprite(*sprite));
         std::vector<BoundingBox<double>> boxes;
         sprite->collisionMask.computeBoundingBoxes(boxes);

@@ -19,7 +19,26 @@ std::optional<Bitmap> optionalImage(const char* folder, const std::string& name,
     return image;
 }
 
+// The cache of the innermost open scope on this thread, if any.
+thread_local TextureVoxelizer::Cache* textureVoxelizerCurrentCache = nullptr;
+
 } // namespace
+
+std::shared_ptr<const TextureVoxelizer::Texture> TextureVoxelizer::Cache::get(const std::string& name) {
+    auto found = textures.find(name);
+    if (found != textures.end()) return found->second;
+    auto texture = std::make_shared<const Texture>(name);
+    textures.emplace(name, texture);
+    return texture;
+}
+
+TextureVoxelizer::Scope::Scope(Cache& cache) : previous(textureVoxelizerCurrentCache) {
+    textureVoxelizerCurrentCache = &cache;
+}
+
+TextureVoxelizer::Scope::~Scope() {
+    textureVoxelizerCurrentCache = previous;
+}
 
 TextureVoxelizer::Texture::Texture(const std::string& name)
     : color(Bitmap::fromFileOrDefault(assets.resolve(formatString("blocktex/$+.png", name)))) {
@@ -34,24 +53,26 @@ TextureVoxelizer::Texture::Texture(const std::string& name)
     refraction = optionalImage("blockrefract", name, size);
 }
 
-TextureVoxelizer::TextureVoxelizer(const std::array<std::string, 6>& names)
-    : faces{Texture(names[0]), Texture(names[1]), Texture(names[2]), Texture(names[3]), Texture(names[4]),
-            Texture(names[5])} {}
+TextureVoxelizer::TextureVoxelizer(const std::array<std::string, 6>& names) {
+    for (size_t i = 0; i < names.size(); ++i)
+        faces[i] = textureVoxelizerCurrentCache ? textureVoxelizerCurrentCache->get(names[i])
+                                                : std::make_shared<const Texture>(names[i]);
+}
 
 void TextureVoxelizer::makeBox(BlockSprite& sprite, const BoundingBox<int>& box) const {
     if (box.minX < 0 || box.minY < 0 || box.minZ < 0 || box.maxX > 8 || box.maxY > 8 || box.maxZ > 8)
         crash(formatString("Sanity check failed: TextureVoxelizer::makeBox given the box ($+, $+, $+)-($+, $+, $+)",
                            box.minX, box.minY, box.minZ, box.maxX, box.maxY, box.maxZ));
     size_t frames = sprite.frames.size();
-    for (const Texture& face : faces) frames = std::max<size_t>(frames, face.color.getSize().y / 8);
+    for (const auto& face : faces) frames = std::max<size_t>(frames, face->color.getSize().y / 8);
     while (sprite.frames.size() < frames) sprite.addFrame();
 
-    const Texture& west = faces[Side::West.asNumber()];
-    const Texture& east = faces[Side::East.asNumber()];
-    const Texture& south = faces[Side::South.asNumber()];
-    const Texture& north = faces[Side::North.asNumber()];
-    const Texture& bottom = faces[Side::Bottom.asNumber()];
-    const Texture& top = faces[Side::Top.asNumber()];
+    const Texture& west = *faces[Side::West.asNumber()];
+    const Texture& east = *faces[Side::East.asNumber()];
+    const Texture& south = *faces[Side::South.asNumber()];
+    const Texture& north = *faces[Side::North.asNumber()];
+    const Texture& bottom = *faces[Side::Bottom.asNumber()];
+    const Texture& top = *faces[Side::Top.asNumber()];
     for (size_t j = 0; j < frames; ++j)
         for (int z = box.minZ; z < box.maxZ; ++z)
             for (int y = box.minY; y < box.maxY; ++y)

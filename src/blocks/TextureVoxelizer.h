@@ -9,8 +9,10 @@
 // checkerboard default), "blocklm/<name>.png", "blockbias/<name>.png",
 // "blockspecular/<name>.png", "blockrefract/<name>.png" (each optional).
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/Bitmap.h"
 #include "core/BoundingBox.h"
@@ -31,6 +33,31 @@ public:
         explicit Texture(const std::string& name);
     };
 
+    // Textures loaded once by name for many voxelizers: while a Scope of a
+    // cache is open on a thread, the voxelizers made on that thread take
+    // their textures from it (loading through it what it lacks), so that a
+    // load of every block's sprites decodes each image once (and warns of a
+    // faulty one once). Without a scope, a voxelizer loads all six itself.
+    class Cache {
+    public:
+        std::shared_ptr<const Texture> get(const std::string& name);
+        size_t size() const { return textures.size(); }
+        void clear() { textures.clear(); }
+
+    private:
+        std::unordered_map<std::string, std::shared_ptr<const Texture>> textures;
+    };
+    class Scope {
+    public:
+        explicit Scope(Cache& cache);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        Cache* previous;
+    };
+
     // Textures in Side order: west, east, south, north, bottom, top.
     explicit TextureVoxelizer(const std::array<std::string, 6>& faceTextures);
 
@@ -42,5 +69,5 @@ public:
     void makeVoxel(BlockSprite& sprite, int frame, glm::ivec3 position, const Texture& texture, glm::ivec2 texel) const;
 
 private:
-    std::array<Texture, 6> faces;
+    std::array<std::shared_ptr<const Texture>, 6> faces;
 };

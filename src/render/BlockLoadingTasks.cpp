@@ -7,6 +7,7 @@
 #include "blocks/Block.h"
 #include "blocks/BlockAtlas.h"
 #include "blocks/BlockRegistry.h"
+#include "blocks/TextureVoxelizer.h"
 #include "content/Fluid.h"
 #include "content/FluidRegistry.h"
 #include "core/AssetManager.h"
@@ -77,8 +78,14 @@ std::shared_ptr<Material> makeIconMaterial(GraphicsContext* context, Vk::Command
 } // namespace
 
 void BlockLoadingTasks::addLoadingTasks(BlockRegistry& registry, std::vector<Task>& tasks) {
+    // Blocks share many face textures: each is decoded once for all the blocks' tasks, and let go
+    // with the palette's task, which follows them.
+    auto textures = std::make_shared<TextureVoxelizer::Cache>();
     registry.forEachBlock([&](Block& block) {
-        tasks.push_back([&registry, &block](std::atomic<uint32_t>& progress) { loadBlock(registry, block, progress); });
+        tasks.push_back([&registry, &block, textures](std::atomic<uint32_t>& progress) {
+            TextureVoxelizer::Scope sharing(*textures);
+            loadBlock(registry, block, progress);
+        });
     });
     fluidRegistry.forEachFluid([&](Fluid* fluid) {
         tasks.push_back([fluid](std::atomic<uint32_t>& progress) {
@@ -87,7 +94,10 @@ void BlockLoadingTasks::addLoadingTasks(BlockRegistry& registry, std::vector<Tas
         });
     });
     BlockAtlas* atlas = &registry.getAtlas();
-    tasks.push_back([atlas](std::atomic<uint32_t>& progress) { loadVoxelPalette(*atlas, progress); });
+    tasks.push_back([atlas, textures](std::atomic<uint32_t>& progress) {
+        textures->clear();
+        loadVoxelPalette(*atlas, progress);
+    });
 }
 
 void BlockLoadingTasks::loadBlock(BlockRegistry& registry, Block& block, std::atomic<uint32_t>& progress) {

@@ -27,7 +27,9 @@ public:
     using Task = std::function<void(std::atomic<uint32_t>& progress)>;
 
     // One task per block in registration order, then the fluids' tasks, then
-    // the atlas upload.
+    // the atlas upload. The tasks run one at a time, in order (the atlas
+    // takes the blocks' sprites in turn; the block tasks share one cache of
+    // face textures, which the atlas task lets go).
     static void addLoadingTasks(BlockRegistry& registry, std::vector<Task>& tasks);
 
     // The block's sprites go into the registry's atlas; its 8 × 8 icon becomes

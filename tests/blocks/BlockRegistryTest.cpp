@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,16 +11,20 @@
 #include "blocks/AirBlock.h"
 #include "blocks/BasicBlock.h"
 #include "blocks/BlockRegistry.h"
+#include "blocks/BlockAtlas.h"
 #include "blocks/BlockSprite.h"
+#include "blocks/TextureVoxelizer.h"
 #include "blocks/SpriteBlock.h"
 #include "blocks/kinds/Slab.h"
 #include "blocks/kinds/Stairs.h"
 #include "core/AssetManager.h"
 #include "core/Bitmap.h"
+#include "core/VoxelSprite.h"
 #include "content/FluidRegistry.h"
 #include "items/BlockItem.h"
 #include "items/ItemRegistry.h"
 #include "items/ItemStack.h"
+#include "support/BuildPaths.h"
 #include "support/TestUtil.h"
 #include "support/EmptyWorld.h"
 
@@ -281,6 +286,59 @@ TEST_F(BlockRegistryTest, TheServerSessionLoadsCollisionBoxesWithoutWindowOrGPU)
                                      BoundingBox<fixed>(0, 0, fixed(0.25), 1, 1, fixed(0.75))));
     EXPECT_FALSE(half.isIntersectedBy(world, Block::Position(0, 0, 0),
                                       BoundingBox<fixed>(0, 0, fixed(0.5), 1, 1, 1)));
+
+    unsetenv("KELMORVANE_ASSETS_DIR");
+    assets = AssetManager();
+}
+
+TEST_F(BlockRegistryTest, BlocksLoadedWithSharedTexturesLookAsWhenEachLoadsItsOwn) {
+    setenv("KELMORVANE_ASSETS_DIR", KELMORVANE_GENERATED_ASSETS, 1);
+    assets.init();
+    // Blocks that share face textures: the stones, clay and their slabs and stairs.
+    std::vector<SpriteBlock*> blocks;
+    blockRegistry.forEachBlock([&](Block& block) {
+        if (block.getName().starts_with("main:stone") || block.getName().starts_with("main:clay"))
+            if (auto* sprite = dynamic_cast<SpriteBlock*>(&block)) blocks.push_back(sprite);
+    });
+    ASSERT_GE(blocks.size(), 6u);
+
+    struct Looks {
+        BlockAtlas atlas;
+        std::vector<std::vector<uint8_t>> icons;
+        std::vector<VoxelSprite> iconSprites;
+        std::vector<std::vector<uint32_t>> spriteIds;
+        std::vector<std::vector<BoundingBox<double>>> boxes;
+    };
+    auto load = [&](Looks& looks) {
+        for (SpriteBlock* block : blocks) {
+            Bitmap icon(glm::uvec2(8, 8));
+            VoxelSprite iconSprite(glm::ivec3(8));
+            block->loadBlockSprites(looks.atlas, icon, iconSprite);
+            looks.icons.emplace_back(icon.data(), icon.data() + 8 * 8 * 4);
+            looks.iconSprites.push_back(iconSprite);
+            looks.spriteIds.push_back(block->getSpriteIds());
+            for (size_t state = 0; state < block->getSpriteIds().size(); ++state)
+                looks.boxes.push_back(block->getStateBoxes(static_cast<uint8_t>(state)));
+        }
+    };
+    Looks own, shared;
+    load(own);
+    TextureVoxelizer::Cache textures;
+    {
+        TextureVoxelizer::Scope sharing(textures);
+        load(shared);
+    }
+    EXPECT_LT(textures.size(), blocks.size() * 6) << "the blocks share textures";
+    EXPECT_EQ(shared.icons, own.icons);
+    EXPECT_TRUE(shared.iconSprites == own.iconSprites);
+    EXPECT_EQ(shared.spriteIds, own.spriteIds);
+    EXPECT_EQ(shared.boxes, own.boxes);
+    EXPECT_TRUE(shared.atlas.getNodes() == own.atlas.getNodes());
+    EXPECT_TRUE(shared.atlas.getPalette() == own.atlas.getPalette());
+    EXPECT_EQ(shared.atlas.getNodeSamples().size(), own.atlas.getNodeSamples().size());
+    EXPECT_EQ(std::memcmp(shared.atlas.getNodeSamples().data(), own.atlas.getNodeSamples().data(),
+                          own.atlas.getNodeSamples().size() * sizeof(BlockAtlas::NodeSample)),
+              0);
 
     unsetenv("KELMORVANE_ASSETS_DIR");
     assets = AssetManager();

@@ -156,6 +156,53 @@ TEST(TextureVoxelizerTest, RowsWrapAroundImagesOfOtherHeights) {
     EXPECT_EQ(two.frames[1].colorMap.at(0, 3, 1), texel(0, 4, (6 + 8) % 12));
 }
 
+TEST(TextureVoxelizerTest, ACacheScopeLoadsEachTextureOnceForEveryVoxelizerOnItsThread) {
+    testutil::AssetFixture tree;
+    writeFaces(tree);
+    testutil::LogCapture log;
+    TextureVoxelizer::Cache cache;
+    std::array<std::string, 6> missing;
+    missing.fill("nothing");
+    {
+        TextureVoxelizer::Scope sharing(cache);
+        BlockSprite first;
+        TextureVoxelizer(faces()).makeBox(first, BoundingBox<int>(0, 0, 0, 8, 8, 8));
+        EXPECT_EQ(first.frames[0].colorMap.at(0, 3, 5), texel(0, 4, 2));
+        EXPECT_EQ(cache.size(), 6u);
+        // Six faces of one missing name: one load, one warning.
+        BlockSprite checkered;
+        TextureVoxelizer(missing).makeBox(checkered, BoundingBox<int>(0, 0, 0, 8, 8, 8));
+        EXPECT_EQ(checkered.frames[0].colorMap.at(0, 7, 7), (RGBABytes{255, 255, 255, 255}));
+        EXPECT_EQ(cache.size(), 7u);
+        EXPECT_EQ(log.with("the default bitmap will be used").size(), 1u);
+    }
+
+    // A changed file is not read again while the cache is in use...
+    writeTexture(tree, "blocktex/west.png", 40, 8);
+    BlockSprite cached, fresh;
+    {
+        TextureVoxelizer::Scope sharing(cache);
+        TextureVoxelizer::Cache other;
+        {
+            TextureVoxelizer::Scope inner(other);
+            BlockSprite innerSprite;
+            TextureVoxelizer(faces()).makeBox(innerSprite, BoundingBox<int>(0, 0, 0, 8, 8, 8));
+            EXPECT_EQ(innerSprite.frames[0].colorMap.at(0, 3, 5), (RGBABytes{40, 4, 2, 255})) << "the inner scope's cache";
+            EXPECT_EQ(other.size(), 6u);
+        }
+        // ...and the outer scope's cache is back in use once the inner scope closes.
+        TextureVoxelizer(faces()).makeBox(cached, BoundingBox<int>(0, 0, 0, 8, 8, 8));
+        EXPECT_EQ(cache.size(), 7u);
+    }
+    EXPECT_EQ(cached.frames[0].colorMap.at(0, 3, 5), texel(0, 4, 2));
+    // With no scope open, a voxelizer reads its files itself, once per face.
+    TextureVoxelizer(faces()).makeBox(fresh, BoundingBox<int>(0, 0, 0, 8, 8, 8));
+    EXPECT_EQ(fresh.frames[0].colorMap.at(0, 3, 5), (RGBABytes{40, 4, 2, 255}));
+    BlockSprite checkered;
+    TextureVoxelizer(missing).makeBox(checkered, BoundingBox<int>(0, 0, 0, 8, 8, 8));
+    EXPECT_EQ(log.with("the default bitmap will be used").size(), 1u + 6u);
+}
+
 TEST(TextureVoxelizerDeathTest, NarrowColourTexturesAndBoxesOutsideTheBlockAreFatal) {
     testutil::AssetFixture tree;
     std::filesystem::create_directories(tree.path("blocktex"));
