@@ -279,12 +279,17 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     ASSERT_TRUE(shot);
     EXPECT_TRUE(showsCrosshair(*shot, 120, 215)) << middleOf(*shot);
     x.pressKey(window, XK_Return);
-    x.countFrames(window, 3);
-    shot = shoot(x, window);
-    ASSERT_TRUE(shot);
+    // The host answers within its own steps: screenshots until the echo and the answer show.
     const glm::ivec2 chatLines{20, gui.y - 52 - 30};
-    EXPECT_GT(shot->count(chatLines, {175, 30}, glm::vec4(ChatColor::cmdEcho, 1)), 0);
-    EXPECT_GT(shot->count(chatLines, {175, 30}, glm::vec4(ChatColor::error, 1)), 0);
+    int echoed = 0, answered = 0;
+    EXPECT_TRUE(waitFor([&] {
+        shot = shoot(x, window);
+        if (!shot) return false;
+        echoed = shot->count(chatLines, {175, 30}, glm::vec4(ChatColor::cmdEcho, 1));
+        answered = shot->count(chatLines, {175, 30}, glm::vec4(ChatColor::error, 1));
+        return echoed > 0 && answered > 0;
+    })) << "echo " << echoed << ", answer " << answered;
+    ASSERT_TRUE(shot);
     EXPECT_TRUE(showsCrosshair(*shot, 200, 255)) << middleOf(*shot);
 
     // F4 hides the crosshair and the hot bar.
