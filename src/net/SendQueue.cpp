@@ -10,8 +10,6 @@ namespace send_queue_detail {
 
 // The pieces handed to one write at most (a payload to compress takes two).
 constexpr size_t maxPieces = 64;
-// The bytes of a new block fetched for writing when it is taken.
-constexpr size_t prefetchLead = SendQueue::prefetchDistance;
 
 void freeBlock(SendQueue::Block* block) {
     block->~Block();
@@ -144,7 +142,7 @@ void SendQueue::put(const uint8_t* data, size_t size) {
         if (blocks.empty() || blocks.back()->size == capacity) {
             blocks.push_back(pool->take());
             // The first lines, before the ones each frame fetches ahead.
-            for (size_t at = 0; at < send_queue_detail::prefetchLead && at < capacity; at += 64)
+            for (size_t at = 0; at < prefetchDistance && at < capacity; at += 64)
                 prefetchForWrite(blocks.back()->data() + at);
         }
         Block* block = blocks.back();
