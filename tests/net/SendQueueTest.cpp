@@ -136,7 +136,8 @@ TEST(SendQueueTest, ARandomMixComesOutAsFramedOneByOne) {
             items.push_back({Item::Deferred, 257 + random() % 3000});
         }
     }
-    for (size_t block : {size_t(1), size_t(5), size_t(64), size_t(4096)}) {
+    // The largest claims the lines ahead of its frames a span at a time.
+    for (size_t block : {size_t(1), size_t(5), size_t(64), size_t(4096), SendQueue::defaultBlockSize}) {
         for (size_t batch : {size_t(3), size_t(1000)}) {
             SendQueue::Pool pool(block, 4);
             SendQueue queue(pool);
