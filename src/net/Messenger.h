@@ -186,7 +186,7 @@ private:
     SendQueue::Pool pool{SendQueue::defaultBlockSize, maxPendingBytes / SendQueue::defaultBlockSize,
                          &SendQueue::Reserve::shared()};
     // Frames not yet written, in order; the sender thread takes them all at once.
-    SendQueue pending{pool};
+    SendQueue pending{pool, SendQueue::Lines::ClaimedAhead};
     bool active = true;
     bool threadWaiting = false;
     bool closeRequested = false;

@@ -123,7 +123,7 @@ size_t SendQueue::Pool::madeCount() {
     return made;
 }
 
-SendQueue::SendQueue(Pool& pool) : pool(&pool) {}
+SendQueue::SendQueue(Pool& pool, Lines lines) : pool(&pool), claiming(lines == Lines::ClaimedAhead) {}
 
 SendQueue::~SendQueue() { clear(); }
 

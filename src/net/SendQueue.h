@@ -93,7 +93,12 @@ public:
         size_t made = 0;
     };
 
-    explicit SendQueue(Pool& pool);
+    // How frames are written into the last block: line by line as they come,
+    // or into lines claimed a span at a time ahead of them, for a queue whose
+    // writers take a lock after each frame (see claimAhead).
+    enum class Lines { AsWritten, ClaimedAhead };
+
+    explicit SendQueue(Pool& pool, Lines lines = Lines::AsWritten);
     ~SendQueue();
     SendQueue(const SendQueue&) = delete;
     SendQueue& operator=(const SendQueue&) = delete;
@@ -165,7 +170,7 @@ private:
         if (pool->getBlockSize() - at < count) return nullptr;
         block->size = at + count;
         bytes += count;
-        if (block->size > claimed) claimAhead(block, at);
+        if (claiming && block->size > claimed) claimAhead(block, at);
         return block->data() + at;
     }
     // A frame that does not fit the last block: copied across blocks.
@@ -182,6 +187,8 @@ private:
     void put(const uint8_t* data, size_t size);
 
     Pool* pool;
+    // Stays with the queue when its contents are swapped.
+    const bool claiming;
     std::vector<Block*> blocks;
     std::vector<Deferred> deferred;
     // Where the last block's unclaimed lines start (`claimedAll`: none left).
