@@ -11,11 +11,11 @@ void SendLock::lockContended() {
 #if defined(__x86_64__)
             __builtin_ia32_pause();
 #endif
-        } else if (tries < 256) {
-            std::this_thread::yield();
         } else {
-            // A holder that lost its core: sleep instead of spinning on.
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            // The holder lost its core. A short sleep lets it run and wakes
+            // in time; a yield would hand a busy core to some other thread
+            // for a whole time slice.
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     }
 }

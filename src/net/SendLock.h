@@ -3,7 +3,7 @@
 // and taken far more often than contended. One exchange takes it and a plain
 // store gives it back, where a mutex's release is a second exchange that
 // waits for the frame's stores. A thread that finds it held spins a little,
-// then gives up its core between tries.
+// then sleeps briefly between tries.
 #include <atomic>
 
 class SendLock {

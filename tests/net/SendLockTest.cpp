@@ -54,7 +54,7 @@ TEST(SendLockTest, WaitersOutlastALongHold) {
             ++turns;
         });
     }
-    // Long enough for each waiter to spin, yield and sleep; nobody got in.
+    // Long enough for each waiter to spin, then sleep; nobody got in.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(turns, 0);
     lock.unlock();
