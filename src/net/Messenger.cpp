@@ -43,7 +43,7 @@ Messenger::~Messenger() {
 void Messenger::disconnect() {
     stopping.store(true);
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<SendLock> guard(lock);
         if (!active) return;
         active = false;
     }
@@ -56,7 +56,7 @@ void Messenger::disconnect() {
     closeSocket(socket);
     socket = invalidSocket;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<SendLock> guard(lock);
         pending.clear();
     }
     pool.trim(0);
@@ -122,7 +122,7 @@ void Messenger::sendUnframed(std::vector<uint8_t> bytes) {
 void Messenger::closeAfterQueuedWrites() {
     if (output) return;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<SendLock> guard(lock);
         if (!active || closeRequested) return;
         // What this thread sent while corked goes out before the end.
         if (corkedHere()) flushCorkedLocked();
@@ -144,7 +144,7 @@ bool Messenger::uncorkWithoutWaking() {
     if (!corkedHere()) return false;
     corkOwner.store(std::thread::id(), std::memory_order_relaxed);
     if (corked.empty()) return false;
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<SendLock> guard(lock);
     return flushCorkedLocked();
 }
 
@@ -175,8 +175,7 @@ bool Messenger::flushCorkedLocked() {
     return threadWaiting && wasEmpty;
 }
 
-bool Messenger::overLimitLocked(size_t more) {
-    if (pending.size() + more <= pendingLimit) return false;
+bool Messenger::giveUpOverLimitLocked() {
     // The peer reads slower than it is sent to: give the connection up.
     Log::error(formatString("Connection to $+ closed: more than $+ bytes waited to be sent.",
                             getSocketRemoteAddr(socket), pendingLimit));
@@ -189,7 +188,7 @@ bool Messenger::overLimitLocked(size_t more) {
 
 bool Messenger::dropCorkedOverLimit(size_t more) {
     if (corked.size() + more <= pendingLimit) return false;
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<SendLock> guard(lock);
     if (active) overLimitLocked(corked.size() + more);
     corked.clear();
     return true;
@@ -221,7 +220,7 @@ void Messenger::queue(uint8_t typeByte, bool framed, const uint8_t* head, size_t
     }
     bool wake;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<SendLock> guard(lock);
         if (!active || !connected.load() || closeRequested) return;
         if (overLimitLocked(more)) return;
         // Only the first bytes after the thread emptied the queue need a wake-up.
@@ -241,7 +240,7 @@ void Messenger::queueDeferred(Protocol::MessageType type, std::vector<uint8_t>&&
     }
     bool wake;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<SendLock> guard(lock);
         if (!active || !connected.load() || closeRequested) return;
         if (overLimitLocked(more)) return;
         const bool wasEmpty = pending.empty();
@@ -264,7 +263,7 @@ void Messenger::threadMain() {
             since = now;
         }
         {
-            std::unique_lock<std::mutex> guard(lock);
+            std::unique_lock<SendLock> guard(lock);
             threadWaiting = true;
             auto ready = [this] { return !active || !pending.empty() || closeRequested; };
             if (!wakeUp.wait_for(guard, messenger_detail::quietTime, ready)) {
@@ -309,7 +308,7 @@ void Messenger::threadMain() {
 void Messenger::onBroken() {
     connected.store(false);
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<SendLock> guard(lock);
         pending.clear();
     }
     shutdownSocket(socket);

@@ -25,6 +25,7 @@
 #include "core/BoundingBox.h"
 #include "core/cint.h"
 #include "net/Protocol.h"
+#include "net/SendLock.h"
 #include "net/SendQueue.h"
 #include "serial/SerialCodec.h"
 
@@ -151,7 +152,9 @@ private:
     bool corkedHere() const { return corkOwner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     // Past the pending limit with `more` bytes: true, and the connection is
     // given up (logged). Under the lock.
-    bool overLimitLocked(size_t more);
+    bool overLimitLocked(size_t more) { return pending.size() + more > pendingLimit && giveUpOverLimitLocked(); }
+    // Gives the connection up as over its limit; true.
+    bool giveUpOverLimitLocked();
     // On the corking thread: when `more` bytes would take what it gathered
     // past the limit, the connection is given up as over its limit, the
     // gathered bytes are dropped, and true is returned.
@@ -173,15 +176,17 @@ private:
     uint64_t socket;
     std::atomic<bool> connected{true};
     std::atomic<bool> stopping{false};
-    std::mutex lock;
-    std::condition_variable wakeUp;
+    // Held for each message queued; the sender thread's waits go through
+    // `wakeUp`, which works with any lock.
+    SendLock lock;
+    std::condition_variable_any wakeUp;
     // The blocks every queue below takes and gives back; it keeps at most
     // as many spare as the default pending limit fills, and shares the rest
     // with other connections through the process's reserve.
     SendQueue::Pool pool{SendQueue::defaultBlockSize, maxPendingBytes / SendQueue::defaultBlockSize,
                          &SendQueue::Reserve::shared()};
     // Frames not yet written, in order; the sender thread takes them all at once.
-    SendQueue pending{pool};
+    SendQueue pending{pool, SendQueue::Lines::ClaimedAhead};
     bool active = true;
     bool threadWaiting = false;
     bool closeRequested = false;

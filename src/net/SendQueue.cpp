@@ -123,7 +123,7 @@ size_t SendQueue::Pool::madeCount() {
     return made;
 }
 
-SendQueue::SendQueue(Pool& pool) : pool(&pool) {}
+SendQueue::SendQueue(Pool& pool, Lines lines) : pool(&pool), claiming(lines == Lines::ClaimedAhead) {}
 
 SendQueue::~SendQueue() { clear(); }
 
@@ -132,6 +132,7 @@ void SendQueue::clear() {
         if (block) pool->give(block);
     blocks.clear();
     deferred.clear();
+    claimed = 0;
     bytes = 0;
     deferredBytes = 0;
 }
@@ -141,9 +142,7 @@ void SendQueue::put(const uint8_t* data, size_t size) {
     while (size > 0) {
         if (blocks.empty() || blocks.back()->size == capacity) {
             blocks.push_back(pool->take());
-            // The first lines, before the ones each frame fetches ahead.
-            for (size_t at = 0; at < prefetchDistance && at < capacity; at += 64)
-                prefetchForWrite(blocks.back()->data() + at);
+            claimed = 0;
         }
         Block* block = blocks.back();
         const size_t count = std::min(size, capacity - block->size);
@@ -153,6 +152,14 @@ void SendQueue::put(const uint8_t* data, size_t size) {
         data += count;
         size -= count;
     }
+}
+
+void SendQueue::claimAhead(Block* block, size_t from) {
+    const size_t capacity = pool->getBlockSize();
+    const size_t start = std::max(claimed, from);
+    const size_t end = std::min(capacity, start + claimSpan);
+    if (end > start) std::memset(block->data() + start, 0, end - start);
+    claimed = end == capacity ? claimedAll : end;
 }
 
 void SendQueue::append(const uint8_t* data, size_t size) { put(data, size); }
@@ -176,6 +183,7 @@ void SendQueue::swap(SendQueue& other) {
     std::swap(pool, other.pool);
     blocks.swap(other.blocks);
     deferred.swap(other.deferred);
+    std::swap(claimed, other.claimed);
     std::swap(bytes, other.bytes);
     std::swap(deferredBytes, other.deferredBytes);
 }
@@ -194,6 +202,7 @@ void SendQueue::splice(SendQueue& other) {
         for (Block* block : other.blocks) put(block->data(), block->size);
     } else {
         blocks.insert(blocks.end(), other.blocks.begin(), other.blocks.end());
+        claimed = other.claimed;
         bytes += other.bytes;
         other.blocks.clear();
     }

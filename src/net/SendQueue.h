@@ -24,8 +24,9 @@ public:
     };
     // The block size a connection uses.
     static constexpr size_t defaultBlockSize = 64 * 1024;
-    // How far ahead of the last frame a block's lines are fetched for writing.
-    static constexpr size_t prefetchDistance = 512;
+    // The last block's lines are claimed (cleared in one bulk store) this
+    // many bytes at a time, as the frames reach them.
+    static constexpr size_t claimSpan = 16 * 1024;
 
     // Spare blocks that pools of one block size share: what a pool gives up
     // beyond its own keep waits here, up to a cap, for any pool to take, so
@@ -92,7 +93,12 @@ public:
         size_t made = 0;
     };
 
-    explicit SendQueue(Pool& pool);
+    // How frames are written into the last block: line by line as they come,
+    // or into lines claimed a span at a time ahead of them, for a queue whose
+    // writers take a lock after each frame (see claimAhead).
+    enum class Lines { AsWritten, ClaimedAhead };
+
+    explicit SendQueue(Pool& pool, Lines lines = Lines::AsWritten);
     ~SendQueue();
     SendQueue(const SendQueue&) = delete;
     SendQueue& operator=(const SendQueue&) = delete;
@@ -160,38 +166,34 @@ private:
     uint8_t* reserve(size_t count) {
         if (blocks.empty()) return nullptr;
         Block* block = blocks.back();
-        if (pool->getBlockSize() - block->size < count) return nullptr;
-        uint8_t* out = block->data() + block->size;
-        block->size += count;
+        const size_t at = block->size;
+        if (pool->getBlockSize() - at < count) return nullptr;
+        block->size = at + count;
         bytes += count;
-        prefetchAhead(block);
-        return out;
+        if (claiming && block->size > claimed) claimAhead(block, at);
+        return block->data() + at;
     }
     // A frame that does not fit the last block: copied across blocks.
     void appendFrameAcrossBlocks(uint8_t typeByte, const uint8_t* head, size_t headLength, const uint8_t* rest,
                                  size_t restLength);
-    // Asks for the cache line at `at` to be owned for writing.
-    static void prefetchForWrite(const uint8_t* at) {
-#if defined(__x86_64__)
-        // A compiler's own prefetch on plain x86-64 only reads the line.
-        asm volatile("prefetchw %0" : : "m"(*at));
-#else
-        __builtin_prefetch(at, 1);
-#endif
-    }
-    // A recycled block was last read on the sending thread's core: the lines
-    // of the next frames are fetched for writing ahead of them, so that
-    // the caller's lock after each frame does not wait on their stores.
-    void prefetchAhead(Block* block) {
-        if (block->size + prefetchDistance < pool->getBlockSize())
-            prefetchForWrite(block->data() + block->size + prefetchDistance);
-    }
+    // A block waiting for reuse, or a fresh one, is far from this core's
+    // cache: frame by frame, each of its lines would be fetched on its own
+    // while the caller's lock after the frame waits on the stores. A span of
+    // the last block from the first unclaimed byte at or after `from` (where
+    // the unwritten bytes start) is cleared at once instead, so that this
+    // frame and the ones after it write to owned lines.
+    void claimAhead(Block* block, size_t from);
     // Copies into the last block, taking more as they fill.
     void put(const uint8_t* data, size_t size);
 
     Pool* pool;
+    // Stays with the queue when its contents are swapped.
+    const bool claiming;
     std::vector<Block*> blocks;
     std::vector<Deferred> deferred;
+    // Where the last block's unclaimed lines start (`claimedAll`: none left).
+    size_t claimed = 0;
+    static constexpr size_t claimedAll = SIZE_MAX / 2;
     size_t bytes = 0;
     size_t deferredBytes = 0;
 };

@@ -561,6 +561,66 @@ TEST(MessengerTest, ALongStreamThroughRecycledBlocksArrivesWhole) {
     pair.server = invalidSocket;
 }
 
+// Threads sending to one connection at once, one of them corking now and
+// then, each with entity messages and payloads the sender thread compresses:
+// every frame arrives whole, and each thread's messages in the order it sent them.
+TEST(MessengerTest, ThreadsSendingAtOnceEachKeepTheirOrder) {
+    Pair pair;
+    auto messenger = std::make_shared<Messenger>(pair.server);
+    constexpr uint64_t threads = 4, perThread = 20000;
+    // Message `i` of thread `t` carries the key t << 32 | i first.
+    auto isLarge = [](uint64_t i) { return i % 97 == 7; };
+    auto payloadOf = [&](uint64_t key) {
+        Bytes bytes(isLarge(key & 0xFFFFFFFF) ? 3000 : 8 + key % 90);
+        for (int b = 0; b < 8; ++b) bytes[b] = static_cast<uint8_t>(key >> (8 * b));
+        for (size_t k = 8; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(key + k / 64);
+        return bytes;
+    };
+    // What arrived wrong first, as text; empty when nothing did.
+    std::string wrong;
+    std::thread reader([&] {
+        uint64_t next[threads] = {};
+        for (uint64_t n = 0; n < threads * perThread; ++n) {
+            Protocol::MessageType type;
+            Bytes payload;
+            if (Frame::read(pair.client, type, payload) != Frame::ReadResult::Ok || payload.size() < 8) {
+                wrong = "frame " + std::to_string(n) + " unreadable";
+                return;
+            }
+            uint64_t key = 0;
+            for (int b = 0; b < 8; ++b) key |= uint64_t(payload[b]) << (8 * b);
+            const uint64_t t = key >> 32, i = key & 0xFFFFFFFF;
+            if (t >= threads || i != next[t] || payload != payloadOf(key) ||
+                type != (isLarge(i) ? Type::Chat : Type::EntityMessage)) {
+                wrong = "frame " + std::to_string(n) + " (thread " + std::to_string(t) + ", message " +
+                        std::to_string(i) + ")";
+                return;
+            }
+            ++next[t];
+        }
+    });
+    std::vector<std::thread> senders;
+    for (uint64_t t = 0; t < threads; ++t) {
+        senders.emplace_back([&, t] {
+            for (uint64_t i = 0; i < perThread; ++i) {
+                if (t == threads - 1 && i % 1000 == 100) messenger->cork();
+                const Bytes payload = payloadOf(t << 32 | i);
+                if (isLarge(i))
+                    messenger->sendRaw(Type::Chat, payload.data(), payload.size());
+                else
+                    messenger->sendEntityMessage(t << 32 | i, payload.data() + 8, payload.size() - 8);
+                if (t == threads - 1 && i % 1000 == 600) messenger->uncork();
+            }
+        });
+    }
+    for (std::thread& sender : senders) sender.join();
+    reader.join();
+    EXPECT_EQ(wrong, "");
+    EXPECT_TRUE(messenger->isConnected());
+    messenger->disconnect();
+    pair.server = invalidSocket;
+}
+
 // The pending limit met by small frames partway through a block. Corked, the
 // frame that passes it gives the connection up and nothing gathered is sent;
 // straight, with a peer that reads nothing more after the first frame, what

@@ -136,13 +136,18 @@ TEST(SendQueueTest, ARandomMixComesOutAsFramedOneByOne) {
             items.push_back({Item::Deferred, 257 + random() % 3000});
         }
     }
-    for (size_t block : {size_t(1), size_t(5), size_t(64), size_t(4096)}) {
-        for (size_t batch : {size_t(3), size_t(1000)}) {
-            SendQueue::Pool pool(block, 4);
-            SendQueue queue(pool);
-            Bytes expected;
-            appendItems(queue, items, expected);
-            EXPECT_EQ(drainAll(queue, batch), expected) << "blocks of " << block << ", writes of " << batch;
+    // With lines claimed ahead of the frames, the largest blocks take several spans.
+    for (SendQueue::Lines lines : {SendQueue::Lines::AsWritten, SendQueue::Lines::ClaimedAhead}) {
+        for (size_t block : {size_t(1), size_t(5), size_t(64), size_t(4096), SendQueue::defaultBlockSize}) {
+            for (size_t batch : {size_t(3), size_t(1000)}) {
+                SendQueue::Pool pool(block, 4);
+                SendQueue queue(pool, lines);
+                Bytes expected;
+                appendItems(queue, items, expected);
+                EXPECT_EQ(drainAll(queue, batch), expected)
+                    << "blocks of " << block << ", writes of " << batch << ", lines claimed "
+                    << (lines == SendQueue::Lines::ClaimedAhead);
+            }
         }
     }
 }
