@@ -98,6 +98,15 @@ void compressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output,
 
 size_t compressedSizeBound(size_t size) { return libdeflate_zlib_compress_bound(nullptr, size); }
 
+size_t compressInto(std::span<const uint8_t> input, uint8_t* output, int level) {
+    libdeflate_compressor* compressor = compression::codecs.compressor(level);
+    if (!compressor) crash("compressBytes: compress2 failed!");
+    size_t length = libdeflate_zlib_compress(compressor, input.data(), input.size(), output,
+                                             libdeflate_zlib_compress_bound(compressor, input.size()));
+    if (length == 0) crash("compressBytes: compress2 failed!");
+    return length;
+}
+
 bool uncompressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, size_t maxOutput) {
     return inflateBytes(input, output, maxOutput) == InflateResult::Done;
 }

@@ -12,6 +12,11 @@ void compressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output,
 // The most bytes compressBytes makes of `size` input bytes.
 size_t compressedSizeBound(size_t size);
 
+// Writes the same stream as compressBytes into `output`, which has room for
+// compressedSizeBound(input.size()) bytes, and returns its length: callers
+// that keep their own buffers allocate nothing. A failure is fatal, as there.
+size_t compressInto(std::span<const uint8_t> input, uint8_t* output, int level);
+
 // Replaces `output` with the inflated contents of the zlib stream in `input`.
 // False when the stream is corrupt, truncated or empty, or when it inflates to
 // more than `maxOutput` bytes: the caller names the largest result it accepts,

@@ -13,7 +13,7 @@ bool prepare(Protocol::MessageType type, std::vector<uint8_t>& payload, uint8_t&
     typeByte = static_cast<uint8_t>(type) & 0x7F;
     if (payload.size() > Protocol::compressionThreshold) {
         std::vector<uint8_t> compressed;
-        compressBytes(payload, compressed, 6);
+        compressBytes(payload, compressed, compressionLevel);
         if (compressed.size() < payload.size()) {
             payload = std::move(compressed);
             typeByte |= Protocol::compressedFlag;

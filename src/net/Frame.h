@@ -10,6 +10,9 @@
 
 namespace Frame {
 
+// The zlib level payloads travel at.
+constexpr int compressionLevel = 6;
+
 // Makes the payload as it travels: compressed (and `typeByte` with bit 7)
 // when it is longer than 256 bytes and compression makes it smaller. False,
 // changing nothing, when the payload is longer than a frame can carry.

@@ -71,9 +71,22 @@ bool Messenger::refuse(uint64_t length) {
 bool Messenger::sendRaw(Protocol::MessageType type, const void* data, uint64_t length) {
     if (length > Protocol::maxPayloadLength) return refuse(length);
     const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!output) {
+        // Queued from the caller's bytes: no payload of its own to make.
+        queueMessage(type, bytes, static_cast<size_t>(length));
+        return true;
+    }
     std::vector<uint8_t> payload;
     if (length) payload.assign(bytes, bytes + length);
     return send(type, std::move(payload));
+}
+
+void Messenger::queueMessage(Protocol::MessageType type, const uint8_t* payload, size_t size) {
+    if (stopping.load() || !connected.load()) return;
+    if (size > Protocol::compressionThreshold)
+        queueDeferred(type, payload, size);
+    else
+        queue(static_cast<uint8_t>(type) & 0x7F, true, payload, size);
 }
 
 bool Messenger::send(Protocol::MessageType type, std::vector<uint8_t>&& payload) {
@@ -82,19 +95,14 @@ bool Messenger::send(Protocol::MessageType type, std::vector<uint8_t>&& payload)
         output(type, std::move(payload));
         return true;
     }
-    if (stopping.load() || !connected.load()) return true;
-    if (payload.size() > Protocol::compressionThreshold)
-        queueDeferred(type, std::move(payload));
-    else
-        queue(static_cast<uint8_t>(type) & 0x7F, true, payload.data(), payload.size());
+    queueMessage(type, payload.data(), payload.size());
     return true;
 }
 
 bool Messenger::sendShared(Protocol::MessageType type, const std::vector<uint8_t>& payload) {
     if (payload.size() > Protocol::maxPayloadLength) return refuse(payload.size());
-    if (output || payload.size() > Protocol::compressionThreshold) return send(type, std::vector<uint8_t>(payload));
-    if (stopping.load() || !connected.load()) return true;
-    queue(static_cast<uint8_t>(type) & 0x7F, true, payload.data(), payload.size());
+    if (output) return send(type, std::vector<uint8_t>(payload));
+    queueMessage(type, payload.data(), payload.size());
     return true;
 }
 
@@ -231,11 +239,11 @@ void Messenger::queue(uint8_t typeByte, bool framed, const uint8_t* head, size_t
     if (wake) wakeUp.notify_one();
 }
 
-void Messenger::queueDeferred(Protocol::MessageType type, std::vector<uint8_t>&& payload) {
-    const size_t more = payload.size() + Protocol::frameHeaderSize;
+void Messenger::queueDeferred(Protocol::MessageType type, const uint8_t* payload, size_t size) {
+    const size_t more = size + Protocol::frameHeaderSize;
     if (corkedHere()) {
         if (dropCorkedOverLimit(more)) return;
-        corked.appendDeferred(type, std::move(payload));
+        corked.appendDeferred(type, payload, size);
         return;
     }
     bool wake;
@@ -244,7 +252,7 @@ void Messenger::queueDeferred(Protocol::MessageType type, std::vector<uint8_t>&&
         if (!active || !connected.load() || closeRequested) return;
         if (overLimitLocked(more)) return;
         const bool wasEmpty = pending.empty();
-        pending.appendDeferred(type, std::move(payload));
+        pending.appendDeferred(type, payload, size);
         wake = threadWaiting && wasEmpty;
     }
     if (wake) wakeUp.notify_one();

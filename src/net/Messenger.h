@@ -146,8 +146,11 @@ private:
     // The same for a payload in two parts (`rest` may be null when empty).
     void queue(uint8_t typeByte, bool framed, const uint8_t* head, size_t headLength, const uint8_t* rest,
                size_t restLength);
+    // On a socket: frames and queues the caller's bytes, or queues them for
+    // the sender thread to compress when they are long enough.
+    void queueMessage(Protocol::MessageType type, const uint8_t* payload, size_t size);
     // Queues a payload that the sender thread compresses.
-    void queueDeferred(Protocol::MessageType type, std::vector<uint8_t>&& payload);
+    void queueDeferred(Protocol::MessageType type, const uint8_t* payload, size_t size);
     // Whether the calling thread has corked this messenger.
     bool corkedHere() const { return corkOwner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     // Past the pending limit with `more` bytes: true, and the connection is

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/Compression.h"
 #include "net/Frame.h"
 
 namespace send_queue_detail {
@@ -174,9 +175,14 @@ void SendQueue::appendFrameAcrossBlocks(uint8_t typeByte, const uint8_t* head, s
     if (restLength) put(rest, restLength);
 }
 
-void SendQueue::appendDeferred(Protocol::MessageType type, std::vector<uint8_t>&& payload) {
-    deferredBytes += Protocol::frameHeaderSize + payload.size();
-    deferred.push_back({bytes, type, std::move(payload), {}});
+void SendQueue::appendDeferred(Protocol::MessageType type, const uint8_t* payload, size_t size) {
+    deferredBytes += Protocol::frameHeaderSize;
+    deferred.push_back({bytes, size, type, {}});
+    if (size == 0) return;
+    if (uint8_t* out = reserve(size))
+        std::memcpy(out, payload, size);
+    else
+        put(payload, size);
 }
 
 void SendQueue::swap(SendQueue& other) {
@@ -220,23 +226,75 @@ bool SendQueue::drain(const Writer& write, size_t batchBytes) {
     // Where the next bytes come from: a block and the offset in it, the
     // count of bytes passed, and the next payload to compress.
     size_t block = 0, offset = 0, position = 0, job = 0;
-    // Blocks and payloads before these are written and given back.
-    size_t releasedBlocks = 0, releasedJobs = 0;
+    // Blocks before this are written and given back.
+    size_t releasedBlocks = 0;
+    // Passes `count` bytes of the blocks, copying them to `into` unless null.
+    auto pass = [&](size_t count, uint8_t* into) {
+        while (count > 0) {
+            Block* current = blocks[block];
+            const size_t n = std::min(count, current->size - offset);
+            if (into) {
+                std::memcpy(into, current->data() + offset, n);
+                into += n;
+            }
+            offset += n;
+            position += n;
+            count -= n;
+            if (offset == current->size) {
+                ++block;
+                offset = 0;
+            }
+        }
+    };
     bool written = true;
     while (written && (block < blocks.size() || job < deferred.size())) {
         size_t count = 0, batch = 0;
+        // Bytes of `packed` this write uses.
+        size_t used = 0;
         while (batch < batchBytes && count + 2 <= maxPieces) {
             if (job < deferred.size() && deferred[job].at == position) {
-                Deferred& next = deferred[job++];
-                uint8_t typeByte;
-                Frame::prepare(next.type, next.payload, typeByte);
-                const size_t length = next.payload.size();
+                Deferred& next = deferred[job];
+                const size_t length = next.length;
+                const bool compress = length > Protocol::compressionThreshold;
+                const bool across = length > 0 && blocks[block]->size - offset < length;
+                const size_t room = compress ? compressedSizeBound(length) : across ? length : 0;
+                // Full: this write goes first (it holds at least the payload before).
+                if (used + room > packedRoom) break;
+                if (room && !packed) packed = std::make_unique<uint8_t[]>(packedRoom);
+                ++job;
+                const uint8_t* input = nullptr;
+                if (across) {
+                    if (!gathered) gathered = std::make_unique<uint8_t[]>(Protocol::maxPayloadLength);
+                    pass(length, gathered.get());
+                    input = gathered.get();
+                } else if (length) {
+                    input = blocks[block]->data() + offset;
+                    pass(length, nullptr);
+                }
+                uint8_t typeByte = static_cast<uint8_t>(next.type) & 0x7F;
+                const uint8_t* out = input;
+                size_t outLength = length;
+                if (compress) {
+                    uint8_t* into = packed.get() + used;
+                    const size_t size = compressInto({input, length}, into, Frame::compressionLevel);
+                    if (size < length) {
+                        out = into;
+                        outLength = size;
+                        typeByte |= Protocol::compressedFlag;
+                    }
+                }
+                if (out == input && across) {
+                    // The gathered bytes serve the next payload too: this one keeps a copy.
+                    std::memcpy(packed.get() + used, input, length);
+                    out = packed.get() + used;
+                }
+                if (out != input) used += outLength;
                 next.header[0] = typeByte;
-                next.header[1] = static_cast<uint8_t>(length);
-                next.header[2] = static_cast<uint8_t>(length >> 8);
+                next.header[1] = static_cast<uint8_t>(outLength);
+                next.header[2] = static_cast<uint8_t>(outLength >> 8);
                 pieces[count++] = {next.header, Protocol::frameHeaderSize};
-                if (length) pieces[count++] = {next.payload.data(), length};
-                batch += Protocol::frameHeaderSize + length;
+                if (outLength) pieces[count++] = {out, outLength};
+                batch += Protocol::frameHeaderSize + outLength;
                 continue;
             }
             if (block == blocks.size()) break;
@@ -259,7 +317,6 @@ bool SendQueue::drain(const Writer& write, size_t batchBytes) {
             pool->give(blocks[releasedBlocks]);
             blocks[releasedBlocks] = nullptr;
         }
-        for (; releasedJobs < job; ++releasedJobs) std::vector<uint8_t>().swap(deferred[releasedJobs].payload);
     }
     clear();
     return written;

@@ -1,7 +1,6 @@
 #pragma once
-// The bytes a connection has yet to write, in order: frames and raw bytes
-// copied into blocks of a fixed size, and payloads still to be compressed
-// at their places among them. A queue only grows by taking another block,
+// The bytes a connection has yet to write, in order: frames, raw bytes and
+// payloads still to be compressed, copied into blocks of a fixed size. A queue only grows by taking another block,
 // so queued bytes are never moved; written blocks go back to the pool of
 // spare blocks its queues share and fill again, so a busy connection writes
 // from memory it has used before instead of fresh pages.
@@ -9,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -128,8 +128,11 @@ public:
         appendFrameAcrossBlocks(typeByte, head, headLength, rest, restLength);
     }
     // Appends a payload that is compressed (when that pays) and framed only
-    // when written.
-    void appendDeferred(Protocol::MessageType type, std::vector<uint8_t>&& payload);
+    // when written; its bytes wait in the blocks like any others.
+    void appendDeferred(Protocol::MessageType type, const uint8_t* payload, size_t size);
+    void appendDeferred(Protocol::MessageType type, const std::vector<uint8_t>& payload) {
+        appendDeferred(type, payload.data(), payload.size());
+    }
     // Appends everything `other` holds, which is left empty. Its blocks
     // change hands; only a small remainder that fits this queue's last block
     // is copied.
@@ -144,21 +147,25 @@ public:
     void clear();
 
     // Hands everything queued to `write`, in order, in calls of about
-    // `batchBytes` bytes each (payloads compressed and framed as they come);
-    // each block goes back to the pool once it has been written. False when
+    // `batchBytes` bytes each (payloads compressed and framed as they come,
+    // into room the queue keeps for the next drain); each block goes back to
+    // the pool once it has been written. False when
     // a write failed: the queue is then emptied.
     using Writer = std::function<bool(const SocketPiece* pieces, size_t count)>;
     bool drain(const Writer& write, size_t batchBytes);
 
 private:
-    // A payload to compress and frame at `at`, the count of queued bytes
-    // before it.
+    // A payload to compress and frame whose `length` bytes lie in the blocks
+    // from `at`, the count of queued bytes before it.
     struct Deferred {
         size_t at;
+        size_t length;
         Protocol::MessageType type;
-        std::vector<uint8_t> payload;
         uint8_t header[Protocol::frameHeaderSize];
     };
+    // The compressed payloads of one write go here, and the payloads that
+    // travel as they are but lie across blocks.
+    static constexpr size_t packedRoom = 128 * 1024;
 
     // Room for `count` more bytes at the end of the last block, counted as
     // queued at once, for the caller to write before anything else touches
@@ -191,9 +198,15 @@ private:
     const bool claiming;
     std::vector<Block*> blocks;
     std::vector<Deferred> deferred;
+    // Stay with the queue when its contents are swapped, made at the first
+    // payload it compresses: room for one write's packed payloads, and a
+    // payload that lies across blocks gathered to be compressed.
+    std::unique_ptr<uint8_t[]> packed;
+    std::unique_ptr<uint8_t[]> gathered;
     // Where the last block's unclaimed lines start (`claimedAll`: none left).
     size_t claimed = 0;
     static constexpr size_t claimedAll = SIZE_MAX / 2;
     size_t bytes = 0;
+    // The headers of the payloads to compress.
     size_t deferredBytes = 0;
 };

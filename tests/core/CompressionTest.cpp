@@ -228,6 +228,25 @@ TEST(CompressionTest, ReusedOutputBuffersGiveTheSameResults) {
     }
 }
 
+// Into a caller's room of the size bound: the very stream compressBytes
+// makes, for bytes that shrink, bytes that do not and none, at every level
+// a caller uses; nothing is written past the room.
+TEST(CompressionTest, CompressIntoARoomWritesTheSameStream) {
+    for (const std::vector<uint8_t>& data : {textBytes(2048), randomBytes(65535), std::vector<uint8_t>()}) {
+        for (int level : {1, 6, 9}) {
+            SCOPED_TRACE(testing::Message() << data.size() << " bytes, level " << level);
+            std::vector<uint8_t> expected;
+            compressBytes(data, expected, level);
+            const size_t bound = compressedSizeBound(data.size());
+            std::vector<uint8_t> room(bound + 16, 0xEE);
+            const size_t length = compressInto(data, room.data(), level);
+            ASSERT_LE(length, bound);
+            EXPECT_EQ(std::vector<uint8_t>(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(length)), expected);
+            for (size_t i = bound; i < room.size(); ++i) ASSERT_EQ(room[i], 0xEE) << "byte " << i;
+        }
+    }
+}
+
 TEST(CompressionTest, BombAboveTheLimitFailsWithoutGrowingPastIt) {
     // 64 MiB of zeros in a stream of about 64 KiB.
     std::vector<uint8_t> packed, out;

@@ -1,5 +1,5 @@
 // The send queue's blocks: frames, raw bytes and payloads compressed late
-// come out in order whatever the block boundaries and write sizes, spliced
+// (whose bytes wait in the blocks too) come out in order whatever the block boundaries and write sizes, spliced
 // queues keep their order without copying large remainders, and written
 // blocks go back to the pool and fill again, or wait in a reserve that
 // other pools take from.
@@ -96,12 +96,12 @@ TEST(SendQueueTest, BytesComeOutInOrderWhateverTheBlockBoundaries) {
         {"payloads to compress at a block's end, inside one and last",
          {{Item::Frame, 13, 2}, {Item::Deferred, 300}, {Item::Raw, 7}, {Item::Deferred, 400}, {Item::Raw, 20},
           {Item::Deferred, 257}},
-         3},
-        {"payloads to compress only", {{Item::Deferred, 500}, {Item::Deferred, 600}}, 0},
+         63},
+        {"payloads to compress only", {{Item::Deferred, 500}, {Item::Deferred, 600}}, 69},
     };
     for (const Case& c : cases) {
         for (size_t batch : {size_t(1), size_t(7), size_t(16), size_t(1) << 20}) {
-            SendQueue::Pool pool(block, 64);
+            SendQueue::Pool pool(block, 128);
             SendQueue queue(pool);
             Bytes expected;
             appendItems(queue, c.items, expected);
@@ -118,6 +118,67 @@ TEST(SendQueueTest, BytesComeOutInOrderWhateverTheBlockBoundaries) {
             EXPECT_EQ(pool.spareCount(), c.blocks) << c.name;
         }
     }
+}
+
+// Payloads to compress lie in the blocks with the frames around them: at a
+// block's start and end, across several, empty, too short to compress, or
+// not smaller compressed (random bytes, copied out whole when they cross a
+// block). Each comes out framed as on its own through writes of odd sizes,
+// counted before as framed uncompressed, and every block goes back.
+TEST(SendQueueTest, PayloadsToCompressComeOutWholeFromTheBlocks) {
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+    } cases[] = {
+        {"a payload filling blocks exactly, then a frame", {{Item::Raw, 13}, {Item::Deferred, 2 * 64 + 3 + 48}, {Item::Frame, 5, 2}}},
+        {"a payload starting a block after a frame filling one", {{Item::Frame, 61, 30}, {Item::Deferred, 300}, {Item::Raw, 1}}},
+        {"payloads that do not shrink across blocks, mixed with frames",
+         {{Item::Frame, 7, 3}, {Item::Deferred, 301}, {Item::Frame, 40, 0}, {Item::Deferred, 511}, {Item::Raw, 9},
+          {Item::Deferred, 777}, {Item::Deferred, 1001}}},
+        {"an empty payload and ones too short to compress",
+         {{Item::Raw, 5}, {Item::Deferred, 0}, {Item::Deferred, 256}, {Item::Frame, 3, 1}, {Item::Deferred, 100},
+          {Item::Deferred, 257}}},
+        {"payloads back to back",
+         {{Item::Deferred, 1000}, {Item::Deferred, 1001}, {Item::Deferred, 1002}, {Item::Deferred, 1003}}},
+    };
+    for (const Case& c : cases) {
+        size_t framed = 0;
+        for (const Item& item : c.items) framed += item.size + (item.kind == Item::Raw ? 0 : Protocol::frameHeaderSize);
+        for (size_t block : {size_t(1), size_t(16), size_t(64), SendQueue::defaultBlockSize}) {
+            for (size_t batch : {size_t(1), size_t(7), size_t(300), size_t(1) << 20}) {
+                SendQueue::Pool pool(block, 1 << 12);
+                SendQueue queue(pool, block == 64 ? SendQueue::Lines::ClaimedAhead : SendQueue::Lines::AsWritten);
+                Bytes expected;
+                appendItems(queue, c.items, expected);
+                EXPECT_EQ(queue.size(), framed) << c.name << ", blocks of " << block;
+                const size_t blocks = queue.blockCount();
+                EXPECT_EQ(drainAll(queue, batch), expected)
+                    << c.name << ", blocks of " << block << ", writes of " << batch;
+                EXPECT_EQ(pool.spareCount(), blocks) << c.name;
+            }
+        }
+    }
+}
+
+// Payloads that fill a write's room for compressed bytes (largest ones that
+// do not shrink, and ones that do) end the write early: the next one goes
+// on from where it stopped, and what an earlier write handed over is intact.
+TEST(SendQueueTest, PayloadsBeyondOneWritesRoomGoOutInSeveral) {
+    // Payloads at even places compress, at odd ones not.
+    std::vector<Item> items;
+    for (size_t i = 0; i < 8; ++i) {
+        items.push_back({Item::Deferred, Protocol::maxPayloadLength - i});
+        items.push_back({Item::Deferred, Protocol::maxPayloadLength - 2 * i});
+        items.push_back({Item::Frame, 10, 5});
+    }
+    SendQueue::Pool pool(SendQueue::defaultBlockSize, 64);
+    SendQueue queue(pool);
+    Bytes expected;
+    appendItems(queue, items, expected);
+    size_t calls = 0;
+    EXPECT_EQ(drainAll(queue, 1 << 24, &calls), expected);
+    // Two payloads that do not shrink never share a write.
+    EXPECT_GE(calls, 8u);
 }
 
 // A long random mix through blocks of several sizes and writes of several
@@ -166,12 +227,12 @@ TEST(SendQueueTest, SplicedQueuesKeepTheirOrderAcrossBlocks) {
         {"corked bytes spanning blocks move whole",
          {{Item::Frame, 5, 2}},
          {{Item::Frame, 20, 10}, {Item::Deferred, 300}, {Item::Raw, 17}},
-         1 + 3,
+         1 + 22,
          0},
         {"a small remainder is copied into the last block", {{Item::Raw, 3}}, {{Item::Frame, 4, 1}, {Item::Raw, 2}}, 1, 1},
         {"into a full last block, blocks move", {{Item::Raw, 16}}, {{Item::Raw, 2}}, 2, 0},
-        {"into an empty queue, everything changes hands", {}, {{Item::Raw, 40}, {Item::Deferred, 500}}, 3, 0},
-        {"only payloads to compress in front", {{Item::Deferred, 300}}, {{Item::Raw, 20}, {Item::Deferred, 280}}, 2, 0},
+        {"into an empty queue, everything changes hands", {}, {{Item::Raw, 40}, {Item::Deferred, 500}}, 34, 0},
+        {"only payloads to compress in front", {{Item::Deferred, 300}}, {{Item::Raw, 20}, {Item::Deferred, 280}}, 38, 0},
         {"an empty queue joined changes nothing", {{Item::Frame, 3, 1}}, {}, 1, 0},
     };
     for (const Case& c : cases) {
@@ -230,7 +291,10 @@ TEST(SendQueueTest, WrittenBlocksGoBackToThePoolAndAreReused) {
     EXPECT_EQ(drainAll(queue, 1 << 20), Bytes(bytes.begin(), bytes.begin() + 7 * block));
 
     queue.append(bytes.data(), 3 * block);
+    // The payload to compress waits in blocks too: 16 in all, four of them spares.
     queue.appendDeferred(Type::Chat, itemBytes(2, 400, true));
+    EXPECT_EQ(queue.blockCount(), 16u);
+    EXPECT_EQ(pool.madeCount(), 25u);
     size_t calls = 0;
     EXPECT_FALSE(queue.drain(
         [&](const SocketPiece*, size_t) {
@@ -241,7 +305,7 @@ TEST(SendQueueTest, WrittenBlocksGoBackToThePoolAndAreReused) {
     EXPECT_EQ(calls, 1u);
     EXPECT_TRUE(queue.empty());
     EXPECT_EQ(pool.spareCount(), 4u);
-    EXPECT_EQ(pool.madeCount(), 13u);
+    EXPECT_EQ(pool.madeCount(), 25u);
 
     pool.trim(1);
     EXPECT_EQ(pool.spareCount(), 1u);
