@@ -60,6 +60,9 @@ public:
     // Id, start, side, operational flag, length and version.
     friend bool operator==(const Belt& a, const Belt& b);
 
+    // A motor's step reads the fields from here to the last report, kept
+    // together near the start; the end caches after them are read only by
+    // hand-offs and walks.
     uint64_t id = 0;
     Position start{0, 0, 0};
     Side side = Side::West;
@@ -70,6 +73,22 @@ public:
     std::list<Element> items;
     // Counts every change of the items.
     uint64_t version = 0;
+
+    // What the last report of the belt to its world's view carried, kept
+    // with the world's count of dropped views then: a report that matches it
+    // would change nothing in the view. Never stored.
+    struct Reported {
+        uint64_t viewDrops = ~uint64_t(0);
+        uint64_t id = 0;
+        uint64_t version = 0;
+        Position start{0, 0, 0};
+        uint32_t tick = 0;
+        uint32_t length = 0;
+        Side side = Side::West;
+        bool operational = false;
+        bool running = false;
+    };
+    mutable Reported reported;
 
     // The belt machine at the end position, as belt motors last looked it
     // up, kept with the position and the world's machine changes then; it
@@ -89,21 +108,6 @@ public:
         Belt* belt = nullptr;
     };
     EndBelt endBelt;
-    // What the last report of the belt to its world's view carried, kept
-    // with the world's count of dropped views then: a report that matches it
-    // would change nothing in the view. Never stored.
-    struct Reported {
-        uint64_t viewDrops = ~uint64_t(0);
-        uint64_t id = 0;
-        uint64_t version = 0;
-        Position start{0, 0, 0};
-        uint32_t tick = 0;
-        uint32_t length = 0;
-        Side side = Side::West;
-        bool operational = false;
-        bool running = false;
-    };
-    mutable Reported reported;
 };
 
 template <>

@@ -449,20 +449,29 @@ bool LocalWorld::setBlockAt(const Position& position, const std::string& name, u
 }
 
 bool LocalWorld::setBlockMeta(const Position& position, uint8_t meta, bool notify) {
+    auto write = [&](Chunk& chunk) {
+        glm::ivec3 cell = cellOf(position);
+        bool hadEffects = chunk.hasBlockEffects();
+        auto [id, oldMeta] = chunk.getBlockAndMeta(cell);
+        if (meta == oldMeta) return;
+        chunk.setBlockAndMeta(cell, id, meta);
+        chunk.onBlockUpdated(cell);
+        if (!chunk.getNeedsSaving()) markNeedsSaving(chunk.shared_from_this());
+        if (IChunkWindow* window = getChunkWindow(); window && !hadEffects && chunk.hasBlockEffects())
+            window->addChunkWithEffects(chunk.shared_from_this());
+        onBlockGridUpdated(position, id, meta);
+        if (notify) notifyNeighborsOf(position);
+    };
+    // A chunk somebody holds is written without a handle of its own (taking
+    // one and giving it back would change nothing); machines write their own
+    // cells' meta every step.
+    if (Chunk* held = findHeldChunkAt(cornerOf(position))) {
+        write(*held);
+        return true;
+    }
     ChunkHandle handle = requestChunk(cornerOf(position));
-    std::shared_ptr<Chunk> chunk = handle;
-    if (!chunk->isReady()) return false;
-    glm::ivec3 cell = cellOf(position);
-    bool hadEffects = chunk->hasBlockEffects();
-    auto [id, oldMeta] = chunk->getBlockAndMeta(cell);
-    if (meta == oldMeta) return true;
-    chunk->setBlockAndMeta(cell, id, meta);
-    chunk->onBlockUpdated(cell);
-    markNeedsSaving(chunk);
-    if (IChunkWindow* window = getChunkWindow(); window && !hadEffects && chunk->hasBlockEffects())
-        window->addChunkWithEffects(chunk);
-    onBlockGridUpdated(position, id, meta);
-    if (notify) notifyNeighborsOf(position);
+    if (!handle->isReady()) return false;
+    write(*handle);
     return true;
 }
 

@@ -78,6 +78,10 @@ inline Chunk* World::findHeldChunk(const Position& corner) {
     return chunk->ready.load(std::memory_order_acquire) || chunk->isReady() ? chunk : nullptr;
 }
 
+Chunk* World::findHeldChunkAt(const Position& corner) {
+    return findHeldChunk(corner);
+}
+
 inline Block* World::blockOfCell(const Chunk& chunk, const Position& position) const {
     return blockWithId(chunk.getBlockAndMeta(localOf(position)).first);
 }

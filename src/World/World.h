@@ -298,6 +298,8 @@ protected:
     // Takes the world's block-name table (replacing any earlier one): name k
     // gets id k. A name the registry does not know stands for air.
     void onBlockTableLoaded(const std::vector<std::string>& names);
+    // findHeldChunk for the derived worlds' writes.
+    Chunk* findHeldChunkAt(const Position& corner);
 
 private:
     struct ViewSlot {

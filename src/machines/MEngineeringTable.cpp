@@ -86,11 +86,11 @@ bool MEngineeringTable::haveEnoughInputItem(const ItemStack& input) {
 }
 
 bool MEngineeringTable::canMakeNext() {
-    for (const ItemStack& input : inputStacks)
-        if (!haveEnoughInputItem(input)) return false;
-    // Two inputs of one kind must be met together: walk the slots as
-    // makeNext does, on counts alone.
-    std::vector<int> counts;
+    // Walk the slots as makeNext does, on counts alone: each input must be
+    // met, and two inputs of one kind together. The counts live in a list
+    // kept between steps.
+    std::vector<int>& counts = slotCounts;
+    counts.clear();
     for (const ItemStack& stack : std::as_const(*inputStore)) counts.push_back(stack.getStackSize());
     for (const ItemStack& input : inputStacks) {
         int missing = input.getStackSize();

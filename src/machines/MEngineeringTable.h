@@ -108,6 +108,8 @@ private:
     ItemStore* rechargeStore = nullptr;
     ItemStore* inputStore = nullptr;
     ItemStore* outputStore = nullptr;
+    // canMakeNext's count per input slot.
+    std::vector<int> slotCounts;
 };
 
 // One byte; a value that names no trigger fails to decode.

@@ -111,12 +111,16 @@ public:
     // One step: each component's pre-update, the kind's update, each
     // component's post-update.
     void updateAll();
-    // Asks the cache for the lines a step reads first, ahead of the step.
+    // Asks the cache for the lines a step reads first, ahead of the step:
+    // the base's step fields, then the kind's own first fields and
+    // interfaces, which follow the base.
     void prefetchStep() const {
 #if defined(__GNUC__)
-        __builtin_prefetch(this);
-        __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
-        __builtin_prefetch(reinterpret_cast<const char*>(this) + 128);
+        const char* at = reinterpret_cast<const char*>(this);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        __builtin_prefetch(at + sizeof(Machine));
+        __builtin_prefetch(at + sizeof(Machine) + 64);
 #endif
     }
     // The same for the components a step reaches first: those with a pre- or

@@ -16,7 +16,7 @@ void AttributionComponent::attribute(const std::string& key, const Player& playe
     attributions.emplace(key, player.getName());
 }
 
-void AttributionComponent::grantAchievementFor(const std::string& key, const std::string& milestoneId,
+void AttributionComponent::grantAchievementFor(std::string_view key, const std::string& milestoneId,
                                                int achievementBit) {
     auto found = attributions.find(key);
     if (found == attributions.end()) return;

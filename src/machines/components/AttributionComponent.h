@@ -3,8 +3,10 @@
 // machine can grant them achievements later.
 //
 // State: u32 count; each key, 0x00, player name, 0x00.
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "machines/Machine.h"
 
@@ -23,13 +25,16 @@ public:
     // Keeps the first name recorded under the key.
     void attribute(const std::string& key, const Player& player);
     // Grants the achievement to the recorded player when that player is in
-    // the world; otherwise nothing, and the record stays.
-    void grantAchievementFor(const std::string& key, const std::string& milestoneId, int achievementBit);
-    const std::map<std::string, std::string>& getAttributions() const { return attributions; }
+    // the world; otherwise nothing, and the record stays. Machines call it
+    // every working step: a view of the key makes no string.
+    void grantAchievementFor(std::string_view key, const std::string& milestoneId, int achievementBit);
+    // Keys compare with views too (std::less<>).
+    using Attributions = std::map<std::string, std::string, std::less<>>;
+    const Attributions& getAttributions() const { return attributions; }
 
     void serializeState(std::vector<uint8_t>& out) override;
     void deserializeState(const uint8_t* data, size_t length) override;
 
 private:
-    std::map<std::string, std::string> attributions;
+    Attributions attributions;
 };

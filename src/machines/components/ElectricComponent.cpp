@@ -39,9 +39,18 @@ int ElectricComponent::drainEnergyFromSide(Side side, int amount) {
     return drainEnergy(amount);
 }
 
+IEnergyContainingItem* ElectricComponent::energyItemOf(const ItemStack& stack) {
+    Item* item = stack.getItem();
+    if (item != askedItem) {
+        askedItem = item;
+        askedEnergyItem = dynamic_cast<IEnergyContainingItem*>(item);
+    }
+    return askedEnergyItem;
+}
+
 void ElectricComponent::drainEnergyInto(ItemStack& stack) {
     if (energy == 0 || stack.isEmpty()) return;
-    auto* item = dynamic_cast<IEnergyContainingItem*>(stack.getItem());
+    auto* item = energyItemOf(stack);
     if (!item) return;
     energy -= item->pushEnergy(stack, energy);
 }
@@ -52,7 +61,7 @@ void ElectricComponent::rechargeBy(int amount, int cap) {
 
 void ElectricComponent::rechargeFrom(ItemStack& stack, int cap) {
     if (energy >= cap || stack.isEmpty()) return;
-    auto* item = dynamic_cast<IEnergyContainingItem*>(stack.getItem());
+    auto* item = energyItemOf(stack);
     if (item) energy += item->pullEnergy(stack, cap - energy);
 }
 

@@ -11,6 +11,8 @@
 
 class ElectricLink;
 class IElectricMachine;
+class IEnergyContainingItem;
+class Item;
 class ItemStack;
 
 class ElectricComponent : public MachineComponent {
@@ -48,7 +50,14 @@ public:
     void deserializeState(const uint8_t* data, size_t length) override;
 
 private:
+    // The stack's kind as an energy-holding item, or null.
+    IEnergyContainingItem* energyItemOf(const ItemStack& stack);
+
     int32_t energy = 0;
     uint8_t connectedSides = 0;
     IElectricMachine& electricMachine;
+    // The kind last asked about and the answer: a slot holds the same kind
+    // step after step, and the cast walks the class tree comparing names.
+    const Item* askedItem = nullptr;
+    IEnergyContainingItem* askedEnergyItem = nullptr;
 };

@@ -53,8 +53,18 @@ int FluidComponent::pullFluid(Side side, const std::string& fluid, int amount) {
     return given;
 }
 
+IFluidContainingItem* FluidComponent::fluidItemOf(const ItemStack& stack) {
+    if (stack.isEmpty()) return nullptr;
+    Item* item = stack.getItem();
+    if (item != askedItem) {
+        askedItem = item;
+        askedFluidItem = dynamic_cast<IFluidContainingItem*>(item);
+    }
+    return askedFluidItem;
+}
+
 void FluidComponent::drainInto(ItemStack& stack, const std::string& fluid) {
-    auto* item = stack.isEmpty() ? nullptr : dynamic_cast<IFluidContainingItem*>(stack.getItem());
+    auto* item = fluidItemOf(stack);
     auto found = fluids.find(fluid);
     if (!item || found == fluids.end()) return;
     int offer = std::min(fluidMachine.getMaxFluidToRelease(std::nullopt, fluid), found->second);
@@ -64,7 +74,7 @@ void FluidComponent::drainInto(ItemStack& stack, const std::string& fluid) {
 }
 
 void FluidComponent::refillFrom(ItemStack& stack) {
-    auto* item = stack.isEmpty() ? nullptr : dynamic_cast<IFluidContainingItem*>(stack.getItem());
+    auto* item = fluidItemOf(stack);
     if (!item) return;
     std::string name = item->getFluidName(stack);
     if (name.empty()) return;

@@ -14,7 +14,9 @@
 #include "core/Side.h"
 #include "machines/Machine.h"
 
+class IFluidContainingItem;
 class IFluidMachine;
+class Item;
 class ItemStack;
 
 class FluidComponent : public MachineComponent {
@@ -47,8 +49,15 @@ public:
     void deserializeState(const uint8_t* data, size_t length) override;
 
 private:
+    // The stack's kind as a fluid-holding item; null for none or an empty stack.
+    IFluidContainingItem* fluidItemOf(const ItemStack& stack);
+
     uint8_t connectedSides = 0;
     std::map<std::string, int32_t> fluids;
     std::array<std::optional<std::string>, 6> defaultFluidOnSide;
     IFluidMachine& fluidMachine;
+    // The kind last asked about and the answer: a slot holds the same kind
+    // step after step, and the cast walks the class tree comparing names.
+    const Item* askedItem = nullptr;
+    IFluidContainingItem* askedFluidItem = nullptr;
 };

@@ -69,7 +69,7 @@ TEST_F(AttributionComponentTest, RecordsTheFirstPlayerAndGrantsWhenPresent) {
     loaded.attribute("main:other", *bob);
     loaded.deserializeState(state.data(), state.size());
     EXPECT_EQ(loaded.getAttributions(),
-              (std::map<std::string, std::string>{{"main:Machine:Placed", "alice"}, {"main:other", "bob"}}));
+              (AttributionComponent::Attributions{{"main:Machine:Placed", "alice"}, {"main:other", "bob"}}));
 }
 
 } // namespace

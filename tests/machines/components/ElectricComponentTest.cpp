@@ -132,6 +132,33 @@ TEST_F(ElectricComponentTest, BatteriesFillAndEmptyTheStore) {
     EXPECT_TRUE(machine->drained.empty()) << "emptying into an item is no drain";
 }
 
+// Each call asks the stack in hand, also when the kind changes from one call
+// to the next.
+TEST_F(ElectricComponentTest, BatteriesCountByTheKindInHand) {
+    auto machine = make({0, 0, 0}, 0);
+    ElectricComponent& electric = machine->getComponent<ElectricComponent>();
+    ItemStack battery("main:battery", 1), stick("main:stick", 1);
+    testitems::battery().charge(battery).charge = 50;
+    const struct {
+        const char* what;
+        bool recharge;
+        ItemStack* stack;
+        int energy, charge;
+    } steps[] = {
+        {"a stick gives nothing", true, &stick, 0, 50},
+        {"a battery after the stick gives its charge", true, &battery, 50, 0},
+        {"a stick after the battery takes nothing", false, &stick, 50, 0},
+        {"a battery after the stick takes the store", false, &battery, 0, 50},
+        {"a stick after the battery gives nothing", true, &stick, 0, 50},
+    };
+    for (const auto& step : steps) {
+        if (step.recharge) electric.rechargeFrom(*step.stack, 100);
+        else electric.drainEnergyInto(*step.stack);
+        EXPECT_EQ(electric.getEnergy(), step.energy) << step.what;
+        EXPECT_EQ(testitems::battery().charge(battery).charge, step.charge) << step.what;
+    }
+}
+
 // Registered sides follow the machine's answers step by step; the state
 // keeps energy and sides, and a short state only the energy.
 TEST_F(ElectricComponentTest, SidesFollowTheMachineAndState) {

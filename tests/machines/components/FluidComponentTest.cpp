@@ -4,8 +4,12 @@
 
 #include "core/Async.h"
 #include "core/Log.h"
+#include "items/IFluidContainingItem.h"
+#include "items/ItemRegistry.h"
+#include "items/ItemStack.h"
 #include "machines/IFluidMachine.h"
 #include "support/MachineFixtures.h"
+#include "support/TestItems.h"
 #include "support/TestUtil.h"
 #include "support/WorldgenFixtures.h"
 
@@ -31,6 +35,16 @@ public:
     FluidComponent& fluid;
     uint8_t pipeMask = 0;
     int accept = 0, release = 0;
+};
+
+// Gives 10 of its water at a time and takes 7 back.
+class Jug : public testitems::PlainItem, public IFluidContainingItem {
+public:
+    using PlainItem::PlainItem;
+    std::string getFluidName(const ItemStack&) const override { return "main:water"; }
+    int getFluidAmount(const ItemStack&) const override { return 10; }
+    int pullFluid(ItemStack&, const std::string&, int amount) const override { return std::min(amount, 10); }
+    int pushFluid(ItemStack&, const std::string&, int amount) const override { return std::min(amount, 7); }
 };
 
 class FluidComponentTest : public ::testing::Test {
@@ -124,6 +138,35 @@ TEST_F(FluidComponentTest, StateForms) {
         EXPECT_EQ(back->fluid.getConnectedSides(), c.sides) << c.what;
         EXPECT_EQ(back->fluid.getFluids().size(), c.tanks) << c.what;
         EXPECT_EQ(back->fluid.getDefaultFluidOnSide(Side::East), c.east) << c.what;
+    }
+}
+
+// Items in the machine's slots fill and empty its tanks by their own kind,
+// also when the slot's kind changes from one call to the next.
+TEST_F(FluidComponentTest, ItemsFillAndEmptyTheTanksByTheirKind) {
+    testitems::registerTestItems();
+    itemRegistry.registerItem<Jug>("test:jug", "Jug");
+    auto tank = std::make_shared<Tank>(*world, Position(0, 0, 0));
+    tank->accept = 100;
+    tank->release = 100;
+    ItemStack jug("test:jug", 1), stick("main:stick", 1);
+    const struct {
+        const char* what;
+        bool refill;
+        ItemStack* stack;
+        int water;
+    } steps[] = {
+        {"a stick gives nothing", true, &stick, 0},
+        {"a jug after the stick gives its water", true, &jug, 10},
+        {"and again", true, &jug, 20},
+        {"a stick after the jug takes nothing", false, &stick, 20},
+        {"a jug after the stick takes its share", false, &jug, 13},
+        {"a stick after the jug gives nothing", true, &stick, 13},
+    };
+    for (const auto& step : steps) {
+        if (step.refill) tank->fluid.refillFrom(*step.stack);
+        else tank->fluid.drainInto(*step.stack, "main:water");
+        EXPECT_EQ(tank->fluid.getFluidAmount("main:water"), step.water) << step.what;
     }
 }
 
