@@ -90,15 +90,16 @@ inline Chunk* World::findReadyChunk(const Position& corner) {
         if (!chunk) return nullptr;
         recent = {corner, chunk};
     }
-    if (!chunk->ready.load(std::memory_order_acquire) && !chunk->isReady()) return nullptr;
-    if (chunk->handleCount <= 0) {
-        // What giving back its last handle does, bar counting a release: no
-        // held chunk stopped being one.
-        chunk->purgePass = housekeepingPass;
-        if (!chunk->inPurgeQueue) {
-            chunk->inPurgeQueue = true;
-            purgeQueue.push_back(chunk->shared_from_this());
-        }
+    bool readyNow = chunk->ready.load(std::memory_order_acquire);
+    if (chunk->handleCount > 0) return readyNow || chunk->isReady() ? chunk : nullptr;
+    // An unheld chunk not yet seen ready is left to the handle's way.
+    if (!readyNow) return nullptr;
+    // What giving back its last handle does, bar counting a release: no held
+    // chunk stopped being one.
+    chunk->purgePass = housekeepingPass;
+    if (!chunk->inPurgeQueue) {
+        chunk->inPurgeQueue = true;
+        purgeQueue.push_back(chunk->shared_from_this());
     }
     return chunk;
 }
