@@ -82,12 +82,34 @@ Chunk* World::findHeldChunkAt(const Position& corner) {
     return findHeldChunk(corner);
 }
 
+inline Chunk* World::findReadyChunk(const Position& corner) {
+    RecentChunk& recent = recentChunks[recentSlotOf(corner)];
+    Chunk* chunk = recent.chunk;
+    if (!chunk || recent.corner != corner) {
+        chunk = grid.peekChunk(corner);
+        if (!chunk) return nullptr;
+        recent = {corner, chunk};
+    }
+    bool readyNow = chunk->ready.load(std::memory_order_acquire);
+    if (chunk->handleCount > 0) return readyNow || chunk->isReady() ? chunk : nullptr;
+    // An unheld chunk not yet seen ready is left to the handle's way.
+    if (!readyNow) return nullptr;
+    // What giving back its last handle does, bar counting a release: no held
+    // chunk stopped being one.
+    chunk->purgePass = housekeepingPass;
+    if (!chunk->inPurgeQueue) {
+        chunk->inPurgeQueue = true;
+        purgeQueue.push_back(chunk->shared_from_this());
+    }
+    return chunk;
+}
+
 inline Block* World::blockOfCell(const Chunk& chunk, const Position& position) const {
     return blockWithId(chunk.getBlockAndMeta(localOf(position)).first);
 }
 
 Block* World::getBlockAt(const Position& position) {
-    if (Chunk* chunk = findHeldChunk(chunkCorner(position))) return blockOfCell(*chunk, position);
+    if (Chunk* chunk = findReadyChunk(chunkCorner(position))) return blockOfCell(*chunk, position);
     ChunkHandle handle = grid.requestChunk(chunkCorner(position));
     std::shared_ptr<Chunk> chunk = handle;
     if (!chunk->isReady()) return nullptr;
@@ -127,7 +149,7 @@ bool World::areChunksHeldAround(const Position& corner) {
 }
 
 std::optional<uint8_t> World::getBlockMeta(const Position& position) {
-    if (Chunk* chunk = findHeldChunk(chunkCorner(position))) return chunk->getBlockAndMeta(localOf(position)).second;
+    if (Chunk* chunk = findReadyChunk(chunkCorner(position))) return chunk->getBlockAndMeta(localOf(position)).second;
     ChunkHandle handle = grid.requestChunk(chunkCorner(position));
     std::shared_ptr<Chunk> chunk = handle;
     if (!chunk->isReady()) return std::nullopt;

@@ -408,6 +408,40 @@ TEST_F(WorldBlockTableTest, ReadsOfHeldAndUnheldChunks) {
     EXPECT_EQ(world.getBlockMeta({1, 2, 3}), 9);
 }
 
+// A ready chunk nobody holds is read where it lies: the read neither
+// requests it again nor queues it twice, yet puts its purge off as a
+// handle given back would; one still loading is asked for as before.
+TEST_F(WorldBlockTableTest, ReadsOfUnheldChunksRenewTheirPurgePass) {
+    HeldWorld world;
+    world.onBlockTableLoaded({"main:air", "test:stone", "test:dirt"});
+    auto view = std::make_unique<WorldView>(world);
+    view->setRetainBox(World::Box(-16, 0, 0, 32, 16, 16), [](Chunk&) {}, [](Chunk&) {});
+    std::shared_ptr<Chunk> ready = world.getChunk({0, 0, 0});
+    std::shared_ptr<Chunk> loading = world.getChunk({-16, 0, 0});
+    view.reset();
+    const int requests = world.requests;
+    auto queuedTimes = [&](const std::shared_ptr<Chunk>& chunk) {
+        const auto& queue = world.getPurgeQueue();
+        return std::count(queue.begin(), queue.end(), chunk);
+    };
+
+    for (int pass = 0; pass < 3; ++pass) {
+        world.housekeep();
+        EXPECT_EQ(world.getBlockAt({1, 2, 3}), stone) << pass;
+        EXPECT_EQ(world.getBlockMeta({1, 2, 3}), 9) << pass;
+        EXPECT_EQ(world.getBlockAt({-15, 2, 3}), nullptr) << pass;
+        EXPECT_EQ(ready->getPurgePass(), loading->getPurgePass()) << pass;
+        EXPECT_EQ(ready->getHandleCount(), 0) << pass;
+        EXPECT_EQ(queuedTimes(ready), 1) << pass;
+        EXPECT_EQ(queuedTimes(loading), 1) << pass;
+        EXPECT_FALSE(ready->isPurged()) << pass;
+    }
+    EXPECT_EQ(world.requests, requests);
+    world.housekeep();
+    world.housekeep();
+    EXPECT_TRUE(ready->isPurged());
+}
+
 // Cells of ready held chunks are read in one go, x fastest; cells of
 // chunks still loading, not held or not there are left out, and reading
 // them asks for nothing.
