@@ -66,15 +66,17 @@ void World::onBlockTableLoaded(const std::vector<std::string>& names) {
     }
 }
 
-inline Chunk* World::findHeldChunk(const Position& corner) {
+inline Chunk* World::findRecentChunk(const Position& corner) {
     RecentChunk& recent = recentChunks[recentSlotOf(corner)];
-    Chunk* chunk = recent.chunk;
-    if (!chunk || recent.corner != corner) {
-        chunk = grid.peekChunk(corner);
-        if (!chunk) return nullptr;
-        recent = {corner, chunk};
-    }
-    if (chunk->handleCount <= 0) return nullptr;
+    if (recent.chunk && recent.corner == corner) return recent.chunk;
+    Chunk* chunk = grid.peekChunk(corner);
+    if (chunk) recent = {corner, chunk};
+    return chunk;
+}
+
+inline Chunk* World::findHeldChunk(const Position& corner) {
+    Chunk* chunk = findRecentChunk(corner);
+    if (!chunk || chunk->handleCount <= 0) return nullptr;
     return chunk->ready.load(std::memory_order_acquire) || chunk->isReady() ? chunk : nullptr;
 }
 
@@ -83,13 +85,8 @@ Chunk* World::findHeldChunkAt(const Position& corner) {
 }
 
 inline Chunk* World::findReadyChunk(const Position& corner) {
-    RecentChunk& recent = recentChunks[recentSlotOf(corner)];
-    Chunk* chunk = recent.chunk;
-    if (!chunk || recent.corner != corner) {
-        chunk = grid.peekChunk(corner);
-        if (!chunk) return nullptr;
-        recent = {corner, chunk};
-    }
+    Chunk* chunk = findRecentChunk(corner);
+    if (!chunk) return nullptr;
     bool readyNow = chunk->ready.load(std::memory_order_acquire);
     if (chunk->handleCount > 0) return readyNow || chunk->isReady() ? chunk : nullptr;
     // An unheld chunk not yet seen ready is left to the handle's way.

@@ -315,6 +315,8 @@ private:
     // chunks found are remembered by corner (one slot each, 8 x 8 x 4
     // chunks before slots are shared) until they are purged.
     Chunk* findHeldChunk(const Position& corner);
+    // The chunk at a chunk corner, held, ready or not, through its recent slot; null when the grid has none.
+    Chunk* findRecentChunk(const Position& corner);
     // The ready chunk at a chunk corner, held or not, else null (nothing is
     // loaded). An unheld one is kept off the next purge as taking a handle
     // and giving it back would keep it, without walking the grid for one.
