@@ -88,12 +88,8 @@ InflateResult classifyOverflow(libdeflate_decompressor* decompressor, std::span<
 } // namespace compression
 
 void compressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, int level) {
-    libdeflate_compressor* compressor = compression::codecs.compressor(level);
-    if (!compressor) crash("compressBytes: compress2 failed!");
-    output.resize(libdeflate_zlib_compress_bound(compressor, input.size()));
-    size_t length = libdeflate_zlib_compress(compressor, input.data(), input.size(), output.data(), output.size());
-    if (length == 0) crash("compressBytes: compress2 failed!");
-    output.resize(length);
+    output.resize(compressedSizeBound(input.size()));
+    output.resize(compressInto(input, output.data(), level));
 }
 
 size_t compressedSizeBound(size_t size) { return libdeflate_zlib_compress_bound(nullptr, size); }
