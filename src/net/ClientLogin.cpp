@@ -77,8 +77,11 @@ LoginOutcome connectToServer(const std::string& address, Authenticator& authenti
     if (socket == invalidSocket) return message("Could not connect", error);
     Protocol::GreetingHeader hello(Protocol::ClientGreetingCode::Login);
     Protocol::GreetingHeader answer;
-    if (!writeSocket(socket, reinterpret_cast<const char*>(&hello), sizeof hello) ||
-        !authenticator.sendGreetingPayload(socket) || !readValue(socket, answer)) {
+    // A server that refuses at the greeting's header (another build) answers and closes without reading
+    // the rest, so writing the rest can fail although the answer is already here: it is read either way.
+    const bool sent = writeSocket(socket, reinterpret_cast<const char*>(&hello), sizeof hello) &&
+                      authenticator.sendGreetingPayload(socket);
+    if (!readValue(socket, answer) || (!sent && answer.code == static_cast<uint8_t>(Code::LoginAccepted))) {
         closeSocket(socket);
         return message("Could not connect", "Server disconnected.");
     }

@@ -3,7 +3,10 @@
 // server answer shows on the client.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "core/Format.h"
 #include "core/Settings.h"
@@ -20,6 +23,25 @@ using testutil::LoopbackServer;
 using testutil::RawClient;
 using Kind = LoginOutcome::Kind;
 using Code = Protocol::ServerGreetingCode;
+
+// Sends another authenticator's payload, first waiting, when given one, until the peer has closed
+// (and its reset has had time to come back).
+class GatedAuthenticator : public Authenticator {
+public:
+    GatedAuthenticator(Authenticator& inner, std::promise<void>* closed) : inner(inner), closed(closed) {}
+    bool sendGreetingPayload(uint64_t socket) override {
+        if (closed) {
+            closed->get_future().wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return inner.sendGreetingPayload(socket);
+    }
+    std::string getUserName() override { return inner.getUserName(); }
+
+private:
+    Authenticator& inner;
+    std::promise<void>* closed;
+};
 
 const Version otherBuild{Version::ofThisBuild.major, Version::ofThisBuild.minor,
                          static_cast<uint8_t>(Version::ofThisBuild.patch + 1)};
@@ -210,28 +232,36 @@ TEST(LoginTest, MalformedAndForeignGreetingsGetTheirAnswers) {
         });
         EXPECT_TRUE(closed);
     }
-    // What the client shows for another build.
+    // What the client shows for another build. A server of another build answers after the greeting's
+    // header and closes without reading the rest, so the client's login payload may meet a reset
+    // connection: it still shows the answer, whether the payload went out before the close or after it.
     Version theirs = otherBuild;
-    EXPECT_EQ(server.run([&] {
-        // A peer of the test's own answers the greeting with code 3 from another build.
-        std::string error;
-        uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
-        std::string address = "127.0.0.1:" + std::to_string(getSocketLocalPort(listening));
-        std::thread peer([&] {
-            uint64_t accepted = testutil::acceptWithinSeconds(listening);
-            Protocol::GreetingHeader answer(3, theirs);
-            writeSocket(accepted, reinterpret_cast<const char*>(&answer), 8);
-            char sink[64];
-            readSocket(accepted, sink, 1);
-            closeSocket(accepted);
-        });
-        PasswordAuthenticator authenticator("alice", "secret");
-        LoginOutcome outcome = connectToServer(address, authenticator);
-        peer.join();
-        closeSocket(listening);
-        return outcome.title + "|" + outcome.text;
-    }),
-              formatString("Incompatible server|Your version: $+\nServer version: $+", Version::ofThisBuild, theirs));
+    for (bool payloadAfterClose : {false, true}) {
+        EXPECT_EQ(server.run([&] {
+            std::string error;
+            uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
+            std::string address = "127.0.0.1:" + std::to_string(getSocketLocalPort(listening));
+            std::promise<void> closed;
+            std::thread peer([&] {
+                uint64_t accepted = testutil::acceptWithinSeconds(listening);
+                Protocol::GreetingHeader answer(3, theirs);
+                writeSocket(accepted, reinterpret_cast<const char*>(&answer), 8);
+                char sink[1];
+                readSocket(accepted, sink, 1);
+                closeSocket(accepted);
+                closed.set_value();
+            });
+            PasswordAuthenticator password("alice", "secret");
+            GatedAuthenticator authenticator(password, payloadAfterClose ? &closed : nullptr);
+            LoginOutcome outcome = connectToServer(address, authenticator);
+            peer.join();
+            closeSocket(listening);
+            return outcome.title + "|" + outcome.text;
+        }),
+                  formatString("Incompatible server|Your version: $+\nServer version: $+", Version::ofThisBuild,
+                               theirs))
+            << "payload after the close: " << payloadAfterClose;
+    }
 }
 
 TEST(LoginTest, RegistrationFollowsTheServersSettings) {
