@@ -4,7 +4,7 @@
 # Typed suites ("Suite/0", "Suite/1", ...) form one test "<Suite>/*".
 #
 # Expects: SUITES_EXE, SUITES_WORKDIR, SUITES_LIST (the cached listing and tests), SUITES_LABEL,
-# SUITES_ENV, SUITES_TIMEOUT (seconds a single case may take), SUITES_TIMEOUT_CAP.
+# SUITES_ENV, SUITES_ENV_MODIFICATION, SUITES_TIMEOUT (seconds a single case may take), SUITES_TIMEOUT_CAP.
 
 if(NOT EXISTS "${SUITES_EXE}")
   add_test("${SUITES_LABEL}_NOT_BUILT" "${SUITES_EXE}")
@@ -73,7 +73,8 @@ if(NOT EXISTS "${SUITES_LIST}" OR "${SUITES_EXE}" IS_NEWER_THAN "${SUITES_LIST}"
     string(APPEND out "file(MAKE_DIRECTORY [=[${workdir}]=])\n")
     string(APPEND out "add_test([=[${name}]=] [=[${SUITES_EXE}]=] [=[--gtest_filter=${name}]=])\n")
     string(APPEND out "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [=[${workdir}]=]"
-                      " LABELS [=[${SUITES_LABEL}]=] TIMEOUT ${timeout} ENVIRONMENT [=[${SUITES_ENV}]=])\n")
+                      " LABELS [=[${SUITES_LABEL}]=] TIMEOUT ${timeout} ENVIRONMENT [=[${SUITES_ENV}]=]"
+                      " ENVIRONMENT_MODIFICATION [=[${SUITES_ENV_MODIFICATION}]=])\n")
   endforeach()
   file(WRITE "${SUITES_LIST}" "${out}")
 endif()
