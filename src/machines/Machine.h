@@ -162,20 +162,21 @@ private:
     // then the post-updated part).
     MachineComponent* phased(size_t k) const { return k < nearPhased.size() ? nearPhased[k] : attached->phased[k]; }
 
-    // What a step reads comes first, in the object's first two cache lines:
-    // the phase counts, the component table, the world, the chunk, the
-    // position and the first phase entries. The rest lies in a block of its
-    // own, so that a kind's own fields follow right after.
+    // What a step reads comes first, in the object's first 128 bytes: the
+    // phase counts, the first phase entries and the component table (all
+    // that the fetch of the components ahead reads), then the world, the
+    // chunk and the position. The rest lies in a block of its own, so that
+    // a kind's own fields follow right after.
     uint8_t preUpdatedCount = 0;
     uint8_t postUpdatedCount = 0;
     bool detached = false;
     int32_t blockId = 0;
+    // The first entries of the phase list, copied from the whole list.
+    std::array<MachineComponent*, 4> nearPhased{};
     std::vector<MachineComponent*> componentsById;
     LocalWorld& world;
     ChunkHandle chunkHandle;
     Position pos;
-    // The first entries of the phase list, copied from the whole list.
-    std::array<MachineComponent*, 4> nearPhased{};
     struct Attached {
         std::map<std::string, std::unique_ptr<MachineComponent>> byTag;
         // Those components with a pre-update of their own followed by those
