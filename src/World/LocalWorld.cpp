@@ -369,20 +369,28 @@ void LocalWorld::sendSignal(const Position& position, uint32_t key, int ticks) {
 }
 
 void LocalWorld::cancelSignals(const Position& position) {
-    if (!pendingCells.contains(glm::ivec3(position.x, position.y, position.z))) return;
-    for (auto it = pendingSignals.begin(); it != pendingSignals.end();) {
-        if (it->first == worldTime) {
-            ++it;
-            continue;
-        }
-        uint64_t tick = it->first;
-        std::erase_if(it->second, [&](const ScheduledSignal& s) {
-            if (s.x != position.x || s.y != position.y || s.z != position.z) return false;
-            pendingIndex.erase({tick, s});
+    auto cell = pendingCells.find(glm::ivec3(position.x, position.y, position.z));
+    if (cell == pendingCells.end()) return;
+    // The latest ticks first, each list from its end: a cell's signals were
+    // most likely sent lately, and the walk ends with the cell's last one.
+    // Those due now stay, and keep the walk going to the end.
+    uint32_t left = cell->second;
+    auto it = pendingSignals.end();
+    while (left > 0 && it != pendingSignals.begin()) {
+        --it;
+        if (it->first == worldTime) continue;
+        std::vector<ScheduledSignal>& due = it->second;
+        for (size_t k = due.size(); k-- > 0 && left > 0;) {
+            ScheduledSignal s = due[k];
+            if (s.x != position.x || s.y != position.y || s.z != position.z) continue;
+            pendingIndex.erase({it->first, s});
             uncountPending(s);
-            return true;
-        });
-        it = it->second.empty() ? pendingSignals.erase(it) : std::next(it);
+            due.erase(due.begin() + static_cast<std::ptrdiff_t>(k));
+            --left;
+        }
+        // The next tick's list comes back out of erase; the loop steps back
+        // from it.
+        if (due.empty()) it = pendingSignals.erase(it);
     }
 }
 
@@ -395,9 +403,15 @@ void LocalWorld::dispatchSignals() {
     for (size_t k = 0; k < due.size(); ++k) {
         ScheduledSignal signal = due[k];
         Position position(signal.x, signal.y, signal.z);
-        ChunkHandle handle = requestChunk(Position(signal.x & ~15, signal.y & ~15, signal.z & ~15));
-        std::shared_ptr<Chunk> chunk = handle;
-        if (!chunk->isReady()) {
+        Position corner(signal.x & ~15, signal.y & ~15, signal.z & ~15);
+        // A ready chunk is read in place, as setBlockAt writes it.
+        Chunk* chunk = findReadyChunkAt(corner);
+        std::optional<ChunkHandle> handle;
+        if (!chunk) {
+            handle.emplace(requestChunk(corner));
+            if ((*handle)->isReady()) chunk = &**handle;
+        }
+        if (!chunk) {
             // Waits a step at a time for its chunk.
             pendingSignals[worldTime + 1].push_back(signal);
             pendingIndex.insert({worldTime + 1, signal});
