@@ -346,8 +346,17 @@ size_t LocalWorld::PendingKeyHash::operator()(const PendingKey& k) const {
 
 void LocalWorld::indexPendingSignals() {
     pendingIndex.clear();
+    pendingCells.clear();
     for (const auto& [tick, due] : pendingSignals)
-        for (const ScheduledSignal& signal : due) pendingIndex.insert({tick, signal});
+        for (const ScheduledSignal& signal : due) {
+            pendingIndex.insert({tick, signal});
+            countPending(signal);
+        }
+}
+
+void LocalWorld::uncountPending(const ScheduledSignal& signal) {
+    auto found = pendingCells.find(glm::ivec3(signal.x, signal.y, signal.z));
+    if (--found->second == 0) pendingCells.erase(found);
 }
 
 void LocalWorld::sendSignal(const Position& position, uint32_t key, int ticks) {
@@ -356,21 +365,32 @@ void LocalWorld::sendSignal(const Position& position, uint32_t key, int ticks) {
     uint64_t tick = worldTime + static_cast<uint64_t>(ticks);
     if (!pendingIndex.insert({tick, signal}).second) return;
     pendingSignals[tick].push_back(signal);
+    countPending(signal);
 }
 
 void LocalWorld::cancelSignals(const Position& position) {
-    for (auto it = pendingSignals.begin(); it != pendingSignals.end();) {
-        if (it->first == worldTime) {
-            ++it;
-            continue;
+    auto cell = pendingCells.find(glm::ivec3(position.x, position.y, position.z));
+    if (cell == pendingCells.end()) return;
+    // The latest ticks first, each list from its end: a cell's signals were
+    // most likely sent lately, and the walk ends with the cell's last one.
+    // Those due now stay, and keep the walk going to the end.
+    uint32_t left = cell->second;
+    auto it = pendingSignals.end();
+    while (left > 0 && it != pendingSignals.begin()) {
+        --it;
+        if (it->first == worldTime) continue;
+        std::vector<ScheduledSignal>& due = it->second;
+        for (size_t k = due.size(); k-- > 0 && left > 0;) {
+            ScheduledSignal s = due[k];
+            if (s.x != position.x || s.y != position.y || s.z != position.z) continue;
+            pendingIndex.erase({it->first, s});
+            uncountPending(s);
+            due.erase(due.begin() + static_cast<std::ptrdiff_t>(k));
+            --left;
         }
-        uint64_t tick = it->first;
-        std::erase_if(it->second, [&](const ScheduledSignal& s) {
-            if (s.x != position.x || s.y != position.y || s.z != position.z) return false;
-            pendingIndex.erase({tick, s});
-            return true;
-        });
-        it = it->second.empty() ? pendingSignals.erase(it) : std::next(it);
+        // The next tick's list comes back out of erase; the loop steps back
+        // from it.
+        if (due.empty()) it = pendingSignals.erase(it);
     }
 }
 
@@ -383,18 +403,28 @@ void LocalWorld::dispatchSignals() {
     for (size_t k = 0; k < due.size(); ++k) {
         ScheduledSignal signal = due[k];
         Position position(signal.x, signal.y, signal.z);
-        ChunkHandle handle = requestChunk(Position(signal.x & ~15, signal.y & ~15, signal.z & ~15));
-        std::shared_ptr<Chunk> chunk = handle;
-        if (!chunk->isReady()) {
+        Position corner(signal.x & ~15, signal.y & ~15, signal.z & ~15);
+        // A ready chunk is read in place, as setBlockAt writes it.
+        Chunk* chunk = findReadyChunkAt(corner);
+        std::optional<ChunkHandle> handle;
+        if (!chunk) {
+            handle.emplace(requestChunk(corner));
+            if ((*handle)->isReady()) chunk = &**handle;
+        }
+        if (!chunk) {
             // Waits a step at a time for its chunk.
             pendingSignals[worldTime + 1].push_back(signal);
             pendingIndex.insert({worldTime + 1, signal});
+            countPending(signal);
             continue;
         }
         int id = chunk->getBlockAndMeta({signal.x & 15, signal.y & 15, signal.z & 15}).first;
         getBlockById(id).onSignal(*this, position, signal.key);
     }
-    for (const ScheduledSignal& signal : found->second) pendingIndex.erase({worldTime, signal});
+    for (const ScheduledSignal& signal : found->second) {
+        pendingIndex.erase({worldTime, signal});
+        uncountPending(signal);
+    }
     pendingSignals.erase(found);
 }
 
@@ -413,34 +443,46 @@ glm::ivec3 cellOf(const World::Position& p) {
 } // namespace
 
 bool LocalWorld::setBlockAt(const Position& position, int blockId, uint8_t meta, bool notify) {
-    ChunkHandle handle = requestChunk(cornerOf(position));
-    std::shared_ptr<Chunk> chunk = handle;
-    if (!chunk->isReady()) return false;
-    glm::ivec3 cell = cellOf(position);
-    bool hadEffects = chunk->hasBlockEffects();
-    auto [oldId, oldMeta] = chunk->getBlockAndMeta(cell);
-    Block& oldBlock = getBlockById(oldId);
-    chunk->setBlockAndMeta(cell, blockId, meta);
+    auto write = [&](Chunk& chunk) {
+        glm::ivec3 cell = cellOf(position);
+        bool hadEffects = chunk.hasBlockEffects();
+        auto [oldId, oldMeta] = chunk.getBlockAndMeta(cell);
+        Block& oldBlock = getBlockById(oldId);
+        chunk.setBlockAndMeta(cell, blockId, meta);
 
-    // A part of a multi-block machine takes the whole machine with it. A
-    // cell anchored to itself is the machine's own and goes with this change;
-    // breaking it from here would start this change again without end.
-    if (std::optional<Position> anchor = chunk->getAnchor(cell); anchor && *anchor != position)
-        breakBlock(*anchor, true);
-    oldBlock.onRemoved(*this, *chunk, position, oldMeta);
-    Block& newBlock = getBlockById(blockId);
-    replaceMachine(position, oldBlock, newBlock, blockId);
-    onBlockGridUpdated(position, blockId, meta);
-    cancelSignals(position);
-    informMonitors(*chunk, position, oldBlock, oldMeta, newBlock, meta);
-    if (notify) {
-        newBlock.onPlaced(*this, *chunk, position);
-        notifyNeighborsOf(position);
+        // A part of a multi-block machine takes the whole machine with it. A
+        // cell anchored to itself is the machine's own and goes with this
+        // change; breaking it from here would start this change again
+        // without end.
+        if (std::optional<Position> anchor = chunk.getAnchor(cell); anchor && *anchor != position)
+            breakBlock(*anchor, true);
+        oldBlock.onRemoved(*this, chunk, position, oldMeta);
+        Block& newBlock = getBlockById(blockId);
+        replaceMachine(position, oldBlock, newBlock, blockId);
+        onBlockGridUpdated(position, blockId, meta);
+        cancelSignals(position);
+        informMonitors(chunk, position, oldBlock, oldMeta, newBlock, meta);
+        if (notify) {
+            newBlock.onPlaced(*this, chunk, position);
+            notifyNeighborsOf(position);
+        }
+        chunk.onBlockUpdated(cell);
+        if (!chunk.getNeedsSaving()) markNeedsSaving(chunk.shared_from_this());
+        if (IChunkWindow* window = getChunkWindow(); window && !hadEffects && chunk.hasBlockEffects())
+            window->addChunkWithEffects(chunk.shared_from_this());
+    };
+    // A ready chunk is written without a handle of its own, as it is read:
+    // while somebody holds it, taking one and giving it back would change
+    // nothing, and one nobody holds has its purge put off as giving the
+    // handle back would. The grid keeps the chunk until a purge pass, and
+    // none runs within the change.
+    if (Chunk* ready = findReadyChunkAt(cornerOf(position))) {
+        write(*ready);
+        return true;
     }
-    chunk->onBlockUpdated(cell);
-    markNeedsSaving(chunk);
-    if (IChunkWindow* window = getChunkWindow(); window && !hadEffects && chunk->hasBlockEffects())
-        window->addChunkWithEffects(chunk);
+    ChunkHandle handle = requestChunk(cornerOf(position));
+    if (!handle->isReady()) return false;
+    write(*handle);
     return true;
 }
 
@@ -554,6 +596,7 @@ void LocalWorld::notifyAboutNeighbor(const Position& position, Side side) {
     ScheduledSignal signal{position.x, position.y, position.z, Block::createNeighborUpdatedSignalCode(side)};
     if (!pendingIndex.insert({worldTime + 1, signal}).second) return;
     pendingSignals[worldTime + 1].push_back(signal);
+    countPending(signal);
 }
 
 // The step --------------------------------------------------------------------------

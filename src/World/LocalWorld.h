@@ -375,6 +375,11 @@ private:
     uint64_t worldTime = 0;
     PendingSignals pendingSignals;
     std::unordered_set<PendingKey, PendingKeyHash> pendingIndex;
+    // How many of the lists' entries name each cell (cells with none have no
+    // entry), so that cancelling at a cell without signals walks nothing.
+    std::unordered_map<glm::ivec3, uint32_t, PositionHash> pendingCells;
+    void countPending(const ScheduledSignal& signal) { ++pendingCells[glm::ivec3(signal.x, signal.y, signal.z)]; }
+    void uncountPending(const ScheduledSignal& signal);
     std::atomic<bool> saveInProgress{false};
     // Project clock at construction and at the end of every background save;
     // the full 64-bit count, so that the test holds however long the process runs.

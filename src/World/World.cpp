@@ -101,6 +101,10 @@ inline Chunk* World::findReadyChunk(const Position& corner) {
     return chunk;
 }
 
+Chunk* World::findReadyChunkAt(const Position& corner) {
+    return findReadyChunk(corner);
+}
+
 inline Block* World::blockOfCell(const Chunk& chunk, const Position& position) const {
     return blockWithId(chunk.getBlockAndMeta(localOf(position)).first);
 }

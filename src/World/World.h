@@ -298,8 +298,9 @@ protected:
     // Takes the world's block-name table (replacing any earlier one): name k
     // gets id k. A name the registry does not know stands for air.
     void onBlockTableLoaded(const std::vector<std::string>& names);
-    // findHeldChunk for the derived worlds' writes.
+    // findHeldChunk and findReadyChunk for the derived worlds' writes.
     Chunk* findHeldChunkAt(const Position& corner);
+    Chunk* findReadyChunkAt(const Position& corner);
 
 private:
     struct ViewSlot {

@@ -19,14 +19,6 @@ const int rings[6][4] = {
 
 } // namespace
 
-glm::vec<3, cint<int>> Side::out() const {
-    glm::vec<3, cint<int>> v(0, 0, 0);
-    v[axis()] = sign();
-    return v;
-}
-
-glm::vec<3, cint<int>> Side::in() const { return -out(); }
-
 const char* Side::name() const { return names[value]; }
 
 Side Side::rotate(Side axis, int quarterTurns) const {

@@ -27,9 +27,13 @@ public:
     // Only bit `value` set: six faces fit in one byte.
     constexpr uint8_t mask() const { return static_cast<uint8_t>(1u << value); }
 
-    // The outward unit vector, and its negation.
-    glm::vec<3, cint<int>> out() const;
-    glm::vec<3, cint<int>> in() const;
+    // The outward unit vector, and its negation; inline, as every neighbour
+    // look-up asks.
+    glm::vec<3, cint<int>> out() const {
+        int s = sign();
+        return {axis() == 0 ? s : 0, axis() == 1 ? s : 0, axis() == 2 ? s : 0};
+    }
+    glm::vec<3, cint<int>> in() const { return -out(); }
     // "West", "East", "South", "North", "Bottom" or "Top".
     const char* name() const;
     // The face this face becomes when the block turns by quarterTurns about

@@ -51,26 +51,19 @@ ItemStore::Rules operator||(const ItemStore::Rules& a, const ItemStore::Rules& b
 
 // Batches -----------------------------------------------------------------------
 
-ItemStore::UpdateBatch::UpdateBatch(ItemStore& store, std::vector<uint64_t> snapshot)
-    : store(store), snapshot(std::move(snapshot)) {}
-
-ItemStore::UpdateBatch::~UpdateBatch() {
-    flush();
-}
-
 ItemStack& ItemStore::UpdateBatch::getMutable(int slot) {
-    if (!store.hasSlot(slot))
-        crash(formatString("ItemStore: slot $+ of $+ reached through an iterator.", slot, store.getNumSlots()));
-    return store.slots[static_cast<size_t>(slot)];
+    if (!store->hasSlot(slot))
+        crash(formatString("ItemStore: slot $+ of $+ reached through an iterator.", slot, store->getNumSlots()));
+    return store->slots[static_cast<size_t>(slot)];
 }
 
 void ItemStore::UpdateBatch::flush() {
-    for (size_t slot = 0; slot < snapshot.size() && slot < store.slots.size(); ++slot) {
-        if (store.slots[slot].key() == snapshot[slot])
+    for (size_t slot = 0; slot < snapshot.size() && slot < store->slots.size(); ++slot) {
+        if (store->slots[slot].key() == snapshot[slot])
             continue;
-        store.notify(static_cast<int>(slot));
+        store->notify(static_cast<int>(slot));
         // Changes the callback made to this slot are not reported again.
-        snapshot[slot] = store.slots[slot].key();
+        snapshot[slot] = store->slots[slot].key();
     }
 }
 
@@ -104,11 +97,21 @@ ItemStore& ItemStore::withStackUpdatedCallback(Callback callback) {
     return *this;
 }
 
-std::shared_ptr<ItemStore::UpdateBatch> ItemStore::makeBatch() {
-    std::vector<uint64_t> snapshot(slots.size());
+ItemStore::UpdateBatch& ItemStore::makeBatch() {
+    // A batch flushing for its last holder stays taken until it is done: a
+    // callback reaching slots gets another one.
+    UpdateBatch* batch = nullptr;
+    for (const std::unique_ptr<UpdateBatch>& kept : batches.all)
+        if (kept->holders == 0) {
+            batch = kept.get();
+            break;
+        }
+    if (!batch) batch = batches.all.emplace_back(std::unique_ptr<UpdateBatch>(new UpdateBatch())).get();
+    batch->store = this;
+    batch->snapshot.resize(slots.size());
     for (size_t slot = 0; slot < slots.size(); ++slot)
-        snapshot[slot] = slots[slot].key();
-    return std::make_shared<UpdateBatch>(*this, std::move(snapshot));
+        batch->snapshot[slot] = slots[slot].key();
+    return *batch;
 }
 
 ItemStore::iterator ItemStore::at(int slot) {

@@ -62,11 +62,11 @@ public:
         Predicate predicate;
     };
 
-    // The snapshot of one batch of changes.
+    // The snapshot of one batch of changes. The store keeps its batches and
+    // hands a released one out again, so that reaching a slot allocates
+    // nothing once the store has as many batches as are ever live at once.
     class UpdateBatch {
     public:
-        UpdateBatch(ItemStore& store, std::vector<uint64_t> snapshot);
-        ~UpdateBatch();
         UpdateBatch(const UpdateBatch&) = delete;
         UpdateBatch& operator=(const UpdateBatch&) = delete;
 
@@ -76,12 +76,24 @@ public:
         void flush();
 
     private:
-        ItemStore& store;
+        friend class ItemStore;
+
+        UpdateBatch() = default;
+        void hold() { ++holders; }
+        // The last holder flushes, and only then is the batch free again.
+        void release() {
+            if (holders == 1) flush();
+            --holders;
+        }
+
+        ItemStore* store = nullptr;
         std::vector<uint64_t> snapshot;
+        // Iterators sharing the batch; 0 while the store keeps it spare.
+        uint32_t holders = 0;
     };
 
     // Reaches slots for writing; copies share one batch, which flushes when
-    // the last of them goes away.
+    // the last of them goes away. The store must outlive it.
     class iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
@@ -90,7 +102,15 @@ public:
         using pointer = ItemStack*;
         using reference = ItemStack&;
 
-        iterator(std::shared_ptr<UpdateBatch> batch, int slot) : batch(std::move(batch)), slot(slot) {}
+        iterator(const iterator& other) : batch(other.batch), slot(other.slot) { batch->hold(); }
+        iterator& operator=(const iterator& other) {
+            other.batch->hold();
+            batch->release();
+            batch = other.batch;
+            slot = other.slot;
+            return *this;
+        }
+        ~iterator() { batch->release(); }
 
         ItemStack& operator*() const { return batch->getMutable(slot); }
         ItemStack* operator->() const { return &batch->getMutable(slot); }
@@ -109,7 +129,12 @@ public:
         void flush() { batch->flush(); }
 
     private:
-        std::shared_ptr<UpdateBatch> batch;
+        friend class ItemStore;
+
+        // Takes the batch's first holding.
+        iterator(UpdateBatch& batch, int slot) : batch(&batch), slot(slot) { batch.hold(); }
+
+        UpdateBatch* batch;
         int slot;
     };
     using const_iterator = std::vector<ItemStack>::const_iterator;
@@ -155,12 +180,23 @@ public:
 private:
     friend struct SerialCodec<ItemStore>;
 
-    std::shared_ptr<UpdateBatch> makeBatch();
+    // A free batch of the store's, its snapshot taken.
+    UpdateBatch& makeBatch();
     void notify(int slot) { onStackUpdated(slot, slots[static_cast<size_t>(slot)]); }
+
+    // The store's batches, live or spare. A copy of the store starts without
+    // any: its batches would name the other store.
+    struct Batches {
+        std::vector<std::unique_ptr<UpdateBatch>> all;
+        Batches() = default;
+        Batches(const Batches&) {}
+        Batches& operator=(const Batches&) { return *this; }
+    };
 
     std::vector<ItemStack> slots;
     Rules rules;
     Callback onStackUpdated;
+    Batches batches;
 };
 
 template<>

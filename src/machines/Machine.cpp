@@ -13,7 +13,9 @@
 
 Machine::Machine(LocalWorld& world, const Position& position)
     : world(world), chunkHandle(world.requestChunk(chunkOriginOf(position))), pos(position),
-      stateFilePath(makeStateFilePath(position)) {}
+      attached(std::make_unique<Attached>()) {
+    attached->stateFilePath = makeStateFilePath(position);
+}
 
 Machine::~Machine() = default;
 
@@ -34,8 +36,8 @@ void Machine::loadMainConfig(const MachineConfig&, bool) {}
 
 std::vector<std::string> Machine::getComponentTags() const {
     std::vector<std::string> tags;
-    tags.reserve(components.size());
-    for (const auto& [tag, component] : components)
+    tags.reserve(attached->byTag.size());
+    for (const auto& [tag, component] : attached->byTag)
         if (component) tags.push_back(tag);
     return tags;
 }
@@ -54,14 +56,16 @@ std::optional<uint8_t> Machine::getOwnMeta() const {
 }
 
 void Machine::addToPhases(MachineComponent& component, bool pre, bool post) {
-    if (orderedCount == maxComponents) crash("Machine::attach: more component classes than a machine holds");
-    ordered[orderedCount++] = &component;
+    Attached& a = *attached;
+    if (a.orderedCount == maxComponents) crash("Machine::attach: more component classes than a machine holds");
+    a.ordered[a.orderedCount++] = &component;
     if (pre) {
         // The post-updated part moves up by one to make room.
-        for (size_t k = size_t(preUpdatedCount) + postUpdatedCount; k > preUpdatedCount; --k) phased[k] = phased[k - 1];
-        phased[preUpdatedCount++] = &component;
+        for (size_t k = size_t(preUpdatedCount) + postUpdatedCount; k > preUpdatedCount; --k) a.phased[k] = a.phased[k - 1];
+        a.phased[preUpdatedCount++] = &component;
     }
-    if (post) phased[size_t(preUpdatedCount) + postUpdatedCount++] = &component;
+    if (post) a.phased[size_t(preUpdatedCount) + postUpdatedCount++] = &component;
+    std::copy_n(a.phased.begin(), nearPhased.size(), nearPhased.begin());
 }
 
 bool Machine::isReady() {
@@ -72,9 +76,9 @@ bool Machine::isReady() {
 }
 
 void Machine::updateAll() {
-    for (uint8_t k = 0; k < preUpdatedCount; ++k) phased[k]->onPreUpdate();
+    for (uint8_t k = 0; k < preUpdatedCount; ++k) phased(k)->onPreUpdate();
     update();
-    for (uint8_t k = 0; k < postUpdatedCount; ++k) phased[size_t(preUpdatedCount) + k]->onPostUpdate();
+    for (uint8_t k = 0; k < postUpdatedCount; ++k) phased(size_t(preUpdatedCount) + k)->onPostUpdate();
 }
 
 void Machine::onRemoving() {
@@ -86,7 +90,7 @@ void Machine::onRemoving() {
 void Machine::serializeMachineFile(std::vector<uint8_t>& out) {
     std::map<std::string, std::vector<uint8_t>> entries;
     serializeState(entries[std::string()]);
-    for (const auto& [tag, component] : components)
+    for (const auto& [tag, component] : attached->byTag)
         if (component) component->serializeState(entries[tag]);
     serializeInto(out, entries);
 }
@@ -96,10 +100,10 @@ void Machine::deserializeMachineFile(const uint8_t* data, size_t length) {
     if (length != 0 && deserialize(data, length, entries) == 0)
         Log::warn(formatString("Machine at $+: the state entry '$+' is damaged; what did not read keeps its "
                                   "defaults.",
-                                  pos, stateFilePath));
+                                  pos, attached->stateFilePath));
     auto own = entries.find(std::string());
     if (own != entries.end()) deserializeState(own->second.data(), own->second.size());
-    for (const auto& [tag, component] : components) {
+    for (const auto& [tag, component] : attached->byTag) {
         auto found = entries.find(tag);
         if (found != entries.end() && component) component->deserializeState(found->second.data(), found->second.size());
     }
@@ -109,7 +113,7 @@ void Machine::deserializeMachineFile(const uint8_t* data, size_t length) {
 void Machine::saveConfig(MachineConfig& config) {
     saveMainConfig(config);
     if (config.blockName.empty()) return;
-    for (const auto& [tag, component] : components)
+    for (const auto& [tag, component] : attached->byTag)
         if (component) component->saveConfig(config.stacks, config.componentConfigs[tag]);
 }
 
@@ -124,7 +128,7 @@ bool Machine::loadConfigFromState(const MachineConfig& config) {
 bool Machine::applyConfig(const MachineConfig& config, bool applyStacks) {
     if (world.getBlockById(blockId).getName() != config.blockName) return false;
     loadMainConfig(config, applyStacks);
-    for (const auto& [tag, component] : components) {
+    for (const auto& [tag, component] : attached->byTag) {
         auto found = config.componentConfigs.find(tag);
         if (found != config.componentConfigs.end() && component) component->loadConfig(found->second, applyStacks);
     }

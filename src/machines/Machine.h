@@ -7,8 +7,9 @@
 // State entry "<node dir>/mach_<x>_<y>_<z>.dat": a map from name to bytes
 // (u32 count; each key, 0x00, u32 length, bytes). The empty key holds the
 // kind's own state, each component's tag name that component's state.
-#include <cstddef>
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,7 +55,7 @@ public:
     // The component of class T, made on the first call; one per class.
     template <typename T>
     T& attach() {
-        std::unique_ptr<MachineComponent>& slot = components[T::tagName];
+        std::unique_ptr<MachineComponent>& slot = attached->byTag[T::tagName];
         if (slot) return static_cast<T&>(*slot);
         if (T::compId == 0) T::compId = MachineComponent::nextCompId++;
         auto component = std::make_unique<T>(*this);
@@ -86,7 +87,9 @@ public:
         return tryGetComponent<T>() != nullptr;
     }
     // Components in the order they were attached, for the phases.
-    std::span<MachineComponent* const> getComponents() const { return {ordered.data(), orderedCount}; }
+    std::span<MachineComponent* const> getComponents() const {
+        return {attached->ordered.data(), attached->orderedCount};
+    }
     // The most component classes one machine attaches.
     static constexpr size_t maxComponents = 16;
     // The tag name of each attached component, for the state entry.
@@ -101,7 +104,7 @@ public:
     int32_t getBlockId() const { return blockId; }
     // Set by the world right after it made the machine.
     void setBlockId(int32_t id) { blockId = id; }
-    const std::string& getStateFilePath() const { return stateFilePath; }
+    const std::string& getStateFilePath() const { return attached->stateFilePath; }
     // "wgrid/lvl0/x<cx>/y<cy>/z<cz>/mach_<x>_<y>_<z>.dat".
     static std::string makeStateFilePath(const Position& position);
     bool isDetached() const { return detached; }
@@ -128,7 +131,8 @@ public:
     // own first lines are in the cache.
     void prefetchComponents() const {
 #if defined(__GNUC__)
-        for (size_t k = 0; k < size_t(preUpdatedCount) + postUpdatedCount; ++k) __builtin_prefetch(phased[k]);
+        size_t count = std::min(size_t(preUpdatedCount) + postUpdatedCount, nearPhased.size());
+        for (size_t k = 0; k < count; ++k) __builtin_prefetch(nearPhased[k]);
         __builtin_prefetch(componentsById.data());
 #endif
     }
@@ -154,23 +158,33 @@ private:
     bool applyConfig(const MachineConfig& config, bool applyStacks);
     void addToPhases(MachineComponent& component, bool pre, bool post);
 
-    // What a step reads comes first, near the object's start: the phase
-    // counts, the component table, the world, the chunk and the position,
-    // then those components with a pre-update of their own followed by those
-    // with a post-update, each part in attach order.
+    // The component taking part in phase entry k (the pre-updated part,
+    // then the post-updated part).
+    MachineComponent* phased(size_t k) const { return k < nearPhased.size() ? nearPhased[k] : attached->phased[k]; }
+
+    // What a step reads comes first, in the object's first 128 bytes: the
+    // phase counts, the first phase entries and the component table (all
+    // that the fetch of the components ahead reads), then the world, the
+    // chunk and the position. The rest lies in a block of its own, so that
+    // a kind's own fields follow right after.
     uint8_t preUpdatedCount = 0;
     uint8_t postUpdatedCount = 0;
     bool detached = false;
     int32_t blockId = 0;
+    // The first entries of the phase list, copied from the whole list.
+    std::array<MachineComponent*, 4> nearPhased{};
     std::vector<MachineComponent*> componentsById;
     LocalWorld& world;
     ChunkHandle chunkHandle;
     Position pos;
-    std::array<MachineComponent*, 2 * maxComponents> phased{};
-    // Held in the machine itself, so that a step reaches the components
-    // without another indirection.
-    std::array<MachineComponent*, maxComponents> ordered{};
-    size_t orderedCount = 0;
-    std::map<std::string, std::unique_ptr<MachineComponent>> components;
-    std::string stateFilePath;
+    struct Attached {
+        std::map<std::string, std::unique_ptr<MachineComponent>> byTag;
+        // Those components with a pre-update of their own followed by those
+        // with a post-update, each part in attach order.
+        std::array<MachineComponent*, 2 * maxComponents> phased{};
+        std::array<MachineComponent*, maxComponents> ordered{};
+        size_t orderedCount = 0;
+        std::string stateFilePath;
+    };
+    std::unique_ptr<Attached> attached;
 };

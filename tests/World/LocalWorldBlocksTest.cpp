@@ -331,6 +331,89 @@ TEST_F(LocalWorldBlocksTest, NeighboursAcrossAnUnloadedChunkAndSignalsOfTheCurre
                                                       "signal test:a 3,2,2 k2"}));
 }
 
+// A change cancels the later signals at its position however they were
+// queued: sent, told to a neighbour whose chunk was loading, or put off a
+// step because their chunk was not ready when due; signals elsewhere stay.
+TEST_F(LocalWorldBlocksTest, AChangeCancelsItsCellsSignalsHoweverQueued) {
+    using Signals = LocalWorld::PendingSignals;
+    using Signal = LocalWorld::ScheduledSignal;
+    const Position told(-3, 4, 4), waiting(-40, 4, 4), inside(4, 4, 4), other(5, 4, 4);
+    const uint32_t neighbour = Block::createNeighborUpdatedSignalCode(Side::West);
+    ASSERT_TRUE(world->setBlockAt(inside, "test:a", 0, false));
+    ASSERT_TRUE(world->setBlockAt(other, "test:a", 0, false));
+    // The neighbour's chunk starts loading; the waiting signal's chunk is
+    // asked for only when the signal is due.
+    world->notifyAboutNeighbor(told, Side::West);
+    world->sendSignal(waiting, 5, 1);
+    world->sendSignal(inside, 6, 2);
+    world->sendSignal(other, 7, 2);
+    ASSERT_TRUE(world->setBlockAt(inside, "test:b", 0, false));
+    EXPECT_EQ(world->getPendingSignals(),
+              (Signals{{1, {Signal{-3, 4, 4, neighbour}, Signal{-40, 4, 4, 5}}}, {2, {Signal{5, 4, 4, 7}}}}));
+
+    WorldView held(*world), later(*world);
+    held.setRetainBox({-16, 0, 0, 0, 16, 16}, [](Chunk&) {}, [](Chunk&) {});
+    {
+        ChunkHandle handle = world->requestChunk({-16, 0, 0});
+        ASSERT_TRUE(testutil::awaitReady(handle));
+    }
+    ASSERT_TRUE(world->setBlockAt(told, "test:a", 0, false));
+    EXPECT_EQ(world->getPendingSignals(), (Signals{{1, {Signal{-40, 4, 4, 5}}}, {2, {Signal{5, 4, 4, 7}}}}));
+
+    world->update(); // step 0
+    world->update(); // step 1: the waiting signal's chunk is asked for
+    EXPECT_EQ(world->getPendingSignals(), (Signals{{2, {Signal{5, 4, 4, 7}, Signal{-40, 4, 4, 5}}}}));
+    later.setRetainBox({-48, 0, 0, -32, 16, 16}, [](Chunk&) {}, [](Chunk&) {});
+    {
+        ChunkHandle handle = world->requestChunk({-48, 0, 0});
+        ASSERT_TRUE(testutil::awaitReady(handle));
+    }
+    takeEvents();
+    world->update(); // step 2: both come
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"signal test:a 5,4,4 k7"}));
+    EXPECT_EQ(world->getPendingSignals(), Signals{});
+
+    // Every cell's signals went as they came: new ones are cancelled again,
+    // in every tick, the others keeping their order.
+    for (const Position& p : {told, waiting, inside, other}) world->sendSignal(p, 8, 2);
+    world->sendSignal(inside, 9, 3);
+    world->sendSignal(other, 9, 3);
+    world->sendSignal(inside, 10, 3);
+    world->sendSignal(other, 10, 3);
+    for (const Position& p : {told, waiting, inside}) ASSERT_TRUE(world->setBlockAt(p, "test:b", 0, false));
+    EXPECT_EQ(world->getPendingSignals(),
+              (Signals{{5, {Signal{5, 4, 4, 8}}}, {6, {Signal{5, 4, 4, 9}, Signal{5, 4, 4, 10}}}}));
+}
+
+// A ready chunk nobody holds is written where it lies: the write takes no
+// handle, queues it no second time and puts its purge off exactly as a
+// handle taken and given back puts off another's.
+TEST_F(LocalWorldBlocksTest, WritesToUnheldChunksRenewTheirPurgePass) {
+    std::shared_ptr<Chunk> written, handled;
+    for (auto [corner, into] : {std::pair{Position(16, 0, 0), &written}, std::pair{Position(32, 0, 0), &handled}}) {
+        ChunkHandle handle = world->requestChunk(corner);
+        ASSERT_TRUE(testutil::awaitReady(handle));
+        *into = handle;
+    }
+    auto queuedTimes = [&](const std::shared_ptr<Chunk>& c) {
+        const auto& queue = world->getPurgeQueue();
+        return std::count(queue.begin(), queue.end(), c);
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        world->housekeep();
+        // Without notification the change reads no cell, which would renew
+        // the pass on its own.
+        ASSERT_TRUE(world->setBlockAt({20, 3, 3}, pass % 2 ? "test:a" : "test:b", uint8_t(pass), false));
+        { ChunkHandle given = world->requestChunk({32, 0, 0}); }
+        EXPECT_EQ(written->getPurgePass(), handled->getPurgePass());
+        EXPECT_EQ(written->getHandleCount(), 0);
+        EXPECT_EQ(queuedTimes(written), 1);
+        EXPECT_FALSE(written->isPurged());
+        EXPECT_EQ(world->getBlockMeta({20, 3, 3}), pass);
+    }
+}
+
 // A machine block owns a machine from its placement to its replacement; the
 // replaced machine's state entry is staged empty. Machines watching a chunk
 // are told of its changes and decide whether its blocks may be broken.

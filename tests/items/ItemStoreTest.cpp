@@ -278,6 +278,64 @@ TEST_F(ItemStoreTest, BatchesReportEachChangedSlotOncePerFlush) {
     EXPECT_EQ(calls, 2);
 }
 
+// The store hands a released batch out again: each new batch snapshots the
+// slots as they are when it is made, a batch still held is never handed out
+// twice, one flushing for its last holder stays its own while the callback
+// reaches slots, and a copied store's batches work on the copy.
+TEST_F(ItemStoreTest, ReusedBatchesStartFromTheirOwnSnapshot) {
+    ItemStore store(3, Rules::any);
+    Reports reports;
+    reports.attach(store);
+    { *store.at(0) = ItemStack("main:stick", 1); }
+    // Changed directly between two batches: the next batch does not report it.
+    store.setStackInSlot(1, ItemStack("main:stick", 2));
+    reports.slots.clear();
+    { store.at(2)->rekey(); }
+    EXPECT_EQ(reports.slots, (std::vector<int>{2}));
+
+    // Two held at once are two batches, each with its own snapshot: the
+    // first, older one reports the second's change as well.
+    reports.slots.clear();
+    {
+        ItemStore::iterator first = store.at(0);
+        {
+            ItemStore::iterator second = store.at(1);
+            second->rekey();
+        }
+        EXPECT_EQ(reports.slots, (std::vector<int>{1}));
+        first->rekey();
+        ItemStore::iterator third = store.at(2);
+        third = first; // gives its own batch back, shares the first one's
+        EXPECT_EQ(reports.slots, (std::vector<int>{1}));
+    }
+    EXPECT_EQ(reports.slots, (std::vector<int>{1, 0, 1}));
+
+    // A callback reaching a slot while the last holder's batch flushes gets
+    // a batch of its own, which reports slot 2; the flushing one, whose
+    // snapshot is older, then reports it too.
+    int calls = 0;
+    store.withStackUpdatedCallback([&](int slot, const ItemStack&) {
+        ++calls;
+        if (slot == 0) store.at(2)->rekey();
+    });
+    reports.slots.clear();
+    { store.at(0)->rekey(); }
+    EXPECT_EQ(reports.slots, (std::vector<int>{0, 2, 2}));
+    EXPECT_EQ(calls, 3);
+
+    // A copy made while a batch is held reaches its own slots through its own batches.
+    ItemStore plain(2, Rules::any);
+    Reports original;
+    original.attach(plain);
+    ItemStore::iterator held = plain.at(0);
+    ItemStore copy = plain;
+    *copy.at(1) = ItemStack("main:stick", 7);
+    EXPECT_EQ(contents(copy), "<empty>, main:stick*7");
+    EXPECT_EQ(contents(plain), "<empty>, <empty>");
+    // The copy's callback is a copy of the original's.
+    EXPECT_EQ(original.slots, (std::vector<int>{1}));
+}
+
 TEST_F(ItemStoreTest, EncodingAndDecoding) {
     ItemStore store(3, Rules::any);
     store.setStackInSlot(1, ItemStack("main:stick", 5));

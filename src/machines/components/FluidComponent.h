@@ -52,12 +52,14 @@ private:
     // The stack's kind as a fluid-holding item; null for none or an empty stack.
     IFluidContainingItem* fluidItemOf(const ItemStack& stack);
 
+    // What every step's pre-update reads comes first, in the object's first
+    // cache line; the side defaults, read only by pipes, come last.
     uint8_t connectedSides = 0;
-    std::map<std::string, int32_t> fluids;
-    std::array<std::optional<std::string>, 6> defaultFluidOnSide;
     IFluidMachine& fluidMachine;
     // The kind last asked about and the answer: a slot holds the same kind
     // step after step, and the cast walks the class tree comparing names.
     const Item* askedItem = nullptr;
     IFluidContainingItem* askedFluidItem = nullptr;
+    std::map<std::string, int32_t> fluids;
+    std::array<std::optional<std::string>, 6> defaultFluidOnSide;
 };
