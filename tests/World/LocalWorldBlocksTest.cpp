@@ -334,11 +334,27 @@ TEST_F(LocalWorldBlocksTest, NeighboursAcrossAnUnloadedChunkAndSignalsOfTheCurre
 // A change cancels the later signals at its position however they were
 // queued: sent, told to a neighbour whose chunk was loading, or put off a
 // step because their chunk was not ready when due; signals elsewhere stay.
+// Whether a chunk is still loading when asked depends on the loader's
+// threads, so each change is checked against the signals just before it.
 TEST_F(LocalWorldBlocksTest, AChangeCancelsItsCellsSignalsHoweverQueued) {
     using Signals = LocalWorld::PendingSignals;
     using Signal = LocalWorld::ScheduledSignal;
     const Position told(-3, 4, 4), waiting(-40, 4, 4), inside(4, 4, 4), other(5, 4, 4);
     const uint32_t neighbour = Block::createNeighborUpdatedSignalCode(Side::West);
+    // The signals with those at `p` in later ticks taken out, emptied ticks dropped.
+    auto without = [&](Signals signals, const Position& p) {
+        for (auto it = signals.begin(); it != signals.end();) {
+            if (it->first != world->getWorldTime())
+                std::erase_if(it->second, [&](const Signal& s) { return s.x == p.x && s.y == p.y && s.z == p.z; });
+            it = it->second.empty() ? signals.erase(it) : std::next(it);
+        }
+        return signals;
+    };
+    auto changeAndCheck = [&](const Position& p) {
+        Signals before = world->getPendingSignals();
+        ASSERT_TRUE(world->setBlockAt(p, "test:b", 0, false));
+        EXPECT_EQ(world->getPendingSignals(), without(before, p)) << p.x << "," << p.y << "," << p.z;
+    };
     ASSERT_TRUE(world->setBlockAt(inside, "test:a", 0, false));
     ASSERT_TRUE(world->setBlockAt(other, "test:a", 0, false));
     // The neighbour's chunk starts loading; the waiting signal's chunk is
@@ -347,9 +363,11 @@ TEST_F(LocalWorldBlocksTest, AChangeCancelsItsCellsSignalsHoweverQueued) {
     world->sendSignal(waiting, 5, 1);
     world->sendSignal(inside, 6, 2);
     world->sendSignal(other, 7, 2);
-    ASSERT_TRUE(world->setBlockAt(inside, "test:b", 0, false));
-    EXPECT_EQ(world->getPendingSignals(),
-              (Signals{{1, {Signal{-3, 4, 4, neighbour}, Signal{-40, 4, 4, 5}}}, {2, {Signal{5, 4, 4, 7}}}}));
+    const Signals sent = world->getPendingSignals();
+    EXPECT_TRUE(sent == (Signals{{1, {Signal{-3, 4, 4, neighbour}, Signal{-40, 4, 4, 5}}},
+                                 {2, {Signal{4, 4, 4, 6}, Signal{5, 4, 4, 7}}}}) ||
+                sent == (Signals{{1, {Signal{-40, 4, 4, 5}}}, {2, {Signal{4, 4, 4, 6}, Signal{5, 4, 4, 7}}}}));
+    changeAndCheck(inside);
 
     WorldView held(*world), later(*world);
     held.setRetainBox({-16, 0, 0, 0, 16, 16}, [](Chunk&) {}, [](Chunk&) {});
@@ -357,12 +375,14 @@ TEST_F(LocalWorldBlocksTest, AChangeCancelsItsCellsSignalsHoweverQueued) {
         ChunkHandle handle = world->requestChunk({-16, 0, 0});
         ASSERT_TRUE(testutil::awaitReady(handle));
     }
-    ASSERT_TRUE(world->setBlockAt(told, "test:a", 0, false));
+    changeAndCheck(told);
     EXPECT_EQ(world->getPendingSignals(), (Signals{{1, {Signal{-40, 4, 4, 5}}}, {2, {Signal{5, 4, 4, 7}}}}));
 
     world->update(); // step 0
-    world->update(); // step 1: the waiting signal's chunk is asked for
-    EXPECT_EQ(world->getPendingSignals(), (Signals{{2, {Signal{5, 4, 4, 7}, Signal{-40, 4, 4, 5}}}}));
+    world->update(); // step 1: the waiting signal's chunk is asked for, and the signal put off while it loads
+    const Signals due = world->getPendingSignals();
+    EXPECT_TRUE(due == (Signals{{2, {Signal{5, 4, 4, 7}, Signal{-40, 4, 4, 5}}}}) ||
+                due == (Signals{{2, {Signal{5, 4, 4, 7}}}}));
     later.setRetainBox({-48, 0, 0, -32, 16, 16}, [](Chunk&) {}, [](Chunk&) {});
     {
         ChunkHandle handle = world->requestChunk({-48, 0, 0});
@@ -380,7 +400,7 @@ TEST_F(LocalWorldBlocksTest, AChangeCancelsItsCellsSignalsHoweverQueued) {
     world->sendSignal(other, 9, 3);
     world->sendSignal(inside, 10, 3);
     world->sendSignal(other, 10, 3);
-    for (const Position& p : {told, waiting, inside}) ASSERT_TRUE(world->setBlockAt(p, "test:b", 0, false));
+    for (const Position& p : {told, waiting, inside}) changeAndCheck(p);
     EXPECT_EQ(world->getPendingSignals(),
               (Signals{{5, {Signal{5, 4, 4, 8}}}, {6, {Signal{5, 4, 4, 9}, Signal{5, 4, 4, 10}}}}));
 }
