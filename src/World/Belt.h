@@ -22,6 +22,7 @@
 
 class IBeltMachine;
 class LocalWorld;
+class Machine;
 
 class Belt {
 public:
@@ -91,12 +92,13 @@ public:
     mutable Reported reported;
 
     // The belt machine at the end position, as belt motors last looked it
-    // up, kept with the position and the world's machine changes then; it
-    // holds while both are the same. Never stored.
+    // up (with the machine it is), kept with the position and the world's
+    // machine changes then; it holds while both are the same. Never stored.
     struct EndMachine {
         Position at{0, 0, 0};
         uint64_t machineChanges = ~uint64_t(0);
         IBeltMachine* machine = nullptr;
+        const Machine* base = nullptr;
     };
     EndMachine endMachine;
     // The belt holding the end position (null: none), as the last hand-off

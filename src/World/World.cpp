@@ -497,12 +497,17 @@ void World::advanceBeltViews() {
         beltViewPassStale = false;
     }
     // The views lie all over the heap: the next ones are fetched while one
-    // advances.
-    constexpr size_t ahead = 8;
+    // advances, far enough ahead to cover a trip to memory (a view's step is
+    // short), with the line after the step count that every sixth step reads.
+    constexpr size_t ahead = 24;
     const size_t count = beltViewPass.size();
     for (size_t k = 0; k < count; ++k) {
 #if defined(__GNUC__)
-        if (k + ahead < count) __builtin_prefetch(beltViewPass[k + ahead], 1);
+        if (k + ahead < count) {
+            const char* next = reinterpret_cast<const char*>(beltViewPass[k + ahead]);
+            __builtin_prefetch(next, 1);
+            __builtin_prefetch(next + 64, 1);
+        }
 #endif
         BeltView& view = *beltViewPass[k];
         if (view.running) view.advance();

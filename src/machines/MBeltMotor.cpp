@@ -18,6 +18,7 @@ MBeltMotor::MBeltMotor(LocalWorld& world, const Position& position) : Machine(wo
 MBeltMotor::~MBeltMotor() = default;
 
 void MBeltMotor::update() {
+    getComponent<BeltMotorComponent>().prefetchWalk();
     LocalWorld& world = getWorld();
     uint8_t meta = getOwnMeta().value_or(0);
     Side facing(meta & 3);

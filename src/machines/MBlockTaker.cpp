@@ -22,6 +22,7 @@ Machine::Position MBlockTaker::getTarget() const {
 }
 
 void MBlockTaker::update() {
+    getComponent<BeltMotorComponent>().prefetchWalk();
     LocalWorld& world = getWorld();
     uint8_t meta = getOwnMeta().value_or(0);
     Side facing(meta & 3);

@@ -44,6 +44,7 @@ ItemStack MItemExtractor::takeFrom(Machine& source, BeltComponent& belt) {
 
 void MItemExtractor::update() {
     using namespace mitemextractor_detail;
+    getComponent<BeltMotorComponent>().prefetchWalk();
     LocalWorld& world = getWorld();
     uint8_t meta = getOwnMeta().value_or(0);
     Side facing(meta & 3);

@@ -16,11 +16,12 @@ BeltMotorComponent::~BeltMotorComponent() = default;
 void BeltMotorComponent::walk(const std::shared_ptr<Belt>& belt, int depth) {
     if (depth == 3) return;
     seenEnds.push_back({belt.get(), belt->start, belt->side, belt->length});
-    IBeltMachine* beltMachine = machineAtEnd(*belt);
+    const Belt::EndMachine& end = machineAtEnd(*belt);
+    IBeltMachine* beltMachine = end.machine;
     if (!beltMachine) return;
     std::optional<uint32_t> key = beltMachine->getBranchingKey();
     if (!key) walkKept = false;
-    else if (*key != IBeltMachine::steadyBranching) askedMachines.push_back({beltMachine, *key});
+    else if (*key != IBeltMachine::steadyBranching) askedMachines.push_back({beltMachine, end.base, *key});
     size_t first = walked.size();
     beltMachine->getBeltsBranchingFrom(belt->side.opposite(), walked);
     size_t last = walked.size();
@@ -42,15 +43,52 @@ bool BeltMotorComponent::walkHolds(const Belt& belt) const {
     return true;
 }
 
-IBeltMachine* BeltMotorComponent::machineAtEnd(Belt& belt) {
+const Belt::EndMachine& BeltMotorComponent::machineAtEnd(Belt& belt) {
     LocalWorld& world = machine.getWorld();
     Belt::Position end = belt.getEndPos();
     Belt::EndMachine& cached = belt.endMachine;
     if (cached.machineChanges != world.getMachineChanges() || cached.at != end) {
         std::shared_ptr<Machine> found = world.getMachine(end);
-        cached = {end, world.getMachineChanges(), dynamic_cast<IBeltMachine*>(found.get())};
+        auto* beltMachine = dynamic_cast<IBeltMachine*>(found.get());
+        cached = {end, world.getMachineChanges(), beltMachine, beltMachine ? found.get() : nullptr};
     }
-    return cached.machine;
+    return cached;
+}
+
+namespace {
+
+void prefetchBytes(const void* from, size_t bytes) {
+#if defined(__GNUC__)
+    if (bytes == 0) return;
+    const char* at = static_cast<const char*>(from);
+    for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(at + k);
+    __builtin_prefetch(at + bytes - 1);
+#endif
+}
+
+} // namespace
+
+void BeltMotorComponent::prefetchWalk() const {
+#if defined(__GNUC__)
+    // The lists first, each apart on the heap, then what they point to. A
+    // belt's step fields run from its start to the end of its last report.
+    prefetchBytes(walked.data(), walked.size() * sizeof(walked[0]));
+    prefetchBytes(seenEnds.data(), seenEnds.size() * sizeof(SeenEnd));
+    prefetchBytes(askedMachines.data(), askedMachines.size() * sizeof(AskedMachine));
+    for (const std::shared_ptr<Belt>& belt : walked) {
+        const char* at = reinterpret_cast<const char*>(belt.get());
+        const char* end = reinterpret_cast<const char*>(&belt->reported + 1);
+        for (const char* line = at; line < end; line += 64) __builtin_prefetch(line);
+        __builtin_prefetch(end - 1);
+    }
+    // A key is read through the machine's interface and its own chunk. A
+    // machine gone since the walk is only prefetched, which never faults;
+    // walkHolds finds it gone before anything reads it.
+    for (const AskedMachine& asked : askedMachines) {
+        __builtin_prefetch(asked.machine);
+        __builtin_prefetch(asked.base);
+    }
+#endif
 }
 
 bool BeltMotorComponent::tryAdvance(const std::shared_ptr<Belt>& belt) {

@@ -25,14 +25,19 @@ public:
     // (three machines deep) for one step, each paid with its weight in
     // energy; paid belts move every sixth paid step. Whether any was paid.
     bool tryAdvance(const std::shared_ptr<Belt>& belt);
+    // Asks the cache for what the next tryAdvance reads of the last walk,
+    // all at once: the belts lie all over the heap, and the machines asked
+    // for keys may be far from this one in the world's pass. Called first
+    // in a step, so that the fetches overlap the step's other work.
+    void prefetchWalk() const;
 
     void serializeState(std::vector<uint8_t>& out) override;
     void deserializeState(const uint8_t* data, size_t length) override;
 
 private:
-    // The belt machine at the belt's end, or null; from the belt's cache
-    // while no machine was created or removed since and the end is the same.
-    IBeltMachine* machineAtEnd(Belt& belt);
+    // The belt's cache of the belt machine at its end (null: none), looked
+    // up again once a machine was created or removed or the end moved.
+    const Belt::EndMachine& machineAtEnd(Belt& belt);
     // The walk from the belt, noting what it read.
     void walk(const std::shared_ptr<Belt>& belt, int depth);
     // Whether the last walk still gives the belts a walk from the belt would.
@@ -50,6 +55,7 @@ private:
     };
     struct AskedMachine {
         IBeltMachine* machine;
+        const Machine* base;
         uint32_t key;
     };
     std::vector<std::shared_ptr<Belt>> walked;

@@ -172,4 +172,28 @@ TEST_F(BeltMotorComponentTest, WalkKeptWhileWhatItReadStays) {
     EXPECT_EQ(after->tick, afterTick) << "the new junction has no branches";
 }
 
+// However many belts branch off the junction, the walk drives each of them,
+// when it is made and while it is kept, and once it shrinks or grows it
+// drives none of the belts it lost.
+TEST_F(BeltMotorComponentTest, DrivesEveryBeltOfWalksOfAnySize) {
+    auto first = belt(1, {1, 0, 0}, Side::East, 3, 1);
+    auto junction = std::static_pointer_cast<Junction>(world->place(first->getEndPos(), "test:junction"));
+    motor->electric.addEnergy(100000);
+    std::vector<std::shared_ptr<Belt>> before;
+    uint64_t id = 10;
+    for (int count : {2, 11, 12, 30, 3, 0, 13, 1}) {
+        std::vector<std::shared_ptr<Belt>> branches;
+        for (int k = 0; k < count; ++k) branches.push_back(belt(id++, {4, k + 1, 0}, Side::North, 1, 0));
+        junction->branches = branches;
+        junction->key = static_cast<uint32_t>(count);
+        size_t walks = junction->entered.size();
+        // Twelve paid steps move every driven belt twice.
+        for (int step = 0; step < 12; ++step) EXPECT_TRUE(motor->motor.tryAdvance(first)) << count;
+        EXPECT_EQ(junction->entered.size(), walks + 1) << count << " branches: walked once, then kept";
+        for (const std::shared_ptr<Belt>& branch : branches) EXPECT_EQ(branch->tick, 2u) << count;
+        for (const std::shared_ptr<Belt>& gone : before) EXPECT_EQ(gone->tick, 2u) << count << ": no longer driven";
+        before = branches;
+    }
+}
+
 } // namespace
