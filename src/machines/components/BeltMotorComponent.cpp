@@ -77,9 +77,7 @@ void BeltMotorComponent::prefetchWalk() const {
     prefetchBytes(askedMachines.data(), askedMachines.size() * sizeof(AskedMachine));
     for (const std::shared_ptr<Belt>& belt : walked) {
         const char* at = reinterpret_cast<const char*>(belt.get());
-        const char* end = reinterpret_cast<const char*>(&belt->reported + 1);
-        for (const char* line = at; line < end; line += 64) __builtin_prefetch(line);
-        __builtin_prefetch(end - 1);
+        prefetchBytes(at, static_cast<size_t>(reinterpret_cast<const char*>(&belt->reported + 1) - at));
     }
     // A key is read through the machine's interface and its own chunk. A
     // machine gone since the walk is only prefetched, which never faults;
