@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -37,11 +38,14 @@ void dumpRegion(const TerrainGenerator& terrain, Bitmap& image, Statistics& stat
         terrain.computeTopZ(static_cast<int32_t>(x0), static_cast<int32_t>(y0 + strip), 1, regionSize, stripRows,
                             heights);
         for (uint32_t r = 0; r < stripRows; ++r) {
+            // The region's part of the image row, four bytes a pixel.
+            static_assert(sizeof(RGBABytes) == 4);
+            uint8_t* pixels = image.data() + (static_cast<size_t>(y0 + strip + r) * image.getSize().x + x0) * 4;
             for (uint32_t c = 0; c < regionSize; ++c) {
                 int32_t h = heights[r * regionSize + c];
                 int heightClass = TerrainDumpCommand::classOf(h);
                 ++counts[heightClass];
-                image.setColor({x0 + c, y0 + strip + r}, TerrainDumpCommand::heightClasses[heightClass].colour);
+                std::memcpy(pixels + 4 * c, &TerrainDumpCommand::heightClasses[heightClass].colour, 4);
                 lowest = std::min(lowest, h);
                 highest = std::max(highest, h);
             }
