@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "core/Async.h"
 #include "core/Bitmap.h"
@@ -26,19 +26,29 @@ struct Statistics {
 };
 
 // One region of 256 × 256 columns: its pixels and its part of the statistics.
-void dumpRegion(TerrainGenerator& terrain, Bitmap& image, Statistics& statistics, uint32_t column, uint32_t row) {
+// The heights alone are computed, in strips, and no grid is kept: the dump
+// visits each column once.
+void dumpRegion(const TerrainGenerator& terrain, Bitmap& image, Statistics& statistics, uint32_t column, uint32_t row) {
+    constexpr uint32_t stripRows = 16;
     uint32_t x0 = regionSize * column, y0 = regionSize * row;
-    auto grid = terrain.gridAt(static_cast<int32_t>(x0), static_cast<int32_t>(y0));
+    int32_t heights[regionSize * stripRows];
     uint32_t counts[TerrainDumpCommand::numHeightClasses] = {};
     int32_t lowest = 0, highest = 0;
-    for (uint32_t r = 0; r < regionSize; ++r) {
-        for (uint32_t c = 0; c < regionSize; ++c) {
-            int32_t h = grid->cells[r * regionSize + c].topZ;
-            int heightClass = TerrainDumpCommand::classOf(h);
-            ++counts[heightClass];
-            image.setColor({x0 + c, y0 + r}, TerrainDumpCommand::heightClasses[heightClass].colour);
-            lowest = std::min(lowest, h);
-            highest = std::max(highest, h);
+    for (uint32_t strip = 0; strip < regionSize; strip += stripRows) {
+        terrain.computeTopZ(static_cast<int32_t>(x0), static_cast<int32_t>(y0 + strip), 1, regionSize, stripRows,
+                            heights);
+        for (uint32_t r = 0; r < stripRows; ++r) {
+            // The region's part of the image row, four bytes a pixel.
+            static_assert(sizeof(RGBABytes) == 4);
+            uint8_t* pixels = image.data() + (static_cast<size_t>(y0 + strip + r) * image.getSize().x + x0) * 4;
+            for (uint32_t c = 0; c < regionSize; ++c) {
+                int32_t h = heights[r * regionSize + c];
+                int heightClass = TerrainDumpCommand::classOf(h);
+                ++counts[heightClass];
+                std::memcpy(pixels + 4 * c, &TerrainDumpCommand::heightClasses[heightClass].colour, 4);
+                lowest = std::min(lowest, h);
+                highest = std::max(highest, h);
+            }
         }
     }
     // Added once per region rather than once per column: the same sums.
@@ -102,9 +112,7 @@ int TerrainDumpCommand::execute(const std::vector<std::string>& args) {
     }
     Log::info("Waiting for generation.");
     int64_t start = ticks();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    afterAsyncBarrier(AsyncBarrier::QueuesEmpty, [done] { done->store(true); });
-    while (!done->load()) std::this_thread::sleep_for(std::chrono::seconds(1));
+    awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
     int64_t end = ticks();
     image->writeToPNG(args[3]);
 

@@ -208,28 +208,39 @@ private:
             constexpr int count = static_cast<int>(sizeof...(Args));
             int given = engine.getStackHeight();
             if (given != count) engine.logCountMismatch(name, count, given);
-            auto frame = std::make_unique<SavedCallFrame>(*this);
-            if (!readNextArgs(frame->args, std::index_sequence_for<Args...>{})) {
-                engine.logInvalidTypes(name);
-                engine.push(nullptr);
-                return 1;
+            if constexpr (std::is_same_v<R, ScriptAsync<void>>) {
+                auto frame = std::make_unique<SavedCallFrame>(*this);
+                if (!readNextArgs(frame->args, std::index_sequence_for<Args...>{})) return refuseArgs();
+                SavedCallFrame& saved = *frame;
+                out = std::move(frame);
+                return cont(saved);
+            } else {
+                // A function that cannot suspend is never called again: its
+                // arguments need no frame kept on the heap.
+                ArgTuple args{};
+                if (!readNextArgs(args, std::index_sequence_for<Args...>{})) return refuseArgs();
+                return call(std::move(args));
             }
-            SavedCallFrame& saved = *frame;
-            out = std::move(frame);
-            return cont(saved);
         }
 
         // Calls the function with copies of the saved arguments, so that the
         // same call can be made again while it has not finished.
-        int cont(SavedCallFrame& frame) {
-            ArgTuple copies = frame.args;
+        int cont(SavedCallFrame& frame) { return call(ArgTuple(frame.args)); }
+
+        int refuseArgs() {
+            engine.logInvalidTypes(name);
+            engine.push(nullptr);
+            return 1;
+        }
+
+        int call(ArgTuple args) {
             if constexpr (std::is_void_v<R>) {
-                std::apply(func, std::move(copies));
+                std::apply(func, std::move(args));
                 return 0;
             } else if constexpr (std::is_same_v<R, ScriptAsync<void>>) {
-                return std::apply(func, std::move(copies)).hasYielded() ? suspendCall : 0;
+                return std::apply(func, std::move(args)).hasYielded() ? suspendCall : 0;
             } else {
-                R result = std::apply(func, std::move(copies));
+                R result = std::apply(func, std::move(args));
                 engine.push(result);
                 if constexpr (std::is_same_v<R, glm::ivec3>) return 3;
                 else return 1;

@@ -49,11 +49,28 @@ uint64_t hashPortable(uint64_t index, uint64_t seed) {
 }
 
 #if defined(__x86_64__)
+// Four rounds on the message group `current` (g of 16), with the schedule
+// three groups ahead: `next` completed from `current` (groups 3 to 14) and
+// `last` begun from it (groups 1 to 12). Inlined with g constant, the groups
+// keep the whole block in registers.
+__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void shaGroup(__m128i& state0, __m128i& state1,
+                                                                               const __m128i& current, __m128i& next,
+                                                                               __m128i& last, int g) {
+    __m128i msg =
+        _mm_add_epi32(current, _mm_load_si128(reinterpret_cast<const __m128i*>(SHA256::roundConstants + 4 * g)));
+    state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+    if (g >= 3 && g <= 14) next = _mm_sha256msg2_epu32(_mm_add_epi32(next, _mm_alignr_epi8(current, last, 4)), current);
+    state0 = _mm_sha256rnds2_epu32(state0, state1, _mm_shuffle_epi32(msg, 0x0E));
+    if (g >= 1 && g <= 12) last = _mm_sha256msg1_epu32(last, current);
+}
+
 __attribute__((target("sha,sse4.1,ssse3"))) uint64_t hashWithShaInstructions(uint64_t index, uint64_t seed) {
-    uint32_t words[16];
-    blockWords(index, seed, words);
-    __m128i msgs[4];
-    for (int k = 0; k < 4; ++k) msgs[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * k));
+    // The padded block's words (see blockWords), four to a group.
+    auto word = [](uint64_t value) { return static_cast<int>(__builtin_bswap32(static_cast<uint32_t>(value))); };
+    __m128i m0 = _mm_set_epi32(word(seed >> 32), word(seed), word(index >> 32), word(index));
+    __m128i m1 = _mm_set_epi32(0, 0, 0, static_cast<int>(0x80000000u));
+    __m128i m2 = _mm_setzero_si128();
+    __m128i m3 = _mm_set_epi32(128, 0, 0, 0);
 
     __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(SHA256::initialState));
     __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(SHA256::initialState + 4));
@@ -63,28 +80,19 @@ __attribute__((target("sha,sse4.1,ssse3"))) uint64_t hashWithShaInstructions(uin
     state1 = _mm_blend_epi16(state1, tmp, 0xF0); // CDGH
     const __m128i abefSave = state0, cdghSave = state1;
 
-    // Sixteen groups of four rounds; the schedule runs three groups ahead.
-    for (int g = 0; g < 16; ++g) {
-        __m128i& current = msgs[g & 3];
-        __m128i msg = _mm_add_epi32(current, _mm_load_si128(reinterpret_cast<const __m128i*>(SHA256::roundConstants + 4 * g)));
-        state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
-        if (g >= 3 && g <= 14) {
-            __m128i& next = msgs[(g + 1) & 3];
-            next = _mm_add_epi32(next, _mm_alignr_epi8(current, msgs[(g + 3) & 3], 4));
-            next = _mm_sha256msg2_epu32(next, current);
-        }
-        msg = _mm_shuffle_epi32(msg, 0x0E);
-        state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
-        if (g >= 1 && g <= 12) msgs[(g + 3) & 3] = _mm_sha256msg1_epu32(msgs[(g + 3) & 3], current);
+    for (int g = 0; g < 16; g += 4) {
+        shaGroup(state0, state1, m0, m1, m3, g);
+        shaGroup(state0, state1, m1, m2, m0, g + 1);
+        shaGroup(state0, state1, m2, m3, m1, g + 2);
+        shaGroup(state0, state1, m3, m0, m2, g + 3);
     }
     state0 = _mm_add_epi32(state0, abefSave);
     state1 = _mm_add_epi32(state1, cdghSave);
     tmp = _mm_shuffle_epi32(state0, 0x1B);       // FEBA
     state1 = _mm_shuffle_epi32(state1, 0xB1);    // DCHG
     state0 = _mm_blend_epi16(tmp, state1, 0xF0); // DCBA
-    uint32_t out[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), state0);
-    return leadingValue(out[0], out[1]);
+    return leadingValue(static_cast<uint32_t>(_mm_cvtsi128_si32(state0)),
+                        static_cast<uint32_t>(_mm_extract_epi32(state0, 1)));
 }
 
 bool hasShaInstructions() {

@@ -69,15 +69,25 @@ void Perlin2D::sampleArea(int32_t x0, int32_t y0, uint32_t step, uint32_t countX
     for (uint32_t j = 0; j < countY; ++j) {
         float fy = ty[j];
         float smoothY = smoothstep(fy);
-        size_t row0 = indexY[j] * width, row1 = row0 + width;
-        for (uint32_t i = 0; i < countX; ++i) {
-            float fx = tx[i];
-            size_t a = row0 + indexX[i], b = a + 1, c = row1 + indexX[i], d = c + 1;
-            float c00 = sines[a] * -fx + cosines[a] * -fy;
-            float c10 = sines[b] * (1 - fx) + cosines[b] * -fy;
-            float c01 = sines[c] * -fx + cosines[c] * (1 - fy);
-            float c11 = sines[d] * (1 - fx) + cosines[d] * (1 - fy);
-            *out++ = std::lerp(std::lerp(c00, c10, smoothX[i]), std::lerp(c01, c11, smoothX[i]), smoothY);
+        const float* sines0 = sines.data() + indexY[j] * width;
+        const float* cosines0 = cosines.data() + indexY[j] * width;
+        const float* sines1 = sines0 + width;
+        const float* cosines1 = cosines0 + width;
+        // The positions between the same four corners in a run: the corners'
+        // values and their y terms are read and multiplied once per run.
+        for (uint32_t i = 0; i < countX;) {
+            const uint32_t a = indexX[i];
+            const float sa = sines0[a], sb = sines0[a + 1], sc = sines1[a], sd = sines1[a + 1];
+            const float ya = cosines0[a] * -fy, yb = cosines0[a + 1] * -fy;
+            const float yc = cosines1[a] * (1 - fy), yd = cosines1[a + 1] * (1 - fy);
+            for (; i < countX && indexX[i] == a; ++i) {
+                float fx = tx[i];
+                float c00 = sa * -fx + ya;
+                float c10 = sb * (1 - fx) + yb;
+                float c01 = sc * -fx + yc;
+                float c11 = sd * (1 - fx) + yd;
+                *out++ = std::lerp(std::lerp(c00, c10, smoothX[i]), std::lerp(c01, c11, smoothX[i]), smoothY);
+            }
         }
     }
 }

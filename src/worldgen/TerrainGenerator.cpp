@@ -81,25 +81,93 @@ float TerrainGenerator::erode(float value, float power, float step, float invers
     return (sign * std::pow(std::fabs(fraction), power) + whole) * step;
 }
 
+// Named rather than anonymous: unity builds join this file with others.
+namespace terraingenerator_detail {
+
+constexpr int heightOctaves = 6;
+// The scratch planes of computeCells: first those the heights are made of
+// (all computeTopZ samples), then the climate's.
+enum Plane {
+    Bumpiness,
+    FirstExponent,
+    SecondExponent,
+    Height,
+    Temperature = Height + heightOctaves,
+    Humidity,
+    Fertility,
+    Vegetation,
+    Jitter,
+    numPlanes
+};
+constexpr int numHeightPlanes = Temperature;
+
+// Scratch planes reused by the thread: fresh pages cost more than the noise.
+float* scratchPlanes(size_t size) {
+    thread_local std::vector<float> samples;
+    samples.resize(size);
+    return samples.data();
+}
+
+// The height of sample k of planes of n samples each, and its bumpiness and exponents.
+struct ColumnHeight {
+    int32_t topZ;
+    float bumpiness, e1, e2;
+};
+ColumnHeight heightOf(const float* planes, size_t n, size_t k) {
+    auto plane = [&](int p) { return planes + p * n; };
+    ColumnHeight column;
+    column.bumpiness = ((plane(Bumpiness)[k] + 1) * 0.5f) * 3.5f + 0.1f;
+    column.e1 = ((plane(FirstExponent)[k] + 1) * 0.5f) * 4;
+    column.e2 = ((plane(SecondExponent)[k] + 1) * 0.5f) * 2;
+    // Perlin2D::sampleFractal with amplitude bumpiness × 0.4 and factor bumpiness.
+    float height = 0;
+    float amplitude = column.bumpiness * 0.4f;
+    for (int octave = 0; octave < heightOctaves; ++octave) {
+        height += amplitude * plane(Height + octave)[k];
+        amplitude *= column.bumpiness;
+    }
+    float h = TerrainGenerator::erode(height * 8, column.e1, 64, 0.015625f);
+    h = TerrainGenerator::erode(h, column.e2, 4, 0.25f);
+    if (h < 0) h = h / 5;
+    column.topZ = static_cast<int32_t>(std::floor(h + 4));
+    return column;
+}
+
+} // namespace terraingenerator_detail
+
+void TerrainGenerator::sampleHeightPlanes(int32_t x0, int32_t y0, uint32_t step, uint32_t countX, uint32_t countY,
+                                          float* planes) const {
+    using namespace terraingenerator_detail;
+    size_t n = static_cast<size_t>(countX) * countY;
+    auto plane = [&](int p) { return planes + p * n; };
+    bumpinessNoise.sampleArea(x0, y0, step, countX, countY, 6, plane(Bumpiness));
+    firstExponentNoise.sampleArea(x0, y0, step, countX, countY, 1, plane(FirstExponent));
+    secondExponentNoise.sampleArea(x0, y0, step, countX, countY, 1, plane(SecondExponent));
+    for (int octave = 0; octave < heightOctaves; ++octave)
+        heightNoise.sampleArea(x0, y0, step, countX, countY, static_cast<unsigned>(octave), plane(Height + octave));
+}
+
+void TerrainGenerator::computeTopZ(int32_t x0, int32_t y0, uint32_t step, uint32_t countX, uint32_t countY,
+                                   int32_t* out) const {
+    using namespace terraingenerator_detail;
+    size_t n = static_cast<size_t>(countX) * countY;
+    float* planes = scratchPlanes(numHeightPlanes * n);
+    sampleHeightPlanes(x0, y0, step, countX, countY, planes);
+    for (size_t k = 0; k < n; ++k) out[k] = heightOf(planes, n, k).topZ;
+}
+
 void TerrainGenerator::computeCells(int32_t x0, int32_t y0, uint32_t step, uint32_t countX, uint32_t countY,
                                     Cell* out) const {
+    using namespace terraingenerator_detail;
     size_t n = static_cast<size_t>(countX) * countY;
-    enum { Temperature, Humidity, Fertility, Bumpiness, Vegetation, FirstExponent, SecondExponent, Jitter, Height };
-    constexpr int heightOctaves = 6;
-    // Scratch planes reused by the thread: fresh pages cost more than the noise.
-    thread_local std::vector<float> samples;
-    samples.resize((Height + heightOctaves) * n);
-    auto plane = [&](int k) { return samples.data() + k * n; };
+    float* planes = scratchPlanes(numPlanes * n);
+    auto plane = [&](int p) { return planes + p * n; };
+    sampleHeightPlanes(x0, y0, step, countX, countY, planes);
     temperatureNoise.sampleArea(x0, y0, step, countX, countY, 5, plane(Temperature));
     humidityNoise.sampleArea(x0, y0, step, countX, countY, 5, plane(Humidity));
     fertilityNoise.sampleArea(x0, y0, step, countX, countY, 2, plane(Fertility));
-    bumpinessNoise.sampleArea(x0, y0, step, countX, countY, 6, plane(Bumpiness));
     vegetationNoise.sampleArea(x0, y0, step, countX, countY, 4, plane(Vegetation));
-    firstExponentNoise.sampleArea(x0, y0, step, countX, countY, 1, plane(FirstExponent));
-    secondExponentNoise.sampleArea(x0, y0, step, countX, countY, 1, plane(SecondExponent));
     jitterNoise.sampleArea(x0, y0, step, countX, countY, 1, plane(Jitter));
-    for (int octave = 0; octave < heightOctaves; ++octave)
-        heightNoise.sampleArea(x0, y0, step, countX, countY, static_cast<unsigned>(octave), plane(Height + octave));
 
     for (uint32_t m = 0; m < countY; ++m) {
         for (uint32_t i = 0; i < countX; ++i) {
@@ -108,25 +176,12 @@ void TerrainGenerator::computeCells(int32_t x0, int32_t y0, uint32_t step, uint3
             int32_t y = static_cast<int32_t>(static_cast<uint32_t>(y0) + m * step);
             Cell& cell = out[k];
 
-            float bumpiness = ((plane(Bumpiness)[k] + 1) * 0.5f) * 3.5f + 0.1f;
-            float e1 = ((plane(FirstExponent)[k] + 1) * 0.5f) * 4;
-            float e2 = ((plane(SecondExponent)[k] + 1) * 0.5f) * 2;
-            // Perlin2D::sampleFractal with amplitude bumpiness × 0.4 and factor bumpiness.
-            float height = 0;
-            float amplitude = bumpiness * 0.4f;
-            for (int octave = 0; octave < heightOctaves; ++octave) {
-                height += amplitude * plane(Height + octave)[k];
-                amplitude *= bumpiness;
-            }
-            float h = erode(height * 8, e1, 64, 0.015625f);
-            h = erode(h, e2, 4, 0.25f);
-            if (h < 0) h = h / 5;
-            cell.topZ = static_cast<int32_t>(std::floor(h + 4));
-
+            ColumnHeight column = heightOf(planes, n, k);
+            cell.topZ = column.topZ;
             cell.temperature = (plane(Temperature)[k] + 1) * 0.5f;
             cell.humidity = (plane(Humidity)[k] + 1) * 0.5f;
             cell.fertility = (plane(Fertility)[k] + 1) * 0.5f;
-            cell.bumpiness = bumpiness;
+            cell.bumpiness = column.bumpiness;
             cell.vegetation = std::max(0.0f, (plane(Vegetation)[k] + 0.5f) * 0.5f);
 
             uint64_t r = node[jhash(static_cast<uint32_t>(x) ^ 0x34EEE633u) ^
@@ -136,7 +191,7 @@ void TerrainGenerator::computeCells(int32_t x0, int32_t y0, uint32_t step, uint3
             cell.humidity += (static_cast<float>((r >> 8) & 0xFF) / 128 - 1) * a;
             cell.fertility += (static_cast<float>((r >> 16) & 0xFF) / 128 - 1) * a;
 
-            applySurfaceRules(cell, e1, e2);
+            applySurfaceRules(cell, column.e1, column.e2);
         }
     }
 }

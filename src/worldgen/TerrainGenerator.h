@@ -69,6 +69,9 @@ public:
     // Fills countX × countY cells of the columns (x0 + step i, y0 + step m),
     // row by row (m outer). A grid is the case step 1, 256 × 256.
     void computeCells(int32_t x0, int32_t y0, uint32_t step, uint32_t countX, uint32_t countY, Cell* out) const;
+    // The topZ of the same cells alone, without the climate and blocks the
+    // heights do not depend on and without keeping a grid.
+    void computeTopZ(int32_t x0, int32_t y0, uint32_t step, uint32_t countX, uint32_t countY, int32_t* out) const;
 
     // The surface blocks of a cell whose height and climate are set, from the
     // exponents e1 (0 to 4) and e2 (0 to 2) of its height.
@@ -83,6 +86,11 @@ public:
 
 private:
     struct GridSlot;
+
+    // The noise planes of the heights (their order in TerrainGenerator.cpp),
+    // each countX × countY samples.
+    void sampleHeightPlanes(int32_t x0, int32_t y0, uint32_t step, uint32_t countX, uint32_t countY,
+                            float* planes) const;
 
     // Computes strips of the slot's grid until none is left, then waits
     // until the strips others took are done too.

@@ -201,6 +201,29 @@ TEST_F(TerrainGeneratorTest, NegativeColumnsUseTheGridBelowThem) {
     }
 }
 
+// The heights computed alone are those of the full cells: across zero, across
+// the 32-bit wrap and in steps larger than a lattice cell.
+TEST_F(TerrainGeneratorTest, HeightsAloneAreTheCellsHeights) {
+    SurvivalWorldGenerator generator(world, 42);
+    const TerrainGenerator& terrain = generator.getTerrain();
+    const struct {
+        int32_t x0, y0;
+        uint32_t step, countX, countY;
+    } cases[] = {
+        {-300, -20, 1, 300, 5},
+        {2147483600, -2147483600, 3, 40, 40},
+        {0, 0, 97, 64, 64},
+    };
+    for (const auto& c : cases) {
+        std::vector<Cell> cells(c.countX * c.countY);
+        std::vector<int32_t> heights(cells.size());
+        terrain.computeCells(c.x0, c.y0, c.step, c.countX, c.countY, cells.data());
+        terrain.computeTopZ(c.x0, c.y0, c.step, c.countX, c.countY, heights.data());
+        for (size_t k = 0; k < cells.size(); ++k)
+            ASSERT_EQ(heights[k], cells[k].topZ) << c.x0 << ", " << c.y0 << " step " << c.step << " sample " << k;
+    }
+}
+
 TEST(TerrainGeneratorThreads, GridsComputedAtOnceEqualGridsComputedAlone) {
     testutil::TableWorld world;
     SurvivalWorldGenerator alone(world, 7);
