@@ -34,6 +34,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -208,6 +209,16 @@ private:
             constexpr int count = static_cast<int>(sizeof...(Args));
             int given = engine.getStackHeight();
             if (given != count) engine.logCountMismatch(name, count, given);
+            if constexpr (!std::is_same_v<R, ScriptAsync<void>>) {
+                // A call that cannot suspend keeps no frame: its arguments go straight to the function.
+                ArgTuple args{};
+                if (!readNextArgs(args, std::index_sequence_for<Args...>{})) {
+                    engine.logInvalidTypes(name);
+                    engine.push(nullptr);
+                    return 1;
+                }
+                return call(std::move(args));
+            }
             auto frame = std::make_unique<SavedCallFrame>(*this);
             if (!readNextArgs(frame->args, std::index_sequence_for<Args...>{})) {
                 engine.logInvalidTypes(name);
@@ -221,15 +232,17 @@ private:
 
         // Calls the function with copies of the saved arguments, so that the
         // same call can be made again while it has not finished.
-        int cont(SavedCallFrame& frame) {
-            ArgTuple copies = frame.args;
+        int cont(SavedCallFrame& frame) { return call(ArgTuple(frame.args)); }
+
+        // Calls the function with the arguments and pushes its result.
+        int call(ArgTuple&& args) {
             if constexpr (std::is_void_v<R>) {
-                std::apply(func, std::move(copies));
+                std::apply(func, std::move(args));
                 return 0;
             } else if constexpr (std::is_same_v<R, ScriptAsync<void>>) {
-                return std::apply(func, std::move(copies)).hasYielded() ? suspendCall : 0;
+                return std::apply(func, std::move(args)).hasYielded() ? suspendCall : 0;
             } else {
-                R result = std::apply(func, std::move(copies));
+                R result = std::apply(func, std::move(args));
                 engine.push(result);
                 if constexpr (std::is_same_v<R, glm::ivec3>) return 3;
                 else return 1;
