@@ -70,13 +70,13 @@ SpriteBlock::~SpriteBlock() = default;
 std::shared_ptr<BlockSprite> SpriteBlock::loadStateSprite(BlockSpriteDesigner& designer, size_t state) const {
     const std::string& stateName = stateNames[state];
     const Sprite& description = stateSprites[state];
+    if (!stateName.empty()) {
+        // The designer ends with the loading: its sprite is taken, not copied.
+        if (std::shared_ptr<BlockSprite> designed = designer.tryGetSprite(stateName)) return designed;
+    }
     auto sprite = std::make_shared<BlockSprite>();
     if (stateName.empty()) {
         sprite->addFrame().colorMap.fill(magenta);
-        return sprite;
-    }
-    if (std::shared_ptr<BlockSprite> designed = designer.tryGetSprite(stateName)) {
-        *sprite = *designed;
         return sprite;
     }
     std::string dir = formatString("blocksprites/$+/$+", getPureName(), stateName);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
 
 #include <lua.hpp>
 
@@ -71,6 +75,34 @@ int textOnlyLoad(lua_State* L) {
     lua_insert(L, 1);
     lua_call(L, passed, LUA_MULTRET);
     return lua_gettop(L);
+}
+
+// Text script files compiled in this process, by path: their text and the
+// chunk lua_dump made of them, debug information kept.
+struct CompiledFile {
+    std::string text;
+    std::string chunk;
+};
+struct CompiledFiles {
+    std::mutex lock;
+    std::unordered_map<std::string, CompiledFile> byPath;
+};
+CompiledFiles& compiledFiles() {
+    static CompiledFiles files;
+    return files;
+}
+
+int appendChunk(lua_State*, const void* data, size_t size, void* chunk) {
+    static_cast<std::string*>(chunk)->append(static_cast<const char*>(data), size);
+    return 0;
+}
+
+std::optional<std::string> readText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) return std::nullopt;
+    return text;
 }
 
 } // namespace scriptengine
@@ -245,7 +277,7 @@ bool ScriptEngine::loadCoroutine(const std::string& name, const std::function<in
 }
 
 bool ScriptEngine::loadFromFile(const std::string& path) {
-    return loadCoroutine(path, [&] { return luaL_loadfilex(thread, path.c_str(), confined ? "t" : nullptr); });
+    return loadCoroutine(path, [&] { return loadFile(path); });
 }
 
 bool ScriptEngine::loadFromString(const std::string& text) {
@@ -281,8 +313,30 @@ void ScriptEngine::setMemoryCap(size_t bytes) {
     limits.cap = std::min(bytes, memoryCap);
 }
 
+int ScriptEngine::loadFile(const std::string& path) {
+    using namespace scriptengine;
+    CompiledFiles& files = compiledFiles();
+    std::optional<std::string> text = readText(path);
+    if (text) {
+        std::lock_guard<std::mutex> guard(files.lock);
+        auto found = files.byPath.find(path);
+        // The chunk keeps its source "@<path>": the function, its errors and debug information are the text's.
+        if (found != files.byPath.end() && found->second.text == *text)
+            return luaL_loadbufferx(thread, found->second.chunk.data(), found->second.chunk.size(),
+                                    ("@" + path).c_str(), "b");
+    }
+    int status = luaL_loadfilex(thread, path.c_str(), confined ? "t" : nullptr);
+    // Only what loaded as text is kept, so that no engine loads a binary file through the store.
+    if (status != LUA_OK || !confined || !text) return status;
+    CompiledFile compiled{std::move(*text), {}};
+    lua_dump(thread, appendChunk, &compiled.chunk, 0);
+    std::lock_guard<std::mutex> guard(files.lock);
+    files.byPath.insert_or_assign(path, std::move(compiled));
+    return status;
+}
+
 bool ScriptEngine::execFromFile(const std::string& path) {
-    return runScript(path, [&] { return luaL_loadfilex(thread, path.c_str(), confined ? "t" : nullptr); });
+    return runScript(path, [&] { return loadFile(path); });
 }
 
 bool ScriptEngine::execFromString(const std::string& text) {
@@ -305,7 +359,7 @@ void ScriptEngine::useScript(const std::string& name) {
         path = assets.resolve(asset);
     }
     int base = lua_gettop(thread);
-    if (runScript(path, [&] { return luaL_loadfilex(thread, path.c_str(), confined ? "t" : nullptr); })) {
+    if (runScript(path, [&] { return loadFile(path); })) {
         lua_settop(thread, base);
         return;
     }

@@ -287,6 +287,11 @@ private:
     bool loadCoroutine(const std::string& name, const std::function<int()>& load);
     // The name Lua gives the function on top of the stack in its messages.
     std::string nameOfTopFunction();
+    // luaL_loadfilex of the file in the engine's mode. A text file loaded
+    // before in this process with the same text at the same path loads from
+    // its compiled form: the engines of the block designs run the same
+    // helper scripts one after another, and compiling them is most of that.
+    int loadFile(const std::string& path);
     void useScript(const std::string& name);
     // One attempt of a bound function's call (the first, or with `retry` a
     // retry of the suspended one): its result count, suspendCall with the

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <lua.hpp>
 
 #include "scripting/ScriptEngine.h"
 #include "support/AssetFixture.h"
@@ -156,6 +159,66 @@ TEST(ScriptEngineTest, AConfinedEngineHasNoFileAccessAndLoadsTextOnly) {
     EXPECT_NE(engine.pop<std::string>().find("binary chunk"), std::string::npos);
     EXPECT_FALSE(engine.execFromString(testutil::readFile(tree.path("scripts/binary.lua"))));
     EXPECT_NE(engine.pop<std::string>().find("binary chunk"), std::string::npos);
+}
+
+// Engines that load the same file one after another (as every block design
+// uses the shared helpers) each run its text as it is now, and its errors
+// name the file and line as when it was first read; a binary chunk stays
+// refused by a confined engine even after an unconfined one ran it.
+TEST(ScriptEngineTest, FilesLoadedAgainRunTheirCurrentText) {
+    testutil::AssetFixture tree;
+    testutil::LogCapture log;
+    const std::string lib = tree.path("scripts/lib.lua");
+    tree.text("scripts/lib.lua", "function helper() return 1 end");
+    tree.text("scripts/fails.lua", "local x = 1\n\nerror('stop at ' .. x)");
+    tree.text("main.lua", "use_script('lib.lua') return helper()");
+    auto run = [&](bool confined) {
+        ScriptEngine engine;
+        if (confined) engine.confine();
+        if (!engine.execFromFile(tree.path("main.lua"))) return "error: " + engine.pop<std::string>();
+        return std::to_string(engine.pop<int>());
+    };
+    EXPECT_EQ(run(true), "1");
+    EXPECT_EQ(run(true), "1");
+    EXPECT_EQ(run(false), "1");
+    tree.text("scripts/lib.lua", "function helper() return 2 end");
+    EXPECT_EQ(run(true), "2") << "the text changed";
+    EXPECT_EQ(run(false), "2");
+
+    for (int k = 0; k < 3; ++k) {
+        ScriptEngine engine;
+        engine.confine();
+        ASSERT_FALSE(engine.execFromFile(tree.path("scripts/fails.lua")));
+        EXPECT_EQ(engine.pop<std::string>(), tree.path("scripts/fails.lua") + ":3: stop at 1") << "load " << k;
+        ASSERT_TRUE(engine.execFromString("use_script('fails.lua')"));
+    }
+    EXPECT_EQ(log.with("Failed to execute '" + tree.path("scripts/fails.lua") + "': " + tree.path("scripts/fails.lua") +
+                       ":3: stop at 1")
+                  .size(),
+              3u);
+
+    {
+        // A whole precompiled chunk (a script's strings stop at a zero byte).
+        lua_State* maker = luaL_newstate();
+        ASSERT_EQ(luaL_loadstring(maker, "return 7"), LUA_OK);
+        std::string chunk;
+        lua_dump(
+            maker,
+            [](lua_State*, const void* data, size_t size, void* out) {
+                static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+                return 0;
+            },
+            &chunk, 0);
+        lua_close(maker);
+        testutil::writeFile(tree.path("scripts/binary.lua"), chunk);
+    }
+    ScriptEngine open;
+    ASSERT_TRUE(open.execFromFile(tree.path("scripts/binary.lua"))) << open.pop<std::string>();
+    EXPECT_EQ(open.pop<int>(), 7);
+    ScriptEngine confined;
+    confined.confine();
+    EXPECT_FALSE(confined.execFromFile(tree.path("scripts/binary.lua")));
+    EXPECT_NE(confined.pop<std::string>().find("binary chunk"), std::string::npos);
 }
 
 // Scripts that would run or grow for ever end with an error that names the

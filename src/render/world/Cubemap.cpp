@@ -137,7 +137,7 @@ void Cubemap::generate(glm::uvec2 size, const Vk::ShaderModule& program, std::at
     std::shared_ptr<Vk::Pipeline> pipeline = Vk::Pipeline::ComputeBuilder().addDescriptorSetLayout(layout).build(device, program);
     commands->bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, *pipeline);
     commands->bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, *pipeline, 0, *set);
-    commands->dispatch((size.x + 7) / 8, (size.y + 7) / 8, 6);
+    commands->dispatch((size.x + groupTexels - 1) / groupTexels, (size.y + groupTexels - 1) / groupTexels, 6);
     commands->barrier(*made, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
                       VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_GENERAL,
                       VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT);

@@ -32,9 +32,12 @@ public:
     // breaks this, ends the process. Without a graphics context the faces
     // are read and checked, and the load counts at once.
     void load(std::atomic<uint32_t>& progress);
+    // The side of the square of texels one work group of a generating
+    // program fills.
+    static constexpr uint32_t groupTexels = 32;
     // Loading thread: a cube of RGBA32F faces of that size filled by the
-    // program (one invocation per texel and face, in groups of 8 × 8 texels of
-    // the face that is the group's z; one storage image at binding 0 of set 0,
+    // program (a group per tile of groupTexels × groupTexels texels of the face
+    // that is the group's z; one storage image at binding 0 of set 0,
     // and the words of data, when there are any, as a storage buffer at
     // binding 1). Counts at once without a context.
     void generate(glm::uvec2 size, const Vk::ShaderModule& program, std::atomic<uint32_t>& progress,

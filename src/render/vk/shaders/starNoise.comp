@@ -11,15 +11,21 @@
 // every star nearer than that one lies in the cap too, so the result is that
 // of looking at every star.
 //
-// A work group is an 8 × 8 tile of one face. One invocation first gathers,
-// into shared memory, the stars of the cells that meet the first cap widened
-// by the tile's own angular radius: that list holds every star within the
-// first cap of any texel of the tile. Each texel then scans the shared list,
-// every invocation reading the same entry at a time; only a texel whose
-// nearest star lies outside the first cap (rare), or a tile whose list
-// overflows (near the poles), searches the cells on its own.
+// A work group of 8 × 8 invocations covers a tile of 32 × 32 texels of one
+// face, each invocation the 4 × 4 texels 8 apart from its own place in the
+// tile's first 8 × 8: fewer, longer invocations cost a software driver less
+// per texel, and one gathering serves sixteen times the texels. One
+// invocation first gathers, into shared memory, the stars of the cells that
+// meet the first cap widened by the tile's own angular radius: that list
+// holds every star within the first cap of any texel of the tile. Each texel
+// then scans the shared list, every invocation reading the same entry at a
+// time; only a texel whose nearest star lies outside the first cap (rare), or
+// a tile whose list overflows (near the poles), searches the cells on its own.
 
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+// Texels per invocation along each side; the tile's side is 8 times as many.
+const uint span = 4u;
+const uint tileSide = 8u * span;
 
 layout(set = 0, binding = 0, rgba32f) uniform writeonly imageCube target;
 
@@ -139,13 +145,11 @@ void consider(vec3 direction, uint star, vec3 position, inout float best, inout 
 void main() {
     ivec2 size = imageSize(target);
     uint face = gl_WorkGroupID.z;
-    // Invocations past the image's edge take part in the tile's gathering, then store nothing.
-    uvec2 texel = min(gl_GlobalInvocationID.xy, uvec2(size) - 1u);
-    vec3 direction = texelDirection(face, (vec2(texel) + 0.5) / vec2(size) * 2.0 - 1.0);
+    uvec2 tileFirst = gl_WorkGroupID.xy * tileSide;
 
     if (gl_LocalInvocationIndex == 0u) {
-        uvec2 first = gl_WorkGroupID.xy * 8u;
-        uvec2 last = min(first + 7u, uvec2(size) - 1u);
+        uvec2 first = tileFirst;
+        uvec2 last = min(first + (tileSide - 1u), uvec2(size) - 1u);
         vec2 lowUv = (vec2(first) + 0.5) / vec2(size) * 2.0 - 1.0;
         vec2 highUv = (vec2(last) + 0.5) / vec2(size) * 2.0 - 1.0;
         vec3 centre = texelDirection(face, (lowUv + highUv) * 0.5);
@@ -168,30 +172,38 @@ void main() {
     }
     barrier();
 
-    float best = -1.0;
-    uint bestStar = 0u;
-    bool found = false;
-    if (!listOverflow) {
-        uint count = listCount;
-        for (uint i = 0u; i < count; ++i) consider(direction, listStars[i], listDirections[i], best, bestStar);
-        // The list holds every star within the first cap of this texel.
-        found = best >= cos(firstCap);
-    }
-    if (!found) {
-        for (float cap = firstCap;; cap *= 2.0) {
-            best = -1.0;
-            bestStar = 0u;
-            FOR_EACH_STAR_IN_CAP(direction, cap, {
-                consider(direction, cellWords[firstStarWord + k], starDirection(k), best, bestStar);
-            })
-            if (cap >= pi || best >= cos(cap)) break;
+    for (uint down = 0u; down < span; ++down) {
+        for (uint across = 0u; across < span; ++across) {
+            uvec2 texel = tileFirst + gl_LocalInvocationID.xy + uvec2(across, down) * 8u;
+            // Texels past the image's edge (the last tiles reach past it) store nothing.
+            if (any(greaterThanEqual(texel, uvec2(size)))) continue;
+            vec3 direction = texelDirection(face, (vec2(texel) + 0.5) / vec2(size) * 2.0 - 1.0);
+
+            float best = -1.0;
+            uint bestStar = 0u;
+            bool found = false;
+            if (!listOverflow) {
+                uint count = listCount;
+                for (uint i = 0u; i < count; ++i) consider(direction, listStars[i], listDirections[i], best, bestStar);
+                // The list holds every star within the first cap of this texel.
+                found = best >= cos(firstCap);
+            }
+            if (!found) {
+                for (float cap = firstCap;; cap *= 2.0) {
+                    best = -1.0;
+                    bestStar = 0u;
+                    FOR_EACH_STAR_IN_CAP(direction, cap, {
+                        consider(direction, cellWords[firstStarWord + k], starDirection(k), best, bestStar);
+                    })
+                    if (cap >= pi || best >= cos(cap)) break;
+                }
+            }
+
+            float r1 = random(bestStar, seed1);
+            float r1to15 = r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1;
+            float angularSize = mix(0.2, 0.4, r1to15); // degrees
+            float w = random(bestStar, seed4) < 0.5 ? 2.0 * random(bestStar, seed5) - 1.0 : 0.0;
+            imageStore(target, ivec3(texel, face), vec4(best, cos(radians(angularSize)), w, 0.0));
         }
     }
-
-    if (any(greaterThanEqual(gl_GlobalInvocationID.xy, uvec2(size)))) return;
-    float r1 = random(bestStar, seed1);
-    float r1to15 = r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1 * r1;
-    float angularSize = mix(0.2, 0.4, r1to15); // degrees
-    float w = random(bestStar, seed4) < 0.5 ? 2.0 * random(bestStar, seed5) - 1.0 : 0.0;
-    imageStore(target, ivec3(gl_GlobalInvocationID.xy, face), vec4(best, cos(radians(angularSize)), w, 0.0));
 }
