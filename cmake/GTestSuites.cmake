@@ -1,10 +1,16 @@
-# Runs when CTest reads the test list: makes one CTest test per GoogleTest suite of a test executable,
-# named "<Suite>.*" and running `<exe> --gtest_filter=<Suite>.*`, so that a suite's cases share one
-# process (a sanitized process takes a few tenths of a second to start and end).
-# Typed suites ("Suite/0", "Suite/1", ...) form one test "<Suite>/*".
+# Runs when CTest reads the test list. Makes two kinds of CTest test of a test executable:
+# - groups "<label>/<n>" (labelled <label>): runs of `<exe> --gtest_filter=<Suite>.*:<Suite>.*:...` over
+#   neighbouring suites of about SUITES_GROUP_CASES cases together, so that the whole run starts few
+#   processes (a sanitized process takes a few tenths of a second to start and end, the window tests
+#   start a display server each) while several cores still share the work;
+# - one test per GoogleTest suite, "<Suite>.*" running `<exe> --gtest_filter=<Suite>.*` (labelled <label>
+#   and "suite"), for running one suite on its own; typed suites ("Suite/0", "Suite/1", ...) form one
+#   test "<Suite>/*".
+# The test preset leaves out the tests labelled "suite", the suite and tsan presets run only those.
 #
 # Expects: SUITES_EXE, SUITES_WORKDIR, SUITES_LIST (the cached listing and tests), SUITES_LABEL,
-# SUITES_ENV, SUITES_ENV_MODIFICATION, SUITES_TIMEOUT (seconds a single case may take), SUITES_TIMEOUT_CAP.
+# SUITES_ENV, SUITES_ENV_MODIFICATION, SUITES_TIMEOUT (seconds a single case may take), SUITES_TIMEOUT_CAP,
+# SUITES_GROUP_CASES.
 
 if(NOT EXISTS "${SUITES_EXE}")
   add_test("${SUITES_LABEL}_NOT_BUILT" "${SUITES_EXE}")
@@ -58,24 +64,57 @@ if(NOT EXISTS "${SUITES_LIST}" OR "${SUITES_EXE}" IS_NEWER_THAN "${SUITES_LIST}"
     endif()
   endforeach()
 
-  set(out "")
-  foreach(group IN LISTS groups)
-    set(name "${name_${group}}")
-    # A hang fails the suite instead of holding the run; a suite of n cases gets one case's time
-    # and a minute for each further case, up to the cap.
-    math(EXPR timeout "${SUITES_TIMEOUT} + 60 * (${count_${group}} - 1)")
+  # A hang fails the test instead of holding the run: a test of n cases gets one case's time and a
+  # minute for each further case, up to the cap.
+  function(suites_timeout cases result)
+    math(EXPR timeout "${SUITES_TIMEOUT} + 60 * (${cases} - 1)")
     if(timeout GREATER SUITES_TIMEOUT_CAP)
       set(timeout ${SUITES_TIMEOUT_CAP})
     endif()
-    # Each suite runs in a folder of its own: files a test leaves in the current folder (logs, settings,
-    # remembered servers) are never shared by two suites that CTest runs at the same time.
-    set(workdir "${SUITES_WORKDIR}/${group}")
+    set(${result} ${timeout} PARENT_SCOPE)
+  endfunction()
+  # Each test runs in a folder of its own: files a test leaves in the current folder (logs, settings,
+  # remembered servers) are never shared by two tests that CTest runs at the same time.
+  function(suites_test name filter workdir labels cases)
+    suites_timeout(${cases} timeout)
     string(APPEND out "file(MAKE_DIRECTORY [=[${workdir}]=])\n")
-    string(APPEND out "add_test([=[${name}]=] [=[${SUITES_EXE}]=] [=[--gtest_filter=${name}]=])\n")
+    string(APPEND out "add_test([=[${name}]=] [=[${SUITES_EXE}]=] [=[--gtest_filter=${filter}]=])\n")
     string(APPEND out "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [=[${workdir}]=]"
-                      " LABELS [=[${SUITES_LABEL}]=] TIMEOUT ${timeout} ENVIRONMENT [=[${SUITES_ENV}]=]"
+                      " LABELS [=[${labels}]=] TIMEOUT ${timeout} ENVIRONMENT [=[${SUITES_ENV}]=]"
                       " ENVIRONMENT_MODIFICATION [=[${SUITES_ENV_MODIFICATION}]=])\n")
+    set(out "${out}" PARENT_SCOPE)
+  endfunction()
+
+  set(out "")
+  foreach(group IN LISTS groups)
+    suites_test("${name_${group}}" "${name_${group}}" "${SUITES_WORKDIR}/${group}" "${SUITES_LABEL};suite"
+                ${count_${group}})
   endforeach()
+
+  # The groups: neighbouring suites (those of one source file stay together) up to the case budget;
+  # a larger suite forms a group of its own.
+  set(number 0)
+  set(filter "")
+  set(cases 0)
+  macro(suites_flush_group)
+    if(NOT filter STREQUAL "")
+      math(EXPR number "${number} + 1")
+      list(JOIN filter ":" joined)
+      suites_test("${SUITES_LABEL}/${number}" "${joined}" "${SUITES_WORKDIR}/group_${SUITES_LABEL}_${number}"
+                  "${SUITES_LABEL}" ${cases})
+      set(filter "")
+      set(cases 0)
+    endif()
+  endmacro()
+  foreach(group IN LISTS groups)
+    math(EXPR together "${cases} + ${count_${group}}")
+    if(together GREATER SUITES_GROUP_CASES)
+      suites_flush_group()
+    endif()
+    list(APPEND filter "${name_${group}}")
+    math(EXPR cases "${cases} + ${count_${group}}")
+  endforeach()
+  suites_flush_group()
   file(WRITE "${SUITES_LIST}" "${out}")
 endif()
 

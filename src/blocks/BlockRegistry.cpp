@@ -17,6 +17,8 @@ void BlockRegistry::shutdown() {
     blocksByName.clear();
     blocks.clear();
     airBlock = nullptr;
+    // The sprites of the blocks go with them: a catalogue registered afterwards starts on an empty atlas.
+    atlas = BlockAtlas();
 }
 
 void BlockRegistry::loadBoxesOnServer() {

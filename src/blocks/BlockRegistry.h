@@ -29,7 +29,8 @@ public:
 
     // Builds the block catalogue; "main:air" first.
     void registerAllBlocks();
-    // Deletes every block. Lookups afterwards find nothing but fail cleanly.
+    // Deletes every block and empties the atlas of their sprites. Lookups
+    // afterwards find nothing but fail cleanly.
     void shutdown();
     // The server's stand-in for the loading tasks: every block loads its
     // sprites against the atlas with a scratch icon, deriving its collision

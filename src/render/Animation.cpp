@@ -19,15 +19,18 @@ Animation::Animation(const char* animationName, uint32_t msPerFrame)
     : name(animationName), millisecondsPerFrame(msPerFrame) {}
 
 void Animation::load(std::atomic<uint32_t>& progress) {
+    // A load replaces the frames of an earlier one.
+    std::vector<std::shared_ptr<Material>> loaded;
     for (int n = 1;; ++n) {
         std::string path = assets.resolve(formatString("animations/$+/$+.png", name, n));
         std::error_code error;
         if (!std::filesystem::exists(path, error)) break;
         auto frame = std::make_shared<Material>(nullptr, 0);
         frame->load(path, frameCounter);
-        frames.push_back(std::move(frame));
+        loaded.push_back(std::move(frame));
     }
-    if (frames.empty()) crash(formatString("No frames found for animation '$+'!", name));
+    if (loaded.empty()) crash(formatString("No frames found for animation '$+'!", name));
+    frames = std::move(loaded);
     progress.fetch_add(1);
 }
 

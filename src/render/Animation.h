@@ -12,8 +12,9 @@ class Animation {
 public:
     Animation(const char* name, uint32_t millisecondsPerFrame);
 
-    // Loads frames 1, 2, ... until the first number without a file; no frame 1
-    // is fatal. Raises progress by one when all frames are loaded.
+    // Loads frames 1, 2, ... until the first number without a file, in place of
+    // those of an earlier load; no frame 1 is fatal. Raises progress by one when
+    // all frames are loaded.
     void load(std::atomic<uint32_t>& progress);
 
     // The frame shown now; every animation runs on the one project clock, so

@@ -57,6 +57,10 @@ Material::Material(const char* materialName, uint8_t grey) : name(materialName),
 }
 
 Material::~Material() {
+    if (name) {
+        auto it = table().find(name);
+        if (it != table().end() && it->second == this) table().erase(it);
+    }
     if (tracked) {
         std::lock_guard<std::mutex> guard(gpuMaterials().lock);
         gpuMaterials().members.erase(this);

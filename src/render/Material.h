@@ -270,7 +270,8 @@ public:
     static constexpr uint32_t FixedColor = 1; // a font sheet whose pixels keep their own colours
 
     // The name is not copied and must outlive the material; a named material
-    // enters the table (replacing an earlier one of the same name).
+    // enters the table (replacing an earlier one of the same name) and leaves
+    // it when destroyed.
     explicit Material(const char* name, uint8_t grey = 0);
     ~Material();
     Material(const Material&) = delete;

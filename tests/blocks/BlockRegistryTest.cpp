@@ -286,6 +286,11 @@ TEST_F(BlockRegistryTest, TheServerSessionLoadsCollisionBoxesWithoutWindowOrGPU)
                                      BoundingBox<fixed>(0, 0, fixed(0.25), 1, 1, fixed(0.75))));
     EXPECT_FALSE(half.isIntersectedBy(world, Block::Position(0, 0, 0),
                                       BoundingBox<fixed>(0, 0, fixed(0.5), 1, 1, 1)));
+    // The sprites leave the atlas with their blocks: air alone is left.
+    ASSERT_GT(blockRegistry.getAtlasNodes().size(), 1u);
+    blockRegistry.shutdown();
+    EXPECT_EQ(blockRegistry.getAtlasNodes().size(), 1u);
+    EXPECT_EQ(blockRegistry.getAtlas().getPalette().size(), 1u);
 
     unsetenv("KELMORVANE_ASSETS_DIR");
     assets = AssetManager();

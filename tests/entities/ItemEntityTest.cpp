@@ -295,7 +295,8 @@ TEST_F(ItemEntityTest, HostSendsOnLandingThenOnlyAfterMovingMoreThanAHairOrAPick
     fakeNanos += second;
     item->update();
     EXPECT_FALSE(item->isAlive());
-    EXPECT_TRUE(world.sent.empty());
+    // The player may send its own news of the pickup (a milestone's progress, when they are filed).
+    for (const auto& message : world.sent) EXPECT_NE(message.id, item->getId());
 }
 
 TEST_F(ItemEntityTest, HostRefusesStateFromClientsAndClientsTakeTheHostsState) {

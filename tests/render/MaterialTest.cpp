@@ -28,6 +28,14 @@ TEST(MaterialTest, NamedMaterialsAreFoundByName) {
         EXPECT_EQ(material->getGreyColor(), (RGBABytes{0, 0, 0, 255}));
     }
     EXPECT_EQ(Material::white.getName(), nullptr);
+    // A material made later is filed while it lives, and only then.
+    {
+        Material made("madeLater");
+        EXPECT_EQ(Material::byName("madeLater"), &made);
+        EXPECT_EQ(Material::materialTable().size(), 232u);
+    }
+    EXPECT_EQ(Material::byName("madeLater"), nullptr);
+    EXPECT_EQ(Material::materialTable().size(), 231u);
 }
 
 TEST(MaterialTest, LoadDecodesTheNamedImage) {
@@ -65,6 +73,10 @@ TEST(MaterialTest, AnimationFramesRunWithoutGaps) {
     EXPECT_NE(spin.getFrameAt(111), first);
     EXPECT_EQ(spin.getFrameAt(222), first);
     EXPECT_EQ(first->width(), 4);
+    // Loading again replaces the frames.
+    spin.load(progress);
+    EXPECT_EQ(progress.load(), 2u);
+    EXPECT_EQ(spin.getFrameCount(), 2u);
 
     fixture.png("animations/late/2.png", 4, 4);
     std::string log = testutil::crashLogOf([] {

@@ -52,7 +52,9 @@ protected:
         if (HasFatalFailure()) return;
         cwd = std::make_unique<testutil::ScopedCwd>(dir.path());
         // Air and two blocks of this test (the catalogue's own looks are the
-        // client's start-up test's business).
+        // client's start-up test's business), on an atlas of their own: an
+        // earlier load in the process has freed the palette of its atlas.
+        blockRegistry.shutdown();
         blockRegistry.registerBlock<AirBlock>("main:air");
         blockRegistry.registerBlock<ColourBlock>("test:red", RGBABytes{255, 0, 0, 255});
         blockRegistry.registerBlock<ColourBlock>("test:green", RGBABytes{0, 255, 0, 255});

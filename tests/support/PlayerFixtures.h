@@ -82,22 +82,41 @@ struct PlayerItems {
     Item* apple = itemRegistry.getItemByName("main:apple");
     MapItem* carvedMap = itemRegistry.registerItem<MapItem>("test:carvedMap", IEquipment::MapLevel::Carved);
     MapItem* paperMap = itemRegistry.registerItem<MapItem>("test:paperMap", IEquipment::MapLevel::Paper);
+
+    // Whether the registry still files every kind above (no test since shut it down or
+    // registered another kind under one of the names).
+    bool filed() const {
+        return filedAs(&battery, "main:battery") && filedAs(shoes, "test:shoes") && filedAs(recorder, "test:recorder") &&
+               filedAs(apple, "main:apple") && filedAs(carvedMap, "test:carvedMap") &&
+               filedAs(paperMap, "test:paperMap");
+    }
+    static bool filedAs(const Item* kind, const char* name) {
+        return kind && itemRegistry.getItemByName(name) == kind;
+    }
 };
 
+// The kinds, registered again when an earlier test of the process has replaced or destroyed them.
 inline PlayerItems& playerItems() {
-    static PlayerItems items;
-    return items;
+    static std::optional<PlayerItems> items;
+    if (!items || !items->filed()) items.emplace();
+    return *items;
 }
 
 // Worn gadgets: of "test:gadget", and of an id no controller has.
 struct GadgetItems {
     GadgetItem* gadget = itemRegistry.registerItem<GadgetItem>("test:gadgetItem", "test:gadget");
     GadgetItem* unknownGadget = itemRegistry.registerItem<GadgetItem>("test:unknownGadget", "test:noSuchController");
+
+    bool filed() const {
+        return PlayerItems::filedAs(gadget, "test:gadgetItem") && PlayerItems::filedAs(unknownGadget, "test:unknownGadget");
+    }
 };
 
+// Registered again like playerItems().
 inline GadgetItems& gadgetItems() {
-    static GadgetItems items;
-    return items;
+    static std::optional<GadgetItems> items;
+    if (!items || !items->filed()) items.emplace();
+    return *items;
 }
 
 } // namespace testutil

@@ -15,6 +15,7 @@
 #include "entities/Player.h"
 #include "gui/Color.h"
 #include "gui/ControllerViews.h"
+#include "gui/ItemDrawing.h"
 #include "gui/ToolTip.h"
 #include "gui/widgets/TemperatureItemSlot.h"
 #include "items/Fan.h"
@@ -102,6 +103,7 @@ TEST_F(TemperatureItemSlotTest, TheTintFollowsTheCellsTemperature) {
 class ReactorChamberSlots : public TemperatureItemSlotTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ReactorChamberSlots, ShowTheRealReactorsCellsThroughThePanel) {
+    ItemDrawing::registerAll(); // the stack's own lines, as in the client
     testutil::ControllerLink link(GetParam());
     auto reactor = std::make_shared<MNuclearReactor>(link.hostWorld(), Machine::Position{0, 0, 0});
     ItemStore& chamber = reactor->getComponent<ItemStorageComponent>().container.store("chamber");
@@ -119,7 +121,9 @@ TEST_P(ReactorChamberSlots, ShowTheRealReactorsCellsThroughThePanel) {
     EXPECT_EQ(filled.getStack(), apple);
     EXPECT_EQ(filled.getTemperature(), 4000);
     EXPECT_EQ(empty.getTemperature(), 120);
-    EXPECT_EQ(toolTipOf(filled), (std::vector<std::string>{apple.getDisplayName(), "4000 K"}));
+    // The name and the food's line (in three colours), then the temperature.
+    EXPECT_EQ(toolTipOf(filled),
+              (std::vector<std::string>{apple.getDisplayName(), "Feeds you for ", "2", " minutes", "4000 K"}));
     EXPECT_EQ(toolTipOf(empty), std::vector<std::string>{"120 K"});
     EXPECT_NEAR(tintOf(filled).a, 3700.0f / 4700.0f, 1e-6f);
     // Every host update pushes the cells anew.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <chrono>
 #include <mutex>
@@ -230,6 +231,8 @@ protected:
     std::shared_ptr<Player> player;
     ChunkWindow* window = nullptr;
     std::unique_ptr<testutil::ScopedBlockNames> blocks;
+    // Filed by name while the test lives; it goes after TearDown, once the device has let go of it.
+    std::optional<Material> beltIcon;
 };
 
 using Rgb = std::array<int, 3>;
@@ -474,7 +477,7 @@ TEST_F(WorldDrawingTest, PlayersTorchFlamesBeltItemsAndRainAreDrawnIntoTheWorld)
             for (int x = 0; x < 8; ++x) body.at(x, y, z) = RGBABytes{210, 30, 30, 255};
     Model::player = VoxelSpriteRenderer(body).makeModel();
     // A magenta item icon.
-    static Material icon("testBeltItem");
+    Material& icon = beltIcon.emplace("testBeltItem");
     icon.setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 0));
     std::vector<uint8_t> magenta;
     for (int i = 0; i < 64; ++i) magenta.insert(magenta.end(), {230, 20, 230, 255});

@@ -35,9 +35,9 @@ std::string silentWav() {
     return "RIFF" + le32(static_cast<uint32_t>(4 + fmt.size() + data.size())) + "WAVE" + fmt + data;
 }
 
+// Again for every suite: a suite run before in the same process may have loaded another font or
+// images into the same statics.
 void loadFont() {
-    static bool loaded = false;
-    if (loaded) return;
     AssetFixture files;
     files.text("fonts/gen/gen.def", "glyphHeight 7\nsheet s\n"
                                     "range 20..7E at 0,0 width=3\n"
@@ -69,7 +69,6 @@ void loadFont() {
     Material::cursor.setPixels(6, 8, std::vector<uint8_t>(6 * 8 * 4, 255));
     Material::textCursor.setPixels(5, 9, std::vector<uint8_t>(5 * 9 * 4, 255));
     Material::exitIcon.setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
-    loaded = true;
 }
 
 bool keyHeld(SDL_Scancode key) { return GuiTest::held.count(key) != 0; }
