@@ -19,7 +19,6 @@ MBeltMotor::~MBeltMotor() = default;
 
 void MBeltMotor::update() {
     getComponent<BeltMotorComponent>().prefetchWalk();
-    LocalWorld& world = getWorld();
     uint8_t meta = getOwnMeta().value_or(0);
     Side facing(meta & 3);
     const std::shared_ptr<Belt>& belt = getComponent<BeltComponent>().getOutputBelt(facing);
@@ -30,7 +29,7 @@ void MBeltMotor::update() {
         next += 16;
     }
     if (belt) next |= static_cast<int>((belt->tick & 3) * 4);
-    if (next != meta) world.setBlockMeta(getPosition(), static_cast<uint8_t>(next), false);
+    if (next != meta) setOwnMeta(static_cast<uint8_t>(next), false);
 }
 
 void MBeltMotor::serializeState(std::vector<uint8_t>&) {}

@@ -55,7 +55,7 @@ void MCombustionGenerator::update() {
                                                                   FossilFuelsMilestone::ID, 5);
         n = static_cast<uint8_t>(n | 4);
     }
-    if (meta && n != m && getWorld().setBlockMeta(getPosition(), n, false)) seenMeta = n;
+    if (meta && n != m && setOwnMeta(n, false)) seenMeta = n;
     if (electric.getEnergy() > 0 && !drainStore->cbegin()->isEmpty()) electric.drainEnergyInto(*drainStore->at(0));
 }
 

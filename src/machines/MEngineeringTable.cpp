@@ -56,7 +56,7 @@ void MEngineeringTable::update() {
     bool worked = cycle();
     if (!meta) return;
     uint8_t next = static_cast<uint8_t>((*meta & 3) | (worked ? 4 : 0));
-    if (next != *meta && getWorld().setBlockMeta(getPosition(), next, false)) seenMeta = next;
+    if (next != *meta && setOwnMeta(next, false)) seenMeta = next;
 }
 
 bool MEngineeringTable::cycle() {

@@ -46,13 +46,24 @@ Chunk& Machine::getChunk() const {
     return *chunkHandle;
 }
 
-std::optional<uint8_t> Machine::getOwnMeta() const {
+std::optional<uint8_t> Machine::readOwnMeta() const {
     // The handle keeps the chunk in the grid: it is the one the world reads.
     Chunk& chunk = *chunkHandle;
     if (!chunk.isReady()) return std::nullopt;
     const Position& at = pos;
-    return chunk.getBlockAndMeta({static_cast<int>(at.x) & 15, static_cast<int>(at.y) & 15, static_cast<int>(at.z) & 15})
-        .second;
+    auto [id, meta] =
+        chunk.getBlockAndMeta({static_cast<int>(at.x) & 15, static_cast<int>(at.y) & 15, static_cast<int>(at.z) & 15});
+    // The world tells a machine of the writes of its cell while the cell
+    // holds a machine block and the machine is not detached.
+    if (!detached && world.isMachineBlockId(id)) {
+        ownMeta = meta;
+        ownMetaKept = true;
+    }
+    return meta;
+}
+
+bool Machine::setOwnMeta(uint8_t meta, bool notify) {
+    return world.setBlockMeta(pos, meta, notify, this);
 }
 
 void Machine::addToPhases(MachineComponent& component, bool pre, bool post) {
@@ -85,6 +96,7 @@ void Machine::onRemoving() {
     onRemovingKind();
     for (MachineComponent* component : getComponents()) component->onRemoving();
     detached = true;
+    ownMetaKept = false;
 }
 
 void Machine::serializeMachineFile(std::vector<uint8_t>& out) {

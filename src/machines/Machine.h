@@ -98,8 +98,24 @@ public:
     LocalWorld& getWorld() const { return world; }
     Chunk& getChunk() const;
     // The meta of the machine's own cell, read through the chunk it holds;
-    // empty while that chunk is not ready, as the world's getBlockMeta.
-    std::optional<uint8_t> getOwnMeta() const;
+    // empty while that chunk is not ready, as the world's getBlockMeta. Once
+    // read on a cell holding a machine block it is kept in the machine: the
+    // world passes each later write of such a cell on (noteOwnMeta,
+    // forgetOwnMeta), so a step reads no chunk.
+    std::optional<uint8_t> getOwnMeta() const {
+        if (ownMetaKept) return ownMeta;
+        return readOwnMeta();
+    }
+    // The world's setBlockMeta on the own cell, told that the machine writes.
+    bool setOwnMeta(uint8_t meta, bool notify);
+    // The world wrote the cell's meta; a detached machine keeps nothing.
+    void noteOwnMeta(uint8_t meta) {
+        if (detached) return;
+        ownMeta = meta;
+        ownMetaKept = true;
+    }
+    // The world wrote the cell's block: the next read goes to the chunk.
+    void forgetOwnMeta() { ownMetaKept = false; }
     const Position& getPosition() const { return pos; }
     int32_t getBlockId() const { return blockId; }
     // Set by the world right after it made the machine.
@@ -157,6 +173,7 @@ protected:
 private:
     bool applyConfig(const MachineConfig& config, bool applyStacks);
     void addToPhases(MachineComponent& component, bool pre, bool post);
+    std::optional<uint8_t> readOwnMeta() const;
 
     // The component taking part in phase entry k (the pre-updated part,
     // then the post-updated part).
@@ -169,7 +186,11 @@ private:
     // a kind's own fields follow right after.
     uint8_t preUpdatedCount = 0;
     uint8_t postUpdatedCount = 0;
-    bool detached = false;
+    bool detached : 1 = false;
+    // Whether ownMeta holds the own cell's meta; these fill the bytes before
+    // the block id.
+    mutable bool ownMetaKept : 1 = false;
+    mutable uint8_t ownMeta = 0;
     int32_t blockId = 0;
     // The first entries of the phase list, copied from the whole list.
     std::array<MachineComponent*, 4> nearPhased{};
