@@ -40,6 +40,10 @@ bool MBeltMotor::canConnectElectricWire(Side side) {
     return side == Side::Bottom;
 }
 
+uint8_t MBeltMotor::getElectricWireSides() {
+    return Side::Bottom.mask();
+}
+
 void MBeltMotor::onItemStackEntering(Side side, ItemStack& stack) {
     Side facing(getOwnMeta().value_or(0) & 3);
     const std::shared_ptr<Belt>& belt = getComponent<BeltComponent>().getOutputBelt(facing);

@@ -17,6 +17,7 @@ public:
     void deserializeState(const uint8_t* data, size_t length) override;
 
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
     // From behind the stack lands at the output belt's start, from the front
     // at its step 7, from a side at step 2.
     void onItemStackEntering(Side side, ItemStack& stack) override;

@@ -63,3 +63,7 @@ void MBlockTaker::deserializeState(const uint8_t* data, size_t length) {
 bool MBlockTaker::canConnectElectricWire(Side side) {
     return side == Side::Bottom;
 }
+
+uint8_t MBlockTaker::getElectricWireSides() {
+    return Side::Bottom.mask();
+}

@@ -204,6 +204,10 @@ bool MChemicalReactor::canConnectElectricWire(Side) {
     return false;
 }
 
+uint8_t MChemicalReactor::getElectricWireSides() {
+    return 0;
+}
+
 void MChemicalReactor::onItemStackEntering(Side, ItemStack& stack) {
     chamber().insertStack(stack);
 }

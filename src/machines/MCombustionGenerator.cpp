@@ -101,6 +101,13 @@ bool MCombustionGenerator::canConnectElectricWire(Side side) {
     return isOutputSide(side);
 }
 
+uint8_t MCombustionGenerator::getElectricWireSides() {
+    uint8_t sides = 0;
+    for (Side side : Side::all)
+        if (isOutputSide(side)) sides = static_cast<uint8_t>(sides | side.mask());
+    return sides;
+}
+
 bool MCombustionGenerator::canDrainEnergyFromSide(Side side) {
     return isOutputSide(side);
 }

@@ -58,3 +58,7 @@ void MElectricLamp::deserializeState(const uint8_t* data, size_t length) {
 bool MElectricLamp::canConnectElectricWire(Side) {
     return true;
 }
+
+uint8_t MElectricLamp::getElectricWireSides() {
+    return IElectricMachine::allSides;
+}

@@ -296,6 +296,10 @@ bool MEngineeringTable::canConnectElectricWire(Side side) {
     return side == getEnergyInputSide();
 }
 
+uint8_t MEngineeringTable::getElectricWireSides() {
+    return getEnergyInputSide().mask();
+}
+
 Side MEngineeringTable::getDataInputSide() {
     return Side::Bottom;
 }

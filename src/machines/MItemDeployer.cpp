@@ -40,6 +40,10 @@ bool MItemDeployer::canConnectElectricWire(Side side) {
     return side == Side::Bottom;
 }
 
+uint8_t MItemDeployer::getElectricWireSides() {
+    return Side::Bottom.mask();
+}
+
 void MItemDeployer::onItemStackEntering(Side, ItemStack& stack) {
     if (stack.isEmpty()) return;
     ElectricComponent& electric = getComponent<ElectricComponent>();

@@ -258,6 +258,10 @@ bool MItemProcessor::canConnectElectricWire(Side) {
     return false;
 }
 
+uint8_t MItemProcessor::getElectricWireSides() {
+    return 0;
+}
+
 Side MItemProcessor::getDataInputSide() {
     return Side::Top;
 }
