@@ -1064,20 +1064,29 @@ bool LocalWorld::removeMachine(const Position& position) {
 void LocalWorld::updateMachines() {
     // Machines made during the pass start next step; those removed still run
     // (removal keeps them alive until the pass ends).
-    machinePass.clear();
-    machinePass.reserve(machines.size());
-    for (const std::shared_ptr<Machine>& machine : machines) machinePass.push_back(machine.get());
+    // The list holds while no machine was made or removed since it was made.
+    if (machinePassChanges != machineChanges) {
+        machinePass.clear();
+        machinePass.reserve(machines.size());
+        for (const std::shared_ptr<Machine>& machine : machines) machinePass.push_back(machine.get());
+        machinePassChanges = machineChanges;
+    }
     passRunning = true;
     // The machines lie all over the heap: the next ones are fetched while
     // one steps, and their components once the machine is near.
+    // The lists some kinds' components hold follow nearer still.
     constexpr size_t ahead = 8;
     constexpr size_t near = 4;
+    constexpr size_t nearer = 2;
     size_t count = machinePass.size();
     for (size_t k = 0; k < count && k < ahead; ++k) machinePass[k]->prefetchStep();
     for (size_t k = 0; k < count && k < near; ++k) machinePass[k]->prefetchComponents();
+    for (size_t k = 0; k < count && k < nearer; ++k)
+        if (machinePass[k]->prefetchesHeld()) machinePass[k]->prefetchHeld();
     for (size_t k = 0; k < count; ++k) {
         if (k + ahead < count) machinePass[k + ahead]->prefetchStep();
         if (k + near < count) machinePass[k + near]->prefetchComponents();
+        if (k + nearer < count && machinePass[k + nearer]->prefetchesHeld()) machinePass[k + nearer]->prefetchHeld();
         machinePass[k]->updateAll();
     }
     passRunning = false;

@@ -321,6 +321,8 @@ private:
     std::unordered_map<glm::ivec3, size_t, PositionHash> machineIndex;
     // The machines of the step's pass, and those removed during it.
     std::vector<Machine*> machinePass;
+    // The machine changes the pass list was made at.
+    uint64_t machinePassChanges = ~uint64_t{0};
     std::vector<std::shared_ptr<Machine>> removedDuringPass;
     bool passRunning = false;
     bool machinesReady = false;

@@ -13,6 +13,11 @@ MBeltMotor::MBeltMotor(LocalWorld& world, const Position& position) : Machine(wo
     attach<BeltComponent>();
     attach<BeltMotorComponent>();
     attach<AttributionComponent>();
+    setPrefetchesHeld();
+}
+
+void MBeltMotor::prefetchHeld() const {
+    getComponent<BeltMotorComponent>().prefetchLists();
 }
 
 MBeltMotor::~MBeltMotor() = default;

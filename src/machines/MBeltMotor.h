@@ -13,6 +13,8 @@ public:
     ~MBeltMotor() override;
 
     void update() override;
+    // The lists of the motor's last walk.
+    void prefetchHeld() const override;
     void serializeState(std::vector<uint8_t>& out) override;
     void deserializeState(const uint8_t* data, size_t length) override;
 

@@ -76,7 +76,15 @@ void Machine::addToPhases(MachineComponent& component, bool pre, bool post) {
         a.phased[preUpdatedCount++] = &component;
     }
     if (post) a.phased[size_t(preUpdatedCount) + postUpdatedCount++] = &component;
-    std::copy_n(a.phased.begin(), nearPhased.size(), nearPhased.begin());
+    // The phase entries first; the slots they leave name the components
+    // without a phase, in attach order, only for the fetch ahead.
+    size_t phasedCount = size_t(preUpdatedCount) + postUpdatedCount;
+    size_t n = std::min(phasedCount, nearPhased.size());
+    std::copy_n(a.phased.begin(), n, nearPhased.begin());
+    for (size_t k = 0; k < a.orderedCount && n < nearPhased.size(); ++k)
+        if (std::find(a.phased.begin(), a.phased.begin() + phasedCount, a.ordered[k]) == a.phased.begin() + phasedCount)
+            nearPhased[n++] = a.ordered[k];
+    std::fill(nearPhased.begin() + static_cast<std::ptrdiff_t>(n), nearPhased.end(), nullptr);
 }
 
 bool Machine::isReady() {
