@@ -449,6 +449,10 @@ bool LocalWorld::setBlockAt(const Position& position, int blockId, uint8_t meta,
         auto [oldId, oldMeta] = chunk.getBlockAndMeta(cell);
         Block& oldBlock = getBlockById(oldId);
         chunk.setBlockAndMeta(cell, blockId, meta);
+        // Only a machine on its machine block keeps its meta (Machine::getOwnMeta).
+        bool oldMakesMachine = isMachineBlockId(oldId);
+        if (oldMakesMachine)
+            if (Machine* owner = machineAt(position)) owner->forgetOwnMeta();
 
         // A part of a multi-block machine takes the whole machine with it. A
         // cell anchored to itself is the machine's own and goes with this
@@ -458,7 +462,7 @@ bool LocalWorld::setBlockAt(const Position& position, int blockId, uint8_t meta,
             breakBlock(*anchor, true);
         oldBlock.onRemoved(*this, chunk, position, oldMeta);
         Block& newBlock = getBlockById(blockId);
-        replaceMachine(position, oldBlock, newBlock, blockId);
+        replaceMachine(position, oldMakesMachine, blockId);
         onBlockGridUpdated(position, blockId, meta);
         cancelSignals(position);
         informMonitors(chunk, position, oldBlock, oldMeta, newBlock, meta);
@@ -490,13 +494,19 @@ bool LocalWorld::setBlockAt(const Position& position, const std::string& name, u
     return setBlockAt(position, getBlockId(name), meta, notify);
 }
 
-bool LocalWorld::setBlockMeta(const Position& position, uint8_t meta, bool notify) {
+bool LocalWorld::setBlockMeta(const Position& position, uint8_t meta, bool notify, Machine* writer) {
     auto write = [&](Chunk& chunk) {
         glm::ivec3 cell = cellOf(position);
         bool hadEffects = chunk.hasBlockEffects();
         auto [id, oldMeta] = chunk.getBlockAndMeta(cell);
         if (meta == oldMeta) return;
         chunk.setBlockAndMeta(cell, id, meta);
+        // The machine on its machine block keeps the meta; a machine writing
+        // its own cell needs no look-up.
+        if (isMachineBlockId(id)) {
+            bool own = writer && !writer->isDetached() && writer->getPosition() == position;
+            if (Machine* owner = own ? writer : machineAt(position)) owner->noteOwnMeta(meta);
+        }
         chunk.onBlockUpdated(cell);
         if (!chunk.getNeedsSaving()) markNeedsSaving(chunk.shared_from_this());
         if (IChunkWindow* window = getChunkWindow(); window && !hadEffects && chunk.hasBlockEffects())
@@ -534,9 +544,9 @@ bool LocalWorld::canBreak(const Position& position) {
     return monitorsAllowBreaking(*chunk, position);
 }
 
-void LocalWorld::replaceMachine(const Position& position, Block& oldBlock, Block& newBlock, int newId) {
-    if (dynamic_cast<IMachineBlock*>(&oldBlock)) deleteMachineState(position);
-    if (dynamic_cast<IMachineBlock*>(&newBlock)) createMachine(position, newId);
+void LocalWorld::replaceMachine(const Position& position, bool oldMakesMachine, int newId) {
+    if (oldMakesMachine) deleteMachineState(position);
+    if (isMachineBlockId(newId)) createMachine(position, newId);
 }
 
 void LocalWorld::informMonitors(Chunk& chunk, const Position& position, Block& oldBlock, uint8_t oldMeta,
@@ -563,6 +573,11 @@ bool LocalWorld::monitorsAllowBreaking(Chunk& chunk, const Position& position) {
         if (!machine->isReady() || !machine->getComponent<ChunkMonitorComponent>().canBreak(position)) return false;
     }
     return true;
+}
+
+Machine* LocalWorld::machineAt(const Position& position) const {
+    auto found = machineIndex.find(glm::ivec3(position.x, position.y, position.z));
+    return found == machineIndex.end() ? nullptr : machines[found->second].get();
 }
 
 std::shared_ptr<Machine> LocalWorld::getMachine(const Position& position) const {
@@ -1049,20 +1064,29 @@ bool LocalWorld::removeMachine(const Position& position) {
 void LocalWorld::updateMachines() {
     // Machines made during the pass start next step; those removed still run
     // (removal keeps them alive until the pass ends).
-    machinePass.clear();
-    machinePass.reserve(machines.size());
-    for (const std::shared_ptr<Machine>& machine : machines) machinePass.push_back(machine.get());
+    // The list holds while no machine was made or removed since it was made.
+    if (machinePassChanges != machineChanges) {
+        machinePass.clear();
+        machinePass.reserve(machines.size());
+        for (const std::shared_ptr<Machine>& machine : machines) machinePass.push_back(machine.get());
+        machinePassChanges = machineChanges;
+    }
     passRunning = true;
     // The machines lie all over the heap: the next ones are fetched while
     // one steps, and their components once the machine is near.
+    // The lists some kinds' components hold follow nearer still.
     constexpr size_t ahead = 8;
     constexpr size_t near = 4;
+    constexpr size_t nearer = 2;
     size_t count = machinePass.size();
     for (size_t k = 0; k < count && k < ahead; ++k) machinePass[k]->prefetchStep();
     for (size_t k = 0; k < count && k < near; ++k) machinePass[k]->prefetchComponents();
+    for (size_t k = 0; k < count && k < nearer; ++k)
+        if (machinePass[k]->prefetchesHeld()) machinePass[k]->prefetchHeld();
     for (size_t k = 0; k < count; ++k) {
         if (k + ahead < count) machinePass[k + ahead]->prefetchStep();
         if (k + near < count) machinePass[k + near]->prefetchComponents();
+        if (k + nearer < count && machinePass[k + nearer]->prefetchesHeld()) machinePass[k + nearer]->prefetchHeld();
         machinePass[k]->updateAll();
     }
     passRunning = false;

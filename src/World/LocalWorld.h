@@ -181,7 +181,8 @@ public:
     // By name; a name not in the world's table throws std::out_of_range.
     bool setBlockAt(const Position& position, const std::string& name, uint8_t meta, bool notify);
     // Only the meta, when it differs: no handler, signal or monitor is involved.
-    bool setBlockMeta(const Position& position, uint8_t meta, bool notify);
+    // `writer`: the machine writing its own cell, when it is one.
+    bool setBlockMeta(const Position& position, uint8_t meta, bool notify, Machine* writer = nullptr);
     // Replaces the block with air and drops its harvest as item entities at
     // the block's centre.
     virtual void breakBlock(const Position& position, bool notify);
@@ -298,7 +299,7 @@ private:
 
     // The machine side of a block change: the old block's machine goes, the
     // new block's machine comes.
-    void replaceMachine(const Position& position, Block& oldBlock, Block& newBlock, int newId);
+    void replaceMachine(const Position& position, bool oldMakesMachine, int newId);
     // Tells the machines watching the chunk of a change in it.
     void informMonitors(Chunk& chunk, const Position& position, Block& oldBlock, uint8_t oldMeta, Block& newBlock,
                         uint8_t newMeta);
@@ -309,6 +310,8 @@ private:
     void deleteMachineState(const Position& position);
     // Stages "machtab.dat" when a machine was created or removed since.
     void saveMachineTable();
+    // The machine standing at the position, or null.
+    Machine* machineAt(const Position& position) const;
     void updateMachines();
     struct PositionHash {
         size_t operator()(const glm::ivec3& p) const;
@@ -318,6 +321,8 @@ private:
     std::unordered_map<glm::ivec3, size_t, PositionHash> machineIndex;
     // The machines of the step's pass, and those removed during it.
     std::vector<Machine*> machinePass;
+    // The machine changes the pass list was made at.
+    uint64_t machinePassChanges = ~uint64_t{0};
     std::vector<std::shared_ptr<Machine>> removedDuringPass;
     bool passRunning = false;
     bool machinesReady = false;

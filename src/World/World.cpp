@@ -10,6 +10,7 @@
 #include "World/WorldGridNode.h"
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
+#include "blocks/kinds/IMachineBlock.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "entities/Entity.h"
@@ -59,10 +60,12 @@ int World::getBlockId(const std::string& name) const {
 void World::onBlockTableLoaded(const std::vector<std::string>& names) {
     if (&names != &blockTable) blockTable = names;
     blocksById.clear();
+    machineBlockIds.clear();
     blockIdsByName.clear();
     for (const std::string& name : blockTable) {
         blockIdsByName[name] = static_cast<int>(blocksById.size());
         blocksById.push_back(&blockRegistry.getBlockByName(name));
+        machineBlockIds.push_back(dynamic_cast<IMachineBlock*>(blocksById.back()) ? 1 : 0);
     }
 }
 

@@ -94,6 +94,10 @@ public:
     // The block of a numeric id of this world; the air block for an id
     // outside the table.
     Block& getBlockById(int id) const;
+    // Whether the block of the id makes a machine (an IMachineBlock).
+    bool isMachineBlockId(int id) const {
+        return id >= 0 && static_cast<size_t>(id) < machineBlockIds.size() && machineBlockIds[static_cast<size_t>(id)];
+    }
     // The id of a name in the table; a name not in it is a caller error
     // (std::out_of_range).
     int getBlockId(const std::string& name) const;
@@ -345,6 +349,8 @@ private:
     std::array<HeldNeighbourhood, 64> heldNeighbourhoods{};
 
     std::vector<Block*> blocksById;
+    // By id: 1 where the block makes a machine.
+    std::vector<uint8_t> machineBlockIds;
     std::unordered_map<std::string, int> blockIdsByName;
     GeneratorNode random;
     WorldGrid grid;

@@ -55,6 +55,10 @@ bool MAccumulator::canConnectElectricWire(Side) {
     return true;
 }
 
+uint8_t MAccumulator::getElectricWireSides() {
+    return IElectricMachine::allSides;
+}
+
 bool MAccumulator::canDrainEnergyFromSide(Side side) {
     return side != getInputSide();
 }

@@ -24,6 +24,7 @@ public:
     void onDeserialized() override;
 
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
     // Every face but the input face.
     bool canDrainEnergyFromSide(Side side) override;
 

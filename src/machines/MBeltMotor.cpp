@@ -13,13 +13,17 @@ MBeltMotor::MBeltMotor(LocalWorld& world, const Position& position) : Machine(wo
     attach<BeltComponent>();
     attach<BeltMotorComponent>();
     attach<AttributionComponent>();
+    setPrefetchesHeld();
+}
+
+void MBeltMotor::prefetchHeld() const {
+    getComponent<BeltMotorComponent>().prefetchLists();
 }
 
 MBeltMotor::~MBeltMotor() = default;
 
 void MBeltMotor::update() {
     getComponent<BeltMotorComponent>().prefetchWalk();
-    LocalWorld& world = getWorld();
     uint8_t meta = getOwnMeta().value_or(0);
     Side facing(meta & 3);
     const std::shared_ptr<Belt>& belt = getComponent<BeltComponent>().getOutputBelt(facing);
@@ -30,7 +34,7 @@ void MBeltMotor::update() {
         next += 16;
     }
     if (belt) next |= static_cast<int>((belt->tick & 3) * 4);
-    if (next != meta) world.setBlockMeta(getPosition(), static_cast<uint8_t>(next), false);
+    if (next != meta) setOwnMeta(static_cast<uint8_t>(next), false);
 }
 
 void MBeltMotor::serializeState(std::vector<uint8_t>&) {}
@@ -39,6 +43,10 @@ void MBeltMotor::deserializeState(const uint8_t*, size_t) {}
 
 bool MBeltMotor::canConnectElectricWire(Side side) {
     return side == Side::Bottom;
+}
+
+uint8_t MBeltMotor::getElectricWireSides() {
+    return Side::Bottom.mask();
 }
 
 void MBeltMotor::onItemStackEntering(Side side, ItemStack& stack) {

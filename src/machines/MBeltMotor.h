@@ -13,10 +13,13 @@ public:
     ~MBeltMotor() override;
 
     void update() override;
+    // The lists of the motor's last walk.
+    void prefetchHeld() const override;
     void serializeState(std::vector<uint8_t>& out) override;
     void deserializeState(const uint8_t* data, size_t length) override;
 
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
     // From behind the stack lands at the output belt's start, from the front
     // at its step 7, from a side at step 2.
     void onItemStackEntering(Side side, ItemStack& stack) override;

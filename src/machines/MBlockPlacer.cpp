@@ -28,6 +28,10 @@ bool MBlockPlacer::canConnectElectricWire(Side side) {
     return side == Side::Bottom;
 }
 
+uint8_t MBlockPlacer::getElectricWireSides() {
+    return Side::Bottom.mask();
+}
+
 void MBlockPlacer::onItemStackEntering(Side, ItemStack& stack) {
     if (stack.isEmpty()) return;
     auto* item = dynamic_cast<BlockItem*>(stack.getItem());

@@ -20,6 +20,7 @@ public:
     Side getPlacingSide() const;
 
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
     // One item of a block-item stack becomes a block in front, when the cell
     // may be replaced, the block accepts the spot and the energy is there.
     void onItemStackEntering(Side side, ItemStack& stack) override;

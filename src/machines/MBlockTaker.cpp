@@ -23,7 +23,6 @@ Machine::Position MBlockTaker::getTarget() const {
 
 void MBlockTaker::update() {
     getComponent<BeltMotorComponent>().prefetchWalk();
-    LocalWorld& world = getWorld();
     uint8_t meta = getOwnMeta().value_or(0);
     Side facing(meta & 3);
     getComponent<ElectricComponent>().rechargeFrom(Side::Bottom, 1000);
@@ -42,7 +41,7 @@ void MBlockTaker::update() {
         if (getComponent<BeltMotorComponent>().tryAdvance(belt)) next += 16;
         next |= static_cast<int>((belt->tick & 3) * 4);
     }
-    if (next != meta) world.setBlockMeta(getPosition(), static_cast<uint8_t>(next), false);
+    if (next != meta) setOwnMeta(static_cast<uint8_t>(next), false);
 }
 
 void MBlockTaker::onRemovingKind() {
@@ -63,4 +62,8 @@ void MBlockTaker::deserializeState(const uint8_t* data, size_t length) {
 
 bool MBlockTaker::canConnectElectricWire(Side side) {
     return side == Side::Bottom;
+}
+
+uint8_t MBlockTaker::getElectricWireSides() {
+    return Side::Bottom.mask();
 }

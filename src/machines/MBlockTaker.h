@@ -29,6 +29,7 @@ public:
     void deserializeState(const uint8_t* data, size_t length) override;
 
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
 
     const std::list<ItemStack>& getPendingStacks() const { return pendingStacks; }
     // The block the machine works on.

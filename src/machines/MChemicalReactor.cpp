@@ -104,7 +104,7 @@ void MChemicalReactor::updateMetadata() {
     std::optional<uint8_t> meta = getOwnMeta();
     if (!meta) return;
     uint8_t next = static_cast<uint8_t>((*meta & 3) | (temperature > hotTemperature ? 4 : 0));
-    if (next != *meta) getWorld().setBlockMeta(getPosition(), next, false);
+    if (next != *meta) setOwnMeta(next, false);
 }
 
 int MChemicalReactor::drainEnergy(int amount) {
@@ -202,6 +202,10 @@ void MChemicalReactor::loadMainConfig(const MachineConfig& config, bool) {
 
 bool MChemicalReactor::canConnectElectricWire(Side) {
     return false;
+}
+
+uint8_t MChemicalReactor::getElectricWireSides() {
+    return 0;
 }
 
 void MChemicalReactor::onItemStackEntering(Side, ItemStack& stack) {

@@ -93,6 +93,7 @@ public:
     void setSwitch(bool on) { isSwitchedOnPriv = on; }
 
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
     // Into the chamber; what does not fit stays on the belt.
     void onItemStackEntering(Side side, ItemStack& stack) override;
     bool canConnectExtractor(Side side) override;

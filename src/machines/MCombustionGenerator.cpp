@@ -55,7 +55,7 @@ void MCombustionGenerator::update() {
                                                                   FossilFuelsMilestone::ID, 5);
         n = static_cast<uint8_t>(n | 4);
     }
-    if (meta && n != m && getWorld().setBlockMeta(getPosition(), n, false)) seenMeta = n;
+    if (meta && n != m && setOwnMeta(n, false)) seenMeta = n;
     if (electric.getEnergy() > 0 && !drainStore->cbegin()->isEmpty()) electric.drainEnergyInto(*drainStore->at(0));
 }
 
@@ -99,6 +99,13 @@ bool MCombustionGenerator::isOutputSide(Side side) {
 
 bool MCombustionGenerator::canConnectElectricWire(Side side) {
     return isOutputSide(side);
+}
+
+uint8_t MCombustionGenerator::getElectricWireSides() {
+    uint8_t sides = 0;
+    for (Side side : Side::all)
+        if (isOutputSide(side)) sides = static_cast<uint8_t>(sides | side.mask());
+    return sides;
 }
 
 bool MCombustionGenerator::canDrainEnergyFromSide(Side side) {

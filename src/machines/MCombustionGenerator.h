@@ -39,6 +39,7 @@ public:
     int getMaxFluidToAccept(std::optional<Side> side, const std::string& fluid) override;
     // The face the block looks toward (meta bits 0-1).
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
     bool canDrainEnergyFromSide(Side side) override;
 
 private:

@@ -46,8 +46,17 @@ void MCompostBin::tryConsumeFood() {
     ++cellUpdateCounter;
 }
 
+const Food* MCompostBin::foodOf(const std::string& itemName) {
+    if (!lookedUp || itemName != lookedUpName) {
+        lookedUpFood = dynamic_cast<const Food*>(itemRegistry.getItemByName(itemName));
+        lookedUpName = itemName;
+        lookedUp = true;
+    }
+    return lookedUpFood;
+}
+
 bool MCompostBin::tryDecomposeCell(const CompostCell& cell) {
-    const Food* food = dynamic_cast<const Food*>(itemRegistry.getItemByName(cell.itemName));
+    const Food* food = foodOf(cell.itemName);
     if (!food) {
         Log::warn(formatString("Compost bin at $+: '$+' is no food; its cell yields nothing.", getPosition(),
                                cell.itemName));

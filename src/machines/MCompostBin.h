@@ -13,6 +13,7 @@
 #include "machines/Machine.h"
 #include "serial/SerialRecord.h"
 
+class Food;
 class ItemStore;
 
 class MCompostBin : public Machine {
@@ -52,4 +53,11 @@ private:
     uint64_t cellUpdateCounter = 0;
     ItemStore* supplyStore = nullptr;
     ItemStore* drainStore = nullptr;
+    // The food of the name last looked up (null: none of that name): a bin
+    // is fed the same food step after step, and a look-up hashes the name.
+    // The foods were registered before any machine was made.
+    const Food* foodOf(const std::string& itemName);
+    std::string lookedUpName;
+    const Food* lookedUpFood = nullptr;
+    bool lookedUp = false;
 };

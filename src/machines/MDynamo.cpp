@@ -19,6 +19,10 @@ bool MDynamo::canConnectElectricWire(Side side) {
     return side == Side::Bottom;
 }
 
+uint8_t MDynamo::getElectricWireSides() {
+    return Side::Bottom.mask();
+}
+
 bool MDynamo::canDrainEnergyFromSide(Side side) {
     return side == Side::Bottom;
 }

@@ -18,6 +18,7 @@ public:
     void deserializeState(const uint8_t* data, size_t length) override;
 
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
     bool canDrainEnergyFromSide(Side side) override;
     // Energy reached the network: the placer's achievement.
     void onEnergyDrained(int amount) override;

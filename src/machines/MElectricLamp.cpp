@@ -27,7 +27,6 @@ void MElectricLamp::update() {
             }
         }
     }
-    LocalWorld& world = getWorld();
     uint8_t meta = getOwnMeta().value_or(0);
     uint8_t next = meta & ~8;
     if (litSteps > 0) {
@@ -36,7 +35,7 @@ void MElectricLamp::update() {
                                                                  ElectronicsMilestone::ID, 21);
         next = meta | 8;
     }
-    if (next != meta) world.setBlockMeta(getPosition(), next, false);
+    if (next != meta) setOwnMeta(next, false);
 }
 
 void MElectricLamp::serializeState(std::vector<uint8_t>& out) {
@@ -58,4 +57,8 @@ void MElectricLamp::deserializeState(const uint8_t* data, size_t length) {
 
 bool MElectricLamp::canConnectElectricWire(Side) {
     return true;
+}
+
+uint8_t MElectricLamp::getElectricWireSides() {
+    return IElectricMachine::allSides;
 }

@@ -21,6 +21,7 @@ public:
     void deserializeState(const uint8_t* data, size_t length) override;
 
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
 
     int32_t getLitSteps() const { return litSteps; }
 

@@ -56,7 +56,7 @@ void MEngineeringTable::update() {
     bool worked = cycle();
     if (!meta) return;
     uint8_t next = static_cast<uint8_t>((*meta & 3) | (worked ? 4 : 0));
-    if (next != *meta && getWorld().setBlockMeta(getPosition(), next, false)) seenMeta = next;
+    if (next != *meta && setOwnMeta(next, false)) seenMeta = next;
 }
 
 bool MEngineeringTable::cycle() {
@@ -294,6 +294,10 @@ void MEngineeringTable::loadMainConfig(const MachineConfig& config, bool) {
 
 bool MEngineeringTable::canConnectElectricWire(Side side) {
     return side == getEnergyInputSide();
+}
+
+uint8_t MEngineeringTable::getElectricWireSides() {
+    return getEnergyInputSide().mask();
 }
 
 Side MEngineeringTable::getDataInputSide() {

@@ -75,6 +75,7 @@ public:
 
     // Only the face the block looks toward.
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
     Side getDataInputSide() override;
     void onDataInputVerb(const std::string& verb) override;
     DataLink::Channels getActiveChannels() override;

@@ -21,6 +21,10 @@ bool MIncinerator::canConnectElectricWire(Side side) {
     return side == Side::Bottom;
 }
 
+uint8_t MIncinerator::getElectricWireSides() {
+    return Side::Bottom.mask();
+}
+
 void MIncinerator::onItemStackEntering(Side, ItemStack& stack) {
     if (stack.isEmpty()) return;
     ElectricComponent& electric = getComponent<ElectricComponent>();

@@ -16,5 +16,6 @@ public:
     void deserializeState(const uint8_t* data, size_t length) override;
 
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
     void onItemStackEntering(Side side, ItemStack& stack) override;
 };

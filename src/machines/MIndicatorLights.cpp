@@ -10,9 +10,8 @@ MIndicatorLights::MIndicatorLights(LocalWorld& world, const Position& position) 
 MIndicatorLights::~MIndicatorLights() = default;
 
 void MIndicatorLights::update() {
-    LocalWorld& world = getWorld();
     uint8_t next = getComponent<DataCableComponent>().getLastKnownInputs().unpack();
-    if (getOwnMeta().value_or(0) != next) world.setBlockMeta(getPosition(), next, false);
+    if (getOwnMeta().value_or(0) != next) setOwnMeta(next, false);
 }
 
 void MIndicatorLights::serializeState(std::vector<uint8_t>&) {}

@@ -16,12 +16,11 @@ MItemDeployer::MItemDeployer(LocalWorld& world, const Position& position) : Mach
 MItemDeployer::~MItemDeployer() = default;
 
 void MItemDeployer::update() {
-    LocalWorld& world = getWorld();
     uint8_t meta = getOwnMeta().value_or(0);
     const std::shared_ptr<Belt>& belt = getComponent<BeltComponent>().getOutputBelt(Side(meta & 3));
     if (!belt) return;
     auto next = static_cast<uint8_t>((meta & ~12) | ((belt->tick & 3) << 2));
-    if (next != meta) world.setBlockMeta(getPosition(), next, false);
+    if (next != meta) setOwnMeta(next, false);
 }
 
 void MItemDeployer::serializeState(std::vector<uint8_t>&) {}
@@ -39,6 +38,10 @@ Side MItemDeployer::getOutputSide() const {
 
 bool MItemDeployer::canConnectElectricWire(Side side) {
     return side == Side::Bottom;
+}
+
+uint8_t MItemDeployer::getElectricWireSides() {
+    return Side::Bottom.mask();
 }
 
 void MItemDeployer::onItemStackEntering(Side, ItemStack& stack) {

@@ -28,6 +28,7 @@ public:
     Side getOutputSide() const;
 
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
     void onItemStackEntering(Side side, ItemStack& stack) override;
     // Through the entering face: its output belt, so that a motor driving
     // the incoming belt drives the outgoing one too.

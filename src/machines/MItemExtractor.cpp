@@ -85,7 +85,7 @@ void MItemExtractor::update() {
 
     bool moved = output && getComponent<BeltMotorComponent>().tryAdvance(output);
     uint8_t shown = static_cast<uint8_t>(facing.asNumber() | (moved ? 4 : 0));
-    if (shown != meta) world.setBlockMeta(getPosition(), shown, false);
+    if (shown != meta) setOwnMeta(shown, false);
 }
 
 void MItemExtractor::serializeState(std::vector<uint8_t>& out) {

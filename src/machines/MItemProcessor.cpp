@@ -102,7 +102,7 @@ void MItemProcessor::update() {
     bool working = cycle();
     if (!meta) return;
     uint8_t next = static_cast<uint8_t>((working ? 4 : 0) | (*meta & 3));
-    if (next != *meta) getWorld().setBlockMeta(getPosition(), next, false);
+    if (next != *meta) setOwnMeta(next, false);
 }
 
 bool MItemProcessor::cycle() {
@@ -256,6 +256,10 @@ void MItemProcessor::loadMainConfig(const MachineConfig& config, bool applyStack
 
 bool MItemProcessor::canConnectElectricWire(Side) {
     return false;
+}
+
+uint8_t MItemProcessor::getElectricWireSides() {
+    return 0;
 }
 
 Side MItemProcessor::getDataInputSide() {

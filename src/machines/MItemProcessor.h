@@ -73,6 +73,7 @@ public:
 
     // The battery slot and the energy connector feed it; no wire.
     bool canConnectElectricWire(Side side) override;
+    uint8_t getElectricWireSides() override;
     Side getDataInputSide() override;
     DataLink::Channels getActiveChannels() override;
     // Into the input slot; what does not fit stays on the belt.

@@ -66,7 +66,7 @@ void MPot::update() {
         auto loss = static_cast<uint32_t>(static_cast<float>(temperature) * (iron ? 0.01f : 0.0033f));
         temperature -= std::min(temperature, std::max<uint32_t>(loss, 1));
     }
-    getWorld().setBlockMeta(getPosition(), static_cast<uint8_t>(((temperature / 1000) & 3) | (burned ? 4 : 0)), false);
+    setOwnMeta(static_cast<uint8_t>(((temperature / 1000) & 3) | (burned ? 4 : 0)), false);
 
     ItemStack input = inputSlot();
     if (!smeltingRuleRegistry.canSmelt(input)) {

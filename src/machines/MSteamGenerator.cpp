@@ -68,7 +68,7 @@ void MSteamGenerator::update() {
     }
     uint8_t meta = getOwnMeta().value_or(0);
     uint8_t shown = static_cast<uint8_t>((meta & 3) | (burned || temperature >= 1000 ? 4 : 0));
-    if (shown != meta) getWorld().setBlockMeta(getPosition(), shown, false);
+    if (shown != meta) setOwnMeta(shown, false);
     int boiled = tank.drainFluid("main:water", static_cast<int>(temperature / 1000));
     electric.rechargeBy(boiled, energyCap);
     {

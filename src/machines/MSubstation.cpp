@@ -50,7 +50,7 @@ void MSubstation::update() {
         electric.drainEnergyInto(*drain);
     }
     uint8_t shown = static_cast<uint8_t>((meta & 3) | (fillLevel(electric.getEnergy()) << 2));
-    if (shown != meta) getWorld().setBlockMeta(getPosition(), shown, false);
+    if (shown != meta) setOwnMeta(shown, false);
 }
 
 bool MSubstation::isConditionTrue(const Condition& condition) const {

@@ -88,7 +88,7 @@ void MUraniumRefinery::update() {
     bool active = cycle();
     uint8_t shown = static_cast<uint8_t>((meta & ~4) | (active ? 4 : 0));
     if (shown == meta) return;
-    world.setBlockMeta(getPosition(), shown, false);
+    setOwnMeta(shown, false);
     for (int k = 2; k <= 4; ++k)
         world.setBlockMeta(getPosition() + Position(into.x * k, into.y * k, into.z * k), active ? 1 : 0, false);
 }

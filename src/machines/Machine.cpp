@@ -46,13 +46,24 @@ Chunk& Machine::getChunk() const {
     return *chunkHandle;
 }
 
-std::optional<uint8_t> Machine::getOwnMeta() const {
+std::optional<uint8_t> Machine::readOwnMeta() const {
     // The handle keeps the chunk in the grid: it is the one the world reads.
     Chunk& chunk = *chunkHandle;
     if (!chunk.isReady()) return std::nullopt;
     const Position& at = pos;
-    return chunk.getBlockAndMeta({static_cast<int>(at.x) & 15, static_cast<int>(at.y) & 15, static_cast<int>(at.z) & 15})
-        .second;
+    auto [id, meta] =
+        chunk.getBlockAndMeta({static_cast<int>(at.x) & 15, static_cast<int>(at.y) & 15, static_cast<int>(at.z) & 15});
+    // The world tells a machine of the writes of its cell while the cell
+    // holds a machine block and the machine is not detached.
+    if (!detached && world.isMachineBlockId(id)) {
+        ownMeta = meta;
+        ownMetaKept = true;
+    }
+    return meta;
+}
+
+bool Machine::setOwnMeta(uint8_t meta, bool notify) {
+    return world.setBlockMeta(pos, meta, notify, this);
 }
 
 void Machine::addToPhases(MachineComponent& component, bool pre, bool post) {
@@ -65,7 +76,15 @@ void Machine::addToPhases(MachineComponent& component, bool pre, bool post) {
         a.phased[preUpdatedCount++] = &component;
     }
     if (post) a.phased[size_t(preUpdatedCount) + postUpdatedCount++] = &component;
-    std::copy_n(a.phased.begin(), nearPhased.size(), nearPhased.begin());
+    // The phase entries first; the slots they leave name the components
+    // without a phase, in attach order, only for the fetch ahead.
+    size_t phasedCount = size_t(preUpdatedCount) + postUpdatedCount;
+    size_t n = std::min(phasedCount, nearPhased.size());
+    std::copy_n(a.phased.begin(), n, nearPhased.begin());
+    for (size_t k = 0; k < a.orderedCount && n < nearPhased.size(); ++k)
+        if (std::find(a.phased.begin(), a.phased.begin() + phasedCount, a.ordered[k]) == a.phased.begin() + phasedCount)
+            nearPhased[n++] = a.ordered[k];
+    std::fill(nearPhased.begin() + static_cast<std::ptrdiff_t>(n), nearPhased.end(), nullptr);
 }
 
 bool Machine::isReady() {
@@ -85,6 +104,7 @@ void Machine::onRemoving() {
     onRemovingKind();
     for (MachineComponent* component : getComponents()) component->onRemoving();
     detached = true;
+    ownMetaKept = false;
 }
 
 void Machine::serializeMachineFile(std::vector<uint8_t>& out) {

@@ -98,8 +98,24 @@ public:
     LocalWorld& getWorld() const { return world; }
     Chunk& getChunk() const;
     // The meta of the machine's own cell, read through the chunk it holds;
-    // empty while that chunk is not ready, as the world's getBlockMeta.
-    std::optional<uint8_t> getOwnMeta() const;
+    // empty while that chunk is not ready, as the world's getBlockMeta. Once
+    // read on a cell holding a machine block it is kept in the machine: the
+    // world passes each later write of such a cell on (noteOwnMeta,
+    // forgetOwnMeta), so a step reads no chunk.
+    std::optional<uint8_t> getOwnMeta() const {
+        if (ownMetaKept) return ownMeta;
+        return readOwnMeta();
+    }
+    // The world's setBlockMeta on the own cell, told that the machine writes.
+    bool setOwnMeta(uint8_t meta, bool notify);
+    // The world wrote the cell's meta; a detached machine keeps nothing.
+    void noteOwnMeta(uint8_t meta) {
+        if (detached) return;
+        ownMeta = meta;
+        ownMetaKept = true;
+    }
+    // The world wrote the cell's block: the next read goes to the chunk.
+    void forgetOwnMeta() { ownMetaKept = false; }
     const Position& getPosition() const { return pos; }
     int32_t getBlockId() const { return blockId; }
     // Set by the world right after it made the machine.
@@ -127,15 +143,21 @@ public:
 #endif
     }
     // The same for the components a step reaches first: those with a pre- or
-    // post-update and the table getComponent reads; only once the machine's
-    // own first lines are in the cache.
+    // post-update, then those without (which the kind's update reads), and
+    // the table getComponent reads; only once the machine's own first lines
+    // are in the cache.
     void prefetchComponents() const {
 #if defined(__GNUC__)
-        size_t count = std::min(size_t(preUpdatedCount) + postUpdatedCount, nearPhased.size());
-        for (size_t k = 0; k < count; ++k) __builtin_prefetch(nearPhased[k]);
+        for (MachineComponent* component : nearPhased)
+            if (component) __builtin_prefetch(component);
         __builtin_prefetch(componentsById.data());
 #endif
     }
+    // A kind whose step reads lists that its components hold asks for them
+    // here, once the components themselves are in the cache; the world calls
+    // it a few machines ahead of the step, on the kinds that ask for it.
+    virtual void prefetchHeld() const {}
+    bool prefetchesHeld() const { return heldPrefetch; }
     // Each component's removal hook, then the machine counts as detached.
     void onRemoving();
     // The state entry. Reading never fails: bytes that do not decode leave
@@ -150,6 +172,8 @@ public:
     bool loadConfig(const MachineConfig& config);
 
 protected:
+    // The kind has a prefetchHeld of its own.
+    void setPrefetchesHeld() { heldPrefetch = true; }
     // The same with the configuration's stacks put into the machine's slots:
     // only for restoring the machine's own saved state.
     bool loadConfigFromState(const MachineConfig& config);
@@ -157,6 +181,7 @@ protected:
 private:
     bool applyConfig(const MachineConfig& config, bool applyStacks);
     void addToPhases(MachineComponent& component, bool pre, bool post);
+    std::optional<uint8_t> readOwnMeta() const;
 
     // The component taking part in phase entry k (the pre-updated part,
     // then the post-updated part).
@@ -169,9 +194,16 @@ private:
     // a kind's own fields follow right after.
     uint8_t preUpdatedCount = 0;
     uint8_t postUpdatedCount = 0;
-    bool detached = false;
+    bool detached : 1 = false;
+    // Whether ownMeta holds the own cell's meta; these fill the bytes before
+    // the block id.
+    mutable bool ownMetaKept : 1 = false;
+    bool heldPrefetch : 1 = false;
+    mutable uint8_t ownMeta = 0;
     int32_t blockId = 0;
-    // The first entries of the phase list, copied from the whole list.
+    // The first entries of the phase list, copied from the whole list; the
+    // slots past its end name the first components without a phase (only
+    // fetched ahead, never stepped), the rest are null.
     std::array<MachineComponent*, 4> nearPhased{};
     std::vector<MachineComponent*> componentsById;
     LocalWorld& world;

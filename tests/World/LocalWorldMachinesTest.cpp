@@ -159,7 +159,7 @@ TEST_F(LocalWorldMachinesTest, NoStepBeforeEveryMachineIsReady) {
 }
 
 // A machine made during the step's pass starts in the next step; one removed
-// during the pass still runs in it.
+// during the pass still runs in it; one removed between steps runs no more.
 TEST_F(LocalWorldMachinesTest, MachinesMadeOrRemovedDuringAStep) {
     auto world = open(false);
     auto first = world->place({0, 0, 0}, "test:machine");
@@ -179,6 +179,18 @@ TEST_F(LocalWorldMachinesTest, MachinesMadeOrRemovedDuringAStep) {
     world->update();
     EXPECT_EQ(test(made).updates, 1);
     EXPECT_EQ(test(first).updates, 2);
+
+    // Between steps: a machine removed runs no more, one made runs in the
+    // next step, and a step with no change runs the same machines again.
+    world->removeMachine({2, 0, 0});
+    auto late = world->place({3, 0, 0}, "test:machine");
+    world->update();
+    EXPECT_EQ(test(made).updates, 1);
+    EXPECT_EQ(test(late).updates, 1);
+    EXPECT_EQ(test(first).updates, 3);
+    world->update();
+    EXPECT_EQ(test(late).updates, 2);
+    EXPECT_EQ(test(first).updates, 4);
 }
 
 // Removing a machine runs its removal (its items fall into the world),

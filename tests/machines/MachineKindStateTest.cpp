@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "World/Chunk.h"
 #include "core/Async.h"
 #include "items/IFluidContainingItem.h"
 #include "items/ItemRegistry.h"
+#include "machines/IElectricMachine.h"
 #include "machines/MAccumulator.h"
 #include "machines/MBarrel.h"
 #include "machines/MBeltJunction.h"
@@ -397,6 +399,31 @@ TEST_F(MachineKindStateTest, OwnStateAndStoresRoundTrip) {
     }
     EXPECT_TRUE(log.with("did not read").empty());
     EXPECT_TRUE(log.with("damaged").empty());
+}
+
+// The electric sides a kind gives at once are those it allows side by side,
+// whichever way its block faces.
+TEST_F(MachineKindStateTest, ElectricSidesAtOnceAreThoseSideBySide) {
+    const Position at(3, 5, 7);
+    std::shared_ptr<Chunk> chunk = world->readyChunk(at);
+    ASSERT_TRUE(chunk->isReady());
+    int electricKinds = 0;
+    for (const KindSpec& spec : kindSpecs()) {
+        for (uint8_t meta = 0; meta < 8; ++meta) {
+            SCOPED_TRACE(std::string(spec.name) + ", meta " + std::to_string(meta));
+            // The machine stands on air, whose meta it reads as its own.
+            chunk->setBlockAndMeta({at.x & 15, at.y & 15, at.z & 15}, 0, meta);
+            std::shared_ptr<Machine> machine = make(spec);
+            auto* electric = dynamic_cast<IElectricMachine*>(machine.get());
+            if (!electric) break;
+            electricKinds += meta == 0;
+            uint8_t sideBySide = 0;
+            for (Side side : Side::all)
+                if (electric->canConnectElectricWire(side)) sideBySide = static_cast<uint8_t>(sideBySide | side.mask());
+            EXPECT_EQ(electric->getElectricWireSides(), sideBySide);
+        }
+    }
+    EXPECT_GE(electricKinds, 20);
 }
 
 // Older, shorter entries (and damaged ones) fill what they reach; every

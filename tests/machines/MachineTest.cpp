@@ -196,6 +196,48 @@ TEST_F(MachineTest, StepReadinessAndRemoval) {
     EXPECT_EQ(JournalComponent::journal, (std::vector<std::string>{"removing", "removing"}));
 }
 
+// A machine keeps its cell's meta once read, and every way the world writes
+// the cell reaches what it reads: another writer's setBlockMeta, its own
+// write, a new block (with a new machine, the old one detached), and any
+// write of a cell that holds no machine block.
+TEST_F(MachineTest, OwnMetaFollowsEveryWriteOfTheCell) {
+    const Position at(3, 4, 5);
+    std::shared_ptr<Machine> machine = world->place(at, "test:machine", 2);
+    ASSERT_TRUE(machine);
+    EXPECT_EQ(machine->getOwnMeta(), 2);
+    ASSERT_TRUE(world->setBlockMeta(at, 7, false));
+    EXPECT_EQ(machine->getOwnMeta(), 7);
+    ASSERT_TRUE(machine->setOwnMeta(9, false));
+    EXPECT_EQ(machine->getOwnMeta(), 9);
+    EXPECT_EQ(world->getBlockMeta(at), 9);
+
+    // Another machine block: the machine goes, its successor reads the new meta.
+    ASSERT_TRUE(world->setBlockAt(at, "test:otherMachine", 5, false));
+    std::shared_ptr<Machine> successor = world->getMachine(at);
+    ASSERT_TRUE(successor);
+    ASSERT_NE(successor, machine);
+    EXPECT_TRUE(machine->isDetached());
+    EXPECT_EQ(successor->getOwnMeta(), 5);
+    EXPECT_EQ(machine->getOwnMeta(), 5);
+    // The detached machine still writes the cell; the one standing there sees it.
+    ASSERT_TRUE(machine->setOwnMeta(11, false));
+    EXPECT_EQ(successor->getOwnMeta(), 11);
+    ASSERT_TRUE(world->setBlockMeta(at, 12, false));
+    EXPECT_EQ(successor->getOwnMeta(), 12);
+    EXPECT_EQ(machine->getOwnMeta(), 12);
+
+    // A machine made on a cell without its block reads each write there.
+    const Position bare(6, 4, 5);
+    std::shared_ptr<Machine> loose = world->createMachine(bare, world->getBlockId("test:machine"));
+    ASSERT_TRUE(loose);
+    EXPECT_EQ(loose->getOwnMeta(), 0);
+    ASSERT_TRUE(world->setBlockMeta(bare, 3, false));
+    EXPECT_EQ(loose->getOwnMeta(), 3);
+    ASSERT_TRUE(world->setBlockAt(bare, 0, 4, false));
+    EXPECT_EQ(loose->getOwnMeta(), 4);
+    EXPECT_EQ(world->getMachine(bare), loose);
+}
+
 // Components with only a pre-update or only a post-update of their own.
 struct MachineTestPreOnly : MachineComponent {
     static inline const char* const tagName = "test:preOnly";

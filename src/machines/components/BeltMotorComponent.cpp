@@ -68,13 +68,17 @@ void prefetchBytes(const void* from, size_t bytes) {
 
 } // namespace
 
+void BeltMotorComponent::prefetchLists() const {
+    prefetchBytes(walked.data(), walked.size() * sizeof(walked[0]));
+    prefetchBytes(seenEnds.data(), seenEnds.size() * sizeof(SeenEnd));
+    prefetchBytes(askedMachines.data(), askedMachines.size() * sizeof(AskedMachine));
+}
+
 void BeltMotorComponent::prefetchWalk() const {
 #if defined(__GNUC__)
     // The lists first, each apart on the heap, then what they point to. A
     // belt's step fields run from its start to the end of its last report.
-    prefetchBytes(walked.data(), walked.size() * sizeof(walked[0]));
-    prefetchBytes(seenEnds.data(), seenEnds.size() * sizeof(SeenEnd));
-    prefetchBytes(askedMachines.data(), askedMachines.size() * sizeof(AskedMachine));
+    prefetchLists();
     for (const std::shared_ptr<Belt>& belt : walked) {
         const char* at = reinterpret_cast<const char*>(belt.get());
         prefetchBytes(at, static_cast<size_t>(reinterpret_cast<const char*>(&belt->reported + 1) - at));

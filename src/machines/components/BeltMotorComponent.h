@@ -30,6 +30,8 @@ public:
     // for keys may be far from this one in the world's pass. Called first
     // in a step, so that the fetches overlap the step's other work.
     void prefetchWalk() const;
+    // Only the walk's lists, ahead of prefetchWalk, which reads them.
+    void prefetchLists() const;
 
     void serializeState(std::vector<uint8_t>& out) override;
     void deserializeState(const uint8_t* data, size_t length) override;

@@ -1,6 +1,7 @@
 #include "machines/components/ElectricComponent.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "World/Chunk.h"
 #include "World/ElectricLink.h"
@@ -41,11 +42,10 @@ int ElectricComponent::drainEnergyFromSide(Side side, int amount) {
 
 IEnergyContainingItem* ElectricComponent::energyItemOf(const ItemStack& stack) {
     Item* item = stack.getItem();
-    if (item != askedItem) {
-        askedItem = item;
-        askedEnergyItem = dynamic_cast<IEnergyContainingItem*>(item);
-    }
-    return askedEnergyItem;
+    if (item == asked[0].item) return asked[0].energyItem;
+    if (item != asked[1].item) asked[1] = {item, dynamic_cast<IEnergyContainingItem*>(item)};
+    std::swap(asked[0], asked[1]);
+    return asked[0].energyItem;
 }
 
 void ElectricComponent::drainEnergyInto(ItemStack& stack) {
@@ -83,10 +83,7 @@ Wiring* electricWiring(WorldGridNode& node) {
 } // namespace
 
 void ElectricComponent::onPreUpdate() {
-    uint8_t wanted = 0;
-    for (Side side : Side::all)
-        if (electricMachine.canConnectElectricWire(side)) wanted = static_cast<uint8_t>(wanted | side.mask());
-    syncWiredSides(connectedSides, wanted, electricWiring);
+    syncWiredSides(connectedSides, electricMachine.getElectricWireSides(), electricWiring);
 }
 
 void ElectricComponent::onRemoving() {

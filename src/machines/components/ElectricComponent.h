@@ -3,6 +3,7 @@
 // has no capacity of its own: every filling operation names its cap.
 //
 // State: energy (i32), then the registered sides (one byte).
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -56,8 +57,13 @@ private:
     int32_t energy = 0;
     uint8_t connectedSides = 0;
     IElectricMachine& electricMachine;
-    // The kind last asked about and the answer: a slot holds the same kind
-    // step after step, and the cast walks the class tree comparing names.
-    const Item* askedItem = nullptr;
-    IEnergyContainingItem* askedEnergyItem = nullptr;
+    // The two kinds last asked about and the answers, the latest first: a
+    // slot holds the same kind step after step (a machine may charge from
+    // one slot and discharge into another), and the cast walks the class
+    // tree comparing names.
+    struct Asked {
+        const Item* item = nullptr;
+        IEnergyContainingItem* energyItem = nullptr;
+    };
+    std::array<Asked, 2> asked{};
 };

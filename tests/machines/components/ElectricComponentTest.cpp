@@ -133,11 +133,11 @@ TEST_F(ElectricComponentTest, BatteriesFillAndEmptyTheStore) {
 }
 
 // Each call asks the stack in hand, also when the kind changes from one call
-// to the next.
+// to the next, two or three kinds taking turns.
 TEST_F(ElectricComponentTest, BatteriesCountByTheKindInHand) {
     auto machine = make({0, 0, 0}, 0);
     ElectricComponent& electric = machine->getComponent<ElectricComponent>();
-    ItemStack battery("main:battery", 1), stick("main:stick", 1);
+    ItemStack battery("main:battery", 1), stick("main:stick", 1), ingot("main:ironIngot", 1);
     testitems::battery().charge(battery).charge = 50;
     const struct {
         const char* what;
@@ -150,6 +150,12 @@ TEST_F(ElectricComponentTest, BatteriesCountByTheKindInHand) {
         {"a stick after the battery takes nothing", false, &stick, 50, 0},
         {"a battery after the stick takes the store", false, &battery, 0, 50},
         {"a stick after the battery gives nothing", true, &stick, 0, 50},
+        // Three kinds in turn.
+        {"an ingot after the stick gives nothing", true, &ingot, 0, 50},
+        {"a battery after the ingot and the stick gives its charge", true, &battery, 50, 0},
+        {"a stick after the battery takes nothing", false, &stick, 50, 0},
+        {"an ingot after the stick takes nothing", false, &ingot, 50, 0},
+        {"a battery after the stick and the ingot takes the store", false, &battery, 0, 50},
     };
     for (const auto& step : steps) {
         if (step.recharge) electric.rechargeFrom(*step.stack, 100);
