@@ -17,8 +17,11 @@ if(NOT EXISTS "${SUITES_EXE}")
   return()
 endif()
 
+# The listing is made again when the executable, this file or the settings that include it (the
+# environment, timeouts) changed since.
 if(NOT EXISTS "${SUITES_LIST}" OR "${SUITES_EXE}" IS_NEWER_THAN "${SUITES_LIST}"
-   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${SUITES_LIST}")
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${SUITES_LIST}"
+   OR "${CMAKE_PARENT_LIST_FILE}" IS_NEWER_THAN "${SUITES_LIST}")
   execute_process(
     COMMAND "${SUITES_EXE}" --gtest_list_tests
     WORKING_DIRECTORY "${SUITES_WORKDIR}"
