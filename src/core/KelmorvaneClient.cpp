@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "core/AverageTimeTracker.h"
 #include "core/ClientServices.h"
@@ -48,7 +49,14 @@ public:
     uint64_t getTicks() override { return sdl::getTicks(); }
     void maximizeWindow() override { context.maximizeWindow(); }
     void requestScreenshot() override { context.requestScreenshot(); }
-    void drawFrame() override { context.drawFrame(); }
+    void drawFrame() override {
+        if (context.drawFrame() || GraphicsContext::getPendingSubmissions() != 0 || Display::navStack.empty() ||
+            Display::getCurrent()->needsFrame())
+            return;
+        // Nothing new to show and nothing posted to run (the loading screen between two steps of its
+        // bar): the pass leaves the core to the work the screen waits for until the next update.
+        std::this_thread::sleep_for(std::chrono::milliseconds(KelmorvaneClient::updateStep));
+    }
 
 private:
     GraphicsContext& context;

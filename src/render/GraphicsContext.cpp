@@ -196,6 +196,7 @@ void GraphicsContext::recreateSwapchain() {
 
     m_swapchain = std::make_shared<Vk::Swapchain>(m_device, m_surface, static_cast<uint32_t>(width),
                                                   static_cast<uint32_t>(height));
+    m_windowNeedsFrame = true;
     VkFormat format = m_swapchain->getImageFormat();
     m_guiRenderPass = Vk::RenderPass::Builder()
                           .addColorAttachment(format, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
@@ -258,6 +259,13 @@ bool GraphicsContext::drawFrame() {
     frame.heldResources.clear();
 
     VkResult acquired = VK_SUCCESS;
+    // A screen with nothing new to show is not drawn again, unless the window needs a first frame or a
+    // screenshot is still to be taken or read back (which happens when its slot comes round again).
+    bool screenshotDue = m_screenshotRequested;
+    for (const FrameInFlight& inFlight : m_frames) screenshotDue = screenshotDue || inFlight.screenshotBuffer;
+    if (!m_windowNeedsFrame && !screenshotDue && !Display::navStack.empty() && !Display::getCurrent()->needsFrame())
+        return false;
+
     std::optional<uint32_t> image = m_swapchain->acquireNextImage(0, frame.imageAvailable.get(), nullptr, &acquired);
     if (!image) {
         // Out of date, surface lost or no image free: a new swapchain, and this pass is skipped.
@@ -343,6 +351,7 @@ bool GraphicsContext::drawFrame() {
     present.pImageIndices = &m_imageIndex;
     // An out-of-date swapchain shows at the next acquire or resize.
     vkQueuePresentKHR(m_device->getPresentQueue().inner(), &present);
+    m_windowNeedsFrame = false;
 
     std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     KelmorvaneClient::notifyFrameTime(took.count());

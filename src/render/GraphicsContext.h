@@ -66,7 +66,8 @@ public:
 
     // Runs the posted functions due, then renders and presents one frame drawn
     // by the current screen; false when the frame was skipped (window without
-    // size, the slot still busy on the GPU, no swapchain image).
+    // size, the slot still busy on the GPU, no swapchain image, a screen that
+    // needs no frame while the window holds one and no screenshot is due).
     bool drawFrame();
     // The next drawn frame is written to "screenshots/" once the GPU is done with it.
     void requestScreenshot();
@@ -184,6 +185,8 @@ private:
     bool m_fullscreen = false;
     bool m_needsSwapchainRecreation = false;
     bool m_screenshotRequested = false;
+    // No frame drawn yet into the swapchain's window since it was made.
+    bool m_windowNeedsFrame = true;
     bool m_guiPassRecorded = false;
     AverageTimeTracker m_gpuFrameTime;
 };

@@ -18,6 +18,9 @@ public:
     virtual void update() = 0;
     // Once per pass of the main loop.
     virtual void fastUpdate() {}
+    // False while the picture this screen would draw is the one its last frame showed: the pass then
+    // draws nothing and the window keeps showing that frame.
+    virtual bool needsFrame() const { return true; }
     virtual void onEvent(SDL_Event& event);
     // The user asked to leave this screen or the game; the default ends the game.
     virtual void onQuit();

@@ -137,9 +137,18 @@ void PreloaderDisplay::drawProgress(GuiPainter& ctx) {
     GuiPainter::color = Color::progressBackground;
     ctx.drawRect(width / 2 - 32, 3 * height / 4 - 2, 64, 4);
     GuiPainter::color = Color::progressBar;
+    m_drawnFill = barFill();
+    ctx.drawRect(width / 2 - 32, 3 * height / 4 - 2, m_drawnFill, 4);
+}
+
+int PreloaderDisplay::barFill() const {
     const uint32_t tasks = static_cast<uint32_t>(m_loading->tasks.size());
-    const uint32_t fill = tasks == 0 ? 64 : m_loading->progress.load() * 64 / tasks;
-    ctx.drawRect(width / 2 - 32, 3 * height / 4 - 2, static_cast<int>(fill), 4);
+    return static_cast<int>(tasks == 0 ? 64 : m_loading->progress.load() * 64 / tasks);
+}
+
+bool PreloaderDisplay::needsFrame() const {
+    // The first frame starts the worker.
+    return !m_threadStarted || barFill() != m_drawnFill;
 }
 
 bool PreloaderDisplay::handOverIfComplete(uint64_t vramBytes) {

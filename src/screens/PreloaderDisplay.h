@@ -33,6 +33,9 @@ public:
     // the call that sees every task done hands over to the main menu.
     void draw(GraphicsContext& context) override;
     void update() override {}
+    // The picture changes only with the bar's fill (64 steps), so a frame is
+    // drawn only when the fill differs from the one last drawn.
+    bool needsFrame() const override;
 
     // The parts of draw, for a painter in a GUI pass: the worker's start
     // (once), the icon and bar, and the hand-over (once, when complete).
@@ -49,6 +52,9 @@ public:
     size_t getTaskCount() const { return m_loading->tasks.size(); }
 
 private:
+    // The bar's width in pixels for the tasks done so far.
+    int barFill() const;
+
     struct Loading {
         std::vector<Task> tasks;
         std::atomic<uint32_t> progress{0};
@@ -58,4 +64,5 @@ private:
     std::thread m_worker;
     bool m_threadStarted = false;
     bool m_handedOver = false;
+    int m_drawnFill = -1; // the fill of the last frame, -1 before the first
 };

@@ -37,6 +37,8 @@ class TestScreen : public Display {
 public:
     std::function<void(GraphicsContext&)> drawing;
     int draws = 0;
+    bool unchanged = false; // the picture is the one last drawn
+    bool needsFrame() const override { return !unchanged; }
     void draw(GraphicsContext& context) override {
         ++draws;
         if (drawing) {
@@ -402,6 +404,51 @@ TEST_F(GraphicsContextTest, SwapchainIsRecreatedWhenTheWindowChanges) {
     ASSERT_TRUE(presentFrame());
     EXPECT_EQ(context->swapchain().getExtent().width, 640u);
     EXPECT_EQ(context->swapchain().getExtent().height, 480u);
+}
+
+// A screen whose picture has not changed gets no frame, but the posted functions still run; a new
+// swapchain's window and a screenshot get one frame each, and a changed picture draws again.
+TEST_F(GraphicsContextTest, UnchangedScreenIsDrawnOnlyWhenTheWindowOrAScreenshotNeedsAFrame) {
+    screen->unchanged = true;
+    ASSERT_TRUE(presentFrame()); // the window shows nothing yet
+    EXPECT_EQ(screen->draws, 1);
+    context->getDevice()->waitIdle();
+
+    std::atomic<int> ran{0};
+    GraphicsContext::onNextFrame([&](GraphicsContext&) { ++ran; });
+    const uint64_t frames = GraphicsContext::getFrameCounter();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(context->drawFrame());
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(GraphicsContext::getFrameCounter(), frames);
+    EXPECT_EQ(screen->draws, 1);
+
+    // The screenshot's frame, and frames until its slot comes round and the picture is read back.
+    context->requestScreenshot();
+    ASSERT_TRUE(presentFrame());
+    context->getDevice()->waitIdle();
+    ASSERT_TRUE(testutil::waitFor([&] {
+        context->drawFrame();
+        return !screenshots().empty();
+    }));
+    EXPECT_EQ(screenshots().size(), 1u);
+    const int draws = screen->draws;
+    EXPECT_GE(draws, 2);
+    context->getDevice()->waitIdle();
+    EXPECT_FALSE(context->drawFrame());
+    EXPECT_EQ(screen->draws, draws);
+
+    SDL_SetWindowSize(context->getWindow(), 800, 600);
+    context->onResized();
+    ASSERT_TRUE(presentFrame());
+    EXPECT_EQ(context->swapchain().getExtent().width, 800u);
+    EXPECT_EQ(screen->draws, draws + 1);
+    context->getDevice()->waitIdle();
+    EXPECT_FALSE(context->drawFrame());
+    EXPECT_EQ(screen->draws, draws + 1);
+
+    screen->unchanged = false;
+    ASSERT_TRUE(presentFrame());
+    EXPECT_EQ(screen->draws, draws + 2);
 }
 
 TEST_F(GraphicsContextTest, HeldResourcesLiveUntilTheirFrameIsDone) {

@@ -119,6 +119,28 @@ TEST_F(PreloaderDisplayTest, BarGrowsWithFinishedTasks) {
     EXPECT_EQ(frame(screen).fill.z, 63);
 }
 
+// The picture changes only with the bar's width: a frame is wanted before the first one (which starts the
+// worker) and whenever the width differs from the one last drawn.
+TEST_F(PreloaderDisplayTest, FrameWantedOnlyWhenTheBarWidthChanges) {
+    PreloaderDisplay& screen = push(128);
+    EXPECT_TRUE(screen.needsFrame());
+    frame(screen);
+    EXPECT_TRUE(screen.needsFrame()); // drawn, but no worker yet
+    screen.startWorker();
+    struct Step {
+        uint32_t done;
+        bool wanted; // after the frame of the step before
+        int width;
+    } steps[] = {{0, false, 0}, {1, false, 0}, {2, true, 1}, {3, false, 1}, {6, true, 3}, {127, true, 63}, {128, true, 64}};
+    for (const Step& step : steps) {
+        gate->open = step.done;
+        ASSERT_TRUE(waitFor([&] { return screen.getProgress() == step.done; }));
+        EXPECT_EQ(screen.needsFrame(), step.wanted) << step.done << " done";
+        EXPECT_EQ(frame(screen).fill.z, step.width) << step.done << " done";
+        EXPECT_FALSE(screen.needsFrame()) << step.done << " done";
+    }
+}
+
 TEST_F(PreloaderDisplayTest, HandOverOnceWithTheSummary) {
     PreloaderDisplay& screen = push(2);
     std::shared_ptr<Display> keep = Display::getCurrent();
