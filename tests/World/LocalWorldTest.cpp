@@ -20,6 +20,7 @@
 #include "support/ChunkWait.h"
 #include "support/OldWorld.h"
 #include "support/TestUtil.h"
+#include "support/ToolWorld.h"
 #include "support/WorldFixtures.h"
 #include "support/WorldgenFixtures.h"
 #include "support/WorldClosing.h"
@@ -73,9 +74,7 @@ protected:
 
     std::string makeWorld(const std::vector<std::string>& args) {
         std::string name = args[0] + ".kelmorvane";
-        std::vector<std::string> command = {"mkworld", name};
-        command.insert(command.end(), args.begin() + 1, args.end());
-        EXPECT_EQ(testutil::runProgram("kelmorvane-devtool", command, dir.path()).exitCode, 0);
+        EXPECT_EQ(testutil::toolWorld(dir.path(), name, {args.begin() + 1, args.end()}), 0);
         return dir.file(name);
     }
 
