@@ -22,6 +22,7 @@
 #include "support/ChunkWait.h"
 #include "support/TestItems.h"
 #include "support/TestUtil.h"
+#include "support/ToolWorld.h"
 #include "support/WorldgenFixtures.h"
 #include "support/WorldClosing.h"
 #include "worldgen/WorldTypeRegistry.h"
@@ -123,10 +124,7 @@ protected:
         m1 = &blockRegistry.registerBlock<MachineTestBlock>("test:m1");
         m2 = &blockRegistry.registerBlock<MachineTestBlock>("test:m2");
         events().clear();
-        ASSERT_EQ(testutil::runProgram("kelmorvane-devtool", {"mkworld", "w.kelmorvane", "main:flat", "main:air*2", "main:air"},
-                                       dir.path())
-                      .exitCode,
-                  0);
+        ASSERT_EQ(testutil::toolWorld(dir.path(), "w.kelmorvane", {"main:flat", "main:air*2", "main:air"}), 0);
         world = std::make_unique<ChangeWorld>(dir.file("w.kelmorvane"));
         ASSERT_EQ(world->getFatalError(), "");
         // The chunk at the origin stays loaded; its neighbours are not.

@@ -20,6 +20,7 @@
 #include "support/ChunkWait.h"
 #include "support/OldWorld.h"
 #include "support/TestUtil.h"
+#include "support/ToolWorld.h"
 #include "support/WorldFixtures.h"
 #include "support/WorldgenFixtures.h"
 #include "support/WorldClosing.h"
@@ -73,9 +74,7 @@ protected:
 
     std::string makeWorld(const std::vector<std::string>& args) {
         std::string name = args[0] + ".kelmorvane";
-        std::vector<std::string> command = {"mkworld", name};
-        command.insert(command.end(), args.begin() + 1, args.end());
-        EXPECT_EQ(testutil::runProgram("kelmorvane-devtool", command, dir.path()).exitCode, 0);
+        EXPECT_EQ(testutil::toolWorld(dir.path(), name, {args.begin() + 1, args.end()}), 0);
         return dir.file(name);
     }
 
@@ -138,7 +137,7 @@ TEST_F(LocalWorldTest, FlatAndSurvivalWorldsOpenGenerateSaveAndReopen) {
 // A component file of a kind this build lacks is reported when the world
 // opens, kept, and stops nothing.
 TEST_F(LocalWorldTest, UnknownComponentFilesAreReportedOnOpening) {
-    std::string path = makeWorld({"w", "main:survival", "3"});
+    std::string path = makeWorld({"w", "main:survival", "7"});
     {
         AtomicDataStore store;
         ASSERT_TRUE(store.open(path));
@@ -183,7 +182,7 @@ public:
 // the purge never drops its edit. A refusal by the final commit is reported
 // and closing still ends.
 TEST_F(LocalWorldTest, RefusedChunksStayDirtyUntilSaved) {
-    std::string path = makeWorld({"w", "main:survival", "5"});
+    std::string path = makeWorld({"w", "main:survival", "7"});
     const Position a(0, 0, 0), b(16, 0, 0);
     {
         RefusingWorld world(path);
@@ -251,7 +250,7 @@ TEST_F(LocalWorldTest, RefusedChunksStayDirtyUntilSaved) {
 // it, is stored as it was when the save started and stays queued with its
 // new edit for the next save.
 TEST_F(LocalWorldTest, ChunksEditedWhileASaveRunsAreSavedAsTheyWereWhenItStarted) {
-    LocalWorld world(makeWorld({"w", "main:survival", "5"}));
+    LocalWorld world(makeWorld({"w", "main:survival", "7"}));
     ASSERT_EQ(world.getFatalError(), "");
     int id = world.getBlockId("test:listener");
     const std::vector<Position> corners = {{0, 0, 0}, {16, 0, 0}, {32, 0, 0}, {0, 16, 0}};
@@ -363,7 +362,7 @@ TEST_F(LocalWorldTest, AWorldThatDoesNotOpenStandsStill) {
 // No save before 2000 ms have passed since the last one ended, one after,
 // with the project clock past 2^32 ms; the last tick of the day wraps.
 TEST_F(LocalWorldTest, SavesAtMostEveryTwoSecondsWithALargeClock) {
-    LocalWorld world(makeWorld({"w", "main:survival", "1"}));
+    LocalWorld world(makeWorld({"w", "main:survival", "7"}));
     ASSERT_EQ(world.getFatalError(), "");
     const struct {
         uint64_t advance;
@@ -384,7 +383,7 @@ TEST_F(LocalWorldTest, SavesAtMostEveryTwoSecondsWithALargeClock) {
 // A time of day outside the day in "dynamic.dat" is reduced into the day as
 // the world opens, so that the clock's step cannot overflow.
 TEST_F(LocalWorldTest, ATimeOfDayOutsideTheDayIsReducedAtOpening) {
-    const std::string path = makeWorld({"w", "main:survival", "1"});
+    const std::string path = makeWorld({"w", "main:survival", "7"});
     {
         AtomicDataStore store;
         ASSERT_TRUE(store.open(path)) << store.getError();
@@ -405,7 +404,7 @@ TEST_F(LocalWorldTest, ATimeOfDayOutsideTheDayIsReducedAtOpening) {
 // the running ones and drops the others: none of them uses the world, its
 // store or its generator after it has gone.
 TEST_F(LocalWorldTest, ADestroyedWorldOutlivesItsChunkLoads) {
-    const std::string path = makeWorld({"w", "main:survival", "3"});
+    const std::string path = makeWorld({"w", "main:survival", "7"});
     for (int round = 0; round < 3; ++round) {
         auto world = std::make_unique<LocalWorld>(path);
         ASSERT_EQ(world->getFatalError(), "");
@@ -460,7 +459,7 @@ private:
 // finished: while that commit is held, the chunk stays, however many steps
 // pass.
 TEST_F(LocalWorldTest, ASavedChunkStaysUntilItsCommitHasFinished) {
-    HeldCommitWorld world(makeWorld({"w", "main:survival", "5"}));
+    HeldCommitWorld world(makeWorld({"w", "main:survival", "7"}));
     ASSERT_EQ(world.getFatalError(), "");
     std::shared_ptr<Chunk> chunk;
     {
@@ -490,7 +489,7 @@ TEST_F(LocalWorldTest, ASavedChunkStaysUntilItsCommitHasFinished) {
 
 // Scheduling, merging, cancelling and delivery of signals.
 TEST_F(LocalWorldTest, SignalEdges) {
-    LocalWorld world(makeWorld({"w", "main:survival", "1"}));
+    LocalWorld world(makeWorld({"w", "main:survival", "7"}));
     ASSERT_EQ(world.getFatalError(), "");
     int listenerId = world.getBlockId("test:listener");
     {

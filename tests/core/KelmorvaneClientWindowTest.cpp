@@ -71,8 +71,7 @@ TEST_F(KelmorvaneClientScreensTest, MainMenuOpensCreditsAndReturnsThenEndsOnSigt
     // The atlas palette reached the GPU: at least the air voxel.
     EXPECT_FALSE(logHas("  Voxels in palette:     0\n")) << output();
     EXPECT_TRUE(logHas("  Voxels in palette:     ")) << output();
-    // The buttons' faces fade in.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The buttons' faces took their colours at their first frame, sixty frames ago.
 
     std::optional<Shot> menuShot = screenshot(x, window);
     ASSERT_TRUE(menuShot) << output();

@@ -16,9 +16,9 @@
 #include "blocks/Block.h"
 #include "core/Async.h"
 #include "support/ChunkWait.h"
-#include "support/DevToolProgram.h"
 #include "support/LogCapture.h"
 #include "support/TestUtil.h"
+#include "support/ToolWorld.h"
 #include "support/WorldClosing.h"
 #include "support/WorldgenFixtures.h"
 #include "worldgen/WorldTypeRegistry.h"
@@ -89,10 +89,7 @@ protected:
     void open(const std::string& first, const Position& start) {
         static int worlds = 0;
         std::string path = dir.file("w" + std::to_string(++worlds) + ".kelmorvane");
-        ASSERT_EQ(testutil::runProgram(testutil::devtoolProgram, {"mkworld", path, "main:flat", "main:stone*1", "main:air"},
-                                       dir.path())
-                      .exitCode,
-                  0);
+        ASSERT_EQ(testutil::toolWorld(dir.path(), path, {"main:flat", "main:stone*1", "main:air"}), 0);
         world = std::make_unique<GatedWorld>(path, dir.file("scripts"), first, start);
         ASSERT_EQ(world->getFatalError(), "");
     }

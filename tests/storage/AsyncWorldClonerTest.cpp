@@ -43,18 +43,32 @@ protected:
     void SetUp() override { Log::init(logPath); }
 
     // A world written in several commits, so that the copy meets replaced
-    // entries, free regions and more than one 2 MiB block.
+    // entries, free regions and more than one 2 MiB block. Written once per
+    // process for each header and copied for every case: the sanitizers check
+    // each of its megabytes as it is made and stored.
     void makeWorld(const HeaderFields& fields) {
-        AtomicDataStore store;
-        ASSERT_TRUE(store.create(source)) << store.getError();
-        store.update({{"windex.dat", makeHeader(fields)},
-                      {"dynamic.dat", {1, 2, 3}},
-                      {"wgrid/lvl0/x0/y0/z0/blocks.dat", randomBytes(3 << 20, 1)},
-                      {"players/alice.dat", {0xA1, 0xA2}},
-                      {"players/bob.dat", {0xB1}}},
-                     0);
-        store.update({{"dynamic.dat", {4, 5}}, {"machtab.dat", randomBytes(70000, 2)}}, 1);
-        store.update({{"wgrid/lvl0/x16/y0/z0/blocks.dat", randomBytes(100000, 3)}, {"machtab.dat", {}}}, 2);
+        static testutil::TempDir made;
+        static std::map<Bytes, std::string> byHeader;
+        Bytes header = makeHeader(fields);
+        auto found = byHeader.find(header);
+        if (found == byHeader.end()) {
+            const std::string path = made.file("world" + std::to_string(byHeader.size()) + ".kelmorvane");
+            {
+                AtomicDataStore store;
+                ASSERT_TRUE(store.create(path)) << store.getError();
+                store.update({{"windex.dat", header},
+                              {"dynamic.dat", {1, 2, 3}},
+                              {"wgrid/lvl0/x0/y0/z0/blocks.dat", randomBytes(3 << 20, 1)},
+                              {"players/alice.dat", {0xA1, 0xA2}},
+                              {"players/bob.dat", {0xB1}}},
+                             0);
+                store.update({{"dynamic.dat", {4, 5}}, {"machtab.dat", randomBytes(70000, 2)}}, 1);
+                store.update({{"wgrid/lvl0/x16/y0/z0/blocks.dat", randomBytes(100000, 3)}, {"machtab.dat", {}}}, 2);
+            }
+            found = byHeader.emplace(std::move(header), path).first;
+        }
+        std::error_code error;
+        ASSERT_TRUE(std::filesystem::copy_file(found->second, source, error)) << error.message();
     }
 
     // Runs a copy to its end; returns its error text.

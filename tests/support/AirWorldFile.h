@@ -8,15 +8,14 @@
 
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldIndex.h"
-#include "support/DevToolProgram.h"
 #include "support/TestUtil.h"
+#include "support/ToolWorld.h"
 
 namespace testutil {
 
 // A flat world of two air layers over air in the folder; its path.
 inline std::string makeAirWorld(const TempDir& dir, const std::string& name, bool cheats) {
-    EXPECT_EQ(runProgram(devtoolProgram, {"mkworld", name, "main:flat", "main:air*2", "main:air"}, dir.path()).exitCode,
-              0);
+    EXPECT_EQ(toolWorld(dir.path(), name, {"main:flat", "main:air*2", "main:air"}), 0);
     const std::string path = dir.file(name);
     if (cheats) {
         AtomicDataStore store;
