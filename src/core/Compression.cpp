@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "core/Log.h"
 
@@ -88,8 +89,11 @@ InflateResult classifyOverflow(libdeflate_decompressor* decompressor, std::span<
 } // namespace compression
 
 void compressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, int level) {
-    output.resize(compressedSizeBound(input.size()));
-    output.resize(compressInto(input, output.data(), level));
+    // The worst case's room is left unset: a vector would zero all of it (for a large image a
+    // quarter of a gigabyte, whose pages each cost a fault) though the stream fills only its start.
+    auto room = std::make_unique_for_overwrite<uint8_t[]>(compressedSizeBound(input.size()));
+    size_t length = compressInto(input, room.get(), level);
+    output.assign(room.get(), room.get() + length);
 }
 
 size_t compressedSizeBound(size_t size) { return libdeflate_zlib_compress_bound(nullptr, size); }

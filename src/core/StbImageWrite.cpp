@@ -10,14 +10,17 @@
 // PNG data goes through zlib instead of stb's own deflate, which is several
 // times slower on large images (terrain dumps are 16384 x 4096).
 static unsigned char* stbImageWriteZlibCompress(unsigned char* data, int length, int* outLength, int quality) {
-    std::vector<uint8_t> stream;
-    compressBytes(std::span<const uint8_t>(data, static_cast<size_t>(std::max(length, 0))), stream,
-                  std::clamp(quality, 1, 9));
-    if (stream.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return nullptr;
-    auto* out = static_cast<unsigned char*>(std::malloc(stream.size()));
+    std::span<const uint8_t> input(data, static_cast<size_t>(std::max(length, 0)));
+    // The stream goes straight into the buffer stb takes over: no copy, and the worst case's room
+    // past the stream is never touched.
+    auto* out = static_cast<unsigned char*>(std::malloc(compressedSizeBound(input.size())));
     if (!out) return nullptr;
-    std::memcpy(out, stream.data(), stream.size());
-    *outLength = static_cast<int>(stream.size());
+    size_t streamLength = compressInto(input, out, std::clamp(quality, 1, 9));
+    if (streamLength > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        std::free(out);
+        return nullptr;
+    }
+    *outLength = static_cast<int>(streamLength);
     return out;
 }
 

@@ -32,6 +32,18 @@ void latticeAxis(uint32_t start, uint32_t step, uint32_t count, uint32_t cell, s
     }
 }
 
+struct AreaScratch {
+    std::vector<uint32_t> pointsX, pointsY, indexX, indexY;
+    std::vector<float> tx, ty, sines, cosines, smoothX;
+};
+
+// Found once a call, not at each use: under the sanitizers every lookup of a thread's variable in a
+// shared library is an intercepted call.
+[[gnu::noinline]] AreaScratch& areaScratch() {
+    thread_local AreaScratch scratch;
+    return scratch;
+}
+
 } // namespace
 
 float Perlin2D::computeAngle(uint32_t x, uint32_t y, unsigned octave) const {
@@ -48,14 +60,16 @@ float Perlin2D::getAngleAt(uint32_t x, uint32_t y, unsigned octave) {
 void Perlin2D::sampleArea(int32_t x0, int32_t y0, uint32_t step, uint32_t countX, uint32_t countY, unsigned octave,
                           float* out) const {
     uint32_t cell = 32u << octave;
-    std::vector<uint32_t> pointsX, pointsY, indexX, indexY;
-    std::vector<float> tx, ty;
+    // The lattice and its angles, kept by the thread: an area is sampled many times over in small strips,
+    // and fresh buffers for each call cost more than the sampling of a small one.
+    auto& [pointsX, pointsY, indexX, indexY, tx, ty, sines, cosines, smoothX] = areaScratch();
     latticeAxis(static_cast<uint32_t>(x0), step, countX, cell, pointsX, indexX, tx);
     latticeAxis(static_cast<uint32_t>(y0), step, countY, cell, pointsY, indexY, ty);
 
     // Sine and cosine of every corner angle, as evaluateVector computes them.
     size_t width = pointsX.size();
-    std::vector<float> sines(width * pointsY.size()), cosines(width * pointsY.size());
+    sines.resize(width * pointsY.size());
+    cosines.resize(width * pointsY.size());
     for (size_t j = 0; j < pointsY.size(); ++j) {
         for (size_t i = 0; i < width; ++i) {
             float angle = computeAngle(pointsX[i], pointsY[j], octave);
@@ -63,7 +77,7 @@ void Perlin2D::sampleArea(int32_t x0, int32_t y0, uint32_t step, uint32_t countX
             cosines[j * width + i] = std::cos(angle);
         }
     }
-    std::vector<float> smoothX(countX);
+    smoothX.resize(countX);
     for (uint32_t i = 0; i < countX; ++i) smoothX[i] = smoothstep(tx[i]);
 
     for (uint32_t j = 0; j < countY; ++j) {

@@ -12,6 +12,7 @@
 #include "core/Format.h"
 #include "core/MurmurHash3.h"
 #include "support/ByteUtil.h"
+#include "support/ForkingDeathTests.h"
 #include "support/SimulatedDisk.h"
 #include "support/StoreCheck.h"
 #include "support/TestUtil.h"
@@ -124,12 +125,14 @@ std::string literal(const std::string& text) {
     return out;
 }
 #define EXPECT_CRASH(statement, message)                                                                     \
-    EXPECT_DEATH(                                                                                            \
-        {                                                                                                    \
-            dup2(2, 1);                                                                                      \
-            statement;                                                                                       \
-        },                                                                                                   \
-        literal("[CRASH] " + std::string(message)))
+    if (testutil::ForkingDeathTests forking; false) {                                                        \
+    } else                                                                                                   \
+        EXPECT_DEATH(                                                                                        \
+            {                                                                                                \
+                dup2(2, 1);                                                                                  \
+                statement;                                                                                   \
+            },                                                                                               \
+            literal("[CRASH] " + std::string(message)))
 
 // A container built byte by byte, for damaged and hand-made files.
 struct CraftedFile {

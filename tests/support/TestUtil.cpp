@@ -1,6 +1,7 @@
 #include "support/TestUtil.h"
 
 #include "core/Log.h"
+#include "support/ForkingDeathTests.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -108,6 +109,7 @@ std::string crashLogOf(const std::function<void()>& body) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string path = std::string("death-") + test->test_suite_name() + "-" + test->name() + ".log";
     std::filesystem::remove(path);
+    ForkingDeathTests forking;
     EXPECT_DEATH(
         {
             Log::init(path);

@@ -51,8 +51,9 @@ std::string binPath(const std::string& exe);
 
 // Runs `body` in a death test with the log opened on a file of its own and
 // returns what the log holds afterwards (the "[CRASH]" line last). The file
-// is named after the running test: the death test's child runs the body
-// again, so the name must not depend on anything random.
+// is named after the running test: a death test's child started afresh runs
+// the test again, so the name must not depend on anything random. The child
+// is a fork when no other thread runs (ForkingDeathTests).
 std::string crashLogOf(const std::function<void()>& body);
 
 } // namespace testutil

@@ -1,0 +1,28 @@
+#include "support/ForkingDeathTests.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+namespace testutil {
+
+ForkingDeathTests::ForkingDeathTests() : previousStyle(GTEST_FLAG_GET(death_test_style)) {
+    // A child started afresh for a death test runs the statement itself only in the threadsafe style
+    // (the fast style would fork once more there).
+    if (GTEST_FLAG_GET(internal_run_death_test).empty() && singleThreaded())
+        GTEST_FLAG_SET(death_test_style, "fast");
+}
+
+ForkingDeathTests::~ForkingDeathTests() { GTEST_FLAG_SET(death_test_style, previousStyle); }
+
+bool ForkingDeathTests::singleThreaded() {
+    std::error_code error;
+    int threads = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
+        ++threads;
+    return !error && threads == 1;
+}
+
+} // namespace testutil

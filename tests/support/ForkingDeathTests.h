@@ -1,0 +1,27 @@
+#pragma once
+// Death tests that fork the test process instead of starting the executable again.
+#include <string>
+
+namespace testutil {
+
+// While the object lives, death tests fork the process when it runs no thread but the calling one: the
+// child goes on from the test's own state at once. The threadsafe style (the process's default) starts
+// the executable again and repeats the test up to the death point, which costs a process start, the
+// sanitizer runtime's and the libraries' loading, and the test's whole setup once more for every death.
+// With other threads alive the threadsafe style stays: a fork copies the calling thread alone, and a lock
+// another thread held at that moment would stay locked in the child.
+class ForkingDeathTests {
+public:
+    ForkingDeathTests();
+    ~ForkingDeathTests();
+    ForkingDeathTests(const ForkingDeathTests&) = delete;
+    ForkingDeathTests& operator=(const ForkingDeathTests&) = delete;
+
+    // Whether the process runs the calling thread alone.
+    static bool singleThreaded();
+
+private:
+    std::string previousStyle;
+};
+
+} // namespace testutil
