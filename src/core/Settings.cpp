@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -82,6 +83,16 @@ bool readTextLine(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
+}
+
+// Whether the file at `path` holds exactly `text` (read only when the sizes match).
+bool fileHolds(const std::string& path, const std::string& text) {
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) != text.size() || error) return false;
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    std::string held(text.size(), '\0');
+    if (!in.read(held.data(), static_cast<std::streamsize>(held.size()))) return false;
+    return held == text && in.peek() == std::char_traits<char>::eof();
 }
 
 } // namespace settingsfile
@@ -245,5 +256,9 @@ void Settings::save() {
                "# You can remove them if they aren't necessary anymore.\n";
         for (const auto& [key, value] : unknownKeys) out << key << '=' << value << '\n';
     }
-    if (!platform::replaceFileContents(getFileName(), out.str())) Log::error("Failed to write the settings file!");
+    const std::string text = out.str();
+    // A file already holding exactly this text is left alone: every start of every session kind saves, and
+    // replacing a file syncs it and its folder to the disk.
+    if (fileHolds(getFileName(), text)) return;
+    if (!platform::replaceFileContents(getFileName(), text)) Log::error("Failed to write the settings file!");
 }

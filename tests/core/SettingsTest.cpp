@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "core/KelmorvaneSession.h"
@@ -100,6 +102,37 @@ TEST_F(SettingsTest, ClientRoundTripReadsBackWhatItWrote) {
     EXPECT_EQ(again.keyBindings.getActionForScancode(26), "chat");
     EXPECT_EQ(again.unknownKeys, (std::vector<std::pair<std::string, std::string>>{{"something", "else"}}));
     EXPECT_EQ(testutil::readFile(fileOf("client")).size(), first.size());
+}
+
+// Every start saves its settings; a file that already holds them is not replaced (a replacement syncs the
+// disk), while any difference, even of the same length, is written.
+TEST_F(SettingsTest, SavingRewritesTheFileOnlyWhenItsTextDiffers) {
+    auto inodeOf = [&](const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    initWith("client", nullptr);
+    const std::string file = fileOf("client");
+    const std::string written = testutil::readFile(file);
+    const ino_t first = inodeOf(file);
+
+    Settings& again = initWith("client", nullptr);
+    EXPECT_EQ(inodeOf(file), first) << "an unchanged file was replaced";
+    EXPECT_EQ(testutil::readFile(file), written);
+
+    // Same length, one digit changed by hand: the save puts the setting's text back.
+    std::string edited = written;
+    const size_t at = edited.find("\nfov=70\n");
+    ASSERT_NE(at, std::string::npos);
+    edited[at + 6] = '1';
+    testutil::writeFile(file, edited);
+    again.save();
+    EXPECT_EQ(testutil::readFile(file), written);
+
+    EXPECT_EQ(again.set("fov", "90", false), "");
+    again.save();
+    EXPECT_NE(testutil::readFile(file).find("\nfov=90\n"), std::string::npos);
 }
 
 TEST_F(SettingsTest, SetRefusals) {
