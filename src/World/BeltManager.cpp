@@ -6,9 +6,15 @@
 #include "entities/ItemEntity.h"
 #include "machines/IBeltMachine.h"
 #include "machines/Machine.h"
+#include "machines/MachineArena.h"
 #include "serial/SerialContainers.h"
 
 namespace {
+
+// Belts lie in the machines' arena, near the motors that walk them.
+std::shared_ptr<Belt> makeBelt() {
+    return std::allocate_shared<Belt>(MachineAllocator<Belt>());
+}
 
 World::Position step(const World::Position& p, const World::Position& d, int k) {
     return {p.x + d.x * k, p.y + d.y * k, p.z + d.z * k};
@@ -55,7 +61,7 @@ std::shared_ptr<Belt> BeltManager::acquireOperationalBelt(const Position& source
         return belt;
     }
     ++layoutChanges;
-    auto belt = std::make_shared<Belt>();
+    auto belt = makeBelt();
     belt->id = world.allocBeltId();
     belt->start = source;
     belt->side = side;
@@ -102,7 +108,7 @@ void BeltManager::addBeltSegment(const Position& position, Side side) {
     } else if (upstream) {
         if (!upstream->operational) report(*upstream);
     } else {
-        auto belt = std::make_shared<Belt>();
+        auto belt = makeBelt();
         belt->id = world.allocBeltId();
         belt->start = position;
         belt->side = side;
@@ -148,7 +154,7 @@ void BeltManager::removeBeltSegment(const Position& position) {
             }
             if (!belt->operational) report(*belt);
         } else {
-            auto split = std::make_shared<Belt>();
+            auto split = makeBelt();
             split->id = world.allocBeltId();
             split->start = step(belt->start, d, k + 1);
             split->side = belt->side;
@@ -230,7 +236,7 @@ void BeltManager::load() {
     std::vector<std::shared_ptr<Belt>> read;
     size_t used = 4;
     for (uint32_t k = 0; k < count; ++k) {
-        auto belt = std::make_shared<Belt>();
+        auto belt = makeBelt();
         size_t n = SerialCodec<Belt>::decode(bytes.data() + used, bytes.size() - used, *belt);
         if (n == 0) return;
         used += n;

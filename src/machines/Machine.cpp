@@ -15,6 +15,9 @@ Machine::Machine(LocalWorld& world, const Position& position)
     : world(world), chunkHandle(world.requestChunk(chunkOriginOf(position))), pos(position),
       attached(std::make_unique<Attached>()) {
     attached->stateFilePath = makeStateFilePath(position);
+    // Before the components, so that the table lies between the machine and
+    // them; a class first attached later grows it once.
+    componentsById.reserve(MachineComponent::nextCompId + 1);
 }
 
 Machine::~Machine() = default;

@@ -22,6 +22,7 @@
 
 #include "World/ChunkHandle.h"
 #include "core/cint.h"
+#include "machines/MachineArena.h"
 #include "machines/MachineComponent.h"
 
 class Chunk;
@@ -205,7 +206,9 @@ private:
     // slots past its end name the first components without a phase (only
     // fetched ahead, never stepped), the rest are null.
     std::array<MachineComponent*, 4> nearPhased{};
-    std::vector<MachineComponent*> componentsById;
+    // In the machines' arena with the components, sized in the constructor
+    // for the classes known then.
+    std::vector<MachineComponent*, MachineAllocator<MachineComponent*>> componentsById;
     LocalWorld& world;
     ChunkHandle chunkHandle;
     Position pos;

@@ -7,10 +7,19 @@
 #include "World/Wiring.h"
 #include "World/WorldGridNode.h"
 #include "machines/Machine.h"
+#include "machines/MachineArena.h"
 
 uint64_t MachineComponent::nextCompId = 1;
 
 MachineComponent::~MachineComponent() = default;
+
+void* MachineComponent::operator new(size_t bytes) {
+    return MachineArena::allocateForMachine(bytes);
+}
+
+void MachineComponent::operator delete(void* at, size_t bytes) noexcept {
+    MachineArena::deallocateForMachine(at, bytes);
+}
 
 bool MachineComponent::isReady() {
     return true;

@@ -38,6 +38,11 @@ public:
 
     Machine& getMachine() const { return machine; }
 
+    // Components lie in the machines' arena, next to the machine that
+    // attaches them (made in its constructor, right after it).
+    static void* operator new(size_t bytes);
+    static void operator delete(void* at, size_t bytes) noexcept;
+
     // The next class id to hand out; starts at 1.
     static uint64_t nextCompId;
 

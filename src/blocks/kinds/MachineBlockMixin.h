@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "blocks/kinds/IMachineBlock.h"
+#include "machines/MachineArena.h"
 
 template <typename M>
 class MachineBlockMixin : public IMachineBlock {
@@ -16,5 +17,7 @@ public:
 
 template <typename M>
 std::shared_ptr<Machine> MachineBlockMixin<M>::initMachine(LocalWorld& world, const glm::vec<3, cint<int>>& position) {
-    return std::make_shared<M>(world, position);
+    // In the machines' arena, so that the pass finds it next to the machine
+    // made before it.
+    return std::allocate_shared<M>(MachineAllocator<M>(), world, position);
 }
