@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <glm/mat4x4.hpp>
 #include <cstring>
 #include <filesystem>
@@ -296,10 +297,11 @@ TEST_F(GraphicsContextThreadsTest, WorkersRecordUploadsThatPostedFunctionsSubmit
         });
     }
     for (auto& worker : workers) worker.join();
-    ASSERT_TRUE(testutil::waitFor([&] {
-        context->drawFrame();
-        return done == 4;
-    }));
+    // Every frame runs one posted function, drawn or skipped, and each waits for its own submission:
+    // frames follow each other without a pause until all four are done.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (done < 4 && std::chrono::steady_clock::now() < deadline) context->drawFrame();
+    ASSERT_EQ(done, 4);
     for (int t = 0; t < 4; ++t) {
         const char* bytes = static_cast<const char*>(targets[t]->hostdata());
         EXPECT_EQ(std::string(bytes, 1024), std::string(1024, 'a' + t));
