@@ -8,8 +8,9 @@
 #include "platform/CpuCount.h"
 
 namespace {
-// Lives until the process ends; its threads are never stopped.
+// Lives until the process ends; its threads stop only while a test pauses them.
 async::AsyncPool* pool = nullptr;
+bool paused = false;
 
 async::AsyncPool& getPool() {
     if (!pool) crash("The worker pool is not started.");
@@ -21,11 +22,28 @@ void initAsync() {
     int count = async::chooseAsyncThreadCount(settings.numAsyncThreads, platform::usableCpuCount());
     auto created = new async::AsyncPool(count);
     try {
-        created->start(true);
+        created->start(false);
     } catch (const std::exception& error) {
         crash(error.what());
     }
     pool = created;
+    paused = false;
+}
+
+void pauseAsync() {
+    if (!pool || paused) return;
+    pool->stop();
+    paused = true;
+}
+
+void resumeAsync() {
+    if (!pool || !paused) return;
+    try {
+        pool->start(false);
+    } catch (const std::exception& error) {
+        crash(error.what());
+    }
+    paused = false;
 }
 
 void dispatchTaskPriv(std::unique_ptr<AsyncTask> task) {

@@ -12,6 +12,12 @@
 // after the settings are loaded and before any job is dispatched.
 void initAsync();
 
+// Lets the workers finish what is queued and joins their threads; the pool keeps its state, and jobs
+// dispatched meanwhile wait. resumeAsync starts the threads again. For a test that forks the process,
+// which is sound only while no other thread runs. Does nothing without a pool.
+void pauseAsync();
+void resumeAsync();
+
 // Hands one job to the pool, which owns it from then on. Any thread.
 void dispatchTaskPriv(std::unique_ptr<AsyncTask> task);
 

@@ -66,6 +66,10 @@ Worker::~Worker() {
 }
 
 void Worker::start(bool detach) {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopping = false; // a stopped worker may start again
+    }
     thread = std::thread([this] { helperLoop(); });
     if (detach) thread.detach();
 }

@@ -69,7 +69,7 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    // Starts the worker's thread; a detached thread runs until the process ends.
+    // Starts the worker's thread, also after a stop; a detached thread runs until the process ends.
     void start(bool detach);
     // Lets a joinable thread finish what is queued, then joins it.
     void stop();

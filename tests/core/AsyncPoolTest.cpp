@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -341,6 +342,36 @@ TEST(AsyncPoolThreads, JobsDispatchedFromJobsAndManyProducers) {
     pool.awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
     pool.awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
     EXPECT_EQ(ran.load(), 1200);
+    pool.stop();
+    EXPECT_EQ(pool.getPendingTasks(), 0);
+}
+
+// A stopped pool keeps what is dispatched meanwhile; started again, its workers run that and wait for
+// more instead of ending once idle.
+TEST(AsyncPoolThreads, AStoppedPoolStartsAgain) {
+    AsyncPool pool(2);
+    pool.start(false);
+    std::atomic<int> ran{0};
+    auto count = [&] { ran.fetch_add(1); };
+    pool.dispatchTaskPriv(std::make_unique<GenericAsyncTask>(count, 0.0f, PriorityClass::Background));
+    pool.awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    pool.stop();
+    for (int i = 0; i < 4; ++i)
+        pool.dispatchTaskPriv(std::make_unique<GenericAsyncTask>(count, 0.5f, PriorityClass::Secondary));
+    EXPECT_EQ(pool.getPendingTasks(), 4);
+    EXPECT_EQ(ran.load(), 1);
+
+    pool.start(false);
+    pool.awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    EXPECT_EQ(ran.load(), 5);
+    // Dispatched to each worker once both are idle.
+    std::promise<void> first, second;
+    pool.dispatchTaskPriv(
+        std::make_unique<GenericAsyncTask>([&] { first.set_value(); }, 0.0f, PriorityClass::Background));
+    pool.dispatchTaskPriv(
+        std::make_unique<GenericAsyncTask>([&] { second.set_value(); }, 0.0f, PriorityClass::Background));
+    EXPECT_EQ(first.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(second.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
     pool.stop();
     EXPECT_EQ(pool.getPendingTasks(), 0);
 }

@@ -242,10 +242,14 @@ TEST(ScriptEngineTest, ScriptsEndAtTheirInstructionBudgetAndMemoryCap) {
         {"growing table", "local t = {} for i = 1, 1e9 do t[i] = i end", memory, true},
         {"growing global table", "t = {} for i = 1, 1e9 do t[i] = i end", memory, false},
         {"one huge string", "local s = string.rep('x', 1 << 30) return #s", memory, true},
-        // Few instructions, each building 64 KiB: the memory asked for counts.
-        {"large strings without end", "while true do local s = string.rep('x', 1 << 16) end", budget, true},
+        // Few instructions, each building 64 KiB: the memory asked for counts. The strings repeat a 4 KiB
+        // piece: Lua copies each repeat with its own memcpy, and the sanitizer checks every call.
+        {"large strings without end",
+         "local k = string.rep('x', 1 << 12) while true do local s = string.rep(k, 1 << 4) end", budget, true},
         {"memory errors caught",
-         "local t = {} while true do pcall(function() t[#t + 1] = string.rep('y', 1 << 20) end) end", "", true},
+         "local k = string.rep('y', 1 << 12) local t = {} "
+         "while true do pcall(function() t[#t + 1] = string.rep(k, 1 << 8) end) end",
+         "", true},
     };
     testutil::AssetFixture tree;
     tree.text("endless.lua", "");

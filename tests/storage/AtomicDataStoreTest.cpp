@@ -129,6 +129,7 @@ std::string literal(const std::string& text) {
     } else                                                                                                   \
         EXPECT_DEATH(                                                                                        \
             {                                                                                                \
+                testutil::ForkingDeathTests::enterChild();                                                   \
                 dup2(2, 1);                                                                                  \
                 statement;                                                                                   \
             },                                                                                               \

@@ -9,7 +9,8 @@ namespace testutil {
 // the executable again and repeats the test up to the death point, which costs a process start, the
 // sanitizer runtime's and the libraries' loading, and the test's whole setup once more for every death.
 // With other threads alive the threadsafe style stays: a fork copies the calling thread alone, and a lock
-// another thread held at that moment would stay locked in the child.
+// another thread held at that moment would stay locked in the child. The worker pool's threads, which an
+// earlier test or suite leaves idle, are joined while the object lives, if no job is pending.
 class ForkingDeathTests {
 public:
     ForkingDeathTests();
@@ -19,9 +20,12 @@ public:
 
     // Whether the process runs the calling thread alone.
     static bool singleThreaded();
+    // Called first in a death test's statement: a forked child gets the worker pool's threads back.
+    static void enterChild();
 
 private:
     std::string previousStyle;
+    bool pausedPool = false;
 };
 
 } // namespace testutil

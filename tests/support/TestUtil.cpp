@@ -112,6 +112,7 @@ std::string crashLogOf(const std::function<void()>& body) {
     ForkingDeathTests forking;
     EXPECT_DEATH(
         {
+            ForkingDeathTests::enterChild();
             Log::init(path);
             body();
         },
