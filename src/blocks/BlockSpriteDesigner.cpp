@@ -118,6 +118,10 @@ void BlockSpriteDesigner::addScriptFuncs() {
     engine.addFunc("vsp_new", std::function<int(int, int, int)>([this](int x, int y, int z) {
                        checkSize("vsp_new", glm::ivec3(x, y, z));
                        checkRoom("vsp_new", voxelBytes(glm::ivec3(x, y, z)));
+                       if (spare && spare->getSize() == glm::ivec3(x, y, z)) {
+                           spare->clear(glm::ivec3(x, y, z));
+                           return addSprite(std::move(spare));
+                       }
                        return addSprite(std::make_shared<VoxelSprite>(glm::ivec3(x, y, z)));
                    }));
     engine.addFunc("vsp_clone", std::function<int(int)>([this](int id) {
@@ -229,6 +233,7 @@ void BlockSpriteDesigner::addScriptFuncs() {
                        auto found = sprites.find(id);
                        if (found == sprites.end()) return;
                        heldBytes -= voxelBytes(found->second->getSize());
+                       if (found->second.use_count() == 1) spare = std::move(found->second);
                        sprites.erase(found);
                    }));
     engine.addFunc("vsp_pluck_sides", std::function<void(int, int, RGBABytes)>([this](int id, int mask, RGBABytes c) {

@@ -56,6 +56,9 @@ private:
     std::string pureName;
     int nextSpriteId = 1;
     std::unordered_map<int, std::shared_ptr<VoxelSprite>> sprites;
+    // The sprite last deleted, kept for the next new one of its size: a
+    // script that makes and drops sprites in a loop reuses one buffer.
+    std::shared_ptr<VoxelSprite> spare;
     std::unordered_map<std::string, std::shared_ptr<BlockSprite>> exportedSprites;
     // Bytes of the sprites, exported frames and state names held.
     size_t heldBytes = 0;

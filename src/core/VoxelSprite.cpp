@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "core/AssetManager.h"
 #include "core/Bitmap.h"
@@ -18,6 +19,19 @@ uint32_t getU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// The sizes of the header's sprite, or nothing when the header is not one.
+std::optional<glm::ivec3> headerSizes(const uint8_t* header) {
+    if (std::memcmp(header, "VSP", 4) != 0) return std::nullopt;
+    uint32_t sx = getU32(header + 4), sy = getU32(header + 8), sz = getU32(header + 12);
+    constexpr uint32_t most = VoxelSprite::maxFileSize;
+    if (sx > most || sy > most || sz > most) return std::nullopt;
+    return glm::ivec3(int(sx), int(sy), int(sz));
+}
+
+size_t volumeOf(glm::ivec3 size) {
+    return size_t(size.x) * size_t(size.y) * size_t(size.z);
+}
+
 } // namespace
 
 #define KELMORVANE_DEFINE_SPRITE(name) VoxelSprite VoxelSprite::name;
@@ -28,11 +42,22 @@ VoxelSprite::VoxelSprite(glm::ivec3 size) {
     clear(size);
 }
 
+void VoxelSprite::reshape(glm::ivec3 newSize) {
+    size_t count = volumeOf(newSize);
+    size = newSize;
+    if (voxels.size() != count) voxels.assign(count, RGBABytes{});
+}
+
 void VoxelSprite::clear(glm::ivec3 newSize) {
     if (newSize.x < 0 || newSize.y < 0 || newSize.z < 0)
         crash(formatString("Sanity check failed: a voxel sprite cannot have the size $+", newSize));
+    if (volumeOf(newSize) != voxels.size()) {
+        reshape(newSize);
+        return;
+    }
     size = newSize;
-    voxels.assign(static_cast<size_t>(size.x) * size.y * size.z, RGBABytes{});
+    // The storage is kept; zero bytes are the empty voxel (0, 0, 0, 0).
+    if (!voxels.empty()) std::memset(static_cast<void*>(voxels.data()), 0, voxels.size() * sizeof(RGBABytes));
 }
 
 bool VoxelSprite::contains(glm::ivec3 p) const {
@@ -165,21 +190,19 @@ void VoxelSprite::encodeVSP(std::vector<uint8_t>& out) const {
     putU32(out, static_cast<uint32_t>(size.x));
     putU32(out, static_cast<uint32_t>(size.y));
     putU32(out, static_cast<uint32_t>(size.z));
-    for (RGBABytes voxel : voxels) out.insert(out.end(), {voxel.r, voxel.g, voxel.b, voxel.a});
+    // A voxel's four bytes lie in memory in the file's order.
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(voxels.data());
+    out.insert(out.end(), bytes, bytes + voxels.size() * sizeof(RGBABytes));
 }
 
 size_t VoxelSprite::decodeVSP(const uint8_t* data, size_t length) {
-    if (length < vspHeaderSize || std::memcmp(data, "VSP", 4) != 0) return 0;
-    uint32_t sx = getU32(data + 4), sy = getU32(data + 8), sz = getU32(data + 12);
-    if (sx > maxFileSize || sy > maxFileSize || sz > maxFileSize) return 0;
-    size_t count = size_t(sx) * sy * sz;
+    if (length < vspHeaderSize) return 0;
+    std::optional<glm::ivec3> sizes = headerSizes(data);
+    if (!sizes) return 0;
+    size_t count = volumeOf(*sizes);
     if (length - vspHeaderSize < 4 * count) return 0;
-    clear(glm::ivec3(int(sx), int(sy), int(sz)));
-    const uint8_t* p = data + vspHeaderSize;
-    for (RGBABytes& voxel : voxels) {
-        voxel = RGBABytes{p[0], p[1], p[2], p[3]};
-        p += 4;
-    }
+    reshape(*sizes);
+    if (count != 0) std::memcpy(voxels.data(), data + vspHeaderSize, 4 * count);
     return vspHeaderSize + 4 * count;
 }
 
@@ -191,13 +214,22 @@ bool VoxelSprite::loadFromVSP(const std::string& path) {
     std::streamoff end = in.tellg();
     if (end < 0 || static_cast<uint64_t>(end) > maxVSPBytes) return false;
     size_t length = static_cast<size_t>(end);
-    std::vector<uint8_t> bytes(length);
+    if (length < vspHeaderSize) return false;
+    uint8_t header[vspHeaderSize];
     in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
-    if (static_cast<size_t>(in.gcount()) != length) return false;
+    in.read(reinterpret_cast<char*>(header), vspHeaderSize);
+    if (static_cast<size_t>(in.gcount()) != vspHeaderSize) return false;
+    std::optional<glm::ivec3> sizes = headerSizes(header);
+    if (!sizes) return false;
+    size_t count = volumeOf(*sizes);
+    if (length != vspHeaderSize + 4 * count) return false;
+    // The voxels are read straight into the sprite's own storage.
     VoxelSprite loaded;
-    size_t used = loaded.decodeVSP(bytes.data(), length);
-    if (used == 0 || used != length) return false;
+    loaded.reshape(*sizes);
+    if (count != 0) {
+        in.read(reinterpret_cast<char*>(loaded.voxels.data()), static_cast<std::streamsize>(4 * count));
+        if (static_cast<size_t>(in.gcount()) != 4 * count) return false;
+    }
     *this = std::move(loaded);
     return true;
 }

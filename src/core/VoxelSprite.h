@@ -121,6 +121,10 @@ public:
 #undef KELMORVANE_DECLARE_SPRITE
 
 private:
+    // Sets the size and holds that many voxels, of any values: the ones held
+    // when the volume stays the same, else new empty ones.
+    void reshape(glm::ivec3 newSize);
+
     size_t index(int x, int y, int z) const {
         return static_cast<size_t>(x) + static_cast<size_t>(size.x) * (y + static_cast<size_t>(size.y) * z);
     }

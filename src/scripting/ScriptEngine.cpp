@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -98,10 +98,16 @@ int appendChunk(lua_State*, const void* data, size_t size, void* chunk) {
 }
 
 std::optional<std::string> readText(const std::string& path) {
+    // One read of the whole file into a string of its size; the size of
+    // anything but a regular file is an error.
+    std::error_code error;
+    uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) return std::nullopt;
+    std::string text(static_cast<size_t>(bytes), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad() || static_cast<size_t>(file.gcount()) != text.size()) return std::nullopt;
     return text;
 }
 

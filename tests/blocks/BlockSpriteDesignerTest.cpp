@@ -99,6 +99,11 @@ TEST(BlockSpriteDesignerTest, SpriteFunctions) {
         {"ids are never reused", "local a = vsp_new(1, 1, 1) vsp_delete(a) vsp_delete(99) local b = vsp_new(1, 1, 1) "
                                  "local x, y, z = vsp_get_size(a) return a .. b .. x .. y .. z",
          "12000"},
+        // The deleted sprite's storage serves the next new one: empty, and that one's alone.
+        {"new after delete", "local a = vsp_new(2, 2, 2) vsp_fill(a, WHITE) vsp_delete(a) local b = vsp_new(2, 2, 2) "
+                             "local c = vsp_new(2, 2, 2) vsp_fill(c, BLACK) "
+                             "return b .. ':' .. vsp_get_voxel(b, 1, 1, 1) .. ',' .. vsp_get_voxel(c, 1, 1, 1)",
+         "2:0,-16777216"},
     };
     for (const auto& c : cases) {
         BlockSpriteDesigner designer("tester");

@@ -249,6 +249,39 @@ TEST(VoxelSpriteTest, Editing) {
     }
 }
 
+// A sprite cleared or assigned to holds nothing of its former voxels, whether
+// its storage is kept (the same volume, or room enough) or made anew.
+TEST(VoxelSpriteTest, ClearingAndCopyingReplaceEveryVoxel) {
+    const VoxelSprite former = randomSprite({4, 4, 4}, 13, 100);
+    for (glm::ivec3 size : {glm::ivec3(4, 4, 4), glm::ivec3(2, 8, 4), glm::ivec3(3, 2, 1), glm::ivec3(6, 5, 4),
+                            glm::ivec3(0, 4, 4)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << "x" << size.z);
+        VoxelSprite cleared = former;
+        cleared.clear(size);
+        EXPECT_EQ(cleared, VoxelSprite(size));
+        EXPECT_EQ(cleared.getSize(), size);
+        for (int z = 0; z < size.z; ++z)
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x) ASSERT_EQ(cleared.at(x, y, z), RGBABytes{}) << x << y << z;
+
+        const VoxelSprite other = randomSprite(size, 17, 100);
+        VoxelSprite assigned = former;
+        assigned = other;
+        EXPECT_EQ(assigned, other);
+        VoxelSprite copied(other);
+        EXPECT_EQ(copied, other);
+        VoxelSprite decoded = former;
+        std::vector<uint8_t> bytes;
+        other.encodeVSP(bytes);
+        EXPECT_EQ(decoded.decodeVSP(bytes.data(), bytes.size()), bytes.size());
+        EXPECT_EQ(decoded, other);
+    }
+    VoxelSprite self = former;
+    const VoxelSprite& alias = self;
+    self = alias;
+    EXPECT_EQ(self, former);
+}
+
 TEST(VoxelSpriteTest, PluckSidesFillsEmptyVoxelsWhoseFacesAreAllInTheMask) {
     VoxelSprite sprite({3, 3, 3});
     sprite.at(0, 0, 0) = red;
