@@ -10,7 +10,8 @@
 #
 # Expects: SUITES_EXE, SUITES_WORKDIR, SUITES_LIST (the cached listing and tests), SUITES_LABEL,
 # SUITES_ENV, SUITES_ENV_MODIFICATION, SUITES_TIMEOUT (seconds a single case may take), SUITES_TIMEOUT_CAP,
-# SUITES_GROUP_CASES.
+# SUITES_GROUP_CASES; optionally SUITES_LISTING, the executable's --gtest_list_tests output written at build
+# time.
 
 if(NOT EXISTS "${SUITES_EXE}")
   add_test("${SUITES_LABEL}_NOT_BUILT" "${SUITES_EXE}")
@@ -22,13 +23,19 @@ endif()
 if(NOT EXISTS "${SUITES_LIST}" OR "${SUITES_EXE}" IS_NEWER_THAN "${SUITES_LIST}"
    OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${SUITES_LIST}"
    OR "${CMAKE_PARENT_LIST_FILE}" IS_NEWER_THAN "${SUITES_LIST}")
-  execute_process(
-    COMMAND "${SUITES_EXE}" --gtest_list_tests
-    WORKING_DIRECTORY "${SUITES_WORKDIR}"
-    TIMEOUT 60
-    OUTPUT_VARIABLE listing
-    ERROR_VARIABLE listing_error
-    RESULT_VARIABLE listing_result)
+  # The listing the build wrote when it linked the executable; else the executable lists its tests now.
+  if(DEFINED SUITES_LISTING AND EXISTS "${SUITES_LISTING}" AND NOT "${SUITES_EXE}" IS_NEWER_THAN "${SUITES_LISTING}")
+    file(READ "${SUITES_LISTING}" listing)
+    set(listing_result 0)
+  else()
+    execute_process(
+      COMMAND "${SUITES_EXE}" --gtest_list_tests
+      WORKING_DIRECTORY "${SUITES_WORKDIR}"
+      TIMEOUT 60
+      OUTPUT_VARIABLE listing
+      ERROR_VARIABLE listing_error
+      RESULT_VARIABLE listing_result)
+  endif()
   if(NOT listing_result EQUAL 0)
     message(WARNING "Could not list the tests of ${SUITES_EXE}: ${listing_result}\n${listing_error}")
     add_test("${SUITES_LABEL}_NOT_LISTED" "${SUITES_EXE}" --gtest_list_tests)
