@@ -3,6 +3,7 @@
 // the cube refused before anything is copied.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <glm/trigonometric.hpp>
@@ -203,17 +204,42 @@ struct StarTexel {
     std::vector<std::pair<float, float>> candidates;
 };
 StarTexel starsFor(glm::vec3 direction) {
+    // The stars by height. A star whose height differs from the direction's by h lies at least h
+    // away (as a chord), so its dot product is at most 1 - h² / 2: the search goes out from the
+    // direction's height until that bound falls below every dot product it still wants.
+    struct Star {
+        float height;
+        uint32_t index;
+        glm::vec3 position;
+    };
+    static const std::vector<Star> stars = [] {
+        std::vector<Star> made;
+        for (uint32_t i = 0; i < 10000; ++i) {
+            float theta = StarCells::random(i, 0x4DF312DD) * 6.283f;
+            float z = 2 * StarCells::random(i, 0x3DA1F6D3) - 1;
+            float rho = std::sqrt(std::max(0.0f, 1 - z * z));
+            made.push_back({z, i, glm::vec3(rho * std::cos(theta), z, rho * std::sin(theta))});
+        }
+        std::sort(made.begin(), made.end(), [](const Star& a, const Star& b) { return a.height < b.height; });
+        return made;
+    }();
     StarTexel texel{-1.0f, {}};
-    std::vector<float> dots(10000);
-    for (uint32_t i = 0; i < 10000; ++i) {
-        float theta = StarCells::random(i, 0x4DF312DD) * 6.283f;
-        float z = 2 * StarCells::random(i, 0x3DA1F6D3) - 1;
-        float rho = std::sqrt(std::max(0.0f, 1 - z * z));
-        dots[i] = glm::dot(direction, glm::vec3(rho * std::cos(theta), z, rho * std::sin(theta)));
-        texel.best = std::max(texel.best, dots[i]);
+    std::vector<std::pair<float, uint32_t>> seen;
+    size_t up = std::lower_bound(stars.begin(), stars.end(), direction.y,
+                                 [](const Star& star, float height) { return star.height < height; }) -
+                stars.begin();
+    size_t down = up; // the stars below the direction's height are those before down
+    for (;;) {
+        const float upGap = up < stars.size() ? stars[up].height - direction.y : 3.0f;
+        const float downGap = down > 0 ? direction.y - stars[down - 1].height : 3.0f;
+        const float gap = std::min(upGap, downGap);
+        if (gap > 2.0f || 1 - gap * gap / 2 < texel.best - 1e-4f) break;
+        const Star& star = upGap <= downGap ? stars[up++] : stars[--down];
+        seen.emplace_back(glm::dot(direction, star.position), star.index);
+        texel.best = std::max(texel.best, seen.back().first);
     }
-    for (uint32_t i = 0; i < 10000; ++i) {
-        if (dots[i] < texel.best - 1e-5f) continue;
+    for (const auto& [dot, i] : seen) {
+        if (dot < texel.best - 1e-5f) continue;
         float size = 0.2f + 0.2f * std::pow(StarCells::random(i, 0xDF3455EA), 15.0f);
         float w = StarCells::random(i, 0x5D1FB4C7) < 0.5f ? 2 * StarCells::random(i, 0x3FA68ABC) - 1 : 0.0f;
         texel.candidates.emplace_back(std::cos(glm::radians(size)), w);
@@ -223,8 +249,10 @@ StarTexel starsFor(glm::vec3 direction) {
 
 TEST_F(CubemapTest, TheStarNoiseHoldsTheNearestStarOfEveryTexel) {
     // Generates the star noise at a face size and checks sampled texels against the host's search
-    // over every star.
-    auto checkStarNoise = [&](uint32_t size, uint32_t step) {
+    // over every star; with wholeTiles, also every texel of the tiles' borders (the texels farthest
+    // from their tile's centre, from which a group's texels scan their shared stars) and of the
+    // tiles that hold the poles (the longest shared lists).
+    auto checkStarNoise = [&](uint32_t size, uint32_t step, bool wholeTiles) {
         Cubemap stars("starNoise");
         std::atomic<uint32_t> progress{0};
         stars.generate({size, size}, *Vk::ShaderModule::comp_starNoise, progress, StarCells::build());
@@ -264,14 +292,27 @@ TEST_F(CubemapTest, TheStarNoiseHoldsTheNearestStarOfEveryTexel) {
                 for (uint32_t x = (y + layer) % step; x < size; x += step) check(layer, x, y);
             check(layer, size - 1, size - 1);
         }
+        if (!wholeTiles) return;
+        const uint32_t tile = Cubemap::groupTexels;
+        auto onBorder = [&](uint32_t c) { return c % tile == 0 || c % tile == tile - 1; };
+        for (uint32_t layer = 0; layer < 6; ++layer)
+            for (uint32_t y = 0; y < size; ++y)
+                for (uint32_t x = 0; x < size; ++x)
+                    if (onBorder(x) || onBorder(y)) check(layer, x, y);
+        for (const glm::vec3& pole : {glm::vec3(0, 1, 0), glm::vec3(0, -1, 0)}) {
+            const CubeTexel t = texelFor(pole, size);
+            const uint32_t x0 = t.x / tile * tile, y0 = t.y / tile * tile;
+            for (uint32_t y = y0; y < std::min(size, y0 + tile); ++y)
+                for (uint32_t x = x0; x < std::min(size, x0 + tile); ++x) check(t.layer, x, y);
+        }
     };
     // 18 × 18: the last work groups reach past the image, and a group's texels are too far apart
     // to share their stars: each searches on its own.
-    checkStarNoise(18, 3);
+    checkStarNoise(18, 3, false);
     EXPECT_TRUE(logHas("Generating cubemap 'starNoise' ..."));
-    // 200 × 200: the groups' texels share the stars near them; again the last groups reach past
-    // the image.
-    checkStarNoise(200, 13);
+    // 200 × 200: the groups' texels share the stars near them, each texel scanning them from its
+    // tile's centre outwards until none can come nearer; again the last groups reach past the image.
+    checkStarNoise(200, 13, true);
 }
 
 } // namespace cubemap_test

@@ -17,10 +17,18 @@
 // per texel, and one gathering serves sixteen times the texels. One
 // invocation first gathers, into shared memory, the stars of the cells that
 // meet the first cap widened by the tile's own angular radius: that list
-// holds every star within the first cap of any texel of the tile. Each texel
-// then scans the shared list, every invocation reading the same entry at a
-// time; only a texel whose nearest star lies outside the first cap (rare), or
-// a tile whose list overflows (near the poles), searches the cells on its own.
+// holds every star within the first cap of any texel of the tile. All
+// invocations then sort the list by angle from the tile's centre, each
+// ranking its own share of the entries (a single one sorting a long list
+// would also run past the loop iterations a software driver allows a shader).
+// Each texel scans the list from the centre outwards, every invocation
+// reading the same entry at a time, and stops at the first star farther from
+// the centre than its best star so far plus its own angle from the centre and
+// a slack: by the triangle inequality no later star comes nearer to the
+// texel, so it finds the star a scan of the whole list finds, ties included
+// (the stop is strict, the slack far above the rounding of the angles). Only
+// a texel whose nearest star lies outside the first cap (rare), or a tile
+// whose list overflows (near the poles), searches the cells on its own.
 
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 // Texels per invocation along each side; the tile's side is 8 times as many.
@@ -49,6 +57,10 @@ const float pi = 3.14159265;
 const float firstCap = 0.0523599; // 3 degrees
 // Rounding slack of the cell bounds, far above the error of the float maths.
 const float slack = 0.0001;
+// Slack of the scan's stop: far above the error of acos near 1, and its
+// square, the least gap in dot product between the best star and one past
+// the stop, far above the rounding of the dot products.
+const float stopSlack = 0.005;
 
 // A number in [0, 1) from the star index and a seed.
 float random(uint star, uint seed) {
@@ -80,7 +92,13 @@ const uint listCapacity = 512u;
 shared uint listCount;
 shared bool listOverflow;
 shared uint listStars[listCapacity];
-shared vec3 listDirections[listCapacity];
+// Each listed star's direction and its angle from the tile's centre; once
+// sorted, by that angle ascending. One vec4, so that the scan reads an entry
+// in one load: a software driver loads shared memory lane by lane.
+shared vec4 listEntries[listCapacity];
+// Entries an invocation sorts: its index, then every 64th after it.
+const uint groupInvocations = 64u;
+const uint sortShare = listCapacity / groupInvocations;
 
 vec3 starDirection(uint k) {
     uint w = firstDirectionWord + 3u * k;
@@ -146,13 +164,12 @@ void main() {
     ivec2 size = imageSize(target);
     uint face = gl_WorkGroupID.z;
     uvec2 tileFirst = gl_WorkGroupID.xy * tileSide;
+    uvec2 tileLast = min(tileFirst + (tileSide - 1u), uvec2(size) - 1u);
+    vec2 lowUv = (vec2(tileFirst) + 0.5) / vec2(size) * 2.0 - 1.0;
+    vec2 highUv = (vec2(tileLast) + 0.5) / vec2(size) * 2.0 - 1.0;
+    vec3 centre = texelDirection(face, (lowUv + highUv) * 0.5);
 
     if (gl_LocalInvocationIndex == 0u) {
-        uvec2 first = tileFirst;
-        uvec2 last = min(first + (tileSide - 1u), uvec2(size) - 1u);
-        vec2 lowUv = (vec2(first) + 0.5) / vec2(size) * 2.0 - 1.0;
-        vec2 highUv = (vec2(last) + 0.5) / vec2(size) * 2.0 - 1.0;
-        vec3 centre = texelDirection(face, (lowUv + highUv) * 0.5);
         // On a face, the tile's texels lie within the cone of its corners.
         float radius = 0.0;
         radius = max(radius, acos(clamp(dot(centre, texelDirection(face, lowUv)), -1.0, 1.0)));
@@ -163,7 +180,7 @@ void main() {
         FOR_EACH_STAR_IN_CAP(centre, firstCap + radius + slack, {
             if (count < listCapacity) {
                 listStars[count] = cellWords[firstStarWord + k];
-                listDirections[count] = starDirection(k);
+                listEntries[count] = vec4(starDirection(k), 0.0);
             }
             ++count;
         })
@@ -171,6 +188,37 @@ void main() {
         listOverflow = count > listCapacity;
     }
     barrier();
+
+    if (!listOverflow) {
+        uint count = listCount;
+        uint self = gl_LocalInvocationIndex;
+        for (uint e = self; e < count; e += groupInvocations)
+            listEntries[e].w = acos(clamp(dot(centre, listEntries[e].xyz), -1.0, 1.0));
+        barrier();
+        // An entry's place: the entries of a smaller angle, or of the same one and listed before it.
+        uint places[sortShare];
+        uint stars[sortShare];
+        vec4 entries[sortShare];
+        uint held = 0u;
+        for (uint e = self; e < count; e += groupInvocations) {
+            float angle = listEntries[e].w;
+            uint place = 0u;
+            for (uint j = 0u; j < count; ++j) {
+                float other = listEntries[j].w;
+                if (other < angle || (other == angle && j < e)) ++place;
+            }
+            places[held] = place;
+            stars[held] = listStars[e];
+            entries[held] = listEntries[e];
+            ++held;
+        }
+        barrier();
+        for (uint h = 0u; h < held; ++h) {
+            listStars[places[h]] = stars[h];
+            listEntries[places[h]] = entries[h];
+        }
+        barrier();
+    }
 
     for (uint down = 0u; down < span; ++down) {
         for (uint across = 0u; across < span; ++across) {
@@ -184,7 +232,23 @@ void main() {
             bool found = false;
             if (!listOverflow) {
                 uint count = listCount;
-                for (uint i = 0u; i < count; ++i) consider(direction, listStars[i], listDirections[i], best, bestStar);
+                float fromCentre = acos(clamp(dot(centre, direction), -1.0, 1.0));
+                // Past this angle from the centre no star comes as near as the best.
+                float stop = 2.0 * pi;
+                uint bestPlace = 0u;
+                for (uint i = 0u; i < count; ++i) {
+                    vec4 entry = listEntries[i];
+                    if (entry.w > stop) break;
+                    float d = dot(direction, entry.xyz);
+                    if (d > best) {
+                        best = d;
+                        bestPlace = i;
+                        stop = acos(min(best, 1.0)) + fromCentre + stopSlack;
+                    } else if (d == best && listStars[i] < listStars[bestPlace]) {
+                        bestPlace = i;
+                    }
+                }
+                if (count > 0u) bestStar = listStars[bestPlace];
                 // The list holds every star within the first cap of this texel.
                 found = best >= cos(firstCap);
             }
