@@ -9,31 +9,43 @@ namespace {
 
 uint64_t angleKey(uint32_t x, uint32_t y, unsigned octave) { return (static_cast<uint64_t>(x) << 32) | y | octave; }
 
-// The lattice points around the positions from start in steps of `step`: for
-// position k, points[index[k]] and points[index[k] + 1] are its lower and
-// upper corner and fraction[k] its offset from the lower one in cells.
+// A run of positions between the same two lattice points: the positions up to `end` (exclusive) from
+// where the run before ended, lower corner points[index], upper points[index + 1].
+struct LatticeRun {
+    uint32_t index, end;
+};
+
+// The lattice points around the positions from start in steps of `step`, the
+// runs of positions between the same corners, and for position k its offset
+// fraction[k] from its lower corner in cells. The runs spare the area's inner
+// loop a corner lookup per position.
 void latticeAxis(uint32_t start, uint32_t step, uint32_t count, uint32_t cell, std::vector<uint32_t>& points,
-                 std::vector<uint32_t>& index, std::vector<float>& fraction) {
+                 std::vector<LatticeRun>& runs, std::vector<float>& fraction) {
     uint32_t mask = cell - 1;
-    index.resize(count);
     fraction.resize(count);
     points.clear();
+    runs.clear();
+    // The current pair of points is (lower, lower + cell), the last two in points.
+    uint32_t lower = 0;
     for (uint32_t k = 0; k < count; ++k) {
         uint32_t u = start + k * step;
         uint32_t corner = u & ~mask;
-        if (points.empty() || (corner != points.back() && corner != points[points.size() - 2])) {
-            points.push_back(corner);
+        if (k == 0 || corner != lower) {
+            if (k == 0 || corner != lower + cell) points.push_back(corner);
             points.push_back(corner + cell);
-        } else if (corner == points.back()) {
-            points.push_back(corner + cell);
+            lower = corner;
+            runs.push_back({static_cast<uint32_t>(points.size() - 2), k}); // its first position for now
         }
-        index[k] = static_cast<uint32_t>(points.size() - 2);
         fraction[k] = static_cast<float>(u & mask) / static_cast<float>(cell);
     }
+    // Each run ends where the next begins.
+    for (size_t r = 0; r + 1 < runs.size(); ++r) runs[r].end = runs[r + 1].end;
+    if (!runs.empty()) runs.back().end = count;
 }
 
 struct AreaScratch {
-    std::vector<uint32_t> pointsX, pointsY, indexX, indexY;
+    std::vector<uint32_t> pointsX, pointsY;
+    std::vector<LatticeRun> runsX, runsY;
     std::vector<float> tx, ty, sines, cosines, smoothX;
 };
 
@@ -62,9 +74,9 @@ void Perlin2D::sampleArea(int32_t x0, int32_t y0, uint32_t step, uint32_t countX
     uint32_t cell = 32u << octave;
     // The lattice and its angles, kept by the thread: an area is sampled many times over in small strips,
     // and fresh buffers for each call cost more than the sampling of a small one.
-    auto& [pointsX, pointsY, indexX, indexY, tx, ty, sines, cosines, smoothX] = areaScratch();
-    latticeAxis(static_cast<uint32_t>(x0), step, countX, cell, pointsX, indexX, tx);
-    latticeAxis(static_cast<uint32_t>(y0), step, countY, cell, pointsY, indexY, ty);
+    auto& [pointsX, pointsY, runsX, runsY, tx, ty, sines, cosines, smoothX] = areaScratch();
+    latticeAxis(static_cast<uint32_t>(x0), step, countX, cell, pointsX, runsX, tx);
+    latticeAxis(static_cast<uint32_t>(y0), step, countY, cell, pointsY, runsY, ty);
 
     // Sine and cosine of every corner angle, as evaluateVector computes them.
     size_t width = pointsX.size();
@@ -80,27 +92,31 @@ void Perlin2D::sampleArea(int32_t x0, int32_t y0, uint32_t step, uint32_t countX
     smoothX.resize(countX);
     for (uint32_t i = 0; i < countX; ++i) smoothX[i] = smoothstep(tx[i]);
 
-    for (uint32_t j = 0; j < countY; ++j) {
-        float fy = ty[j];
-        float smoothY = smoothstep(fy);
-        const float* sines0 = sines.data() + indexY[j] * width;
-        const float* cosines0 = cosines.data() + indexY[j] * width;
+    // Each run's four corners are read, and their y terms multiplied, once per row.
+    uint32_t j = 0;
+    for (const LatticeRun& runY : runsY) {
+        const float* sines0 = sines.data() + runY.index * width;
+        const float* cosines0 = cosines.data() + runY.index * width;
         const float* sines1 = sines0 + width;
         const float* cosines1 = cosines0 + width;
-        // The positions between the same four corners in a run: the corners'
-        // values and their y terms are read and multiplied once per run.
-        for (uint32_t i = 0; i < countX;) {
-            const uint32_t a = indexX[i];
-            const float sa = sines0[a], sb = sines0[a + 1], sc = sines1[a], sd = sines1[a + 1];
-            const float ya = cosines0[a] * -fy, yb = cosines0[a + 1] * -fy;
-            const float yc = cosines1[a] * (1 - fy), yd = cosines1[a + 1] * (1 - fy);
-            for (; i < countX && indexX[i] == a; ++i) {
-                float fx = tx[i];
-                float c00 = sa * -fx + ya;
-                float c10 = sb * (1 - fx) + yb;
-                float c01 = sc * -fx + yc;
-                float c11 = sd * (1 - fx) + yd;
-                *out++ = std::lerp(std::lerp(c00, c10, smoothX[i]), std::lerp(c01, c11, smoothX[i]), smoothY);
+        for (; j < runY.end; ++j) {
+            float fy = ty[j];
+            float smoothY = smoothstep(fy);
+            uint32_t i = 0;
+            for (const LatticeRun& runX : runsX) {
+                const uint32_t a = runX.index;
+                const float sa = sines0[a], sb = sines0[a + 1], sc = sines1[a], sd = sines1[a + 1];
+                const float ya = cosines0[a] * -fy, yb = cosines0[a + 1] * -fy;
+                const float yc = cosines1[a] * (1 - fy), yd = cosines1[a + 1] * (1 - fy);
+                for (; i < runX.end; ++i) {
+                    float fx = tx[i];
+                    float sx = smoothX[i];
+                    float c00 = sa * -fx + ya;
+                    float c10 = sb * (1 - fx) + yb;
+                    float c01 = sc * -fx + yc;
+                    float c11 = sd * (1 - fx) + yd;
+                    *out++ = std::lerp(std::lerp(c00, c10, sx), std::lerp(c01, c11, sx), smoothY);
+                }
             }
         }
     }

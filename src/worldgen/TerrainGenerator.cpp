@@ -75,8 +75,17 @@ TerrainGenerator::TerrainGenerator(SurvivalWorldGenerator& generator)
 TerrainGenerator::~TerrainGenerator() = default;
 
 float TerrainGenerator::erode(float value, float power, float step, float inverseStep) {
-    float whole;
-    float fraction = std::modf(value * inverseStep, &whole);
+    float scaled = value * inverseStep;
+    float whole, fraction;
+    if (std::fabs(scaled) < 0x1p23f) {
+        // std::modf's parts without its call (an intercepted one under the sanitizers): below 2^23 the
+        // integer conversion truncates exactly and the difference is exact. Only the fraction's sign of
+        // zero may differ, which nothing below sees.
+        whole = std::copysign(static_cast<float>(static_cast<int32_t>(scaled)), scaled);
+        fraction = scaled - whole;
+    } else {
+        fraction = std::modf(scaled, &whole);
+    }
     float sign = static_cast<float>((fraction > 0) - (fraction < 0));
     return (sign * std::pow(std::fabs(fraction), power) + whole) * step;
 }

@@ -112,6 +112,9 @@ TEST(Perlin2DTest, AreasGiveTheSameFloatsAsSingleSamples) {
         {2147483600, -2147483600, 7, 30, 4, 1},
         {-100000, 5000, 1, 33, 2, 6},
         {123, -456, 100, 12, 12, 2},
+        {7, -9, 80, 9, 9, 0},    // every position in a cell of its own, with gaps between
+        {-50, 60, 33, 15, 3, 0}, // neighbouring cells and gaps mixed
+        {5, 5, 1, 1, 1, 3},
     };
     for (const auto& c : cases) {
         std::vector<float> out(c.countX * c.countY);

@@ -2,8 +2,11 @@
 // tests/worldgen/noise_golden.py.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -73,6 +76,31 @@ TEST_F(TerrainGeneratorTest, ErodeBendsEachStepByThePower) {
     for (const auto& c : cases)
         EXPECT_NEAR(TerrainGenerator::erode(c.value, c.power, c.step, 1 / c.step), c.expected, 1e-4)
             << c.value << " " << c.power << " " << c.step;
+}
+
+// Exactly std::modf's split: heights of saved worlds depend on every bit. The values cross zero from
+// both sides, lie just off whole steps, reach 2^23 steps where floats hold no fraction, and include a
+// fraction whose power underflows to zero, where only the whole part's sign of zero is left.
+TEST_F(TerrainGeneratorTest, ErodeSplitsExactlyAsModf) {
+    auto reference = [](float value, float power, float step, float inverseStep) {
+        float whole;
+        float fraction = std::modf(value * inverseStep, &whole);
+        float sign = static_cast<float>((fraction > 0) - (fraction < 0));
+        return (sign * std::pow(std::fabs(fraction), power) + whole) * step;
+    };
+    const float values[] = {0.0f, -0.0f, 1e-30f, -1e-30f, 0.5f, -0.5f, 63.99999f, -64.00001f, 64, -64,
+                            std::nextafter(0x1p23f, 0.0f) * 64, 0x1p23f * 64, -0x1p23f * 64, 0x1p30f, -0x1p31f,
+                            3.0e38f, std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    const float powers[] = {0, 0.37f, 1, 2.5f, 4};
+    for (float value : values)
+        for (float power : powers)
+            for (float step : {64.0f, 4.0f}) {
+                float expected = reference(value, power, step, 1 / step);
+                float actual = TerrainGenerator::erode(value, power, step, 1 / step);
+                EXPECT_EQ(std::bit_cast<uint32_t>(actual), std::bit_cast<uint32_t>(expected))
+                    << value << " " << power << " " << step << ": " << actual << " vs " << expected;
+            }
 }
 
 TEST_F(TerrainGeneratorTest, SurfaceRulesChooseTheBlocks) {
