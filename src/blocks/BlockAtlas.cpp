@@ -21,13 +21,12 @@ uint32_t packSample(uint32_t r, uint32_t g, uint32_t b, uint32_t last) {
 
 } // namespace
 
-BlockAtlas::BlockAtlas() : nodeBuckets(numBuckets), voxelBuckets(numBuckets) {
+BlockAtlas::BlockAtlas() {
     Node air;
     air.children.fill(airVoxel);
     nodes.push_back(air);
     nodeSamples.emplace_back();
-    nodeBuckets[0].push_back(0);
-    uint32_t reference = encodeVoxelFrames({Voxel{}});
+    uint32_t reference = appendVoxels({Voxel{}});
     if (reference != airVoxel) {
         std::ostringstream hex;
         hex << std::hex << reference;
@@ -40,6 +39,15 @@ uint32_t BlockAtlas::addSprite(const BlockSprite& sprite) {
     if (count == 0 || count > 16 || !std::has_single_bit(count))
         crash(formatString(
             "BlockAtlas::addSprite() received a sprite with $+ frames; only 1, 2, 4, 8 or 16 frames are allowed.", count));
+    // The lookup buckets are made for the first sprite, not with the atlas: sessions that add none (the
+    // developer tool, a host without collision boxes) and every fresh atlas at shutdown then skip
+    // building and freeing 131072 of them.
+    if (nodeBuckets.empty()) {
+        nodeBuckets.resize(numBuckets);
+        voxelBuckets.resize(numBuckets);
+        nodeBuckets[nodeBucketOf(nodes[0])].push_back(0);
+        voxelBuckets[voxelBucketOf({Voxel{}})].push_back(airVoxel);
+    }
     return makeSpriteNode(sprite, 3, 0, 0, 0);
 }
 
@@ -79,21 +87,35 @@ uint32_t BlockAtlas::makeVoxelNode(const BlockSprite& sprite, int x, int y, int 
     return encodeVoxelFrames(voxels);
 }
 
-uint32_t BlockAtlas::encodeVoxelFrames(const std::vector<Voxel>& voxels) {
+size_t BlockAtlas::voxelBucketOf(const std::vector<Voxel>& voxels) {
     uint32_t hash = jhash(static_cast<uint32_t>(voxels.size()));
     for (const Voxel& voxel : voxels)
         hash ^= jhash(voxel.color) ^ jhash(voxel.lightSpecular) ^ jhash(voxel.bias) ^ jhash(voxel.refract);
-    std::vector<uint32_t>& bucket = voxelBuckets[hash & 0xFFFF];
+    return hash & 0xFFFF;
+}
+
+size_t BlockAtlas::nodeBucketOf(const Node& node) {
+    uint32_t sum = 0;
+    for (uint32_t child : node.children) sum += child;
+    return sum & 0xFFFF;
+}
+
+uint32_t BlockAtlas::encodeVoxelFrames(const std::vector<Voxel>& voxels) {
+    std::vector<uint32_t>& bucket = voxelBuckets[voxelBucketOf(voxels)];
     int exponent = std::countr_zero(voxels.size());
     for (uint32_t reference : bucket)
         if (frameExponent(reference) == exponent && areVoxelsSame(reference, voxels)) return reference;
+    uint32_t reference = appendVoxels(voxels);
+    bucket.push_back(reference);
+    return reference;
+}
 
+uint32_t BlockAtlas::appendVoxels(const std::vector<Voxel>& voxels) {
     size_t index = palette.size();
     if (index + voxels.size() > paletteIndexMask + 1u) crash("The block atlas's voxel palette is full.");
     palette.insert(palette.end(), voxels.begin(), voxels.end());
-    uint32_t reference = voxelBit | static_cast<uint32_t>(exponent) << 28 | static_cast<uint32_t>(index);
-    bucket.push_back(reference);
-    return reference;
+    int exponent = std::countr_zero(voxels.size());
+    return voxelBit | static_cast<uint32_t>(exponent) << 28 | static_cast<uint32_t>(index);
 }
 
 bool BlockAtlas::areVoxelsSame(uint32_t reference, const std::vector<Voxel>& voxels) const {
@@ -108,9 +130,7 @@ uint32_t BlockAtlas::addNode(const Node& node) {
     for (uint32_t child : node.children) uniform = uniform && child == node.children[0];
     if (uniform) return node.children[0];
 
-    uint32_t sum = 0;
-    for (uint32_t child : node.children) sum += child;
-    std::vector<uint32_t>& bucket = nodeBuckets[sum & 0xFFFF];
+    std::vector<uint32_t>& bucket = nodeBuckets[nodeBucketOf(node)];
     for (uint32_t index : bucket)
         if (nodes[index] == node) return index;
 

@@ -99,7 +99,12 @@ private:
 
     uint32_t makeSpriteNode(const BlockSprite& sprite, int levels, int x, int y, int z);
     uint32_t makeVoxelNode(const BlockSprite& sprite, int x, int y, int z);
+    static size_t voxelBucketOf(const std::vector<Voxel>& voxels);
+    static size_t nodeBucketOf(const Node& node);
+    // The reference of the voxels' frames, found or appended.
     uint32_t encodeVoxelFrames(const std::vector<Voxel>& voxels);
+    // Appends the frames to the palette, found by no lookup yet.
+    uint32_t appendVoxels(const std::vector<Voxel>& voxels);
     bool areVoxelsSame(uint32_t reference, const std::vector<Voxel>& voxels) const;
     uint32_t addNode(const Node& node);
     NodeSample getNodeSample(uint32_t reference) const;
@@ -107,6 +112,7 @@ private:
     std::vector<Node> nodes;
     std::vector<NodeSample> nodeSamples;
     std::vector<Voxel> palette;
+    // Empty until the first sprite is added.
     std::vector<std::vector<uint32_t>> nodeBuckets;
     std::vector<std::vector<uint32_t>> voxelBuckets;
     uint64_t numVoxels = 0;
