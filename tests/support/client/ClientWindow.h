@@ -10,6 +10,7 @@
 #include "core/Bitmap.h"
 #include "support/TestUtil.h"
 #include "support/client/ScreenLayout.h"
+#include "support/client/ScreenshotFile.h"
 #include "support/client/WindowSystem.h"
 // After gtest and the engine's headers, whose names X11's macros (None) would clash with. X11 names its
 // connection type Display, as the engine names its screens' base class: here it is XlibDisplay. A source
@@ -417,7 +418,7 @@ public:
             return true;
         });
         if (!saved) return std::nullopt;
-        std::optional<Bitmap> image = Bitmap::fromFile((dir.path() / path).string());
+        std::optional<Bitmap> image = testutil::readScreenshot((dir.path() / path).string());
         if (!image) return std::nullopt;
         return Shot{std::move(*image)};
     }
