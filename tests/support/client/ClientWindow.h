@@ -309,6 +309,10 @@ public:
         pid = fork();
         if (pid == 0) {
             if (chdir(cwd.c_str()) != 0) _exit(127);
+            // As a user starts it from a terminal: a test run as a background job has the interrupt
+            // ignored, which the client keeps, and the tests that press Ctrl+C would wait in vain.
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
             testutil::setWindowEnvironment(display);
             if (assets == ClientAssets::Unnamed) unsetenv("KELMORVANE_ASSETS_DIR");
             for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
