@@ -315,9 +315,10 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     XSetErrorHandler([](XlibDisplay*, XErrorEvent*) { return 0; });
     x.requestClose(window);
     ASSERT_TRUE(waitFor([&] { return logHas("Closing world..."); })) << output();
+    // Two frames between requests; a window that went with the game draws none, so at most seconds.
     ASSERT_TRUE(waitFor([&] {
         x.requestClose(window);
-        x.countFrames(window, 2);
+        x.countFrames(window, 2, std::chrono::seconds(10));
         return logHas("Selected 'quit' from main menu!");
     })) << output();
     EXPECT_EQ(client.waitForExit(), 0) << output();

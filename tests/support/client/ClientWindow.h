@@ -211,13 +211,15 @@ public:
     }
 
     // Counts the frames presented to the window, each one damaging it, until
-    // there are `wanted` or a few minutes have passed; returns the count.
-    int countFrames(Window window, int wanted) {
+    // there are `wanted` or the time (a few minutes unless given) has passed;
+    // returns the count.
+    int countFrames(Window window, int wanted,
+                    std::chrono::steady_clock::duration limit = std::chrono::minutes(3)) {
         int eventBase = 0, errorBase = 0;
         if (!XDamageQueryExtension(connection, &eventBase, &errorBase)) return 0;
         Damage damage = XDamageCreate(connection, window, XDamageReportNonEmpty);
         int frames = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        auto deadline = std::chrono::steady_clock::now() + limit;
         while (frames < wanted && std::chrono::steady_clock::now() < deadline) {
             if (!XPending(connection)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
