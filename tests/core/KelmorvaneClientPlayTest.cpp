@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@
 #include "net/SinglePlayerWorld.h"
 #include "support/ChunkWait.h"
 #include "support/TestUtil.h"
+#include "support/ToolWorld.h"
 #include "support/WorldClosing.h"
 #include "support/WorldgenFixtures.h"
 #include "support/client/WindowSystem.h"
@@ -69,22 +71,28 @@ protected:
     }
 
     // Three layers of sand over stone; the player stands at the origin,
-    // facing north, with ten stone blocks in its first hot-bar slot.
+    // facing north, with ten stone blocks in its first hot-bar slot. Made
+    // once per process; each case plays a copy.
     void makeWorld() {
+        static std::unique_ptr<testutil::TempDir> made;
+        if (!made) {
+            auto folder = std::make_unique<testutil::TempDir>();
+            const std::string path = folder->file("play.kelmorvane");
+            ASSERT_EQ(testutil::toolWorld(folder->path(), "play.kelmorvane", {"main:flat", "main:sand*3", "main:stone"}),
+                      0);
+            SinglePlayerWorld world(path);
+            ASSERT_EQ(world.getFatalError(), "");
+            std::shared_ptr<Player> player = world.getThePlayer();
+            player->teleport(fixed3(fixed(0.5f), fixed(0.5f), fixed(0)));
+            player->inventory().setStackInSlot(0, blockRegistry.getBlockByName("main:stone").toItemStack(10));
+            world.update();
+            player.reset(); // its view holds the chunks around it
+            testutil::closeAndPurge(world);
+            made = std::move(folder);
+        }
         std::filesystem::create_directories(dir.path() / "worlds");
-        ASSERT_EQ(testutil::runProgram("kelmorvane-devtool",
-                                       {"mkworld", "worlds/play.kelmorvane", "main:flat", "main:sand*3", "main:stone"},
-                                       dir.path())
-                      .exitCode,
-                  0);
-        SinglePlayerWorld world(worldPath());
-        ASSERT_EQ(world.getFatalError(), "");
-        std::shared_ptr<Player> player = world.getThePlayer();
-        player->teleport(fixed3(fixed(0.5f), fixed(0.5f), fixed(0)));
-        player->inventory().setStackInSlot(0, blockRegistry.getBlockByName("main:stone").toItemStack(10));
-        world.update();
-        player.reset(); // its view holds the chunks around it
-        testutil::closeAndPurge(world);
+        std::error_code error;
+        ASSERT_TRUE(std::filesystem::copy_file(made->path() / "play.kelmorvane", worldPath(), error)) << error.message();
     }
     std::string worldPath() { return dir.file("worlds/play.kelmorvane"); }
 
@@ -307,9 +315,10 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     XSetErrorHandler([](XlibDisplay*, XErrorEvent*) { return 0; });
     x.requestClose(window);
     ASSERT_TRUE(waitFor([&] { return logHas("Closing world..."); })) << output();
+    // Two frames between requests; a window that went with the game draws none, so at most seconds.
     ASSERT_TRUE(waitFor([&] {
         x.requestClose(window);
-        x.countFrames(window, 2);
+        x.countFrames(window, 2, std::chrono::seconds(10));
         return logHas("Selected 'quit' from main menu!");
     })) << output();
     EXPECT_EQ(client.waitForExit(), 0) << output();

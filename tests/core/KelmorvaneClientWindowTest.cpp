@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -25,15 +26,17 @@ class KelmorvaneClientWindowTest : public testutil::ClientWindowTest {};
 
 class KelmorvaneClientScreensTest : public KelmorvaneClientWindowTest {
 protected:
+    // The layouts' registries, filed once for all of the test's layouts.
+    std::shared_ptr<void> layoutRegistries = testutil::keepLayoutRegistries();
+
     // Clicks the middle of a text the layout shows; the mouse stays there.
-    // Returns its GUI position.
+    // Returns its GUI position. The move, the click and a screenshot's key
+    // after them reach the client in the order sent, on one connection.
     glm::ivec2 clickOn(XClient& x, Window window, const testutil::ScreenLayout::Text& text) {
         glm::ivec2 gui = text.position + text.size / 2;
         glm::ivec2 at = gui * 4 + 2;
         x.moveMouse(window, at.x, at.y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         x.click(window, at.x, at.y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return gui;
     }
     // The main menu as the screenshot shows it: the logo, the version and a button.

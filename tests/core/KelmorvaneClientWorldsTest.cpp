@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -49,8 +49,10 @@ protected:
         ClientWindowTest::SetUp();
         writeClientSettings(Graphics::Cheap, 1);
         worldTypeRegistry.registerAllWorldTypes();
+        layoutRegistries = testutil::keepLayoutRegistries();
     }
     void TearDown() override {
+        layoutRegistries.reset();
         worldTypeRegistry.shutdown();
         ClientWindowTest::TearDown();
     }
@@ -147,6 +149,9 @@ protected:
         return index;
     }
     std::string settingsFile() { return testutil::readFile(dir.file("kelmorvane-client.conf")); }
+
+    // The layouts' registries (the blocks; the world types are the test's), filed once for all of its layouts.
+    std::shared_ptr<void> layoutRegistries;
 };
 
 // A world of this build as the developer tool makes it, with enough stored
@@ -157,12 +162,16 @@ void writeBigWorld(const std::string& path) {
     fields.settings = {1, 2, 3, 4, 5, 6, 7, 8};
     fields.avatar = 4;
     std::map<std::string, std::vector<uint8_t>> entries;
-    // Random, so that no compression shrinks it; eight bytes a draw, as this test code is not optimised.
-    std::mt19937_64 random(7);
+    // Random, so that no compression shrinks it: SplitMix64, eight bytes a draw in a few operations, as
+    // this test code is built with the sanitizers.
+    uint64_t state = 7;
     for (int k = 0; k < 3; ++k) {
         std::vector<uint8_t> bytes(32u << 20);
         for (size_t at = 0; at < bytes.size(); at += 8) {
-            const uint64_t word = random();
+            uint64_t word = (state += 0x9e3779b97f4a7c15u);
+            word = (word ^ (word >> 30)) * 0xbf58476d1ce4e5b9u;
+            word = (word ^ (word >> 27)) * 0x94d049bb133111ebu;
+            word ^= word >> 31;
             std::memcpy(bytes.data() + at, &word, 8);
         }
         entries["filler/" + std::to_string(k)] = std::move(bytes);

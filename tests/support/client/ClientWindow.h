@@ -10,6 +10,7 @@
 #include "core/Bitmap.h"
 #include "support/TestUtil.h"
 #include "support/client/ScreenLayout.h"
+#include "support/client/ScreenshotFile.h"
 #include "support/client/WindowSystem.h"
 // After gtest and the engine's headers, whose names X11's macros (None) would clash with. X11 names its
 // connection type Display, as the engine names its screens' base class: here it is XlibDisplay. A source
@@ -210,13 +211,15 @@ public:
     }
 
     // Counts the frames presented to the window, each one damaging it, until
-    // there are `wanted` or a few minutes have passed; returns the count.
-    int countFrames(Window window, int wanted) {
+    // there are `wanted` or the time (a few minutes unless given) has passed;
+    // returns the count.
+    int countFrames(Window window, int wanted,
+                    std::chrono::steady_clock::duration limit = std::chrono::minutes(3)) {
         int eventBase = 0, errorBase = 0;
         if (!XDamageQueryExtension(connection, &eventBase, &errorBase)) return 0;
         Damage damage = XDamageCreate(connection, window, XDamageReportNonEmpty);
         int frames = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        auto deadline = std::chrono::steady_clock::now() + limit;
         while (frames < wanted && std::chrono::steady_clock::now() < deadline) {
             if (!XPending(connection)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -308,6 +311,10 @@ public:
         pid = fork();
         if (pid == 0) {
             if (chdir(cwd.c_str()) != 0) _exit(127);
+            // As a user starts it from a terminal: a test run as a background job has the interrupt
+            // ignored, which the client keeps, and the tests that press Ctrl+C would wait in vain.
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
             testutil::setWindowEnvironment(display);
             if (assets == ClientAssets::Unnamed) unsetenv("KELMORVANE_ASSETS_DIR");
             for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
@@ -417,7 +424,7 @@ public:
             return true;
         });
         if (!saved) return std::nullopt;
-        std::optional<Bitmap> image = Bitmap::fromFile((dir.path() / path).string());
+        std::optional<Bitmap> image = testutil::readScreenshot((dir.path() / path).string());
         if (!image) return std::nullopt;
         return Shot{std::move(*image)};
     }

@@ -79,6 +79,17 @@ private:
     bool types, blocks;
 };
 
+// The registries of the layouts being made and of the handles kept, filed while any of them lives.
+std::shared_ptr<LayoutRegistries> layoutRegistries() {
+    static std::weak_ptr<LayoutRegistries> current;
+    std::shared_ptr<LayoutRegistries> registries = current.lock();
+    if (!registries) {
+        registries = std::make_shared<LayoutRegistries>();
+        current = registries;
+    }
+    return registries;
+}
+
 // SDL's video on its dummy driver while a layout is made, when nothing else
 // runs it: key pickers name keys through the keyboard layout it sets up.
 class LayoutKeyboard {
@@ -252,7 +263,7 @@ ScreenLayout layoutOf(ShownScreen screen, glm::ivec2 guiSize) { return layoutOf(
 
 ScreenLayout layoutOf(const ScreenRequest& request, glm::ivec2 guiSize) {
     loadGeneratedAssets();
-    LayoutRegistries registries;
+    std::shared_ptr<LayoutRegistries> registries = layoutRegistries();
     LayoutKeyboard keyboard;
     auto saved = Display::navStack;
     Display::navStack.clear();
@@ -324,6 +335,8 @@ ScreenLayout layoutOf(const ScreenRequest& request, glm::ivec2 guiSize) {
     Display::navStack = saved;
     return layout;
 }
+
+std::shared_ptr<void> keepLayoutRegistries() { return layoutRegistries(); }
 
 ScreenLayout::Image cursorAt(glm::ivec2 position) {
     loadGeneratedAssets();

@@ -3,6 +3,7 @@
 // generated asset tree, for window tests that check a screenshot and click
 // on the window. It uses plain types only, so that tests which include X11
 // (whose Display and Window names clash with the engine's) can use it.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,10 @@ struct ScreenRequest {
 // generated asset tree (loaded once per process).
 ScreenLayout layoutOf(const ScreenRequest& request, glm::ivec2 guiSize);
 ScreenLayout layoutOf(ShownScreen screen, glm::ivec2 guiSize);
+
+// While the handle lives, the world types and blocks the screens name stay registered (those that were
+// not already), so that a test making many layouts files them once instead of once per layout.
+std::shared_ptr<void> keepLayoutRegistries();
 
 // The mouse cursor of the widget screens as drawn for the mouse at the GUI
 // position (its hot point is its top-left pixel).

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -34,9 +35,13 @@ bool waitFor(const std::function<bool()>& condition) {
     // Generous: on a loaded machine the client starts under the sanitizers,
     // a software renderer and the validation layer.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // Soon again at first, as most waits end within a frame or two of the client, which draws on
+    // while the test sleeps; then every 50 ms.
+    auto pause = std::chrono::milliseconds(1);
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
     return condition();
 }

@@ -9,7 +9,7 @@ namespace testutil {
 // Mesa's lavapipe driver manifest; empty when it is not installed.
 const std::string& lavapipeManifest();
 
-// Polls until the condition holds or two minutes have passed.
+// Polls until the condition holds or two minutes have passed: often at first, then every 50 ms.
 bool waitFor(const std::function<bool()>& condition);
 
 // An Xvfb server on a display number it chose itself, ended with the object.
