@@ -135,6 +135,23 @@ uint32_t BlockAtlas::addNode(const Node& node) {
         if (nodes[index] == node) return index;
 
     if (nodes.size() >= voxelBit) crash("The block atlas's node list is full.");
+    uint32_t index = static_cast<uint32_t>(nodes.size());
+    nodes.push_back(node);
+    bucket.push_back(index);
+    return index;
+}
+
+const std::vector<BlockAtlas::NodeSample>& BlockAtlas::getNodeSamples() {
+    // Samples are made in one pass when asked for: the vector grows once, not
+    // node by node, and a server that never uploads makes none. A node's
+    // children come before it, so theirs are ready when it is reached.
+    if (nodeSamples.size() == nodes.size()) return nodeSamples;
+    nodeSamples.reserve(nodes.size());
+    for (size_t index = nodeSamples.size(); index < nodes.size(); ++index) nodeSamples.push_back(makeNodeSample(nodes[index]));
+    return nodeSamples;
+}
+
+BlockAtlas::NodeSample BlockAtlas::makeNodeSample(const Node& node) const {
     NodeSample sample;
     // Node children's samples are read where they are stored; voxels' are computed.
     std::array<NodeSample, 8> voxelSamples;
@@ -168,11 +185,7 @@ uint32_t BlockAtlas::addNode(const Node& node) {
             sample.frames[f].sides[s] = NodeSampleFace{packSample(face[0] / 4, face[1] / 4, face[2] / 4, 0), volumeSample};
         }
     }
-    uint32_t index = static_cast<uint32_t>(nodes.size());
-    nodes.push_back(node);
-    nodeSamples.push_back(sample);
-    bucket.push_back(index);
-    return index;
+    return sample;
 }
 
 BlockAtlas::NodeSample BlockAtlas::getNodeSample(uint32_t reference) const {
@@ -198,6 +211,8 @@ void BlockAtlas::prepareUpload() {
 }
 
 void BlockAtlas::finishUpload() {
+    // The samples of voxels read the palette, which goes now.
+    getNodeSamples();
     numVoxels = palette.size();
     palette.clear();
     palette.shrink_to_fit();

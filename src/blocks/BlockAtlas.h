@@ -75,7 +75,8 @@ public:
     uint32_t addSprite(const BlockSprite& sprite);
 
     const std::vector<Node>& getNodes() const { return nodes; }
-    const std::vector<NodeSample>& getNodeSamples() const { return nodeSamples; }
+    // The samples of every node so far, in node order.
+    const std::vector<NodeSample>& getNodeSamples();
     const std::vector<Voxel>& getPalette() const { return palette; }
     // The palette length once uploaded, 0 before.
     uint64_t getNumVoxels() const { return numVoxels; }
@@ -83,7 +84,8 @@ public:
     // Gives the air voxel its refraction default for drawing (0 while
     // building, so that every transparent voxel matches it).
     void prepareUpload();
-    // The copy is done: keeps the palette length and frees the palette.
+    // The copy is done: keeps the palette length and frees the palette (the
+    // node samples are made first).
     void finishUpload();
 
     // Red in bits 24 to 31, green 16 to 23, blue 8 to 15, alpha 0 to 7.
@@ -108,6 +110,7 @@ private:
     bool areVoxelsSame(uint32_t reference, const std::vector<Voxel>& voxels) const;
     uint32_t addNode(const Node& node);
     NodeSample getNodeSample(uint32_t reference) const;
+    NodeSample makeNodeSample(const Node& node) const;
 
     std::vector<Node> nodes;
     std::vector<NodeSample> nodeSamples;

@@ -1,14 +1,16 @@
 #include "scripting/ScriptEngine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 
+#include <fcntl.h>
 #include <lua.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/AssetManager.h"
 #include "core/Log.h"
@@ -98,16 +100,25 @@ int appendChunk(lua_State*, const void* data, size_t size, void* chunk) {
 }
 
 std::optional<std::string> readText(const std::string& path) {
-    // One read of the whole file into a string of its size; the size of
-    // anything but a regular file is an error.
-    std::error_code error;
-    uintmax_t bytes = std::filesystem::file_size(path, error);
-    if (error) return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text(static_cast<size_t>(bytes), '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad() || static_cast<size_t>(file.gcount()) != text.size()) return std::nullopt;
+    // One read of the whole file into a string of its size; anything but a
+    // regular file is an error. Plain descriptor calls: a stream would
+    // allocate and fill a buffer of its own for every script run.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> text;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        std::string bytes(static_cast<size_t>(info.st_size), '\0');
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<size_t>(got);
+        }
+        if (done == bytes.size()) text = std::move(bytes);
+    }
+    ::close(fd);
     return text;
 }
 

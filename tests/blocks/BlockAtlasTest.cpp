@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "blocks/BlockAtlas.h"
@@ -183,6 +184,32 @@ TEST(BlockAtlasTest, UploadHandOver) {
     EXPECT_EQ(atlas.getNumVoxels(), 2u);
     EXPECT_TRUE(atlas.getPalette().empty());
     EXPECT_EQ(atlas.getNodes().size(), 1u) << "the nodes stay for the renderer";
+}
+
+// Samples asked for part way, or only when the palette is handed over, are
+// those of samples asked for once at the end.
+TEST(BlockAtlasTest, SamplesAreTheSameWheneverAskedFor) {
+    BlockSprite first = uniformSprite(red);
+    first.frames[0].colorMap.at(0, 0, 0) = RGBABytes{};
+    first.frames[0].lightSpecularMap.fill(RGBABytes{128, 255, 64, 9});
+    BlockSprite second = first; // shares the first's subtrees but for one corner
+    second.frames[0].colorMap.at(7, 7, 7) = RGBABytes{10, 20, 30, 128};
+
+    BlockAtlas once;
+    once.addSprite(first);
+    once.addSprite(second);
+    once.prepareUpload();
+    const std::vector<BlockAtlas::NodeSample> expected = once.getNodeSamples();
+    ASSERT_EQ(expected.size(), once.getNodes().size());
+
+    BlockAtlas partWay;
+    partWay.addSprite(first);
+    EXPECT_EQ(partWay.getNodeSamples().size(), partWay.getNodes().size());
+    partWay.addSprite(second);
+    partWay.prepareUpload();
+    partWay.finishUpload(); // frees the palette that voxel samples read
+    ASSERT_EQ(partWay.getNodeSamples().size(), expected.size());
+    EXPECT_EQ(std::memcmp(partWay.getNodeSamples().data(), expected.data(), expected.size() * sizeof(BlockAtlas::NodeSample)), 0);
 }
 
 TEST(BlockAtlasDeathTest, OnlyPowersOfTwoUpToSixteenFrames) {
