@@ -128,6 +128,8 @@ TEST(KelmorvaneDevToolTest, CtrlCStopsAnImport) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(127);
+        // As from a terminal: a test run as a background job has the interrupt ignored, which the tool keeps.
+        signal(SIGINT, SIG_DFL);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
