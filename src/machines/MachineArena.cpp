@@ -13,10 +13,14 @@ MachineArena::~MachineArena() {
     for (void* block : blocks) std::free(block);
 }
 
+size_t MachineArena::granulesOf(size_t bytes) {
+    // An empty request still takes a piece of its own.
+    return bytes == 0 ? 1 : (bytes + granule - 1) / granule;
+}
+
 void* MachineArena::allocate(size_t bytes) {
     if (bytes > largest) return ::operator new(bytes);
-    size_t granules = (bytes + granule - 1) / granule;
-    if (granules == 0) granules = 1;
+    const size_t granules = granulesOf(bytes);
     std::lock_guard<std::mutex> guard(lock);
     if (FreePiece* piece = freed[granules]) {
         freed[granules] = piece->next;
@@ -46,8 +50,7 @@ void MachineArena::deallocate(void* at, size_t bytes) noexcept {
         ::operator delete(at);
         return;
     }
-    size_t granules = (bytes + granule - 1) / granule;
-    if (granules == 0) granules = 1;
+    const size_t granules = granulesOf(bytes);
     std::lock_guard<std::mutex> guard(lock);
     auto* piece = static_cast<FreePiece*>(at);
     piece->next = freed[granules];

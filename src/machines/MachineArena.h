@@ -51,6 +51,9 @@ public:
     static void deallocateForMachine(void* at, size_t bytes) noexcept;
 
 private:
+    // The granules of a piece for a request of `bytes`.
+    static size_t granulesOf(size_t bytes);
+
     struct FreePiece {
         FreePiece* next;
     };
