@@ -31,7 +31,8 @@ constexpr const char* worldFile = "server/world.kelmorvane";
 struct ServerFolder {
     testutil::TempDir dir;
     std::string path = dir.path().string();
-    uint16_t port = testutil::freeLoopbackPort();
+    testutil::ReservedLoopbackPort reserved;
+    uint16_t port = reserved.get();
 
     ServerFolder() {
         std::filesystem::create_directories(path + "/server");

@@ -6,7 +6,9 @@
 // world logged in over a real socket that the test steps as the in-game
 // screen would, with a window that keeps the announced chunks and nothing
 // to draw.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,14 +43,39 @@
 
 namespace testutil {
 
-// A port of 127.0.0.1 nobody listens on now.
-inline uint16_t freeLoopbackPort() {
-    std::string error;
-    uint64_t probe = openListeningSocket("127.0.0.1", 0, error);
-    uint16_t port = getSocketLocalPort(probe);
-    closeSocket(probe);
-    return port;
-}
+// A port of 127.0.0.1 kept for a server the test starts later. A port that
+// is only probed and let go can be taken meanwhile by any process's outgoing
+// connection (it lies in the range those are given) or by another test's
+// probe. Held bound but not listening, with SO_REUSEADDR like the server's
+// own socket, it is skipped by both, yet the server binds and listens on it.
+class ReservedLoopbackPort {
+public:
+    ReservedLoopbackPort() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) throw std::runtime_error("no socket to reserve a port with");
+        int on = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+            bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            ::close(fd);
+            throw std::runtime_error("no loopback port to reserve");
+        }
+        port = ntohs(address.sin_port);
+    }
+    ~ReservedLoopbackPort() { ::close(fd); }
+    ReservedLoopbackPort(const ReservedLoopbackPort&) = delete;
+    ReservedLoopbackPort& operator=(const ReservedLoopbackPort&) = delete;
+
+    uint16_t get() const { return port; }
+
+private:
+    int fd = -1;
+    uint16_t port = 0;
+};
 
 // One run of kelmorvane-server in `dir` (which holds its settings and files).
 class ServerProcess {
