@@ -197,7 +197,9 @@ void ServerWorld::onPlayerUpdateBegins(Player& player) {
     player.getView().setRetainBox(
         box,
         [&](Chunk& chunk) {
-            if (!messenger || !chunk.isReady()) return;
+            // Loaded is enough: a chunk that finished loading before it came into this view may wait
+            // for its grid node, and no later load would bring it to this client.
+            if (!messenger || chunk.isLoading()) return;
             const Chunk::Position& o = chunk.getPosition();
             const double dx = px - int(o.x), dy = py - int(o.y), dz = pz - int(o.z);
             const double chunks = std::floor(std::sqrt(dx * dx + dy * dy + dz * dz) / 16.0);

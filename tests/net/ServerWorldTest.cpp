@@ -16,8 +16,10 @@
 #include "controllers/ControllerRegistry.h"
 #include "core/ChatColor.h"
 #include "core/Settings.h"
+#include "World/Chunk.h"
 #include "entities/Player.h"
 #include "net/Frame.h"
+#include "net/Server.h"
 #include "net/Socket.h"
 #include "net/UserDB.h"
 
@@ -294,6 +296,48 @@ TEST(ServerWorldTest, BlockChangesAndEntityMessagesReachOnlyThePlayersWhoSeeThem
     };
     EXPECT_EQ(entityIds(s.aliceClient), (std::vector<uint64_t>{s.alice->getId(), s.bob->getId()}));
     EXPECT_EQ(entityIds(s.bobClient), (std::vector<uint64_t>{s.bob->getId()}));
+}
+
+// A chunk goes to a client when it comes into the player's view box. One that
+// finished loading before that (for another player's view) while its grid
+// node still loads is not ready yet, and no later load will announce it: it
+// goes out then all the same. A client that never got it would wait forever.
+TEST(ServerWorldTest, AChunkLoadedBeforeItEntersAViewIsSentWhenItEnters) {
+    Server s;
+    // Alice sees her own chunk only, bob one chunk round.
+    s.alice->setViewDistancePreferences(0, 0);
+    s.bob->setViewDistancePreferences(1, 0);
+    s.world.update();
+    const World::Position east(16, 0, 0);
+    std::shared_ptr<Chunk> chunk = s.world.getChunk(east);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_TRUE(chunk->isLoading());
+    // Its blocks are in; this world never loads the grid nodes.
+    chunk->markLoadingComplete();
+    ASSERT_FALSE(chunk->isReady());
+    s.aliceClient.take();
+    s.bobClient.take();
+    s.world.onChunkLoaded(chunk);
+    serverCommandQueue.processAllCommands(s.world);
+    // The chunks a client was sent, by their corners (offsets in chunks from its box's minimum).
+    auto chunksOf = [](RecordingMessenger& client, const BoundingBox<cint<int>>& box) {
+        std::vector<World::Position> corners;
+        for (const NetMessage& m : client.take())
+            if (m.type == Type::ChunkData && m.payload.size() >= 3)
+                corners.emplace_back(box.minX + 16 * m.payload[0], box.minY + 16 * m.payload[1],
+                                     box.minZ + 16 * m.payload[2]);
+        return corners;
+    };
+    EXPECT_EQ(chunksOf(s.bobClient, s.bob->getViewBox()), std::vector<World::Position>{east});
+    EXPECT_TRUE(chunksOf(s.aliceClient, s.alice->getViewBox()).empty());
+
+    // Her view grows over it.
+    s.alice->setViewDistancePreferences(1, 0);
+    s.world.update();
+    const std::vector<World::Position> sent = chunksOf(s.aliceClient, s.alice->getViewBox());
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), east), 1);
+    // The chunks still loading are not sent.
+    EXPECT_EQ(sent.size(), 1u);
 }
 
 // Every step, each player's state reaches its own client and every client

@@ -103,6 +103,9 @@ public:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        // The server's side of a failure (every run in this folder so far): the folder goes with the test.
+        if (::testing::Test::HasFailure())
+            std::cout << "---- the server's output\n" << readFile(dir + "/server.out") << "----" << std::endl;
     }
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
