@@ -24,6 +24,8 @@ constexpr size_t writeBatchBytes = 256 * 1024;
 // that a flood's callers fill written blocks again instead of fresh memory.
 constexpr size_t quietSpareBlocks = 2;
 constexpr std::chrono::milliseconds quietTime{500};
+// How long a connection closed after its queued writes waits for the peer to take them in.
+constexpr std::chrono::milliseconds deliveryTime{5000};
 
 } // namespace messenger_detail
 
@@ -284,10 +286,8 @@ void Messenger::threadMain() {
             threadWaiting = false;
             if (!active || !connected.load()) return;
             if (pending.empty() && closeRequested) {
-                // Both ways: the peer reads the end after the queued bytes,
-                // and this connection's receiving thread, blocked in a read,
-                // ends now instead of waiting for the peer to close.
-                shutdownSocket(socket);
+                guard.unlock();
+                closeAfterDelivery();
                 return;
             }
             // Callers go on appending to the emptied queue while this is written.
@@ -311,6 +311,19 @@ void Messenger::threadMain() {
             return;
         }
     }
+}
+
+void Messenger::closeAfterDelivery() {
+    // Our end first, then both ways once the peer has everything: the
+    // receiving thread, blocked in a read, ends then instead of waiting for
+    // the peer to close. Ending the reads at once made the system reset the
+    // connection when the peer sent more, dropping what it had not taken in
+    // yet (a kick's reason, say). A peer that takes nothing is given up on.
+    finishSocketWrites(socket);
+    const auto deadline = std::chrono::steady_clock::now() + messenger_detail::deliveryTime;
+    while (!stopping.load() && unacknowledgedSocketBytes(socket) > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    shutdownSocket(socket);
 }
 
 void Messenger::onBroken() {

@@ -170,6 +170,8 @@ private:
     // Logs a payload of `length` bytes as too big; false.
     static bool refuse(uint64_t length);
     void threadMain();
+    // Everything queued is written: ends the connection once the peer has taken it in.
+    void closeAfterDelivery();
     // A write failed: nothing more is written or kept, and the socket is
     // shut down so that the connection's reader ends too and its owner
     // removes the connection.

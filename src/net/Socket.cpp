@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -231,6 +233,12 @@ void shutdownSocket(uint64_t socket) {
 
 void finishSocketWrites(uint64_t socket) {
     if (socket != invalidSocket) shutdown(socket_detail::fdOf(socket), SHUT_WR);
+}
+
+uint32_t unacknowledgedSocketBytes(uint64_t socket) {
+    int queued = 0;
+    if (socket == invalidSocket || ioctl(socket_detail::fdOf(socket), SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+    return static_cast<uint32_t>(queued);
 }
 
 void closeSocket(uint64_t socket) {

@@ -41,6 +41,8 @@ bool setSocketBlocking(uint64_t socket, bool blocking);
 void shutdownSocket(uint64_t socket);
 // Ends our direction only, after what was written: the peer reads the end.
 void finishSocketWrites(uint64_t socket);
+// Bytes written to the socket that the peer has not acknowledged yet; 0 when it cannot be told.
+uint32_t unacknowledgedSocketBytes(uint64_t socket);
 void closeSocket(uint64_t socket);
 
 // A non-blocking listening socket on the port (0: one the system picks) of

@@ -312,6 +312,40 @@ TEST(MessengerTest, CloseAfterQueuedWritesSendsWhatWasQueuedThenEnds) {
     pair.server = invalidSocket;
 }
 
+// A peer that reads slowly and keeps sending still gets everything queued
+// before the close. Ending the reads along with the writes made the system
+// answer the peer's next bytes with a reset, which threw away what had not
+// reached it yet (a kick's reason behind a stream of updates).
+TEST(MessengerTest, CloseAfterQueuedWritesReachesASlowPeerThatKeepsSending) {
+    Pair pair;
+    auto messenger = std::make_shared<Messenger>(pair.server);
+    // Far more than the socket buffers hold, and nothing compression shrinks.
+    std::mt19937 random(7);
+    const int count = 200;
+    for (int i = 0; i < count; ++i) {
+        std::string piece(60000, ' ');
+        for (char& c : piece) c = static_cast<char>(random());
+        messenger->sendKickedFromServerMessage(piece);
+    }
+    messenger->sendKickedFromServerMessage("bye");
+    messenger->closeAfterQueuedWrites();
+    int frames = 0;
+    std::string last;
+    Protocol::MessageType type;
+    Bytes payload;
+    while (true) {
+        writeSocket(pair.client, "k", 1);
+        if (Frame::read(pair.client, type, payload) != Frame::ReadResult::Ok) break;
+        ++frames;
+        last.assign(payload.begin(), payload.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(frames, count + 1);
+    EXPECT_TRUE(last == "bye") << "the last frame read holds " << last.size() << " bytes";
+    messenger->disconnect();
+    pair.server = invalidSocket;
+}
+
 // Whether the peer has bytes to read within `ms` milliseconds.
 bool peerHasBytes(uint64_t socket, int ms) {
     pollfd entry{static_cast<int>(socket), POLLIN, 0};
