@@ -19,6 +19,7 @@
 #include "World/Chunk.h"
 #include "entities/Player.h"
 #include "net/Frame.h"
+#include "net/NetMessages.h"
 #include "net/Server.h"
 #include "net/Socket.h"
 #include "net/UserDB.h"
@@ -322,10 +323,11 @@ TEST(ServerWorldTest, AChunkLoadedBeforeItEntersAViewIsSentWhenItEnters) {
     // The chunks a client was sent, by their corners (offsets in chunks from its box's minimum).
     auto chunksOf = [](RecordingMessenger& client, const BoundingBox<cint<int>>& box) {
         std::vector<World::Position> corners;
+        NetMessages::ChunkData data;
         for (const NetMessage& m : client.take())
-            if (m.type == Type::ChunkData && m.payload.size() >= 3)
-                corners.emplace_back(box.minX + 16 * m.payload[0], box.minY + 16 * m.payload[1],
-                                     box.minZ + 16 * m.payload[2]);
+            if (m.type == Type::ChunkData && NetMessages::readChunkData(m.payload, data))
+                corners.emplace_back(box.minX + 16 * data.offset[0], box.minY + 16 * data.offset[1],
+                                     box.minZ + 16 * data.offset[2]);
         return corners;
     };
     EXPECT_EQ(chunksOf(s.bobClient, s.bob->getViewBox()), std::vector<World::Position>{east});
