@@ -399,6 +399,13 @@ TEST(LoginTest, ClientRefusesALoginReplyThatClaimsTooMuch) {
             for (int k = 0; k < 4; ++k) reply.push_back(uint8_t(claimed >> (8 * k)));
             reply.resize(reply.size() + 10, 0);     // ten bytes of the record, then the end
             writeSocket(accepted, reinterpret_cast<const char*>(reply.data()), uint32_t(reply.size()));
+            // Like a server, it takes in all the client sends before letting go: closing with the client's
+            // login still unread would reset the connection, and the client's write of it could fail
+            // before the reply was read.
+            finishSocketWrites(accepted);
+            char sink;
+            while (readSocket(accepted, &sink, 1)) {
+            }
             closeSocket(accepted);
         });
         PasswordAuthenticator authenticator("alice", "pw");
