@@ -13,7 +13,8 @@ struct ParallelRunner::State {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;
-    size_t helpers = 0; // threads started so far
+    std::vector<std::thread> helpers; // started so far
+    bool stopping = false;            // helpers leave their loop
     // The job on offer; helpers take part while `joinable` is above 0.
     uint64_t job = 0;
     const std::function<void(size_t)>* work = nullptr;
@@ -26,7 +27,8 @@ struct ParallelRunner::State {
         uint64_t seen = 0;
         std::unique_lock guard(mutex);
         for (;;) {
-            wake.wait(guard, [&] { return job != seen; });
+            wake.wait(guard, [&] { return job != seen || stopping; });
+            if (stopping) return;
             seen = job;
             if (joinable == 0) continue;
             --joinable;
@@ -57,13 +59,12 @@ void ParallelRunner::run(size_t count, unsigned threads, const std::function<voi
     }
     {
         std::lock_guard guard(state->mutex);
-        while (state->helpers < wanted - 1) {
+        while (state->helpers.size() < wanted - 1) {
             try {
-                std::thread([s = state] { s->helperLoop(); }).detach();
+                state->helpers.emplace_back([s = state] { s->helperLoop(); });
             } catch (const std::system_error&) {
                 break; // fewer helpers do the same work
             }
-            ++state->helpers;
         }
         state->work = &work;
         state->count = count;
@@ -79,4 +80,18 @@ void ParallelRunner::run(size_t count, unsigned threads, const std::function<voi
     state->joinable = 0;
     state->finished.wait(guard, [&] { return state->active == 0; });
     state->work = nullptr;
+}
+
+void ParallelRunner::stopHelpers() {
+    std::lock_guard caller(state->callers);
+    std::vector<std::thread> leaving;
+    {
+        std::lock_guard guard(state->mutex);
+        state->stopping = true;
+        leaving.swap(state->helpers);
+    }
+    state->wake.notify_all();
+    for (std::thread& helper : leaving) helper.join();
+    std::lock_guard guard(state->mutex);
+    state->stopping = false;
 }

@@ -18,6 +18,11 @@ public:
     // does all of it alone. `work` must not call run.
     void run(size_t count, unsigned threads, const std::function<void(size_t)>& work);
 
+    // Ends the helper threads once no caller has them; the next run that wants helpers starts them
+    // again. A process that forks copies only the calling thread, and is sure no helper holds a
+    // lock of the runner only while it has none.
+    void stopHelpers();
+
     ParallelRunner(const ParallelRunner&) = delete;
     ParallelRunner& operator=(const ParallelRunner&) = delete;
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -46,6 +48,47 @@ TEST(ParallelRunner, HelpersTakePartAndCallersAtOnceEachFinish) {
         });
     for (auto& caller : callers) caller.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// Stopped helpers leave the process, and the next run starts them again.
+TEST(ParallelRunner, StoppedHelpersEndAndStartAgainWhenWanted) {
+    auto threads = [] {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+        return count;
+    };
+    // A joined thread can stay listed a moment while the system ends it: the count is read until it
+    // shows what is expected, for a few seconds at most.
+    auto settlesAt = [&](size_t expected) {
+        size_t count = threads();
+        for (int tries = 0; tries < 500 && count != expected; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            count = threads();
+        }
+        return count;
+    };
+    ParallelRunner::shared().stopHelpers(); // those of earlier tests
+    // The fewest seen over a moment, once the callers of earlier tests have surely gone.
+    size_t alone = threads();
+    for (int k = 0; k < 10; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        alone = std::min(alone, threads());
+    }
+    ParallelRunner::shared().run(16, 4, [](size_t) {});
+    EXPECT_EQ(settlesAt(alone + 3), alone + 3);
+    ParallelRunner::shared().stopHelpers();
+    EXPECT_EQ(settlesAt(alone), alone);
+    ParallelRunner::shared().stopHelpers(); // none left: nothing to do
+
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    ParallelRunner::shared().run(64, 4, [&](size_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard guard(mutex);
+        seen.insert(std::this_thread::get_id());
+    });
+    EXPECT_GT(seen.size(), 1u);
+    EXPECT_EQ(settlesAt(alone + 3), alone + 3);
 }
 
 } // namespace

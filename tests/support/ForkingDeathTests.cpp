@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Async.h"
+#include "core/ParallelRunner.h"
 
 namespace testutil {
 
@@ -16,6 +17,8 @@ ForkingDeathTests::ForkingDeathTests() : previousStyle(GTEST_FLAG_GET(death_test
     if (!singleThreaded() && getPendingTasks() == 0) {
         pauseAsync();
         pausedPool = true;
+        // Idle then: no task of the pool can be using them. They start again on their next use.
+        ParallelRunner::shared().stopHelpers();
     }
     if (singleThreaded()) {
         GTEST_FLAG_SET(death_test_style, "fast");

@@ -10,7 +10,8 @@ namespace testutil {
 // sanitizer runtime's and the libraries' loading, and the test's whole setup once more for every death.
 // With other threads alive the threadsafe style stays: a fork copies the calling thread alone, and a lock
 // another thread held at that moment would stay locked in the child. The worker pool's threads, which an
-// earlier test or suite leaves idle, are joined while the object lives, if no job is pending.
+// earlier test or suite leaves idle, are joined while the object lives, if no job is pending; so are the
+// parallel runner's helpers, which start again when next wanted.
 class ForkingDeathTests {
 public:
     ForkingDeathTests();
