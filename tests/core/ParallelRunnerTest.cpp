@@ -13,6 +13,18 @@
 
 namespace {
 
+// The threads that took part in running slow parts on four.
+size_t threadsTakingPartInSlowParts() {
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    ParallelRunner::shared().run(64, 4, [&](size_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard guard(mutex);
+        seen.insert(std::this_thread::get_id());
+    });
+    return seen.size();
+}
+
 TEST(ParallelRunner, EveryIndexRunsOnceWhateverTheThreads) {
     for (unsigned threads : {0u, 1u, 2u, 8u, 100u}) {
         for (size_t count : {size_t(0), size_t(1), size_t(3), size_t(1000)}) {
@@ -25,14 +37,7 @@ TEST(ParallelRunner, EveryIndexRunsOnceWhateverTheThreads) {
 
 TEST(ParallelRunner, HelpersTakePartAndCallersAtOnceEachFinish) {
     // Slow parts spread over several threads.
-    std::mutex mutex;
-    std::set<std::thread::id> seen;
-    ParallelRunner::shared().run(64, 4, [&](size_t) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::lock_guard guard(mutex);
-        seen.insert(std::this_thread::get_id());
-    });
-    EXPECT_GT(seen.size(), 1u);
+    EXPECT_GT(threadsTakingPartInSlowParts(), 1u);
 
     // Callers on several threads at once: one has the helpers, the others
     // work alone; every one sees all of its own parts done when run returns.
@@ -79,15 +84,7 @@ TEST(ParallelRunner, StoppedHelpersEndAndStartAgainWhenWanted) {
     ParallelRunner::shared().stopHelpers();
     EXPECT_EQ(settlesAt(alone), alone);
     ParallelRunner::shared().stopHelpers(); // none left: nothing to do
-
-    std::mutex mutex;
-    std::set<std::thread::id> seen;
-    ParallelRunner::shared().run(64, 4, [&](size_t) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::lock_guard guard(mutex);
-        seen.insert(std::this_thread::get_id());
-    });
-    EXPECT_GT(seen.size(), 1u);
+    EXPECT_GT(threadsTakingPartInSlowParts(), 1u);
     EXPECT_EQ(settlesAt(alone + 3), alone + 3);
 }
 
