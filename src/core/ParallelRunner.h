@@ -9,7 +9,7 @@
 class ParallelRunner {
 public:
     // The process's runner; its helper threads start on first use and live
-    // as long as the process.
+    // until stopHelpers or the end of the process.
     static ParallelRunner& shared();
 
     // Runs work(i) for every i below `count`, on the calling thread and on
@@ -19,8 +19,8 @@ public:
     void run(size_t count, unsigned threads, const std::function<void(size_t)>& work);
 
     // Ends the helper threads once no caller has them; the next run that wants helpers starts them
-    // again. A process that forks copies only the calling thread, and is sure no helper holds a
-    // lock of the runner only while it has none.
+    // again. For a process about to fork: the child gets only the calling thread, and with no helper
+    // left none can hold one of the runner's locks at that moment.
     void stopHelpers();
 
     ParallelRunner(const ParallelRunner&) = delete;

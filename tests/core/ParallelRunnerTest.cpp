@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -57,27 +58,22 @@ TEST(ParallelRunner, HelpersTakePartAndCallersAtOnceEachFinish) {
 
 // Stopped helpers leave the process, and the next run starts them again.
 TEST(ParallelRunner, StoppedHelpersEndAndStartAgainWhenWanted) {
-    auto threads = [] {
-        size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-        return count;
-    };
     // A joined thread can stay listed a moment while the system ends it: the count is read until it
     // shows what is expected, for a few seconds at most.
-    auto settlesAt = [&](size_t expected) {
-        size_t count = threads();
+    auto settlesAt = [](size_t expected) {
+        size_t count = testutil::threadCount();
         for (int tries = 0; tries < 500 && count != expected; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            count = threads();
+            count = testutil::threadCount();
         }
         return count;
     };
     ParallelRunner::shared().stopHelpers(); // those of earlier tests
     // The fewest seen over a moment, once the callers of earlier tests have surely gone.
-    size_t alone = threads();
+    size_t alone = testutil::threadCount();
     for (int k = 0; k < 10; ++k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        alone = std::min(alone, threads());
+        alone = std::min(alone, testutil::threadCount());
     }
     ParallelRunner::shared().run(16, 4, [](size_t) {});
     EXPECT_EQ(settlesAt(alone + 3), alone + 3);

@@ -1,12 +1,10 @@
 #include "support/ForkingDeathTests.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <gtest/gtest.h>
 
 #include "core/Async.h"
 #include "core/ParallelRunner.h"
+#include "support/TestUtil.h"
 
 namespace testutil {
 
@@ -35,13 +33,6 @@ ForkingDeathTests::~ForkingDeathTests() {
 
 void ForkingDeathTests::enterChild() { resumeAsync(); }
 
-bool ForkingDeathTests::singleThreaded() {
-    std::error_code error;
-    int threads = 0;
-    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
-         it.increment(error))
-        ++threads;
-    return !error && threads == 1;
-}
+bool ForkingDeathTests::singleThreaded() { return threadCount() == 1; }
 
 } // namespace testutil

@@ -105,6 +105,15 @@ ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std:
     return runProgramReadingFrom(exe, args, cwd, capture.file("in"));
 }
 
+size_t threadCount() {
+    std::error_code error;
+    size_t threads = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
+        ++threads;
+    return error ? 0 : threads;
+}
+
 std::string crashLogOf(const std::function<void()>& body) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string path = std::string("death-") + test->test_suite_name() + "-" + test->name() + ".log";

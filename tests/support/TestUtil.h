@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the tests.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -48,6 +49,9 @@ ProcessResult runProgram(const std::string& exe, const std::vector<std::string>&
 ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std::string>& args,
                                   const std::string& cwd, const std::string& input);
 std::string binPath(const std::string& exe);
+
+// The threads this process runs now (0 when the system does not say).
+size_t threadCount();
 
 // Runs `body` in a death test with the log opened on a file of its own and
 // returns what the log holds afterwards (the "[CRASH]" line last). The file
