@@ -1,7 +1,8 @@
 # The GLSL programs of a folder, compiled to SPIR-V by glslc at build time and
 # embedded in a target: <stem>.<stage> becomes the array of 32-bit words
 # spirv_<stage>_<stem> and its size in bytes spirv_size_<stage>_<stem>,
-# declared in ${KELMORVANE_GENERATED_DIR}/render/vk/ShaderPrograms.h.
+# declared in ${KELMORVANE_GENERATED_DIR}/render/vk/ShaderPrograms.h. glslc runs through a cache of
+# its outputs (cmake/glslc-cached).
 find_program(GLSLC glslc REQUIRED)
 
 function(kelmorvane_embed_shaders target shader_dir)
@@ -17,8 +18,9 @@ function(kelmorvane_embed_shaders target shader_dir)
     set(name ${stage}_${stem})
     set(words ${out_dir}/${name}.spv.inc)
     add_custom_command(OUTPUT ${words}
-      COMMAND ${GLSLC} --target-env=vulkan1.0 -O -Werror -mfmt=c ${shader} -o ${words}
-      DEPENDS ${shader} ${includes}
+      COMMAND ${PROJECT_SOURCE_DIR}/cmake/glslc-cached ${GLSLC} ${shader} ${words}
+              --target-env=vulkan1.0 -O -Werror -mfmt=c -- ${includes}
+      DEPENDS ${shader} ${includes} ${PROJECT_SOURCE_DIR}/cmake/glslc-cached
       COMMENT "Compiling shader ${stem}.${stage}"
       VERBATIM)
     set(source ${out_dir}/${name}.cpp)
