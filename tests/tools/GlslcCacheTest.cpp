@@ -129,4 +129,14 @@ TEST_F(GlslcCacheTest, AFailedCompileFailsAndIsNotKept) {
     EXPECT_EQ(runs(), 2u);
 }
 
+TEST_F(GlslcCacheTest, ACacheThatCannotBeWrittenOnlyGoesWithoutTheEntry) {
+    // A folder below a plain file cannot be made, not even by root.
+    writeFile(dir.path() / "plain", "");
+    setenv("KELMORVANE_SHADER_CACHE", (dir.path() / "plain" / "cache").c_str(), 1);
+    ASSERT_EQ(compile("a.inc"), 0) << lastError;
+    ASSERT_EQ(compile("b.inc"), 0) << lastError;
+    EXPECT_EQ(runs(), 2u);
+    EXPECT_EQ(output("b.inc"), " -O -mfmt=c\nmain\ncommon 1\n");
+}
+
 } // namespace
