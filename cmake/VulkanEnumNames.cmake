@@ -3,7 +3,9 @@
 # and the MAX_ENUM markers left out), written as X-macro lists into
 # ${KELMORVANE_GENERATED_DIR}/render/vk/EnumNames.inc.
 find_file(VULKAN_CORE_HEADER vulkan/vulkan_core.h HINTS ${Vulkan_INCLUDE_DIRS} REQUIRED)
-file(STRINGS ${VULKAN_CORE_HEADER} vulkan_core_lines)
+# Only the lines the lists are made of: the whole header is tens of thousands of lines, which CMake
+# would otherwise walk three times at every configure.
+file(STRINGS ${VULKAN_CORE_HEADER} vulkan_core_lines REGEX "^(typedef enum |} | +[A-Za-z0-9_]+ = [0-9]+,?$)")
 
 function(kelmorvane_enum_list out_var enum_name)
   set(inside FALSE)

@@ -1,10 +1,12 @@
 # The window test drives the client's window through X directly and counts
 # its presented frames through the damage they do to the window.
-find_package(X11 REQUIRED)
-if(NOT X11_Xdamage_FOUND)
+# The libraries are looked up directly: CMake's FindX11 compiles a dozen probes at every configure.
+find_library(KELMORVANE_X11_LIBRARY X11 REQUIRED)
+find_library(KELMORVANE_XDAMAGE_LIBRARY Xdamage)
+if(NOT KELMORVANE_XDAMAGE_LIBRARY)
   message(FATAL_ERROR "libXdamage is missing (scripts/install-deps installs it)")
 endif()
-target_link_libraries(${exe} PRIVATE X11::X11 X11::Xdamage)
+target_link_libraries(${exe} PRIVATE ${KELMORVANE_X11_LIBRARY} ${KELMORVANE_XDAMAGE_LIBRARY})
 # The client it starts loads the generated asset tree.
 add_dependencies(${exe} kelmorvane_assets)
 # Hundreds of frames of a client built with the sanitizers, on a software device.
