@@ -6,26 +6,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "support/TestUtil.h"
+#include "support/BuildCacheTest.h"
 
 namespace list_tests_cache_test {
 
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& path, const std::string& text) { testutil::writeFile(path.string(), text); }
-
-void writeScript(const fs::path& path, const std::string& text) {
-    writeFile(path, text);
-    fs::permissions(path, fs::perms::owner_all);
-}
-
-class ListTestsCacheTest : public ::testing::Test {
+class ListTestsCacheTest : public testutil::BuildCacheTest {
 protected:
+    ListTestsCacheTest() : BuildCacheTest("KELMORVANE_LISTING_CACHE") {}
     void SetUp() override {
-        if (const char* cache = std::getenv("KELMORVANE_LISTING_CACHE")) savedCache = cache;
         savedPath = std::getenv("PATH");
         fs::create_directories(dir.path() / "tools");
         fs::create_directories(dir.path() / "bin");
@@ -33,7 +25,6 @@ protected:
         // readelf -n <file>: the build id in <file>.id, if any; readelf -d <file>: one line for each
         // library named in <file>.needed.
         writeScript(dir.path() / "tools" / "readelf",
-                    "#!/bin/sh\n"
                     "case $1 in\n"
                     "-n) [ -f \"$2.id\" ] && echo \"    Build ID: $(cat \"$2.id\")\" ;;\n"
                     "-d) [ -f \"$2.needed\" ] && while read -r l; do\n"
@@ -42,9 +33,7 @@ protected:
                     "exit 0\n");
         setenv("PATH", ((dir.path() / "tools").string() + ":" + savedPath).c_str(), 1);
         // The executable lists the text of listing.txt beside it, and fails when there is none.
-        writeScript(exe(), "#!/bin/sh\n"
-                           "[ \"$1\" = --gtest_list_tests ] || exit 2\n"
-                           "echo run >> \"" + (dir.path() / "runs").string() + "\"\n"
+        writeScript(exe(), "[ \"$1\" = --gtest_list_tests ] || exit 2\n" + noteRun() +
                            "cat \"$(dirname \"$0\")/listing.txt\"\n");
         writeFile(dir.path() / "bin" / "listing.txt", "Suite.\n  Case\n");
         writeFile(exe().string() + ".id", "aaaa\n");
@@ -52,15 +41,10 @@ protected:
         writeFile(library(), "");
         writeFile(library().string() + ".id", "cccc\n");
     }
-    void TearDown() override {
-        setenv("PATH", savedPath.c_str(), 1);
-        if (savedCache.empty()) unsetenv("KELMORVANE_LISTING_CACHE");
-        else setenv("KELMORVANE_LISTING_CACHE", savedCache.c_str(), 1);
-    }
+    void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
 
     fs::path exe() const { return dir.path() / "bin" / "kelmorvane-test-x"; }
     fs::path library() const { return dir.path() / "lib" / "libkelmorvane-core.so"; }
-    fs::path cache() const { return dir.path() / "cache"; }
 
     // Lists the executable's tests into `output` (below the test's folder); the script's exit code.
     int list(const std::string& output) {
@@ -70,29 +54,13 @@ protected:
         lastError = result.err;
         return result.exitCode;
     }
-    size_t runs() const {
-        std::ifstream in(dir.path() / "runs");
-        size_t lines = 0;
-        for (std::string line; std::getline(in, line);) ++lines;
-        return lines;
-    }
-    std::string output(const std::string& name) const {
-        return fs::exists(dir.path() / name) ? testutil::readFile((dir.path() / name).string()) : "(none)";
-    }
-    size_t entries() const {
-        if (!fs::exists(cache())) return 0;
-        size_t count = 0;
-        for (const auto& entry : fs::directory_iterator(cache())) count += entry.is_regular_file();
-        return count;
-    }
 
-    testutil::TempDir dir;
-    std::string savedCache, savedPath;
+    std::string savedPath;
     std::string lastError;
 };
 
 TEST_F(ListTestsCacheTest, WithoutACacheFolderTheExecutableListsEveryTime) {
-    unsetenv("KELMORVANE_LISTING_CACHE");
+    useNoCache();
     ASSERT_EQ(list("a.txt"), 0) << lastError;
     ASSERT_EQ(list("b.txt"), 0) << lastError;
     EXPECT_EQ(runs(), 2u);
@@ -101,7 +69,7 @@ TEST_F(ListTestsCacheTest, WithoutACacheFolderTheExecutableListsEveryTime) {
 }
 
 TEST_F(ListTestsCacheTest, AHitGivesWhatTheExecutableListedAndANewBuildIdListsAgain) {
-    setenv("KELMORVANE_LISTING_CACHE", cache().c_str(), 1);
+    useCache(cache());
     ASSERT_EQ(list("first.txt"), 0) << lastError;
     EXPECT_EQ(runs(), 1u);
     EXPECT_EQ(entries(), 1u);
@@ -131,7 +99,7 @@ TEST_F(ListTestsCacheTest, AHitGivesWhatTheExecutableListedAndANewBuildIdListsAg
 }
 
 TEST_F(ListTestsCacheTest, WithoutEveryBuildIdTheExecutableListsAndNothingIsKept) {
-    setenv("KELMORVANE_LISTING_CACHE", cache().c_str(), 1);
+    useCache(cache());
     // The executable has none.
     fs::remove(exe().string() + ".id");
     ASSERT_EQ(list("a.txt"), 0) << lastError;
@@ -148,7 +116,7 @@ TEST_F(ListTestsCacheTest, WithoutEveryBuildIdTheExecutableListsAndNothingIsKept
 }
 
 TEST_F(ListTestsCacheTest, AFailedListingFailsLeavesNoListingAndIsNotKept) {
-    setenv("KELMORVANE_LISTING_CACHE", cache().c_str(), 1);
+    useCache(cache());
     fs::remove(dir.path() / "bin" / "listing.txt");
     EXPECT_NE(list("bad.txt"), 0);
     EXPECT_FALSE(fs::exists(dir.path() / "bad.txt"));
@@ -158,9 +126,7 @@ TEST_F(ListTestsCacheTest, AFailedListingFailsLeavesNoListingAndIsNotKept) {
 }
 
 TEST_F(ListTestsCacheTest, ACacheThatCannotBeWrittenOnlyGoesWithoutTheEntry) {
-    // A folder below a plain file cannot be made, not even by root.
-    writeFile(dir.path() / "plain", "");
-    setenv("KELMORVANE_LISTING_CACHE", (dir.path() / "plain" / "cache").c_str(), 1);
+    useUnwritableCache();
     ASSERT_EQ(list("a.txt"), 0) << lastError;
     ASSERT_EQ(list("b.txt"), 0) << lastError;
     EXPECT_EQ(runs(), 2u);
