@@ -20,7 +20,7 @@ function(kelmorvane_embed_shaders target shader_dir)
     add_custom_command(OUTPUT ${words}
       COMMAND ${PROJECT_SOURCE_DIR}/cmake/glslc-cached ${GLSLC} ${shader} ${words}
               --target-env=vulkan1.0 -O -Werror -mfmt=c -- ${includes}
-      DEPENDS ${shader} ${includes} ${PROJECT_SOURCE_DIR}/cmake/glslc-cached
+      DEPENDS ${shader} ${includes} ${PROJECT_SOURCE_DIR}/cmake/glslc-cached ${PROJECT_SOURCE_DIR}/cmake/cached-entries
       COMMENT "Compiling shader ${stem}.${stage}"
       VERBATIM)
     set(source ${out_dir}/${name}.cpp)
