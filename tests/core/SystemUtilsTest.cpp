@@ -24,26 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable (or removes it for nullptr) for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name(name) {
-        const char* old = std::getenv(name);
-        if (old) previous = old;
-        hadValue = old != nullptr;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (hadValue) setenv(name, previous.c_str(), 1);
-        else unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::string previous;
-    bool hadValue = false;
-};
+using testutil::ScopedEnv;
 
 std::vector<std::string> listFolder(const fs::path& folder) {
     std::vector<std::string> names;

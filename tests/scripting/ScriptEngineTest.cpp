@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -161,6 +162,18 @@ TEST(ScriptEngineTest, AConfinedEngineHasNoFileAccessAndLoadsTextOnly) {
     EXPECT_NE(engine.pop<std::string>().find("binary chunk"), std::string::npos);
 }
 
+// A Lua error raised in a file: the file's name, then `rest`. Lua names the file by its path, or by "..." and
+// the path's end where the path is longer than its room for names of sources.
+bool namesFileAndLine(const std::string& message, const std::string& path, const std::string& rest) {
+    if (message.size() < rest.size() || message.compare(message.size() - rest.size(), rest.size(), rest) != 0)
+        return false;
+    const std::string name = message.substr(0, message.size() - rest.size());
+    if (name == path) return true;
+    if (name.size() <= 3 || name.compare(0, 3, "...") != 0) return false;
+    const size_t tail = name.size() - 3;
+    return tail < path.size() && path.compare(path.size() - tail, tail, name, 3, tail) == 0;
+}
+
 // Engines that load the same file one after another (as every block design
 // uses the shared helpers) each run its text as it is now, and its errors
 // name the file and line as when it was first read; a binary chunk stays
@@ -189,13 +202,17 @@ TEST(ScriptEngineTest, FilesLoadedAgainRunTheirCurrentText) {
         ScriptEngine engine;
         engine.confine();
         ASSERT_FALSE(engine.execFromFile(tree.path("scripts/fails.lua")));
-        EXPECT_EQ(engine.pop<std::string>(), tree.path("scripts/fails.lua") + ":3: stop at 1") << "load " << k;
+        EXPECT_TRUE(namesFileAndLine(engine.pop<std::string>(), tree.path("scripts/fails.lua"), ":3: stop at 1"))
+            << "load " << k;
         ASSERT_TRUE(engine.execFromString("use_script('fails.lua')"));
     }
-    EXPECT_EQ(log.with("Failed to execute '" + tree.path("scripts/fails.lua") + "': " + tree.path("scripts/fails.lua") +
-                       ":3: stop at 1")
-                  .size(),
-              3u);
+    const std::string failed = "Failed to execute '" + tree.path("scripts/fails.lua") + "': ";
+    const std::vector<std::string> failures = log.with(failed);
+    EXPECT_EQ(failures.size(), 3u);
+    for (const std::string& failure : failures)
+        EXPECT_TRUE(namesFileAndLine(failure.substr(failure.find(failed) + failed.size()),
+                                     tree.path("scripts/fails.lua"), ":3: stop at 1"))
+            << failure;
 
     {
         // A whole precompiled chunk (a script's strings stop at a zero byte).

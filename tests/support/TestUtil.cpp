@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -19,7 +20,8 @@ namespace testutil {
 
 TempDir::TempDir() {
     std::random_device rd;
-    auto base = std::filesystem::temp_directory_path();
+    const char* root = std::getenv(tempRootVariable);
+    auto base = root && *root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
     for (;;) {
         dir = base / ("kelmorvane-test-" + std::to_string(rd()) + std::to_string(rd()));
         if (std::filesystem::create_directory(dir)) break;
@@ -29,6 +31,19 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name(name) {
+    const char* old = std::getenv(name);
+    if (old) previous = old;
+    hadValue = old != nullptr;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (hadValue) setenv(name, previous.c_str(), 1);
+    else unsetenv(name);
 }
 
 ScopedCwd::ScopedCwd(const std::filesystem::path& dir) : previous(std::filesystem::current_path()) {

@@ -10,6 +10,10 @@
 
 namespace testutil {
 
+// The variable naming the folder in which every TempDir of a test process and of the death-test children
+// it starts is made (see main.cpp); without it, the system's folder for temporary files.
+inline constexpr const char* tempRootVariable = "KELMORVANE_TEST_TMPDIR";
+
 // A fresh empty folder for one test, removed again when the object ends.
 class TempDir {
 public:
@@ -22,6 +26,20 @@ public:
 
 private:
     std::filesystem::path dir;
+};
+
+// Sets an environment variable (or removes it for nullptr) for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name;
+    std::string previous;
+    bool hadValue = false;
 };
 
 // Changes the working folder for the lifetime of the object.
