@@ -46,10 +46,10 @@ void receivingThread(std::string userName, std::shared_ptr<Player> player) {
     Protocol::MessageType type;
     std::vector<uint8_t> payload;
     while (Frame::read(socket, type, payload) == Frame::ReadResult::Ok) {
-        if (player->kicked.load()) {
-            orderly = true;
-            break;
-        }
+        // A kicked player's messages go unread, but the connection stays until its end: ending here made
+        // the world remove the player, and with it the writes not yet sent, the kick's reason among them.
+        // The end comes once the reason is delivered (or the client closes, or the server cuts it).
+        if (player->kicked.load()) continue;
         if (type == Protocol::MessageType::Logout) {
             Log::info(formatString("User '$+' logged out.", userName));
             orderly = true;

@@ -346,8 +346,11 @@ void ServerWorld::onChunkLoaded(std::shared_ptr<Chunk> chunk) {
 void ServerWorld::close() {
     for (const auto& [name, player] : players) {
         player->kicked.store(true);
-        if (const auto& messenger = player->getMessenger())
+        if (const auto& messenger = player->getMessenger()) {
             messenger->sendKickedFromServerMessage("The server is shutting down.");
+            // As for a kick: the connection ends once the message is out.
+            messenger->closeAfterQueuedWrites();
+        }
     }
     LocalWorld::close();
 }

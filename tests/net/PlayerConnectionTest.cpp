@@ -4,7 +4,9 @@
 // connections that go silent or stop reading being ended and freed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "net/ClientLogin.h"
 #include "net/NetMessages.h"
@@ -246,6 +248,44 @@ TEST(PlayerConnectionTest, AKickedPlayerReadsTheReasonAndLeaves) {
     EXPECT_EQ(lines, (std::vector<std::string>{"'bob' joined the game.", "Player 'bob' was kicked from the game.",
                                                "'bob' left the game."}));
     EXPECT_TRUE(log.with("User 'bob' has been disconnected.").empty());
+}
+
+// The reason comes behind what was queued for the player before, all of it, even when the player goes on
+// sending while that is still on its way: the player's messages after the kick must not end the
+// connection before the reason is out.
+TEST(PlayerConnectionTest, AKickedPlayerStillSendingReadsEverythingQueuedAndTheReason) {
+    LoopbackServer server;
+    Client bob(server, "bob");
+    // More than the connection holds while bob reads nothing: the server's writes wait on him.
+    const std::shared_ptr<Messenger> messenger = server.world.getPlayer("bob")->getMessenger();
+    ASSERT_TRUE(messenger);
+    Bytes filler(60000);
+    uint32_t state = 1;
+    for (uint8_t& byte : filler) byte = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+    constexpr int fillers = 200;
+    for (int i = 0; i < fillers; ++i) messenger->sendRaw(Type::ProtocolError, filler.data(), filler.size());
+    ASSERT_TRUE(server.world.kick("bob", "Go away"));
+    ASSERT_TRUE(bob.send(Type::KeepAlive, {}));
+    // Time for the server to take the keep-alive in, as it would at once on a loaded machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    int fillersRead = 0;
+    Bytes reason = server.run([&] {
+        Protocol::MessageType type;
+        Bytes payload;
+        while (Frame::read(bob.socket, type, payload) == Frame::ReadResult::Ok) {
+            if (type == Type::ProtocolError && payload == filler) ++fillersRead;
+            if (type == Type::KickedFromServer) return payload;
+        }
+        return Bytes{0xEE};
+    });
+    EXPECT_EQ(fillersRead, fillers);
+    EXPECT_EQ(std::string(reason.begin(), reason.end()), "Go away");
+    char byte;
+    EXPECT_FALSE(readSocket(bob.socket, &byte, 1));
+    closeSocket(bob.socket);
+    bob.socket = invalidSocket;
+    ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayer("bob") == nullptr; }));
 }
 
 } // namespace player_connection_test
