@@ -49,6 +49,17 @@ struct Client : testutil::LoggedInClient {
     }
 };
 
+// The kick's reason read was "Go away", the server ended the connection after it, and once the client
+// closed too, the player was gone.
+void expectKickedAndGone(LoopbackServer& server, Client& client, const std::string& name, const Bytes& reason) {
+    EXPECT_EQ(std::string(reason.begin(), reason.end()), "Go away");
+    char byte;
+    EXPECT_FALSE(readSocket(client.socket, &byte, 1));
+    closeSocket(client.socket);
+    client.socket = invalidSocket;
+    ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayer(name) == nullptr; }));
+}
+
 Bytes entityPayload(uint64_t id, const Bytes& body) {
     Bytes out(8);
     std::memcpy(out.data(), &id, 8);
@@ -232,12 +243,7 @@ TEST(PlayerConnectionTest, AKickedPlayerReadsTheReasonAndLeaves) {
     EXPECT_FALSE(server.world.kick("nobody", "Go away"));
     ASSERT_TRUE(server.world.kick("bob", "Go away"));
     Bytes reason = bob.next(Type::KickedFromServer);
-    EXPECT_EQ(std::string(reason.begin(), reason.end()), "Go away");
-    char byte;
-    EXPECT_FALSE(readSocket(bob.socket, &byte, 1));
-    closeSocket(bob.socket);
-    bob.socket = invalidSocket;
-    ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayer("bob") == nullptr; }));
+    expectKickedAndGone(server, bob, "bob", reason);
     // After bob's arrival and before his leaving.
     std::vector<std::string> lines;
     for (int i = 0; i < 3; ++i) {
@@ -280,12 +286,7 @@ TEST(PlayerConnectionTest, AKickedPlayerStillSendingReadsEverythingQueuedAndTheR
         return Bytes{0xEE};
     });
     EXPECT_EQ(fillersRead, fillers);
-    EXPECT_EQ(std::string(reason.begin(), reason.end()), "Go away");
-    char byte;
-    EXPECT_FALSE(readSocket(bob.socket, &byte, 1));
-    closeSocket(bob.socket);
-    bob.socket = invalidSocket;
-    ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayer("bob") == nullptr; }));
+    expectKickedAndGone(server, bob, "bob", reason);
 }
 
 } // namespace player_connection_test
