@@ -344,14 +344,8 @@ void ServerWorld::onChunkLoaded(std::shared_ptr<Chunk> chunk) {
 }
 
 void ServerWorld::close() {
-    for (const auto& [name, player] : players) {
-        player->kicked.store(true);
-        if (const auto& messenger = player->getMessenger()) {
-            messenger->sendKickedFromServerMessage("The server is shutting down.");
-            // As for a kick: the connection ends once the message is out.
-            messenger->closeAfterQueuedWrites();
-        }
-    }
+    // Each connection ends once its message is out, as for a kick.
+    for (const auto& [name, player] : players) kickSilently(name, "The server is shutting down.");
     LocalWorld::close();
 }
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "support/TestUtil.h"
@@ -17,13 +16,8 @@ namespace testutil {
 
 class BuildCacheTest : public ::testing::Test {
 protected:
-    explicit BuildCacheTest(std::string variable) : variable(std::move(variable)) {
-        if (const char* value = std::getenv(this->variable.c_str())) saved = value;
-    }
-    ~BuildCacheTest() override {
-        if (saved) setenv(variable.c_str(), saved->c_str(), 1);
-        else unsetenv(variable.c_str());
-    }
+    explicit BuildCacheTest(std::string variable)
+        : variable(std::move(variable)), restored(this->variable.c_str(), std::getenv(this->variable.c_str())) {}
 
     void writeFile(const std::filesystem::path& path, const std::string& text) const {
         testutil::writeFile(path.string(), text);
@@ -66,7 +60,8 @@ protected:
 
 private:
     std::string variable;
-    std::optional<std::string> saved;
+    // The variable as it was, put back when the test ends.
+    ScopedEnv restored;
 };
 
 } // namespace testutil
