@@ -1,5 +1,6 @@
 #include "panels/NuclearReactorController.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "core/ClientServices.h"
@@ -24,12 +25,20 @@ NuclearReactorController::NuclearReactorController(ControllerChannel& channel)
                     switchedOn = on;
                     storedEnergy = energy;
                     cellTemperatures = std::move(temperatures);
-                    inputRules = std::move(rules);
+                    // A data input table's rows are bound to the rules: a list of the same length is
+                    // updated in place.
+                    if (rules.size() == inputRules.size())
+                        std::move(rules.begin(), rules.end(), inputRules.begin());
+                    else
+                        inputRules = std::move(rules);
                 }),
       setSwitch(this, RunsOn::Host,
                 [this](bool on) {
                     if (reactor) reactor->setSwitch(on);
                 }),
+      dataComponent(this,
+                    [this] { return reactor ? reactor->tryGetComponent<DataCableComponent>() : nullptr; },
+                    RemoteDataComponent::switchVerbs),
       cellTemperatures(static_cast<size_t>(nuclear_reactor_controller::gridSize * nuclear_reactor_controller::gridSize),
                        nuclear_reactor_controller::roomTemperature) {}
 

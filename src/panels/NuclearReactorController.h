@@ -9,6 +9,7 @@
 #include <glm/vec2.hpp>
 
 #include "controllers/InventoryController.h"
+#include "controllers/RemoteDataComponent.h"
 #include "machines/components/DataCableComponent.h"
 
 class MNuclearReactor;
@@ -42,6 +43,8 @@ public:
     Operation<void(bool, int32_t, std::vector<int32_t>, std::vector<DataCableComponent::InputRule>)> showState;
     // Index 12 (host): switches the reactor on or off.
     Operation<void(bool)> setSwitch;
+    // Indices 13 to 17 (host): the reactor's data input rules, switching it on and off.
+    RemoteDataComponent dataComponent;
 
 private:
     std::shared_ptr<MNuclearReactor> reactor;

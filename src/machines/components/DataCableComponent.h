@@ -85,3 +85,17 @@ struct SerialCodec<std::vector<DataCableComponent::InputRule>> {
         return DataCableComponent::decodeRules(data, length, rules);
     }
 };
+
+// A rule in a remote call, field after field: the channel byte (a channel
+// past the four does not read), the destination state byte (not 0: true)
+// and the verb.
+template <>
+struct SerialCodec<DataCableComponent::InputRule> {
+    static constexpr size_t minSize = 3;
+    static void encode(std::vector<uint8_t>& out, const DataCableComponent::InputRule& rule) {
+        serializeInto(out, rule.channel, rule.destState, rule.verb);
+    }
+    static size_t decode(const uint8_t* data, size_t length, DataCableComponent::InputRule& rule) {
+        return deserialize(data, length, rule.channel, rule.destState, rule.verb);
+    }
+};
