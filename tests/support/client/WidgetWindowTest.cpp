@@ -1,0 +1,136 @@
+#include "support/client/WidgetWindowTest.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include <SDL_video.h>
+
+#include "core/KelmorvaneClient.h"
+#include "core/Settings.h"
+#include "platform/Sdl.h"
+#include "render/Font.h"
+#include "render/GraphicsContext.h"
+#include "render/GuiPainter.h"
+#include "render/Material.h"
+#include "render/vk/Device.h"
+#include "screens/WidgetDisplay.h"
+// Last: it brings X11's macros. X11 names a type Font, as the engine names
+// its fonts' class: there it is XlibFont.
+#define Font XlibFont
+#include "support/client/ClientWindow.h"
+#undef Font
+
+namespace testutil {
+
+namespace {
+
+// The window system's screen, in pixels.
+constexpr glm::ivec2 screenSize{1024, 768};
+
+} // namespace
+
+// The client loop's window side over the test's graphics context. Its clock
+// stands still: the test steps what needs stepping itself.
+struct WidgetWindowTest::LoopHost : KelmorvaneClient::LoopHost {
+    explicit LoopHost(GraphicsContext& context) : context(context) {}
+    bool pollEvent(SDL_Event& event) override { return sdl::pollEvent(event); }
+    uint64_t getTicks() override { return 0; }
+    void maximizeWindow() override {}
+    void requestScreenshot() override { context.requestScreenshot(); }
+    void drawFrame() override { context.drawFrame(); }
+
+    GraphicsContext& context;
+};
+
+WidgetWindowTest::WidgetWindowTest() = default;
+WidgetWindowTest::~WidgetWindowTest() = default;
+
+void WidgetWindowTest::SetUp() {
+    FrameTest::SetUp();
+    if (HasFatalFailure()) return;
+    settings = Settings();
+    settings.sessionType = "client";
+    ASSERT_EQ(Font::generic.load("generic", progress), "");
+    client = std::make_unique<KelmorvaneClient>();
+    host = std::make_unique<LoopHost>(*context);
+    Display::navPush<WidgetDisplay>();
+    screen = std::static_pointer_cast<WidgetDisplay>(Display::getCurrent());
+    x = std::make_unique<XClient>(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    ASSERT_TRUE(x->isOpen());
+    ASSERT_TRUE(passUntil([&] { return (window = x->findViewableWindow(clientWindowTitle)) != 0; }));
+    // The window as large as the screen and on it, so that the pointer reaches all of it.
+    SDL_SetWindowPosition(context->getWindow(), 0, 0);
+    SDL_SetWindowSize(context->getWindow(), screenSize.x, screenSize.y);
+    ASSERT_TRUE(passUntil([&] {
+        return context->getWindowWidth() == screenSize.x && context->getWindowHeight() == screenSize.y;
+    }));
+}
+
+void WidgetWindowTest::TearDown() {
+    if (context) context->getDevice()->waitIdle();
+    afterPass = nullptr;
+    x.reset();
+    screen.reset();
+    Display::navStack.clear();
+    host.reset();
+    client.reset();
+    settings = Settings();
+    FrameTest::TearDown();
+}
+
+void WidgetWindowTest::show(Widget* root) {
+    screen->setWidget(root);
+}
+
+void WidgetWindowTest::loadMaterials(const std::vector<Material*>& materials) {
+    for (Material* material : materials) material->load(progress);
+}
+
+bool WidgetWindowTest::passUntil(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        client->runPass(*host);
+        if (afterPass) afterPass();
+    }
+    return true;
+}
+
+bool WidgetWindowTest::pointTo(glm::ivec2 at) {
+    x->moveMouse(window, at.x, at.y);
+    glm::ivec2 now(-1, -1);
+    bool there = passUntil([&] {
+        sdl::getMousePosition(now.x, now.y);
+        return now == at;
+    });
+    if (!there) ADD_FAILURE() << "the pointer is at " << now.x << ", " << now.y << ", not " << at.x << ", " << at.y;
+    return there;
+}
+
+bool WidgetWindowTest::clickAt(glm::ivec2 gui, const std::function<bool()>& effect) {
+    const glm::ivec2 at = gui * GuiPainter::PixelScale + glm::ivec2(2, 2);
+    if (!pointTo(at)) return false;
+    // A pass lays the tree out under the pointer before the click.
+    client->runPass(*host);
+    x->click(window, at.x, at.y, Button1);
+    return passUntil(effect);
+}
+
+GuiRecorder WidgetWindowTest::layout() {
+    GuiRecorder recorder;
+    GuiPainter painter(recorder);
+    painter.begin(context->getWindowWidth() / GuiPainter::PixelScale,
+                  context->getWindowHeight() / GuiPainter::PixelScale);
+    screen->drawPartial(painter);
+    return recorder;
+}
+
+std::optional<glm::ivec2> WidgetWindowTest::placeOf(const GuiRecorder& drawn, const Material& material, size_t nth) {
+    for (const GuiRecorder::Rect& rect : drawn.rects)
+        if (rect.material == &material && nth-- == 0) return rect.position + rect.size / 2;
+    return std::nullopt;
+}
+
+} // namespace testutil
+
+#include "support/client/EndX11Macros.h"

@@ -1,0 +1,65 @@
+#pragma once
+// A widget tree in a real window (Xvfb, lavapipe, the validation layer on):
+// a widget screen shows it, and the client's own loop passes take the X
+// pointer events the test sends, as a user's clicks. Where to click is read
+// from the tree as the last pass laid it out.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "support/client/FrameFixture.h"
+#include "support/client/GuiRecorder.h"
+
+class KelmorvaneClient;
+class Material;
+class Widget;
+class WidgetDisplay;
+
+namespace testutil {
+
+class XClient;
+
+class WidgetWindowTest : public FrameTest {
+protected:
+    WidgetWindowTest();
+    ~WidgetWindowTest() override;
+    // The window covers the screen; the generic font is loaded.
+    void SetUp() override;
+    void TearDown() override;
+
+    // The widget screen shows the tree, which it then owns.
+    void show(Widget* root);
+    // Loads materials the tree draws, for their sizes and looks.
+    void loadMaterials(const std::vector<Material*>& materials);
+    // Passes of the client's loop, each followed by afterPass, until the
+    // condition holds; false after a minute.
+    bool passUntil(const std::function<bool()>& condition);
+    // The pointer to the middle of the GUI pixel and a click of the left
+    // button there; passes until the effect shows (false after a minute).
+    bool clickAt(glm::ivec2 gui, const std::function<bool()>& effect);
+    // The screen's tree drawn as the last pass laid it out.
+    GuiRecorder layout();
+    // The middle of the nth place (from 0, in drawing order) the material was drawn.
+    static std::optional<glm::ivec2> placeOf(const GuiRecorder& drawn, const Material& material, size_t nth = 0);
+
+    // Run after every pass: what the world's step would do (panels' pushes).
+    std::function<void()> afterPass;
+    std::shared_ptr<WidgetDisplay> screen;
+
+private:
+    bool pointTo(glm::ivec2 at);
+
+    struct LoopHost;
+    std::unique_ptr<KelmorvaneClient> client;
+    std::unique_ptr<LoopHost> host;
+    std::unique_ptr<XClient> x;
+    unsigned long window = 0;
+    // Counted by the loads' GPU commands, which run in later frames.
+    std::atomic<uint32_t> progress{0};
+};
+
+} // namespace testutil
