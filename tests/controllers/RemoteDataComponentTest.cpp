@@ -153,6 +153,8 @@ TEST_P(RemoteDataComponentTest, ARuleAddedByTheClientReachesTheMachineAndItsSave
     EXPECT_EQ(scene.rules(), added);
     scene.step();
     EXPECT_EQ(scene.shown().getInputRules(), added);
+    // The client's rules, to which a data input table's rows are bound, stay where they are while their number does.
+    const Rule* shownFirst = &scene.shown().getInputRules()[0];
 
     // Edited in place: the state, the channel and the verb of rule 0.
     ASSERT_TRUE(scene.answered(data.setRuleDestState(0, true)));
@@ -160,6 +162,9 @@ TEST_P(RemoteDataComponentTest, ARuleAddedByTheClientReachesTheMachineAndItsSave
     ASSERT_TRUE(scene.answered(data.setRuleVerb(0, "TurnOn")));
     const std::vector<Rule> edited = {{Channel::Channel3, true, "TurnOn"}, {Channel::Channel1, true, "TurnOn"}};
     EXPECT_EQ(scene.rules(), edited);
+    scene.step();
+    EXPECT_EQ(scene.shown().getInputRules(), edited);
+    EXPECT_EQ(&scene.shown().getInputRules()[0], shownFirst);
 
     // Saved as the world saves a machine, and read into a new reactor.
     Bytes saved;
