@@ -27,6 +27,7 @@
 #include "gui/VerticalSeparator.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/ColorSelector.h"
+#include "gui/widgets/Explorer.h"
 #include "gui/widgets/IconLabel.h"
 #include "gui/widgets/IconText.h"
 #include "gui/widgets/ItemSlot.h"
@@ -47,12 +48,6 @@ namespace inventory_screen {
 Widget* emptyPanel() {
     return new Panel(glm::ivec2(0, 0), glm::vec4(0.0f));
 }
-
-// What the construction panel's search remembers.
-struct ConstructPanelState {
-    std::string query;
-    int scroll = 0;
-};
 
 Widget* mainTabList(InventoryController& controller) {
     InventoryController* c = &controller;
@@ -199,16 +194,12 @@ Widget* InventoryScreen::createConstructionPanel(InventoryController& controller
         const std::shared_ptr<Material>& tableIcon = blockRegistry.getBlockByName("main:constructTable").getIcon();
         if (tableIcon) icon = tableIcon.get();
     }
-    auto state = RuntimeStateCache::get<inventory_screen::ConstructPanelState>("/inventory/construct-panel");
     InventoryController* c = &controller;
-    auto* recipes = new Builder<std::string>(state->query, [c, state](std::string query) -> Widget* {
-        std::vector<Widget*> views;
-        for (ItemRecipe* recipe : itemRecipeRegistry.search(c->getRecipeLevel(), query))
-            views.push_back(createRecipeView(*c, *recipe));
-        return new ScrollPanel(state->scroll, 1, new Column(views));
-    });
-    return new Column(new IconText(*icon, title, glm::vec4(1.0f)), new SearchBar(state->query),
-                      Layout::WithProportion<1>{}, recipes);
+    auto* recipes = new Explorer<ItemRecipe*>(
+        "/inventory/construct-panel",
+        [c](const std::string& query) { return itemRecipeRegistry.search(c->getRecipeLevel(), query); },
+        [c](ItemRecipe* const& recipe) { return createRecipeView(*c, *recipe); });
+    return new Column(new IconText(*icon, title, glm::vec4(1.0f)), Layout::WithProportion<1>{}, recipes);
 }
 
 Widget* InventoryScreen::createRecipeView(InventoryController& controller, const ItemRecipe& recipe) {

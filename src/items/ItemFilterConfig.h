@@ -14,6 +14,10 @@ enum class FilterType : uint8_t {
     AllExcept = 2, // "Extract all items except:"
 };
 
+// One byte on the wire; every byte decodes, so a reader checks the range.
+template<>
+struct SerialCodec<FilterType> : EnumSerialCodec<FilterType, uint8_t> {};
+
 struct ItemFilterConfig {
     FilterType type = FilterType::All;
     std::vector<ItemStack> stacks;

@@ -31,7 +31,7 @@
 #include "support/ControllerLink.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackServer.h"
-#include "support/SocketControllerLink.h"
+#include "support/SocketLink.h"
 #include "support/TestItems.h"
 
 namespace inventory_controller_test {
@@ -225,7 +225,7 @@ TEST_P(SlotOperations, HostCarriesOutEveryClickAndTheClientMirrorsIt) {
 
 TEST(InventoryControllerTest, SlotOperationsOverARealConnectionToAServer) {
     kinds();
-    testutil::SocketControllerLink link;
+    testutil::SocketLink link;
     ASSERT_NE(link.host, nullptr);
     Player& host = *link.host;
     for (const SlotCase& c : slotCases()) {

@@ -19,7 +19,7 @@
 #include "machines/components/DataCableComponent.h"
 #include "panels/NuclearReactorController.h"
 #include "support/ControllerLink.h"
-#include "support/SocketControllerLink.h"
+#include "support/SocketLink.h"
 
 // A rule in a failure message: channel, state and verb.
 inline void PrintTo(const DataCableComponent::InputRule& rule, std::ostream* out) {
@@ -61,7 +61,7 @@ class Scene {
 public:
     explicit Scene(bool overServer) {
         if (overServer)
-            socket = std::make_unique<testutil::SocketControllerLink>();
+            socket = std::make_unique<testutil::SocketLink>();
         else
             single = std::make_unique<testutil::ControllerLink>(false);
         LocalWorld& world = socket ? static_cast<LocalWorld&>(socket->server.world) : single->hostWorld();
@@ -124,7 +124,7 @@ public:
     }
 
     std::unique_ptr<testutil::ControllerLink> single;
-    std::unique_ptr<testutil::SocketControllerLink> socket;
+    std::unique_ptr<testutil::SocketLink> socket;
     std::shared_ptr<MNuclearReactor> reactor;
 };
 

@@ -37,6 +37,7 @@
 #include "screens/WorldDisplay.h"
 #include "support/EntityFixtures.h"
 #include "support/PlayerFixtures.h"
+#include "support/client/ContextLoopHost.h"
 #include "support/client/FrameFixture.h"
 #include "support/client/GuiRecorder.h"
 // Last: it brings X11's macros. X11 names a type Font, as the engine names
@@ -47,21 +48,7 @@
 
 namespace inventory_window_test {
 
-// The client loop's window side over the test's graphics context. Its clock
-// stands still: the test steps the world itself (the panels' pushes), as the
-// world's own steps would need a world file.
-class ContextLoopHost : public KelmorvaneClient::LoopHost {
-public:
-    explicit ContextLoopHost(GraphicsContext& context) : context(context) {}
-    bool pollEvent(SDL_Event& event) override { return sdl::pollEvent(event); }
-    uint64_t getTicks() override { return 0; }
-    void maximizeWindow() override {}
-    void requestScreenshot() override { context.requestScreenshot(); }
-    void drawFrame() override { context.drawFrame(); }
-
-private:
-    GraphicsContext& context;
-};
+using testutil::ContextLoopHost;
 
 class InventoryWindowTest : public testutil::FrameTest {
 protected:

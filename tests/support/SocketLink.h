@@ -1,6 +1,6 @@
 #pragma once
-// A player's panels over a real socket: a client's remote world logged in
-// as "alice" to a loopback server. The test's thread is both the server's
+// A client's remote world logged in to a loopback server over a real
+// socket, as the player "alice". The test's thread is both the server's
 // main thread and the client's world thread.
 #include <chrono>
 #include <functional>
@@ -16,19 +16,22 @@
 #include "entities/EntityRegistry.h"
 #include "entities/Player.h"
 #include "net/ClientLogin.h"
+#include "net/Messenger.h"
 #include "net/PasswordAuthenticator.h"
 #include "net/RemoteWorld.h"
 #include "support/LoopbackServer.h"
+#include "support/PlayerFixtures.h"
 
 namespace testutil {
 
-struct SocketControllerLink {
+struct SocketLink {
     LoopbackServer server;
     std::shared_ptr<RemoteWorld> client;
     std::shared_ptr<Player> host;
     int marks = 0;
 
-    SocketControllerLink() {
+    SocketLink() {
+        playerItems();
         entityRegistry.registerAllEntities();
         server.addUser("alice", "pw", false);
         LoginOutcome outcome = server.run([&] {
@@ -39,7 +42,7 @@ struct SocketControllerLink {
         client = std::make_shared<RemoteWorld>(outcome.connection);
         host = server.world.getPlayer("alice");
     }
-    ~SocketControllerLink() {
+    ~SocketLink() {
         client->beginClosing();
         client->close();
         // The server ends the connection once it has the log-out.
@@ -47,8 +50,8 @@ struct SocketControllerLink {
         host.reset();
         client.reset();
     }
-    SocketControllerLink(const SocketControllerLink&) = delete;
-    SocketControllerLink& operator=(const SocketControllerLink&) = delete;
+    SocketLink(const SocketLink&) = delete;
+    SocketLink& operator=(const SocketLink&) = delete;
 
     Player& shown() { return *client->getOurPlayer(); }
     InventoryController* hostPanel() {
