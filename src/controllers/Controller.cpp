@@ -16,7 +16,7 @@ Controller::Controller(ControllerChannel& channel)
       world(channel.getPlayer().getWorld()) {
     saveConfigOp = std::make_unique<Operation<ItemStack(RGBABytes)>>(this, RunsOn::Host, [this](RGBABytes color) {
         ItemStack& cursor = player.getCursorStack();
-        if (!machine) return cursor;
+        if (!machine || isMachineGone()) return cursor;
         MachineConfig config;
         machine->saveConfig(config);
         if (auto* chip = cursor.getItemAs<MemoryChip>()) chip->save(cursor, config, color);
@@ -29,7 +29,7 @@ Controller::Controller(ControllerChannel& channel)
             Sound::itemClick.play();
             return false;
         }
-        if (!machine) return false;
+        if (!machine || isMachineGone()) return false;
         return machine->loadConfig(chip->getConfig(cursor));
     });
 }
@@ -38,6 +38,10 @@ Controller::~Controller() = default;
 
 Controller::RunsOn Controller::getRunsOnPolicy() const {
     return world.isLocal() ? RunsOn::Host : RunsOn::Client;
+}
+
+bool Controller::isMachineGone() const {
+    return machine && machine->isDetached();
 }
 
 void Controller::update() {

@@ -93,6 +93,9 @@ public:
     RunsOn getRunsOnPolicy() const;
     bool isCloseRequested() const { return closeRequested; }
     const std::shared_ptr<Machine>& getMachine() const { return machine; }
+    // A machine was bound and has since left the world (broken or replaced):
+    // no operation may reach it any more.
+    bool isMachineGone() const;
     size_t getOperationCount() const { return operations.size(); }
     size_t getPendingCount() const { return pending.size(); }
 

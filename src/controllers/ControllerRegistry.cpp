@@ -2,6 +2,10 @@
 
 #include "controllers/InventoryController.h"
 #include "controllers/MapController.h"
+#include "panels/AccumulatorController.h"
+#include "panels/BarrelController.h"
+#include "panels/CombustionGeneratorController.h"
+#include "panels/CrateController.h"
 #include "panels/NuclearReactorController.h"
 
 ControllerRegistry controllerRegistry;
@@ -9,6 +13,10 @@ ControllerRegistry controllerRegistry;
 void ControllerRegistry::registerAllControllers() {
     registerClass<InventoryController>("main:PlayerInventoryController");
     registerClass<InventoryController>("main:ConstructionTableController", ItemRecipe::Level::ConstructionTable);
+    registerClass<CrateController>("main:CrateController");
+    registerClass<BarrelController>("main:BarrelController");
+    registerClass<AccumulatorController>("main:AccumulatorController");
+    registerClass<CombustionGeneratorController>("main:CombustionGeneratorController");
     registerClass<MapController>("main:MapController");
     registerClass<NuclearReactorController>("main:NuclearReactorController");
 }

@@ -23,6 +23,7 @@ constexpr const char* trashGroup = "player.trash";
 constexpr const char* equipmentGroup = "player.equipment";
 constexpr const char* inventoryGroup = "player.inventory";
 constexpr const char* bagPrefix = "player.bag";
+constexpr const char* machinePrefix = "machine.";
 // What a host may make a client hold: more groups or slots than any panel
 // binds are refused.
 constexpr size_t maxGroups = 64;
@@ -143,6 +144,9 @@ void InventoryController::dropBagBinding(int equipmentSlot) {
 ItemStore* InventoryController::storeOf(const std::string& group) {
     auto found = boundStores.find(group);
     if (found == boundStores.end() || !found->second.store) return nullptr;
+    // A removed machine dropped its stacks into the world: its stores are
+    // no longer there to take from or put into.
+    if (isMachineGone() && group.rfind(machinePrefix, 0) == 0) return nullptr;
     BoundStore& bound = found->second;
     if (bound.bagSlot < 0) return bound.store;
     // A bag's store lives in the state of the stack worn in its slot: once

@@ -12,7 +12,15 @@
 #include "gui/Panel.h"
 #include "gui/ToolTip.h"
 #include "gui/Row.h"
+#include "gui/panels/AccumulatorPanel.h"
+#include "gui/panels/BarrelPanel.h"
+#include "gui/panels/CombustionGeneratorPanel.h"
+#include "gui/panels/CratePanel.h"
 #include "gui/widgets/TemperatureItemSlot.h"
+#include "panels/AccumulatorController.h"
+#include "panels/BarrelController.h"
+#include "panels/CombustionGeneratorController.h"
+#include "panels/CrateController.h"
 #include "panels/NuclearReactorController.h"
 
 namespace controller_views {
@@ -45,6 +53,10 @@ void ControllerViews::registerAll() {
         auto& inventory = static_cast<InventoryController&>(controller);
         return InventoryScreen::build(inventory, InventoryScreen::createConstructionPanel(inventory));
     });
+    registerPanel<CrateController>(CratePanel::build);
+    registerPanel<BarrelController>(BarrelPanel::build);
+    registerPanel<AccumulatorController>(AccumulatorPanel::build);
+    registerPanel<CombustionGeneratorController>(CombustionGeneratorPanel::build);
     registerView(typeid(NuclearReactorController), [](Controller& controller) {
         auto& reactor = static_cast<NuclearReactorController&>(controller);
         return InventoryScreen::build(reactor, controller_views::reactorChamberView(reactor));
@@ -53,6 +65,10 @@ void ControllerViews::registerAll() {
 
 void ControllerViews::registerView(std::type_index controllerClass, Build build) {
     controller_views::controllerViewTable()[controllerClass] = std::move(build);
+}
+
+Widget* ControllerViews::buildInventoryScreen(InventoryController& controller, Widget* rightPanel) {
+    return InventoryScreen::build(controller, rightPanel);
 }
 
 Widget* ControllerViews::build(Controller& controller) {

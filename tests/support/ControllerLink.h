@@ -106,6 +106,16 @@ struct ControllerLink {
         return *shownPanel();
     }
     std::vector<NetMessage> takeHostSent() { return std::exchange(hostSent, {}); }
+    // The arguments of the remote calls of that operation the host sent
+    // since the last take (every message sent is taken).
+    std::vector<std::vector<uint8_t>> takeHostCalls(uint8_t index) {
+        std::vector<std::vector<uint8_t>> calls;
+        // A call: channel, index, stamp (2 bytes) and call id (8 bytes), then its arguments.
+        for (const NetMessage& m : takeHostSent())
+            if (m.type == Protocol::MessageType::RemoteCall && m.payload.size() >= 12 && m.payload[1] == index)
+                calls.emplace_back(m.payload.begin() + 12, m.payload.end());
+        return calls;
+    }
 };
 
 } // namespace testutil

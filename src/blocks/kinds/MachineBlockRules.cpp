@@ -3,6 +3,8 @@
 #include "World/LocalWorld.h"
 #include "controllers/ControllerRegistry.h"
 #include "controllers/InventoryController.h"
+#include "core/Format.h"
+#include "core/Log.h"
 #include "entities/Player.h"
 #include "items/IWorldActor.h"
 
@@ -41,8 +43,12 @@ void MachineBlockRules::openPanel(LocalWorld& world, Player& player, Block::Posi
                                   const std::string& controllerId, const std::string& milestoneId,
                                   int achievementIndex) {
     if (!milestoneId.empty()) player.achieve(milestoneId, achievementIndex);
-    // A kind whose panel is not built yet opens nothing.
-    if (!controllerRegistry.isRegistered(controllerId)) return;
+    // A panel id without a controller is a fault of the build: the click opens nothing.
+    if (!controllerRegistry.isRegistered(controllerId)) {
+        Log::error(formatString("The machine block at $+ names the panel \"$+\", which no controller is registered under.",
+                                position, controllerId));
+        return;
+    }
     player.connectController<InventoryController>(controllerId, world.getMachine(position));
 }
 

@@ -1,0 +1,21 @@
+#include "gui/panels/AccumulatorPanel.h"
+
+#include "gui/Center.h"
+#include "gui/Color.h"
+#include "gui/Column.h"
+#include "gui/Deck.h"
+#include "gui/panels/PanelParts.h"
+#include "gui/widgets/BatteryView.h"
+#include "gui/widgets/DownArrow.h"
+#include "machines/MAccumulator.h"
+#include "panels/AccumulatorController.h"
+
+Widget* AccumulatorPanel::build(AccumulatorController& controller) {
+    // 1000 J a pixel: a gauge 100 pixels high.
+    auto* gauge = new BatteryView(controller.getEnergy(), MAccumulator::capacity, 1000, 12);
+    return new Column(new Center(PanelParts::title("main:accumulator", "Accumulator")), Layout::WithProportion<1>{},
+                      new Center(new Deck<Column, Center>(
+                          PanelParts::slot(controller, "machine.supply", 0, Color::inputHighlight, "Supply"),
+                          new DownArrow(), gauge, new DownArrow(),
+                          PanelParts::slot(controller, "machine.drain", 0, Color::inputHighlight, "Drain"))));
+}

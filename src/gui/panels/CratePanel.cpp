@@ -1,0 +1,19 @@
+#include "gui/panels/CratePanel.h"
+
+#include <vector>
+
+#include "gui/Center.h"
+#include "gui/Column.h"
+#include "gui/InventoryScreen.h"
+#include "gui/Row.h"
+#include "gui/panels/PanelParts.h"
+#include "panels/CrateController.h"
+
+Widget* CratePanel::build(CrateController& controller) {
+    std::vector<Widget*> slotColumns;
+    for (int c = 0; c < columns; ++c)
+        slotColumns.push_back(
+            InventoryScreen::makeItemSlotColumn(controller, "machine.items", c * slotsPerColumn, slotsPerColumn, ""));
+    return new Column(new Center(PanelParts::title("main:crate", "Crate")), Layout::WithProportion<1>{},
+                      new Row(slotColumns));
+}
