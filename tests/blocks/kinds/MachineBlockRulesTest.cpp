@@ -3,6 +3,10 @@
 // achievement instead of turning the block; the machine each block makes.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "World/Belt.h"
 #include "blocks/kinds/Accumulator.h"
 #include "blocks/kinds/Barrel.h"
@@ -37,6 +41,8 @@
 #include "blocks/kinds/SteamGenerator.h"
 #include "blocks/kinds/Substation.h"
 #include "blocks/kinds/UraniumRefinery.h"
+#include "controllers/ControllerChannel.h"
+#include "controllers/ControllerRegistry.h"
 #include "core/Sound.h"
 #include "entities/Player.h"
 #include "items/ItemRegistry.h"
@@ -50,6 +56,7 @@
 #include "machines/MSolarPanel.h"
 #include "machines/Machine.h"
 #include "machines/components/ElectricComponent.h"
+#include "support/LogCapture.h"
 #include "support/StructureWorld.h"
 #include "support/TestItems.h"
 
@@ -294,6 +301,65 @@ TEST_F(MachineBlockRulesTest, ScrewdriverAndHandOff) {
             EXPECT_EQ(total, 0u) << c.block;
         }
     }
+}
+
+// Every panel id a machine block names has its controller: a right click
+// with an empty hand opens it. The panels not built yet are listed; a
+// click on their blocks logs the id at error level and opens nothing.
+TEST_F(MachineBlockRulesTest, EveryPanelIdAMachineBlockNamesIsRegistered) {
+    // Each panel built removes its id here; once all exist the list is empty.
+    const std::set<std::string> panelsToCome = {
+        "main:IronPotController",          "main:StonePotController",
+        "main:GrindingBowlController",     "main:PumpController",
+        "main:SteamGeneratorController",   "main:ChemicalReactorController",
+        "main:EngineeringTableController", "main:OilRefineryController",
+        "main:ItemProcessorController:main:macerator",
+        "main:ItemProcessorController:main:electricFurnace",
+        "main:ItemExtractorController",    "main:MiningRigController",
+        "main:BeltJunctionController",     "main:UraniumRefineryController",
+        "main:SubstationController",       "main:QuartzClockController",
+        "main:LogicBoxController",         "main:CompostBinController",
+    };
+    testutil::LogCapture log;
+    controllerRegistry.registerAllControllers();
+    std::vector<std::string> machineBlocks;
+    blockRegistry.forEachBlock([&](Block& b) {
+        if (dynamic_cast<IMachineBlock*>(&b)) machineBlocks.push_back(b.getName());
+    });
+    std::vector<std::string> table = names;
+    table.insert(table.end(), machineBlocks.begin(), machineBlocks.end());
+    world = std::make_unique<StructureWorld>(table);
+    player = std::make_shared<Player>(*world, "main:player", 1, "tester");
+    const std::string unregistered = "which no controller is registered under";
+    std::set<std::string> named;
+    int opened = 0;
+    for (size_t i = 0; i < machineBlocks.size(); ++i) {
+        const std::string& name = machineBlocks[i];
+        const Position at(static_cast<int>(4 * i), 0, 0);
+        world->put(at, name);
+        const size_t errorsBefore = log.with(unregistered).size();
+        block(name).onInteract(*world, *player, at, Side::Top, RGBABytes{});
+        std::vector<std::string> errors = log.with(unregistered);
+        if (player->getControllerChannel(0)->getController()) {
+            ++opened;
+            EXPECT_EQ(errors.size(), errorsBefore) << name;
+        }
+        for (size_t e = errorsBefore; e < errors.size(); ++e) {
+            // The id stands in quotes.
+            size_t open = errors[e].find('"'), close = errors[e].find('"', open + 1);
+            ASSERT_NE(close, std::string::npos) << errors[e];
+            std::string id = errors[e].substr(open + 1, close - open - 1);
+            named.insert(id);
+            EXPECT_TRUE(panelsToCome.contains(id)) << name << " names " << id << ", which has no controller";
+        }
+        player->detachAllControllers();
+    }
+    EXPECT_GE(opened, 5) << "the crate, barrels, accumulator, generator and reactor open theirs";
+    for (const std::string& id : panelsToCome) {
+        EXPECT_FALSE(controllerRegistry.isRegistered(id)) << id << " is built: take it off the list";
+        EXPECT_TRUE(named.contains(id)) << id << " is named by no machine block";
+    }
+    controllerRegistry.shutdown();
 }
 
 // A lamp starts white and dark; a screwdriver steps its colour 1 to 7 and
