@@ -14,6 +14,8 @@
 #include "World/ChunkHandle.h"
 #include "World/WorldView.h"
 #include "blocks/Block.h"
+#include "blocks/BlockRegistry.h"
+#include "blocks/kinds/MultiBlock.h"
 #include "core/Async.h"
 #include "support/ChunkWait.h"
 #include "support/LogCapture.h"
@@ -297,6 +299,86 @@ TEST_F(ScriptedWorldTest, WhenAWorldIsDone) {
     EXPECT_TRUE(world->isDone());
     EXPECT_EQ(world->getNumAgents(), 0u);
     EXPECT_EQ(world->getFatalError(), "");
+}
+
+// A placement asks the block as a player's does, the block resting on the
+// cell below and the agent facing its way: a multi-block controller is
+// placed where its whole structure stands, bound to it; one without its
+// structure, or a flower on stone, is refused and ends its script, the world
+// going on.
+TEST_F(ScriptedWorldTest, PlacementsAskTheBlockAsAPlayersDo) {
+    const auto& substation = dynamic_cast<const MultiBlock&>(blockRegistry.getBlockByName("main:substation"));
+    std::string structure;
+    for (const MultiBlock::Structure::Element& e : substation.getStructure().getElements())
+        structure += formatString("place_block($+, $+, $+, '$+')\n", e.x, e.y, e.z, e.blockId);
+    agent("root", "spawn_agent('built', 0, 0, 0, {}) spawn_agent('bare', 20, 0, 0, {})\n"
+                  "spawn_agent('facing', 40, 0, 0, {})");
+    agent("built", structure + "place_block(0, 0, 0, 'main:substation') place_block(0, -2, 0, 'main:planks')");
+    agent("bare", "place_block(0, 0, 0, 'main:substation') place_block(0, -2, 0, 'main:planks')");
+    agent("facing", "turn_right(1) place_block(0, 0, 0, 'main:planksStairs') place_block(1, 0, 0, 'main:torch')\n"
+                    "place_block(2, 0, -3, 'main:tulip') place_block(3, 0, 0, 'main:planks')");
+    open("root", {0, 20, 4});
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(world->getFatalError(), "");
+
+    EXPECT_EQ(blockAt({0, 20, 4}), "main:substation");
+    EXPECT_EQ(world->getBlockMeta({0, 20, 4}).value_or(255) & 3, 0) << "its structure stands in orientation 0";
+    EXPECT_NE(world->getMachine({0, 20, 4}), nullptr);
+    EXPECT_EQ(blockAt({0, 18, 4}), "main:planks") << "the script went on";
+
+    EXPECT_EQ(log.with("place_block: 'main:substation' cannot be placed at (20, 20, 4)").size(), 1u);
+    EXPECT_EQ(blockAt({20, 20, 4}), "main:air");
+    EXPECT_EQ(world->getMachine({20, 20, 4}), nullptr);
+    EXPECT_EQ(blockAt({20, 18, 4}), "main:air") << "the refusal ended the script";
+
+    EXPECT_EQ(blockAt({40, 20, 4}), "main:planksStairs");
+    EXPECT_EQ(world->getBlockMeta({40, 20, 4}), Side::East.asNumber()) << "stairs take the agent's facing";
+    EXPECT_EQ(blockAt({41, 20, 4}), "main:torch");
+    EXPECT_EQ(world->getBlockMeta({41, 20, 4}), Side::Bottom.asNumber()) << "a torch stands on the cell below";
+    EXPECT_EQ(log.with("place_block: 'main:tulip' cannot be placed at (42, 20, 1)").size(), 1u);
+    EXPECT_EQ(blockAt({42, 20, 1}), "main:air");
+    EXPECT_EQ(blockAt({43, 20, 4}), "main:air");
+    EXPECT_EQ(log.with("Agent script error: ").size(), 2u);
+}
+
+// Exactly 256 agents are alive when the 257th is refused: its spawner can
+// catch the error and go on, and the 256 all finish.
+TEST_F(ScriptedWorldTest, AtMost256AgentsAreAliveAtOnce) {
+    agent("crowd", "local n, refusal = 0\n"
+                   "while not refusal do\n"
+                   "  local ok, message = pcall(spawn_agent, 'waiter', 0, 0, 0, {})\n"
+                   "  if ok then n = n + 1 else refusal = message end\n"
+                   "end\n"
+                   "place_block(0, 0, 1, 'main:planks')\n"
+                   "error('spawned ' .. n .. ', then ' .. refusal, 0)");
+    agent("waiter", "place_block(0, 0, 1, 'main:sand')");
+    open("crowd", {0, 0, 4});
+    world->allowAll = false;
+    world->update();
+    EXPECT_EQ(world->getNumAgents(), 256u) << "the crowd and its waiters wait for their chunks";
+    world->allowEverything();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(world->getFatalError(), "");
+    EXPECT_EQ(log.with("Agent script error: spawned 255, then spawn_agent: more than 256 agents at once").size(), 1u);
+    EXPECT_EQ(log.with("Agent script error: ").size(), 1u) << "every waiter finished";
+    EXPECT_EQ(log.with("Spawned agent waiter").size(), 255u);
+}
+
+// An agent's engine has a cap lowered to 16 MiB, and the cap binds the
+// script's own allocations: one past the cap fails though it would fit in
+// the reserve the engine keeps above it for its own work.
+TEST_F(ScriptedWorldTest, AnAgentsLoweredCapBindsItsScript) {
+    // string.rep holds its result twice while it builds it.
+    agent("greedy", "local s = string.rep('x', 7 << 20) s = nil collectgarbage()\n"
+                    "place_block(0, 0, 0, 'main:planks')\n"
+                    "local t = string.rep('x', (8 << 20) + (1 << 18))\n"
+                    "place_block(1, 0, 0, 'main:planks')");
+    open("greedy", {0, 0, 4});
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(world->getFatalError(), "");
+    EXPECT_EQ(log.with("/scripts/agents/greedy.lua: the script ran past its memory cap of 16 MiB").size(), 1u);
+    EXPECT_EQ(blockAt({0, 0, 4}), "main:planks") << "14 MiB fit";
+    EXPECT_EQ(blockAt({1, 0, 4}), "main:air");
 }
 
 } // namespace scriptedworldtest
