@@ -90,8 +90,15 @@ protected:
     // A new flat world (stone at z = 0, air above) run by the agent `first`.
     void open(const std::string& first, const Position& start) {
         static int worlds = 0;
-        std::string path = dir.file("w" + std::to_string(++worlds) + ".kelmorvane");
+        path = dir.file("w" + std::to_string(++worlds) + ".kelmorvane");
         ASSERT_EQ(testutil::toolWorld(dir.path(), path, {"main:flat", "main:stone*1", "main:air"}), 0);
+        world = std::make_unique<GatedWorld>(path, dir.file("scripts"), first, start);
+        ASSERT_EQ(world->getFatalError(), "");
+    }
+    // Closes the world and opens its file again, run by the agent `first`.
+    void reopen(const std::string& first, const Position& start) {
+        testutil::closeAndPurge(*world);
+        world.reset();
         world = std::make_unique<GatedWorld>(path, dir.file("scripts"), first, start);
         ASSERT_EQ(world->getFatalError(), "");
     }
@@ -117,6 +124,7 @@ protected:
     testutil::ScopedBlockNames blocks{{}};
     std::unique_ptr<GatedWorld> world;
     std::unique_ptr<WorldView> view;
+    std::string path; // of the world opened last
 };
 
 // Each case is an agent started facing North at its own place; it moves and
@@ -339,6 +347,35 @@ TEST_F(ScriptedWorldTest, PlacementsAskTheBlockAsAPlayersDo) {
     EXPECT_EQ(blockAt({42, 20, 1}), "main:air");
     EXPECT_EQ(blockAt({43, 20, 4}), "main:air");
     EXPECT_EQ(log.with("Agent script error: ").size(), 2u);
+}
+
+// A controller waits for every chunk its structure reaches, not only those
+// around its cell: the substation's casing reaches two blocks above it, into
+// the chunk above.
+TEST_F(ScriptedWorldTest, AControllerWaitsForEveryChunkOfItsStructure) {
+    const auto& substation = dynamic_cast<const MultiBlock&>(blockRegistry.getBlockByName("main:substation"));
+    std::string structure;
+    for (const MultiBlock::Structure::Element& e : substation.getStructure().getElements())
+        structure += formatString("place_block($+, $+, $+, '$+')\n", e.x, e.y, e.z, e.blockId);
+    agent("structure", structure);
+    agent("controller", "place_block(0, 0, 0, 'main:substation')");
+    open("structure", {0, 20, 14});
+    ASSERT_TRUE(runToEnd());
+    reopen("controller", {0, 20, 14});
+    world->allowAll = false;
+    world->allow({-16, 16, 0});
+    world->allow({0, 16, 0});
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!world->heldCorners.count({-16, 16, 16}) && !world->isDone() && std::chrono::steady_clock::now() < until)
+        world->update();
+    ASSERT_TRUE(world->heldCorners.count({-16, 16, 16}));
+    for (int k = 0; k < 5; ++k) world->update();
+    EXPECT_EQ(world->getNumAgents(), 1u) << "still waiting";
+    world->allowEverything();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(log.with("Agent script error").empty()) << log.with("Agent script error")[0];
+    EXPECT_EQ(blockAt({0, 20, 14}), "main:substation");
+    EXPECT_NE(world->getMachine({0, 20, 14}), nullptr);
 }
 
 // Exactly 256 agents are alive when the 257th is refused: its spawner can
