@@ -8,8 +8,9 @@
 
 #include "scripting/ScriptEngine.h"
 
-// The matcher follows Lua 5.4's string library step for step, so that
-// scripts see the same results and errors. Lua errors leave these functions
+// The matcher follows Lua 5.4's string library (lstrlib.c, Copyright (C)
+// 1994-2022 Lua.org, PUC-Rio, MIT licence) step for step, so that scripts
+// see the same results and errors. Lua errors leave these functions
 // with a long jump: no object with a destructor may live in their frames.
 
 namespace {
