@@ -15,6 +15,7 @@
 #include "core/AssetManager.h"
 #include "core/Log.h"
 #include "core/Side.h"
+#include "scripting/CountedPatterns.h"
 
 namespace {
 namespace scriptengine {
@@ -77,6 +78,32 @@ int textOnlyLoad(lua_State* L) {
     lua_insert(L, 1);
     lua_call(L, passed, LUA_MULTRET);
     return lua_gettop(L);
+}
+
+// The text of the error value at index 1 as Lua's standalone interpreter
+// shows one that is no string: its __tostring, else a description.
+int errorText(lua_State* L) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) return 1;
+    lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+    return 1;
+}
+
+// Lua's setmetatable, refusing a metatable with a finalizer: Lua runs
+// finalizers with its debug hooks off, where no instruction budget can end
+// them, and every one left when the engine closes. A __gc added to the
+// metatable afterwards makes no finalizer, as in Lua.
+int setMetatable(lua_State* L) {
+    const int type = lua_type(L, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_argexpected(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table");
+    if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL) return luaL_error(L, "cannot change a protected metatable");
+    if (type == LUA_TTABLE) {
+        lua_pushliteral(L, "__gc");
+        if (lua_rawget(L, 2) != LUA_TNIL) return luaL_argerror(L, 2, "scripts cannot have finalizers (__gc)");
+    }
+    lua_settop(L, 2);
+    lua_setmetatable(L, 1);
+    return 1;
 }
 
 // Text script files compiled in this process, by path: their text and the
@@ -152,6 +179,10 @@ ScriptEngine::ScriptEngine() {
         luaL_requiref(state, name, opener, 1);
         lua_pop(state, 1);
     }
+    lua_register(state, "setmetatable", scriptengine::setMetatable);
+    lua_getglobal(state, "string");
+    installCountedPatterns(state);
+    lua_pop(state, 1);
 
     push(0);
     setGlobal("TRANSPARENT");
@@ -223,25 +254,45 @@ void* ScriptEngine::allocate(void* userData, void* block, size_t oldSize, size_t
 
 void ScriptEngine::countInstructions(lua_State* L, lua_Debug*) {
     using namespace scriptengine;
-    void* userData = nullptr;
-    lua_getallocf(L, &userData);
-    Limits& limits = *static_cast<Limits*>(userData);
+    Limits& limits = limitsOf(L);
+    // Every instruction once memory has spent the budget (count 1), else
+    // the instructions since the last call.
+    if (!limits.budgetSpent && limits.instructionsLeft > 0) limits.instructionsLeft -= instructionsPerCount;
+    if (!limits.budgetSpent && limits.instructionsLeft > 0) return;
+    endAtBudget(L, limits);
+}
+
+void ScriptEngine::chargeWork(lua_State* L, long long instructions) {
+    Limits& limits = limitsOf(L);
+    if (!limits.budgetSpent) limits.instructionsLeft -= instructions;
+    if (!limits.budgetSpent && limits.instructionsLeft > 0) return;
+    endAtBudget(L, limits);
+}
+
+void ScriptEngine::endAtBudget(lua_State* L, Limits& limits) {
+    // From now on every instruction fails, so that a script cannot catch
+    // the error and go on.
     if (!limits.budgetSpent) {
-        // Every instruction once memory has spent the budget (count 1), else
-        // the instructions since the last call.
-        if (limits.instructionsLeft > 0) limits.instructionsLeft -= instructionsPerCount;
-        if (limits.instructionsLeft > 0) return;
-        // From now on every instruction fails, so that a script cannot catch
-        // the error and go on.
         limits.budgetSpent = true;
         lua_sethook(L, countInstructions, LUA_MASKCOUNT, 1);
     }
+    pushBudgetError(L, limits);
+    lua_error(L);
+}
+
+void ScriptEngine::pushBudgetError(lua_State* L, Limits& limits) {
     // The message may use the reserve: the script may have filled its cap.
+    const bool strict = limits.strict;
     limits.strict = false;
     lua_pushfstring(L, "%s: the script ran past its budget of %I instructions", limits.script.c_str(),
                     static_cast<lua_Integer>(instructionBudget));
-    limits.strict = true;
-    lua_error(L);
+    limits.strict = strict;
+}
+
+ScriptEngine::Limits& ScriptEngine::limitsOf(lua_State* L) {
+    void* userData = nullptr;
+    lua_getallocf(L, &userData);
+    return *static_cast<Limits*>(userData);
 }
 
 bool ScriptEngine::runScript(const std::string& name, const std::function<int()>& load) {
@@ -259,6 +310,7 @@ bool ScriptEngine::runScript(const std::string& name, const std::function<int()>
     int status = load();
     if (status == LUA_OK) status = lua_pcall(thread, 0, LUA_MULTRET, 0);
     if (status == LUA_ERRMEM && limits.capRefused) nameMemoryError(thread, limits);
+    if (status != LUA_OK) describeErrorValue();
     if (outermost) lua_sethook(thread, nullptr, 0, 0);
     return status == LUA_OK;
 }
@@ -319,11 +371,40 @@ ScriptEngine::Async<bool> ScriptEngine::resume() {
         status = lua_resume(thread, nullptr, 0, &results);
         if (status == LUA_ERRMEM && limits.capRefused)
             nameMemoryError(thread, limits);
+        if (status != LUA_OK && status != LUA_YIELD) describeErrorValue();
         lua_sethook(thread, nullptr, 0, 0);
     }
     if (status == LUA_YIELD) return Async<bool>::yield();
     suspendedFrame.reset();
     return Async<bool>(status == LUA_OK);
+}
+
+void ScriptEngine::describeErrorValue() {
+    using namespace scriptengine;
+    const int type = lua_type(thread, -1);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) return;
+    // On the main thread: the script's thread may have ended with the error
+    // and take no calls. A __tostring is the script's own code and runs
+    // under what is left of its budget and under its cap; the engine's own
+    // pushes may use the reserve.
+    ScopedValue<bool> relaxed(limits.strict, false);
+    lua_pushcfunction(state, errorText);
+    lua_pushvalue(thread, -1);
+    lua_xmove(thread, state, 1);
+    int status;
+    {
+        ScopedValue<bool> strict(limits.strict, true);
+        lua_sethook(state, countInstructions, LUA_MASKCOUNT,
+                    limits.budgetSpent || limits.instructionsLeft <= 0 ? 1 : instructionsPerCount);
+        status = lua_pcall(state, 1, 1, 0);
+        lua_sethook(state, nullptr, 0, 0);
+    }
+    if (status != LUA_OK) {
+        lua_pop(state, 1);
+        lua_pushfstring(state, "(error object is a %s value)", luaL_typename(thread, -1));
+    }
+    lua_xmove(state, thread, 1);
+    lua_replace(thread, -2);
 }
 
 void ScriptEngine::setMemoryCap(size_t bytes) {
@@ -536,10 +617,7 @@ int ScriptEngine::attemptCall(lua_State* L, AbstractCallWrapper* wrapper, bool r
         // A call that keeps the coroutine waiting ends once the resumes have
         // spent its budget.
         suspendedFrame.reset();
-        limits.strict = false;
-        lua_pushfstring(L, "%s: the script ran past its budget of %I instructions", limits.script.c_str(),
-                        static_cast<lua_Integer>(instructionBudget));
-        limits.strict = true;
+        pushBudgetError(L, limits);
         return raiseError;
     }
     const bool scriptStrict = limits.strict;

@@ -131,6 +131,12 @@ public:
     // Lowers the memory cap of this engine (never above memoryCap).
     void setMemoryCap(size_t bytes);
 
+    // Counts work a library function does for the script running on L
+    // against its budget, beside the instructions; past the budget the
+    // script ends with the budget error (a Lua error: call it only where one
+    // may be raised, with no C++ object alive in between).
+    static void chargeWork(lua_State* L, long long instructions);
+
     // Pops the top value into the named global.
     void setGlobal(const std::string& name);
     void push(std::nullptr_t);
@@ -303,7 +309,15 @@ private:
     static int luaContCallback(lua_State* state, int status, intptr_t context);
     static void* allocate(void* limits, void* block, size_t oldSize, size_t newSize);
     static void countInstructions(lua_State* state, lua_Debug* debug);
+    // Ends the running script with the budget error, and every instruction
+    // after it too.
+    static void endAtBudget(lua_State* state, Limits& limits);
+    static void pushBudgetError(lua_State* state, Limits& limits);
+    static Limits& limitsOf(lua_State* state);
     static void nameMemoryError(lua_State* state, Limits& limits);
+    // Puts a text in place of an error value on top that is no string or
+    // number: its __tostring, else a description of its type.
+    void describeErrorValue();
 
     Limits limits;
     lua_State* state = nullptr;

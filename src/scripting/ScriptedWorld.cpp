@@ -7,6 +7,8 @@
 
 #include "World/Chunk.h"
 #include "World/ChunkHandle.h"
+#include "blocks/Block.h"
+#include "blocks/kinds/MultiBlock.h"
 #include "core/Log.h"
 
 namespace {
@@ -153,15 +155,35 @@ ScriptEngine::Async<void> ScriptedWorld::Agent::placeBlock(int dx, int dy, int d
                 if (!chunk || !chunk->isReady()) ready = false;
             }
     if (!ready) return ScriptEngine::Async<void>::yield();
-    bool placed;
+    int id;
     try {
-        placed = world.setBlockAt(target, name, 0, true);
+        id = world.getBlockId(name);
     } catch (const std::out_of_range&) {
         // A name the world's table does not hold ends the script: every
         // later block of the structure would be missing too.
         throw ScriptEngine::ScriptError(formatString("place_block: unknown block name '$+'", name));
     }
-    return placed ? ScriptEngine::Async<void>(false) : ScriptEngine::Async<void>::yield();
+    Block& block = world.getBlockById(id);
+    // A multi-block controller looks at its whole structure, which may reach
+    // chunks beyond the target's neighbours: it waits for them too.
+    if (auto* controller = dynamic_cast<MultiBlock*>(&block); controller && structureLoading(*controller, target))
+        return ScriptEngine::Async<void>::yield();
+    uint8_t meta = 0;
+    if (!block.canPlace(world, *this, target, Side::Bottom, meta))
+        throw ScriptEngine::ScriptError(
+            formatString("place_block: '$+' cannot be placed at $+", name, positionText(target)));
+    return world.setBlockAt(target, id, meta, true) ? ScriptEngine::Async<void>(false)
+                                                    : ScriptEngine::Async<void>::yield();
+}
+
+bool ScriptedWorld::Agent::structureLoading(const MultiBlock& controller, const Position& target) {
+    bool loading = false;
+    for (int o = 0; o < 4; ++o) {
+        MultiBlock::Structure::State state = controller.getStructure().getStateAt(world, target, o, nullptr);
+        if (state == MultiBlock::Structure::Complete) return false;
+        loading = loading || state == MultiBlock::Structure::NotLoaded;
+    }
+    return loading;
 }
 
 void ScriptedWorld::Agent::spawnAgent(const std::string& name, int dx, int dy, int dz, const Parameters& parameters) {

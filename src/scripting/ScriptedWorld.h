@@ -16,7 +16,10 @@
 
 #include "World/LocalWorld.h"
 #include "core/Side.h"
+#include "items/IWorldActor.h"
 #include "scripting/ScriptEngine.h"
+
+class MultiBlock;
 
 class ScriptedWorld : public LocalWorld {
 public:
@@ -32,7 +35,10 @@ public:
     static constexpr size_t maxParameterEntries = 1024;
     static constexpr size_t maxParameterBytes = size_t(64) << 10;
 
-    class Agent {
+    // An agent places blocks as a player does: the block is asked whether
+    // it can be placed (resting on the cell below, the agent facing its
+    // way) and sets the meta; a refusal ends the script.
+    class Agent final : public IWorldActor {
     public:
         Agent(ScriptedWorld& world, const std::string& scriptPath, const Position& position, Side facing,
               const Parameters& parameters);
@@ -43,8 +49,15 @@ public:
         const Position& getPosition() const { return position; }
         Side getFacing() const { return facing; }
 
+        Side getSideFacing2D() const override { return facing; }
+        bool isUsingItemDirectly() const override { return false; }
+        void achieve(const std::string&, int) override {}
+
     private:
         ScriptEngine::Async<void> placeBlock(int dx, int dy, int dz, const std::string& name);
+        // Whether the controller's structure at the target is not complete in
+        // any orientation while a chunk it needs is still loading.
+        bool structureLoading(const MultiBlock& controller, const Position& target);
         void spawnAgent(const std::string& name, int dx, int dy, int dz, const Parameters& parameters);
 
         ScriptedWorld& world;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <unistd.h>
+
 #include "blocks/BlockSprite.h"
 #include "blocks/BlockSpriteDesigner.h"
 #include "core/VoxelSprite.h"
@@ -320,10 +322,15 @@ TEST(BlockSpriteDesignerDeathTest, ScriptsPastTheirLimitsEndTheLoading) {
         {"for i = 1, 1e9 do vsp_new(64, 64, 64) end", ":1: vsp_new" + held},
         {"local s = vsp_new(8, 8, 8) for i = 1, 1e9 do export_frame('s', {colormap = s}) end", ":1: export_frame" + held},
         {"for i = 1, 1e9 do set_frame_duration(string.rep('n', 1 << 20) .. i, 1) end", ":1: set_frame_duration" + held},
+        {"string.find(('a'):rep(28), ('a-'):rep(14) .. 'b')", ": " + budget},
     };
     for (const auto& c : cases) {
         tree.text(script, c.script);
-        std::string message = testutil::crashMessageOf([] { BlockSpriteDesigner("endless").execute(); });
+        // A script that does not end is stopped by the alarm, and the message is missing.
+        std::string message = testutil::crashMessageOf([] {
+            alarm(60);
+            BlockSpriteDesigner("endless").execute();
+        });
         EXPECT_EQ(message.rfind("Failed to execute design script: ", 0), 0u) << c.script << " -> " << message;
         // Lua shortens a long path at its front; its end names the script.
         const std::string tail = "endlessDesign.lua" + c.error;

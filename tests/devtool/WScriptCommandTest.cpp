@@ -29,8 +29,10 @@ protected:
         if (init) testutil::writeFile(dir.file(name + "/init.lua"), init);
         for (const auto& [agent, script] : agents) testutil::writeFile(dir.file(name + "/agents/" + agent + ".lua"), script);
     }
+    // Scripts that would run for ever end at their budget in seconds; a run
+    // that does not end fails here instead of holding the test group.
     testutil::ProcessResult devtool(const std::vector<std::string>& args) {
-        return testutil::runProgram(testutil::devtoolProgram, args, dir.path());
+        return testutil::runProgram(testutil::devtoolProgram, args, dir.path(), 120);
     }
     std::string log() const { return testutil::readFile(dir.file("kelmorvane-devtool.log")); }
 
@@ -157,12 +159,31 @@ TEST_F(WScriptCommandTest, FailuresAndTheirMessages) {
          "[ERROR] Agent script error: s15/agents/first.lua: the script ran past its memory cap of 16 MiB", true},
         {"too many operands", {"wscript", "w16.kelmorvane", "s16", "extra"}, flatInit, {{"first", ""}}, 1,
          "[ERROR] Syntax: wscript <filename> <script-dir>", false},
+        {"controller without its structure", {"wscript", "w17.kelmorvane", "s17"}, flatInit,
+         {{"first", "place_block(0, 0, 1, 'main:substation') place_block(0, 0, 2, 'main:planks')"}}, 0,
+         "[ERROR] Agent script error: s17/agents/first.lua:1: place_block: 'main:substation' cannot be placed at "
+         "(0, 0, 1)",
+         true},
+        {"init.lua raising a table", {"wscript", "w18.kelmorvane", "s18"}, "error({})", {}, 1,
+         "[ERROR] Failed to execute init.lua: (error object is a table value)", false},
+        {"init.lua raising nil", {"wscript", "w19.kelmorvane", "s19"}, "error()", {}, 1,
+         "[ERROR] Failed to execute init.lua: (error object is a nil value)", false},
+        {"init.lua with an endless finalizer", {"wscript", "w20.kelmorvane", "s20"},
+         "setmetatable({}, {__gc = function() while true do end end})\n"
+         "return 'main:flat', {'main:stone*1', 'main:air'}, 'first', 0, 0, 0",
+         {{"first", ""}}, 1,
+         "[ERROR] Failed to execute init.lua: s20/init.lua:1: bad argument #2 to 'setmetatable' (scripts cannot have "
+         "finalizers (__gc))",
+         false},
+        {"init.lua matching without end", {"wscript", "w21.kelmorvane", "s21"},
+         "return string.find(('a'):rep(28), ('a-'):rep(14) .. 'b')", {}, 1,
+         std::string("[ERROR] Failed to execute init.lua: s21/init.lua: ") + budget, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         folder(c.args[2], c.init, c.agents);
         auto result = devtool(c.args);
-        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.exitCode, c.exitCode) << "signal " << result.signal;
         std::string text = log();
         EXPECT_NE(text.find("] " + c.message + "\n"), std::string::npos) << text;
         if (c.args[1] != "taken.kelmorvane") {

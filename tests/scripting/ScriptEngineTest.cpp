@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,10 +10,14 @@
 #include "scripting/ScriptEngine.h"
 #include "support/AssetFixture.h"
 #include "support/CrashCheck.h"
+#include "support/Deadline.h"
 #include "support/LogCapture.h"
 
 namespace {
 namespace scriptenginetest {
+
+// What a script that ends at a limit may take before its test is stopped.
+constexpr std::chrono::seconds scriptDeadline{60};
 
 // Runs a chunk that returns one value and answers it as text ("nil" for nil).
 std::string eval(ScriptEngine& engine, const std::string& expression) {
@@ -267,12 +272,24 @@ TEST(ScriptEngineTest, ScriptsEndAtTheirInstructionBudgetAndMemoryCap) {
          "local k = string.rep('y', 1 << 12) local t = {} "
          "while true do pcall(function() t[#t + 1] = string.rep(k, 1 << 8) end) end",
          "", true},
+        // Pattern matching that backtracks for minutes, in each function that matches patterns.
+        {"find backtracking", "return string.find(('a'):rep(28), ('a-'):rep(14) .. 'b')", budget, true},
+        {"match backtracking", "return (('a'):rep(28)):match(('a*'):rep(14) .. 'b')", budget, true},
+        {"gmatch backtracking", "for m in (('a'):rep(28)):gmatch(('a-'):rep(14) .. 'b') do end", budget, true},
+        {"gsub backtracking", "return (('a'):rep(28)):gsub(('a*'):rep(14) .. 'b', '')", budget, true},
+        {"balance scanning", "return (('('):rep(1 << 16)):find('%b()')", budget, true},
+        {"back reference comparing", "return (('a'):rep(1 << 16)):find('(.-)%1b')", budget, true},
+        {"plain search repeated", "local s = ('a'):rep(1 << 20) for i = 1, 1e7 do s:find('b', 1, true) end", budget,
+         true},
+        {"matching caught", "while true do pcall(string.find, ('a'):rep(28), ('a-'):rep(14) .. 'b') end", budget,
+         true},
     };
     testutil::AssetFixture tree;
     tree.text("endless.lua", "");
     const std::string file = tree.path("endless.lua");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        testutil::Deadline deadline(scriptDeadline, c.what);
         tree.text("endless.lua", c.script);
         ScriptEngine engine;
         ASSERT_FALSE(engine.execFromFile(file));
@@ -299,6 +316,7 @@ TEST(ScriptEngineTest, ScriptsEndAtTheirInstructionBudgetAndMemoryCap) {
          "[string \"local function f(n) return f(n + 1) end retur...\"]: " + budget},
     };
     for (const auto& t : texts) {
+        testutil::Deadline deadline(scriptDeadline, t.script);
         ScriptEngine engine;
         ASSERT_FALSE(engine.execFromString(t.script));
         EXPECT_EQ(engine.pop<std::string>(), t.error);
@@ -312,6 +330,7 @@ TEST(ScriptEngineTest, UsedScriptsShareTheBudget) {
     testutil::LogCapture log;
     tree.text("scripts/spin.lua", "while true do end");
     tree.text("main.lua", "use_script('spin.lua') REACHED = true");
+    testutil::Deadline deadline(scriptDeadline, "a used script without end");
     ScriptEngine engine;
     ASSERT_FALSE(engine.execFromFile(tree.path("main.lua")));
     EXPECT_EQ(engine.pop<std::string>(),
@@ -501,9 +520,12 @@ TEST(ScriptEngineTest, CoroutinesEndAtTheirBudgetAndCap) {
          "the script ran past its memory cap of 64 MiB"},
         {"growing past a lowered cap", "local t = {} for i = 1, 1e9 do t[i] = i end", size_t(16) << 20,
          "the script ran past its memory cap of 16 MiB"},
+        {"pattern matching after a wait", "wait(1, '') string.find(('a'):rep(28), ('a-'):rep(14) .. 'b')",
+         ScriptEngine::memoryCap, budget},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        testutil::Deadline deadline(scriptDeadline, c.what);
         tree.text("co.lua", c.script);
         WaitingEngine w;
         w.engine.setMemoryCap(c.cap);
@@ -517,6 +539,209 @@ TEST(ScriptEngineTest, CoroutinesEndAtTheirBudgetAndCap) {
         WaitingEngine w;
         ASSERT_TRUE(w.engine.loadFromString("wait(5, 'left')"));
         EXPECT_TRUE(w.engine.resume().hasYielded());
+    }
+}
+
+// The pattern functions scripts get match as Lua's own do: the same results,
+// captures and errors, compared case by case with a plain interpreter.
+TEST(ScriptEngineTest, PatternFunctionsMatchAsLuasOwn) {
+    // Each expression runs in a protected call; its results (or error) are shown with their types.
+    const char* expressions[] = {
+        "string.find('hello world', 'o w')",
+        "string.find('hello', 'l+')",
+        "string.find('hello', 'l+', 4)",
+        "string.find('hello', 'l', -2)",
+        "string.find('hello', 'h', -100)",
+        "string.find('hello', '', 6)",
+        "string.find('hello', '', 7)",
+        "string.find('a.b+c', '.', 1, true)",
+        "string.find('a.b+c', '+c', 2, true)",
+        "string.find('a.b', '', 2, true)",
+        "string.find('hello', '(l)(l)')",
+        "string.find('hello', '()ll()')",
+        "string.find('hello', '^h')",
+        "string.find('hello', '^e')",
+        "string.find('hello', 'o$')",
+        "string.find('a$b', '$b')",
+        "string.find('x\\0y', '\\0')",
+        "string.find('x\\0y', '%z')",
+        "string.find(12345, 34)",
+        "string.match('key = value', '(%w+)%s*=%s*(%w+)')",
+        "string.match('  trim me  ', '^%s*(.-)%s*$')",
+        "string.match('THE (quick) fox', '%((%a+)%)')",
+        "string.match('f(a(b)c)d', '%b()')",
+        "string.match('f(a(b', '%b()')",
+        "string.match('THE (quick) fox', '%f[%a]%a+', 4)",
+        "string.match('hello', '%f[%z]')",
+        "string.match('hello', '.-l')",
+        "string.match('hello', 'l*')",
+        "string.match('aaab', 'a-b')",
+        "string.match('abcabc', '(abc)%1')",
+        "string.match('x]]', '[]]+')",
+        "string.match('a-z', '[a%-z]+')",
+        "string.match('x^y', '[%^x]+')",
+        "string.match('hello', '[^aeiou]+')",
+        "string.match('Az09_', '[%w_]+')",
+        "string.match('2024-01-02', '(%d+)-(%d+)-(%d+)')",
+        "string.match('b', 'a?b')",
+        "string.match('abc', '%a+', -2)",
+        "string.match('hello', '()', 3)",
+        "string.match('100%', '%d+%%')",
+        "string.match('\\t x', '%s%S')",
+        "string.match('AbC', '%u%l%u')",
+        "string.match('a.b', '%p')",
+        "string.match('\\1x', '%c')",
+        "string.match('FFg', '%x+')",
+        "string.match('ab12cd', '%D+', 3)",
+        "string.gsub('a b\\tc', '%S', '.')",
+        "string.match('x\\0y', '%Z+')",
+        "string.gsub('A-b_C', '[%A%L]', '#')",
+        "string.match('..abc', '%W*%w')",
+        "string.match('((a))', '((%b()))')",
+        "(' hi '):match('%s(%a+)')",
+        "select('#', string.match('abc', '(a)(b)(c)'))",
+        "string.gsub('hello world', 'o', '0')",
+        "string.gsub('hello world', '(%w+)', '<%1>')",
+        "string.gsub('hello', '', '-')",
+        "string.gsub('abc', '%w', '%0%0')",
+        "string.gsub('abc', 'b', '%%')",
+        "string.gsub('hello world', '%w+', {hello = 'HI', world = false})",
+        "string.gsub('hello world', '%w+', function(w) return #w end)",
+        "string.gsub('hello world', '(o)', function() end)",
+        "string.gsub('hello', 'l', 'L', 1)",
+        "string.gsub('hello', 'l', 'L', -1)",
+        "string.gsub('hello', '^h', 'H')",
+        "string.gsub('hhh', '^h', 'H')",
+        "string.gsub('abc', '()', '%1')",
+        "string.gsub('abc', 'x', 'y')",
+        "string.gsub(12345, '3', 9)",
+        "string.gsub('abc', '.', {a = 1, b = true})",
+        "string.gsub('abc', 'b', false)",
+        "string.gsub('abc', 'b', '%x')",
+        "string.gsub('abc', '(b)', '%2')",
+        "string.gsub('a', 'a', {a = {}})",
+        "string.gsub('abc', '%f[%w]%w+', string.upper)",
+        "string.find('a', '[a')",
+        "string.find('a', '[')",
+        "string.match('a', '%')",
+        "string.match('a', '(a')",
+        "string.match('a', 'a)')",
+        "string.match('a', '%1')",
+        "string.match('a', '(a%1)')",
+        "string.match('a', '%b')",
+        "string.match('a', '%fa')",
+        "string.match('a', ('(a)'):rep(33))",
+        "string.match(('a'):rep(300), ('a?'):rep(300))",
+        "string.find(nil, 'a')",
+        "string.find('a')",
+        "string.match('a', 'a', 'x')",
+        "string.gmatch()",
+        "('x'):gsub()",
+    };
+    const char* iterations[] = {
+        "'one two  three', '%a+'",
+        "'a,b,,c', '([^,]*)'",
+        "'abc', ''",
+        "'k=v, x=y', '(%w+)=(%w+)'",
+        "'hello', 'l', 4",
+        "'hello', 'l', 10",
+        "'hello', '()l', -2",
+        "'^a^a', '^a'",
+        "'THE (quick) fox', '%f[%a]%a+'",
+        "'a', '%'",
+    };
+    const std::string show = "local function show(ok, ...) local t = table.pack(...) local out = {ok and 'ok' or 'error'} "
+                             "for i = 1, t.n do out[#out + 1] = type(t[i]) .. ' ' .. tostring(t[i]) end "
+                             "return table.concat(out, ' | ') end\n";
+    std::vector<std::string> chunks;
+    for (const char* e : expressions) chunks.push_back(show + "return show(pcall(function() return " + e + " end))");
+    for (const char* args : iterations)
+        chunks.push_back(show + "return show(pcall(function() local r = {} for a, b in string.gmatch(" + args +
+                         ") do r[#r + 1] = tostring(a) .. '/' .. tostring(b) end return table.concat(r, ';') end))");
+
+    lua_State* reference = luaL_newstate();
+    luaL_openlibs(reference);
+    for (bool confined : {false, true}) {
+        ScriptEngine engine;
+        if (confined) engine.confine();
+        for (const std::string& chunk : chunks) {
+            SCOPED_TRACE(chunk.substr(show.size()));
+            ASSERT_EQ(luaL_dostring(reference, chunk.c_str()), LUA_OK) << lua_tostring(reference, -1);
+            const std::string expected = lua_tostring(reference, -1);
+            lua_settop(reference, 0);
+            ASSERT_TRUE(engine.execFromString(chunk)) << engine.pop<std::string>();
+            EXPECT_EQ(engine.pop<std::string>(), expected);
+        }
+    }
+    lua_close(reference);
+}
+
+// Scripts cannot have finalizers, which Lua runs where no budget can end
+// them: during a collection and when the engine closes. Metatables serve
+// every other use.
+TEST(ScriptEngineTest, ScriptsHaveNoFinalizers) {
+    const struct {
+        const char* script;
+        const char* result; // or the error's end
+    } cases[] = {
+        {"setmetatable({}, {__gc = function() while true do end end}) return 'kept'",
+         "bad argument #2 to 'setmetatable' (scripts cannot have finalizers (__gc))"},
+        {"setmetatable({}, {__gc = true}) return 'kept'", "(scripts cannot have finalizers (__gc))"},
+        {"local mt = {} local t = setmetatable({}, mt) mt.__gc = function() while true do end end "
+         "t = nil collectgarbage() return 'collected'",
+         "collected"},
+        {"local t = setmetatable({}, {__index = {x = 7}}) return t.x + #getmetatable(t).__index", "7"},
+        {"return tostring(getmetatable(setmetatable(setmetatable({}, {}), nil)))", "nil"},
+        {"setmetatable(setmetatable({}, {__metatable = 'no'}), {})", "cannot change a protected metatable"},
+        {"setmetatable(1, {})", "bad argument #1 to 'setmetatable' (table expected, got number)"},
+        {"setmetatable({}, 1)", "bad argument #2 to 'setmetatable' (nil or table expected, got number)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        testutil::Deadline deadline(scriptDeadline, c.script);
+        {
+            ScriptEngine engine;
+            std::string text = engine.execFromString(c.script) ? "" : "error: ";
+            const std::string result = text + engine.pop<std::string>();
+            const std::string end = c.result;
+            EXPECT_TRUE(result.size() >= end.size() && result.compare(result.size() - end.size(), end.size(), end) == 0)
+                << result;
+        }
+    }
+}
+
+// An error value that is no string shows as its __tostring gives it, else as
+// a description of its type; a __tostring that never ends is stopped by the
+// budget. Runs and coroutines alike.
+TEST(ScriptEngineTest, ErrorValuesOfEveryTypeHaveAText) {
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"error({})", "(error object is a table value)"},
+        {"error()", "(error object is a nil value)"},
+        {"error(nil)", "(error object is a nil value)"},
+        {"error(true)", "(error object is a boolean value)"},
+        {"error(print)", "(error object is a function value)"},
+        {"error(42)", "42"},
+        {"error(setmetatable({}, {__tostring = function() return 'told by __tostring' end}))", "told by __tostring"},
+        {"error(setmetatable({}, {__tostring = function() return 5 end}))", "(error object is a table value)"},
+        {"error(setmetatable({}, {__tostring = function() error('again') end}))", "(error object is a table value)"},
+        {"error(setmetatable({}, {__tostring = function() while true do end end}))", "(error object is a table value)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        testutil::Deadline deadline(scriptDeadline, c.script);
+        ScriptEngine engine;
+        ASSERT_FALSE(engine.execFromString(c.script));
+        EXPECT_EQ(engine.pop<std::string>(), c.message);
+        EXPECT_EQ(engine.getStackHeight(), 0);
+        EXPECT_EQ(eval(engine, "'again'"), "again");
+
+        WaitingEngine w;
+        ASSERT_TRUE(w.engine.loadFromString(std::string("wait(1, '') ") + c.script));
+        EXPECT_EQ(w.runToEnd(), std::make_pair(1, false));
+        EXPECT_EQ(w.engine.pop<std::string>(), c.message);
     }
 }
 

@@ -14,6 +14,8 @@
 #include "World/ChunkHandle.h"
 #include "World/WorldView.h"
 #include "blocks/Block.h"
+#include "blocks/BlockRegistry.h"
+#include "blocks/kinds/MultiBlock.h"
 #include "core/Async.h"
 #include "support/ChunkWait.h"
 #include "support/LogCapture.h"
@@ -88,8 +90,15 @@ protected:
     // A new flat world (stone at z = 0, air above) run by the agent `first`.
     void open(const std::string& first, const Position& start) {
         static int worlds = 0;
-        std::string path = dir.file("w" + std::to_string(++worlds) + ".kelmorvane");
+        path = dir.file("w" + std::to_string(++worlds) + ".kelmorvane");
         ASSERT_EQ(testutil::toolWorld(dir.path(), path, {"main:flat", "main:stone*1", "main:air"}), 0);
+        world = std::make_unique<GatedWorld>(path, dir.file("scripts"), first, start);
+        ASSERT_EQ(world->getFatalError(), "");
+    }
+    // Closes the world and opens its file again, run by the agent `first`.
+    void reopen(const std::string& first, const Position& start) {
+        testutil::closeAndPurge(*world);
+        world.reset();
         world = std::make_unique<GatedWorld>(path, dir.file("scripts"), first, start);
         ASSERT_EQ(world->getFatalError(), "");
     }
@@ -115,6 +124,7 @@ protected:
     testutil::ScopedBlockNames blocks{{}};
     std::unique_ptr<GatedWorld> world;
     std::unique_ptr<WorldView> view;
+    std::string path; // of the world opened last
 };
 
 // Each case is an agent started facing North at its own place; it moves and
@@ -297,6 +307,115 @@ TEST_F(ScriptedWorldTest, WhenAWorldIsDone) {
     EXPECT_TRUE(world->isDone());
     EXPECT_EQ(world->getNumAgents(), 0u);
     EXPECT_EQ(world->getFatalError(), "");
+}
+
+// A placement asks the block as a player's does, the block resting on the
+// cell below and the agent facing its way: a multi-block controller is
+// placed where its whole structure stands, bound to it; one without its
+// structure, or a flower on stone, is refused and ends its script, the world
+// going on.
+TEST_F(ScriptedWorldTest, PlacementsAskTheBlockAsAPlayersDo) {
+    const auto& substation = dynamic_cast<const MultiBlock&>(blockRegistry.getBlockByName("main:substation"));
+    std::string structure;
+    for (const MultiBlock::Structure::Element& e : substation.getStructure().getElements())
+        structure += formatString("place_block($+, $+, $+, '$+')\n", e.x, e.y, e.z, e.blockId);
+    agent("root", "spawn_agent('built', 0, 0, 0, {}) spawn_agent('bare', 20, 0, 0, {})\n"
+                  "spawn_agent('facing', 40, 0, 0, {})");
+    agent("built", structure + "place_block(0, 0, 0, 'main:substation') place_block(0, -2, 0, 'main:planks')");
+    agent("bare", "place_block(0, 0, 0, 'main:substation') place_block(0, -2, 0, 'main:planks')");
+    agent("facing", "turn_right(1) place_block(0, 0, 0, 'main:planksStairs') place_block(1, 0, 0, 'main:torch')\n"
+                    "place_block(2, 0, -3, 'main:tulip') place_block(3, 0, 0, 'main:planks')");
+    open("root", {0, 20, 4});
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(world->getFatalError(), "");
+
+    EXPECT_EQ(blockAt({0, 20, 4}), "main:substation");
+    EXPECT_EQ(world->getBlockMeta({0, 20, 4}).value_or(255) & 3, 0) << "its structure stands in orientation 0";
+    EXPECT_NE(world->getMachine({0, 20, 4}), nullptr);
+    EXPECT_EQ(blockAt({0, 18, 4}), "main:planks") << "the script went on";
+
+    EXPECT_EQ(log.with("place_block: 'main:substation' cannot be placed at (20, 20, 4)").size(), 1u);
+    EXPECT_EQ(blockAt({20, 20, 4}), "main:air");
+    EXPECT_EQ(world->getMachine({20, 20, 4}), nullptr);
+    EXPECT_EQ(blockAt({20, 18, 4}), "main:air") << "the refusal ended the script";
+
+    EXPECT_EQ(blockAt({40, 20, 4}), "main:planksStairs");
+    EXPECT_EQ(world->getBlockMeta({40, 20, 4}), Side::East.asNumber()) << "stairs take the agent's facing";
+    EXPECT_EQ(blockAt({41, 20, 4}), "main:torch");
+    EXPECT_EQ(world->getBlockMeta({41, 20, 4}), Side::Bottom.asNumber()) << "a torch stands on the cell below";
+    EXPECT_EQ(log.with("place_block: 'main:tulip' cannot be placed at (42, 20, 1)").size(), 1u);
+    EXPECT_EQ(blockAt({42, 20, 1}), "main:air");
+    EXPECT_EQ(blockAt({43, 20, 4}), "main:air");
+    EXPECT_EQ(log.with("Agent script error: ").size(), 2u);
+}
+
+// A controller waits for every chunk its structure reaches, not only those
+// around its cell: the substation's casing reaches two blocks above it, into
+// the chunk above.
+TEST_F(ScriptedWorldTest, AControllerWaitsForEveryChunkOfItsStructure) {
+    const auto& substation = dynamic_cast<const MultiBlock&>(blockRegistry.getBlockByName("main:substation"));
+    std::string structure;
+    for (const MultiBlock::Structure::Element& e : substation.getStructure().getElements())
+        structure += formatString("place_block($+, $+, $+, '$+')\n", e.x, e.y, e.z, e.blockId);
+    agent("structure", structure);
+    agent("controller", "place_block(0, 0, 0, 'main:substation')");
+    open("structure", {0, 20, 14});
+    ASSERT_TRUE(runToEnd());
+    reopen("controller", {0, 20, 14});
+    world->allowAll = false;
+    world->allow({-16, 16, 0});
+    world->allow({0, 16, 0});
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!world->heldCorners.count({-16, 16, 16}) && !world->isDone() && std::chrono::steady_clock::now() < until)
+        world->update();
+    ASSERT_TRUE(world->heldCorners.count({-16, 16, 16}));
+    for (int k = 0; k < 5; ++k) world->update();
+    EXPECT_EQ(world->getNumAgents(), 1u) << "still waiting";
+    world->allowEverything();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(log.with("Agent script error").empty()) << log.with("Agent script error")[0];
+    EXPECT_EQ(blockAt({0, 20, 14}), "main:substation");
+    EXPECT_NE(world->getMachine({0, 20, 14}), nullptr);
+}
+
+// Exactly 256 agents are alive when the 257th is refused: its spawner can
+// catch the error and go on, and the 256 all finish.
+TEST_F(ScriptedWorldTest, AtMost256AgentsAreAliveAtOnce) {
+    agent("crowd", "local n, refusal = 0\n"
+                   "while not refusal do\n"
+                   "  local ok, message = pcall(spawn_agent, 'waiter', 0, 0, 0, {})\n"
+                   "  if ok then n = n + 1 else refusal = message end\n"
+                   "end\n"
+                   "place_block(0, 0, 1, 'main:planks')\n"
+                   "error('spawned ' .. n .. ', then ' .. refusal, 0)");
+    agent("waiter", "place_block(0, 0, 1, 'main:sand')");
+    open("crowd", {0, 0, 4});
+    world->allowAll = false;
+    world->update();
+    EXPECT_EQ(world->getNumAgents(), 256u) << "the crowd and its waiters wait for their chunks";
+    world->allowEverything();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(world->getFatalError(), "");
+    EXPECT_EQ(log.with("Agent script error: spawned 255, then spawn_agent: more than 256 agents at once").size(), 1u);
+    EXPECT_EQ(log.with("Agent script error: ").size(), 1u) << "every waiter finished";
+    EXPECT_EQ(log.with("Spawned agent waiter").size(), 255u);
+}
+
+// An agent's engine has a cap lowered to 16 MiB, and the cap binds the
+// script's own allocations: one past the cap fails though it would fit in
+// the reserve the engine keeps above it for its own work.
+TEST_F(ScriptedWorldTest, AnAgentsLoweredCapBindsItsScript) {
+    // string.rep holds its result twice while it builds it.
+    agent("greedy", "local s = string.rep('x', 7 << 20) s = nil collectgarbage()\n"
+                    "place_block(0, 0, 0, 'main:planks')\n"
+                    "local t = string.rep('x', (8 << 20) + (1 << 18))\n"
+                    "place_block(1, 0, 0, 'main:planks')");
+    open("greedy", {0, 0, 4});
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(world->getFatalError(), "");
+    EXPECT_EQ(log.with("/scripts/agents/greedy.lua: the script ran past its memory cap of 16 MiB").size(), 1u);
+    EXPECT_EQ(blockAt({0, 0, 4}), "main:planks") << "14 MiB fit";
+    EXPECT_EQ(blockAt({1, 0, 4}), "main:air");
 }
 
 } // namespace scriptedworldtest

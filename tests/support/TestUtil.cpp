@@ -75,7 +75,7 @@ std::string binPath(const std::string& exe) {
 
 // The program's standard input reads the file at `inPath`.
 static ProcessResult runProgramReadingFrom(const std::string& exe, const std::vector<std::string>& args,
-                                           const std::string& cwd, const std::string& inPath) {
+                                           const std::string& cwd, const std::string& inPath, unsigned seconds) {
     TempDir capture;
     std::string outPath = capture.file("out"), errPath = capture.file("err");
     std::string path = binPath(exe);
@@ -95,6 +95,8 @@ static ProcessResult runProgramReadingFrom(const std::string& exe, const std::ve
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        // The alarm outlives the exec.
+        if (seconds > 0) alarm(seconds);
         execv(path.c_str(), argv.data());
         _exit(127);
     }
@@ -109,15 +111,16 @@ static ProcessResult runProgramReadingFrom(const std::string& exe, const std::ve
     return result;
 }
 
-ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
-    return runProgramReadingFrom(exe, args, cwd, "/dev/null");
+ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                         unsigned seconds) {
+    return runProgramReadingFrom(exe, args, cwd, "/dev/null", seconds);
 }
 
 ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std::string>& args,
                                   const std::string& cwd, const std::string& input) {
     TempDir capture;
     writeFile(capture.file("in"), input);
-    return runProgramReadingFrom(exe, args, cwd, capture.file("in"));
+    return runProgramReadingFrom(exe, args, cwd, capture.file("in"), 0);
 }
 
 size_t threadCount() {

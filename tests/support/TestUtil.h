@@ -62,7 +62,9 @@ struct ProcessResult {
     std::string err;
 };
 // Runs an executable (a name in the build's bin folder, or an absolute path) in the given working folder.
-ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd);
+// With `seconds` above 0 the program is ended by SIGALRM once it has run that long.
+ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                         unsigned seconds = 0);
 // The same with `input` as its standard input.
 ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std::string>& args,
                                   const std::string& cwd, const std::string& input);
