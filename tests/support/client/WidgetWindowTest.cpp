@@ -51,6 +51,8 @@ void WidgetWindowTest::SetUp() {
     settings = Settings();
     settings.sessionType = "client";
     ASSERT_EQ(Font::generic.load("generic", progress), "");
+    // Item slots draw their stacks' counts in it.
+    ASSERT_EQ(Font::counter.load("counter", progress), "");
     client = std::make_unique<KelmorvaneClient>();
     host = std::make_unique<LoopHost>(*context);
     Display::navPush<WidgetDisplay>();

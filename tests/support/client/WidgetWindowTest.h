@@ -27,7 +27,7 @@ class WidgetWindowTest : public FrameTest {
 protected:
     WidgetWindowTest();
     ~WidgetWindowTest() override;
-    // The window covers the screen; the generic font is loaded.
+    // The window covers the screen; the generic and counter fonts are loaded.
     void SetUp() override;
     void TearDown() override;
 
