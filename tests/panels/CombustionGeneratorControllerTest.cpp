@@ -156,4 +156,24 @@ TEST_F(CombustionGeneratorPanelWorld, SlotHighlights) {
     player->getCursorStack() = ItemStack();
 }
 
+// A configuration saved on a memory chip is not loaded into a generator
+// broken since: the panel's built-in operations reach no machine that is gone.
+TEST_F(CombustionGeneratorPanelWorld, NoConfigurationReachesABrokenGenerator) {
+    const Position at{2, 0, 0};
+    auto* panel = openAt<CombustionGeneratorController>(at, "main:combustionGenerator");
+    ASSERT_NE(panel, nullptr);
+    auto generator = world->machineAt<MCombustionGenerator>(at);
+    generator->setSwitch(true);
+    player->getCursorStack() = ItemStack("main:memoryChip", 1);
+    (*panel->saveConfigOp)(RGBABytes{});
+    generator->setSwitch(false);
+    ASSERT_TRUE((*panel->loadConfigOp)()->get()) << "the chip holds the generator's settings";
+    EXPECT_TRUE(generator->isSwitchedOn());
+    generator->setSwitch(false);
+    world->put(at, "main:air");
+    EXPECT_FALSE((*panel->loadConfigOp)()->get());
+    EXPECT_FALSE(generator->isSwitchedOn());
+    player->getCursorStack() = ItemStack();
+}
+
 } // namespace combustion_generator_controller_test
