@@ -51,8 +51,8 @@ std::optional<std::string> credentialLengthError(CredentialGreeting greeting, co
                                                  const std::string& password = {});
 
 // A login at the address with the authenticator's payload; a payload too long
-// to be sent is refused before connecting. An accepted
-// login's session id is remembered for the address and user name at once.
+// to be sent is refused before connecting. An accepted login's session id is
+// remembered for the address and user name at once.
 LoginOutcome connectToServer(const std::string& address, Authenticator& authenticator);
 // A registration request; a created account is remembered with no session.
 // A name or password too long to be sent is refused before connecting.
