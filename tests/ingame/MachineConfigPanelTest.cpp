@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controllers/ControllerChannel.h"
@@ -20,6 +21,7 @@
 #include "gui/RuntimeStateCache.h"
 #include "ingame/MachineConfigPanel.h"
 #include "items/MemoryChip.h"
+#include "machines/MachineConfig.h"
 #include "machines/MPump.h"
 #include "machines/MQuartzClock.h"
 #include "render/Material.h"
@@ -165,6 +167,38 @@ TEST_F(MachineConfigPanelTest, WithoutAFittingChipOnlyClicks) {
         if (c.onCursor.getItemAs<MemoryChip>()) {
             EXPECT_EQ(chipKind().getConfiguredBlock(cursor()), chipKind().getConfiguredBlock(c.onCursor));
         }
+    }
+}
+
+// A chip's settings may come from anywhere a stack does (a cheat take sends
+// one from the client): damaged settings of the right kind are read as far
+// as they go, and settings without the clock's own part leave the periods.
+TEST_F(MachineConfigPanelTest, DamagedSettingsOfTheKindLeaveTheHostUp) {
+    auto clock = place<MQuartzClock>({0, 0, 0}, "main:quartzClock");
+    ASSERT_TRUE(clock);
+    const std::array<uint64_t, 4> before{1, 2, 3, 4};
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> parts;
+        std::array<uint64_t, 4> periods;
+    } cases[] = {
+        {"no part of the clock's own", {}, before},
+        {"its own part cut short", {{"", {9, 0, 0, 0, 0, 0, 0, 0, 7}}}, {9, 2, 3, 4}},
+        {"its own part too long", {{"", std::vector<uint8_t>(100, 0)}}, {0, 0, 0, 0}},
+        {"rules that do not read", {{"", {}}, {"main:dataCableComponent", {255, 255, 255, 255, 1}}}, before},
+    };
+    open(clock, "main:quartzClock", "/quartz-clock/config");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock->periods = before;
+        MachineConfig config;
+        config.blockName = "main:quartzClock";
+        for (const auto& [key, bytes] : c.parts) config.componentConfigs[key] = bytes;
+        cursor() = ItemStack("main:memoryChip", 1);
+        chipKind().save(cursor(), config, RGBABytes{1, 2, 3, 255});
+        load();
+        EXPECT_EQ(clock->periods, c.periods);
+        EXPECT_EQ(playing(Sound::accepted), 1);
     }
 }
 
