@@ -7,6 +7,7 @@
 #include "render/TextLayout.h"
 
 Material& MachinePanelParts::blockIcon(const std::string& blockName) {
+    if (!blockRegistry.isValidBlock(blockName)) return Material::ondrelAvatar;
     const std::shared_ptr<Material>& icon = blockRegistry.getBlockByName(blockName).getIcon();
     return icon ? *icon : Material::ondrelAvatar;
 }

@@ -12,8 +12,8 @@ class Page;
 
 class MachinePanelParts {
 public:
-    // The block's icon; the player's avatar while the block has none (its
-    // sprites not loaded), as the construction panel does.
+    // The block's icon; the player's avatar while the block has none (not
+    // registered, or its sprites not loaded), as the construction panel does.
     static Material& blockIcon(const std::string& blockName);
     // The slot of the group, its tool tip while empty the caption in the colour.
     static ItemSlot* machineSlot(InventoryController& controller, const std::string& group, int slot,
