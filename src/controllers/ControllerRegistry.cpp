@@ -3,13 +3,18 @@
 #include "controllers/InventoryController.h"
 #include "controllers/MapController.h"
 #include "panels/NuclearReactorController.h"
+#include "panels/OilRefineryController.h"
+#include "panels/PotController.h"
 
 ControllerRegistry controllerRegistry;
 
 void ControllerRegistry::registerAllControllers() {
     registerClass<InventoryController>("main:PlayerInventoryController");
     registerClass<InventoryController>("main:ConstructionTableController", ItemRecipe::Level::ConstructionTable);
+    registerClass<PotController>("main:IronPotController");
+    registerClass<PotController>("main:StonePotController");
     registerClass<MapController>("main:MapController");
+    registerClass<OilRefineryController>("main:OilRefineryController");
     registerClass<NuclearReactorController>("main:NuclearReactorController");
 }
 
