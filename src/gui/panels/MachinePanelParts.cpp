@@ -19,6 +19,3 @@ ItemSlot* MachinePanelParts::machineSlot(InventoryController& controller, const 
     return widget;
 }
 
-Page* MachinePanelParts::helpPage(const std::string&, const std::string&) {
-    return nullptr;
-}

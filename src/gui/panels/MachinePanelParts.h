@@ -1,6 +1,6 @@
 #pragma once
 // Pieces the machine panels share: a block's icon, a machine slot with its
-// empty-slot tool tip, and the pages most panels end with.
+// empty-slot tool tip.
 #include <string>
 
 #include <glm/vec4.hpp>
@@ -8,7 +8,6 @@
 class InventoryController;
 class ItemSlot;
 class Material;
-class Page;
 
 class MachinePanelParts {
 public:
@@ -18,7 +17,4 @@ public:
     // The slot of the group, its tool tip while empty the caption in the colour.
     static ItemSlot* machineSlot(InventoryController& controller, const std::string& group, int slot,
                                  glm::vec4 color, const std::string& caption);
-    // The help page showing the encyclopedia article; null (no page) while
-    // the game has no machine help tab.
-    static Page* helpPage(const std::string& article, const std::string& statePath);
 };

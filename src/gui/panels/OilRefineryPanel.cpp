@@ -6,6 +6,7 @@
 #include "gui/Color.h"
 #include "gui/Column.h"
 #include "gui/FormSection.h"
+#include "gui/MachineHelpTab.h"
 #include "gui/Page.h"
 #include "gui/Panel.h"
 #include "gui/Row.h"
@@ -36,7 +37,7 @@ Widget* OilRefineryPanel::build(OilRefineryController& controller) {
     auto* title = new Row(new IconText(icon, "Oil refinery", glm::vec4(1.0f)), Layout::WithProportion<1>{},
                           new Panel({0, 0}, none), new Switch(controller.switchMirror(), controller.setSwitch));
     auto* tabs = new TabList("/oil-refinery/tablist", new Page(icon, "Refinery", makeRefineryPage(controller)),
-                             MachinePanelParts::helpPage("articles/oil-refinery", "/oil-refinery-controller/help"));
+                             new MachineHelpTab("articles/oil-refinery", "/oil-refinery-controller/help"));
     return new Column(title, new Panel({0, 2}, none), Layout::WithProportion<1>{}, tabs);
 }
 

@@ -5,6 +5,7 @@
 #include "gui/Center.h"
 #include "gui/Color.h"
 #include "gui/Column.h"
+#include "gui/MachineHelpTab.h"
 #include "gui/Page.h"
 #include "gui/Panel.h"
 #include "gui/Row.h"
@@ -31,7 +32,7 @@ Widget* PotPanel::build(PotController& controller) {
     auto* tabs = new TabList("/pot/tab-list", new Page(Material::flameIcon, "Pot", makePotTab(controller)),
                              new Page(Material::charcoal, "Fuels", new FuelRuleExplorer()),
                              new Page(Material::recipeBookIcon, "Recipes", recipes),
-                             MachinePanelParts::helpPage("articles/pot", "/pot/help"));
+                             new MachineHelpTab("articles/pot", "/pot/help"));
     return new Column(new Center(title), Layout::WithProportion<1>{}, tabs);
 }
 
