@@ -221,7 +221,7 @@ void LocalWorld::queueWiringRebuild(std::shared_ptr<WorldGridNode> node) {
                            node->getBaseDir(), rebuild.chunks.size()));
     rebuild.node = std::move(node);
     std::lock_guard<std::mutex> guard(rebuildLock);
-    queuedRebuilds.push_back(std::move(rebuild));
+    if (!closedForRebuilds) queuedRebuilds.push_back(std::move(rebuild));
 }
 
 size_t LocalWorld::getWiringRebuildCount() {
@@ -764,6 +764,14 @@ void LocalWorld::absorbCommits() {
 }
 
 void LocalWorld::close() {
+    // Unfinished wiring rebuilds are given up with the chunks they hold: a
+    // state being rebuilt is not saved, and the next opening rebuilds it.
+    {
+        std::lock_guard<std::mutex> guard(rebuildLock);
+        closedForRebuilds = true;
+        queuedRebuilds.clear();
+        wiringRebuilds.clear();
+    }
     saveDynamicState();
     saveChunks();
     machines.clear();

@@ -81,7 +81,8 @@ public:
     // re-ranked when an interest changed.
     void fastUpdate() override;
     // Stages everything and commits it once every worker has passed its
-    // current jobs.
+    // current jobs. Wiring rebuilds still running are given up and let go
+    // of their chunks.
     void close() override;
     uint64_t getWorldTime() const override { return worldTime; }
 
@@ -349,6 +350,8 @@ private:
     void advanceWiringRebuilds();
     void restoreMachinePorts(WorldGridNode& node);
     std::mutex rebuildLock;
+    // Set by close: a node loading meanwhile queues no rebuild.
+    bool closedForRebuilds = false;
     std::vector<WiringRebuild> queuedRebuilds;
     std::vector<WiringRebuild> wiringRebuilds;
 
