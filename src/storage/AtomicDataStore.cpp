@@ -361,10 +361,19 @@ void AtomicDataStore::readStoredName(const HashTableEntry& slot, std::string& na
 }
 
 bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes) {
+    const char* damage = nullptr;
+    Entry entry = readEntry(name, bytes, damage);
+    if (entry == Entry::Damaged) crash(damage);
+    return entry == Entry::Found;
+}
+
+AtomicDataStore::Entry AtomicDataStore::readEntry(const std::string& name, std::vector<uint8_t>& bytes,
+                                                  const char*& damage) {
     std::shared_lock guard(lock);
     bytes.clear();
-    if (rootTablePos & tempIDBit) return false;
-    if (name.size() > std::numeric_limits<uint16_t>::max()) return false;
+    damage = nullptr;
+    if (rootTablePos & tempIDBit) return Entry::Absent;
+    if (name.size() > std::numeric_limits<uint16_t>::max()) return Entry::Absent;
     MurmurHash3 hasher;
     uint64_t position = rootTablePos;
     uint32_t size = rootTableSize;
@@ -385,7 +394,7 @@ bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes)
             size = slot.storedSize;
             continue;
         }
-        if (slot.type != SlotDescriptor || slot.nameLength != name.size()) return false;
+        if (slot.type != SlotDescriptor || slot.nameLength != name.size()) return Entry::Absent;
         // The stored name and the contents after it, in one read when both
         // lie in the file. The name is compared first: another name's
         // descriptor means this one is absent, whatever its data holds.
@@ -396,19 +405,23 @@ bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes)
         // read allocates nothing of its own.
         thread_local std::vector<uint8_t> stored;
         stored.resize(whole ? total : slot.nameLength);
-        bool found = true;
+        Entry entry = Entry::Found;
         if (!stored.empty() && !file->read(slot.position, stored.data(), stored.size()))
             crash(whole ? "Failed to read file data." : "Failed to read a file name.");
         if (!name.empty() && std::memcmp(stored.data(), name.data(), name.size()) != 0) {
-            found = false;
-        } else {
-            if (!whole) crash("Failed to read file data.");
-            if (!uncompressBytes({stored.data() + slot.nameLength, slot.storedSize}, bytes,
-                                 maxInflatedSize(slot.storedSize)))
-                crash("Failed to uncompress file data.");
+            entry = Entry::Absent;
+        } else if (!whole) {
+            damage = "Failed to read file data.";
+        } else if (!uncompressBytes({stored.data() + slot.nameLength, slot.storedSize}, bytes,
+                                    maxInflatedSize(slot.storedSize))) {
+            damage = "Failed to uncompress file data.";
+        }
+        if (damage) {
+            bytes.clear();
+            entry = Entry::Damaged;
         }
         if (stored.capacity() > keptReadBuffer) std::vector<uint8_t>().swap(stored);
-        return found;
+        return entry;
     }
 }
 

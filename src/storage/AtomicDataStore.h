@@ -75,8 +75,15 @@ public:
     bool open(const std::string& path);
     const std::string& getError() const { return error; }
 
-    // The entry's contents; false when the name is absent.
+    // The entry's contents; false when the name is absent. An entry whose
+    // stored contents do not read ends the process.
     bool read(const std::string& name, std::vector<uint8_t>& bytes);
+    // The same for an entry whose damage should not end the process: one
+    // whose stored contents lie outside the file or do not inflate is
+    // Damaged, with no contents and `damage` telling why. Damage to the
+    // tables on the way still ends the process.
+    enum class Entry : uint8_t { Absent, Found, Damaged };
+    Entry readEntry(const std::string& name, std::vector<uint8_t>& bytes, const char*& damage);
     std::vector<std::string> getAllFiles();
 
     // Commits every entry of `files` (empty contents delete the entry) as one
