@@ -148,19 +148,19 @@ AtomicDataStore::~AtomicDataStore() {
     file->close();
 }
 
-bool AtomicDataStore::failOpen(const char* message) {
+bool AtomicDataStore::failOpen(std::string message) {
     file->close();
-    error = message;
+    error = std::move(message);
     return false;
 }
 
 bool AtomicDataStore::create(const std::string& path) {
     pinnedRoot.reset();
     if (!file->create(path)) {
-        error = "Failed to create the world file.";
+        error = formatString("Failed to create the $+ file.", kind);
         return false;
     }
-    if (!file->lock()) return failOpen("Failed to lock the world file.");
+    if (!file->lock()) return failOpen(formatString("Failed to lock the $+ file.", kind));
     uint64_t id;
     createMutableHashTable(id);
     rootTablePos = id;
@@ -207,13 +207,13 @@ bool AtomicDataStore::readIndexBlock(IndexBlock& block, uint64_t& nextSlot) {
 bool AtomicDataStore::open(const std::string& path) {
     pinnedRoot.reset();
     if (!file->open(path)) {
-        error = "Failed to open the world file.";
+        error = formatString("Failed to open the $+ file.", kind);
         return false;
     }
-    if (!file->lock()) return failOpen("The world is open in another program.");
+    if (!file->lock()) return failOpen(formatString("The $+ is open in another program.", kind));
     uint8_t header[4];
     if (!file->read(0, header, sizeof header) || !hasMagic(header))
-        return failOpen("This is not a Kelmorvane world.");
+        return failOpen(formatString("This is not a Kelmorvane $+.", kind));
     IndexBlock block;
     uint64_t nextSlot = 0;
     // A root position with the top bit set would read as a store never

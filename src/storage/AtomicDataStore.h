@@ -71,6 +71,9 @@ public:
     AtomicDataStore(const AtomicDataStore&) = delete;
     AtomicDataStore& operator=(const AtomicDataStore&) = delete;
 
+    // What the file holds, named in the messages of create and open:
+    // "world" unless set otherwise.
+    void setKind(std::string name) { kind = std::move(name); }
     bool create(const std::string& path);
     bool open(const std::string& path);
     const std::string& getError() const { return error; }
@@ -132,7 +135,7 @@ private:
     friend class AsyncWorldCloner;
 
     bool readIndexBlock(IndexBlock& block, uint64_t& nextSlot);
-    bool failOpen(const char* message);
+    bool failOpen(std::string message);
     // Whether the free regions, already known to be sorted and apart, lie in
     // the file and clear of the header, the block's free-region table and
     // everything the block reaches.
@@ -191,6 +194,7 @@ private:
     void syncFile(const char* message);
 
     std::unique_ptr<StoreFile> file;
+    std::string kind = "world";
     std::string error;
     uint64_t nextIndexSlot = 0;
     uint64_t nextGeneration = 0;
