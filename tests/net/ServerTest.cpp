@@ -313,6 +313,15 @@ TEST(ServerTest, AHostileConnectionNeitherStopsTheServerNorSlowsTheOthers) {
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> framesSent{0};
     std::thread attacker(hostile, folder.address(), std::ref(stop), std::ref(framesSent));
+    // A failed assertion below ends the attack before the thread goes.
+    struct EndAttack {
+        std::atomic<bool>& stop;
+        std::thread& attacker;
+        ~EndAttack() {
+            stop.store(true);
+            if (attacker.joinable()) attacker.join();
+        }
+    } endAttack{stop, attacker};
 
     ASSERT_TRUE(pumpUntil({&alice}, [&] { return alice.player->areChunksLoaded() && alice.player->isOnGround(); }))
         << alice.world->getFatalError();
