@@ -346,6 +346,18 @@ TEST(ServerTest, AHostileConnectionNeitherStopsTheServerNorSlowsTheOthers) {
     EXPECT_EQ(server.log().find("[CRASH]"), std::string::npos);
 }
 
+// A server that keeps serving is killed at the runner's deadline: a test
+// that waits for it to end fails then instead of holding the run.
+TEST(ServerTest, AServerThatKeepsServingIsKilledAtTheRunnersDeadline) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    const auto started = std::chrono::steady_clock::now();
+    testutil::ProcessResult run = testutil::runProgram("kelmorvane-server", {}, folder.path, 3);
+    EXPECT_TRUE(run.timedOut);
+    EXPECT_EQ(run.signal, SIGKILL);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+}
+
 // A world file whose header does not read (cut short, or bytes of its first
 // block changed) stops the server with the store's own reason and exit code
 // 1 before it listens; nothing is saved into it.
