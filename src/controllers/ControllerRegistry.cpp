@@ -2,6 +2,10 @@
 
 #include "controllers/InventoryController.h"
 #include "controllers/MapController.h"
+#include "panels/EngineeringTableController.h"
+#include "panels/ItemExtractorController.h"
+#include "panels/LogicBoxController.h"
+#include "panels/MiningRigController.h"
 #include "panels/NuclearReactorController.h"
 
 ControllerRegistry controllerRegistry;
@@ -9,8 +13,12 @@ ControllerRegistry controllerRegistry;
 void ControllerRegistry::registerAllControllers() {
     registerClass<InventoryController>("main:PlayerInventoryController");
     registerClass<InventoryController>("main:ConstructionTableController", ItemRecipe::Level::ConstructionTable);
+    registerClass<EngineeringTableController>("main:EngineeringTableController");
+    registerClass<ItemExtractorController>("main:ItemExtractorController");
+    registerClass<MiningRigController>("main:MiningRigController");
     registerClass<MapController>("main:MapController");
     registerClass<NuclearReactorController>("main:NuclearReactorController");
+    registerClass<LogicBoxController>("main:LogicBoxController");
 }
 
 void ControllerRegistry::shutdown() {
