@@ -12,7 +12,15 @@
 #include "gui/Panel.h"
 #include "gui/ToolTip.h"
 #include "gui/Row.h"
+#include "gui/panels/EngineeringTablePanel.h"
+#include "gui/panels/ItemExtractorPanel.h"
+#include "gui/panels/LogicBoxPanel.h"
+#include "gui/panels/MiningRigPanel.h"
 #include "gui/widgets/TemperatureItemSlot.h"
+#include "panels/EngineeringTableController.h"
+#include "panels/ItemExtractorController.h"
+#include "panels/LogicBoxController.h"
+#include "panels/MiningRigController.h"
 #include "panels/NuclearReactorController.h"
 
 namespace controller_views {
@@ -34,6 +42,15 @@ Widget* reactorChamberView(NuclearReactorController& controller) {
     return new Center(new Row(columns));
 }
 
+// A machine panel: the inventory screen with the controller's right-hand part.
+template <typename C>
+void registerMachinePanel(Widget* (*rightPanel)(C&)) {
+    ControllerViews::registerView(typeid(C), [rightPanel](Controller& controller) {
+        auto& panel = static_cast<C&>(controller);
+        return InventoryScreen::build(panel, rightPanel(panel));
+    });
+}
+
 } // namespace controller_views
 
 void ControllerViews::registerAll() {
@@ -49,6 +66,10 @@ void ControllerViews::registerAll() {
         auto& reactor = static_cast<NuclearReactorController&>(controller);
         return InventoryScreen::build(reactor, controller_views::reactorChamberView(reactor));
     });
+    controller_views::registerMachinePanel<EngineeringTableController>(EngineeringTablePanel::build);
+    controller_views::registerMachinePanel<ItemExtractorController>(ItemExtractorPanel::build);
+    controller_views::registerMachinePanel<MiningRigController>(MiningRigPanel::build);
+    controller_views::registerMachinePanel<LogicBoxController>(LogicBoxPanel::build);
 }
 
 void ControllerViews::registerView(std::type_index controllerClass, Build build) {
