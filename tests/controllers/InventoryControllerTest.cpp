@@ -577,6 +577,34 @@ TEST(InventoryControllerTest, AWornBagsSlotsAreBoundAndFollowTheBagInItsSlot) {
     }
 }
 
+// A server's resize of a client's copy past 1024 slots changes nothing,
+// for a bound group and a new one; the limit itself is taken.
+TEST(InventoryControllerTest, AServersResizePast1024SlotsChangesNothing) {
+    ControllerLink link(true);
+    InventoryController& panel = link.openInventory();
+    ASSERT_NE(panel.findBound(inv), nullptr);
+    const int64_t slots = Player::inventorySlots;
+    ASSERT_EQ(int64_t(panel.findBound(inv)->copy.size()), slots);
+    const struct {
+        std::string group;
+        uint32_t size;
+        int64_t after; // -1: not bound
+    } cases[] = {
+        {inv, 1025, slots},
+        {inv, 0xFFFFFFFF, slots},
+        {"player.extra", 1025, -1},
+        {inv, 1024, 1024},
+        {"player.extra", 1024, 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group + " " + std::to_string(c.size));
+        Bytes args = serialize(c.group, c.size);
+        panel.dispatch(1000, panel.resizeCopyOp.getIndex(), args.data(), args.size());
+        const auto* bound = panel.findBound(c.group);
+        EXPECT_EQ(bound ? int64_t(bound->copy.size()) : -1, c.after);
+    }
+}
+
 // Every item the host holds for the player: stores, the machine's, the
 // cursor and what was dropped into the world.
 int itemsHeld(MachineScene& m) {
