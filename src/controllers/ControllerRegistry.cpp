@@ -2,6 +2,10 @@
 
 #include "controllers/InventoryController.h"
 #include "controllers/MapController.h"
+#include "panels/EngineeringTableController.h"
+#include "panels/ItemExtractorController.h"
+#include "panels/LogicBoxController.h"
+#include "panels/MiningRigController.h"
 #include "panels/NuclearReactorController.h"
 #include "panels/OilRefineryController.h"
 #include "panels/PotController.h"
@@ -13,9 +17,13 @@ void ControllerRegistry::registerAllControllers() {
     registerClass<InventoryController>("main:ConstructionTableController", ItemRecipe::Level::ConstructionTable);
     registerClass<PotController>("main:IronPotController");
     registerClass<PotController>("main:StonePotController");
+    registerClass<EngineeringTableController>("main:EngineeringTableController");
+    registerClass<ItemExtractorController>("main:ItemExtractorController");
+    registerClass<MiningRigController>("main:MiningRigController");
     registerClass<MapController>("main:MapController");
     registerClass<OilRefineryController>("main:OilRefineryController");
     registerClass<NuclearReactorController>("main:NuclearReactorController");
+    registerClass<LogicBoxController>("main:LogicBoxController");
 }
 
 void ControllerRegistry::shutdown() {

@@ -12,9 +12,18 @@
 #include "gui/Panel.h"
 #include "gui/ToolTip.h"
 #include "gui/Row.h"
+#include "gui/panels/EngineeringTablePanel.h"
+#include "gui/panels/ItemExtractorPanel.h"
+#include "gui/panels/LogicBoxPanel.h"
+#include "gui/panels/MiningRigPanel.h"
 #include "gui/panels/NuclearReactorPanel.h"
 #include "gui/panels/OilRefineryPanel.h"
 #include "gui/panels/PotPanel.h"
+#include "gui/widgets/TemperatureItemSlot.h"
+#include "panels/EngineeringTableController.h"
+#include "panels/ItemExtractorController.h"
+#include "panels/LogicBoxController.h"
+#include "panels/MiningRigController.h"
 #include "panels/NuclearReactorController.h"
 #include "panels/OilRefineryController.h"
 #include "panels/PotController.h"
@@ -24,6 +33,15 @@ namespace controller_views {
 std::unordered_map<std::type_index, ControllerViews::Build>& controllerViewTable() {
     static std::unordered_map<std::type_index, ControllerViews::Build> table;
     return table;
+}
+
+// A machine panel: the inventory screen with the controller's right-hand part.
+template <typename C>
+void registerMachinePanel(Widget* (*rightPanel)(C&)) {
+    ControllerViews::registerView(typeid(C), [rightPanel](Controller& controller) {
+        auto& panel = static_cast<C&>(controller);
+        return InventoryScreen::build(panel, rightPanel(panel));
+    });
 }
 
 } // namespace controller_views
@@ -49,6 +67,10 @@ void ControllerViews::registerAll() {
         auto& pot = static_cast<PotController&>(controller);
         return InventoryScreen::build(pot, PotPanel::build(pot));
     });
+    controller_views::registerMachinePanel<EngineeringTableController>(EngineeringTablePanel::build);
+    controller_views::registerMachinePanel<ItemExtractorController>(ItemExtractorPanel::build);
+    controller_views::registerMachinePanel<MiningRigController>(MiningRigPanel::build);
+    controller_views::registerMachinePanel<LogicBoxController>(LogicBoxPanel::build);
 }
 
 void ControllerViews::registerView(std::type_index controllerClass, Build build) {

@@ -108,4 +108,8 @@ void TabList::onMouseDown(uint8_t button) {
 
 void TabList::onScroll(int amount) { getCurrentPage()->content->onScroll(amount); }
 
+void TabList::forEachChild(const std::function<void(Widget&)>& visit) {
+    for (Page* page : pages) visit(*page->content);
+}
+
 void TabList::getInternalTabOrder(std::vector<Widget*>& order) { getCurrentPage()->content->getInternalTabOrder(order); }

@@ -91,6 +91,8 @@ public:
     void getInternalTabOrder(std::vector<Widget*>& order) override { order.push_back(this); }
 
     const std::string& getSearchText() const { return searchText; }
+    const T& getValue() const { return *target; }
+    const std::vector<Option>& getOptions() const { return options; }
 
 private:
     // Of two options with one value the later one counts.

@@ -11,6 +11,7 @@ public:
     void draw(GuiPainter& ctx) override;
     // The material's size.
     glm::ivec2 getMinSize() override;
+    Material& getIcon() const { return *icon; }
 
 private:
     Material* icon;

@@ -15,6 +15,8 @@ public:
     void onMouseDown(uint8_t button) override;
     glm::vec4 getHighlight() override;
     void getExtraToolTipLines(ToolTip& tip) override;
+    const std::string& getGroup() const { return group; }
+    int getSlot() const { return slot; }
 
 private:
     InventoryController* controller;

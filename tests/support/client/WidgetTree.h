@@ -1,13 +1,15 @@
 #pragma once
 // Reads a built widget tree for panel tests: every widget below a root, depth
-// first, the root first (the children of layouts and, of a tab list, the
-// content of the page it shows), and those of one type; the empty-slot tool
-// tip of an item slot.
+// first in child order, the root first (a tab list's pages, shown or not);
+// those of one class; the texts of its labels; the empty-slot tool tip of an
+// item slot.
 #include <string>
 #include <vector>
 
+#include "gui/Widget.h"
+#include "gui/widgets/Label.h"
+
 class StaticItemSlot;
-class Widget;
 
 namespace testutil {
 
@@ -19,6 +21,19 @@ std::vector<W*> widgetsOf(Widget& root) {
     for (Widget* widget : widgetTree(root))
         if (auto* typed = dynamic_cast<W*>(widget)) found.push_back(typed);
     return found;
+}
+
+// The texts of every label, in tree order.
+inline std::vector<std::string> labelTexts(Widget& root) {
+    std::vector<std::string> texts;
+    for (Label* label : widgetsOf<Label>(root)) texts.push_back(label->getText());
+    return texts;
+}
+
+inline bool hasLabel(Widget& root, const std::string& text) {
+    for (const std::string& shown : labelTexts(root))
+        if (shown == text) return true;
+    return false;
 }
 
 const std::string& emptyToolTipOf(StaticItemSlot& slot);
