@@ -2,6 +2,10 @@
 
 #include "controllers/InventoryController.h"
 #include "controllers/MapController.h"
+#include "panels/BeltJunctionController.h"
+#include "panels/ChemicalReactorController.h"
+#include "panels/CompostBinController.h"
+#include "panels/GrindingBowlController.h"
 #include "panels/NuclearReactorController.h"
 
 ControllerRegistry controllerRegistry;
@@ -9,8 +13,12 @@ ControllerRegistry controllerRegistry;
 void ControllerRegistry::registerAllControllers() {
     registerClass<InventoryController>("main:PlayerInventoryController");
     registerClass<InventoryController>("main:ConstructionTableController", ItemRecipe::Level::ConstructionTable);
+    registerClass<GrindingBowlController>("main:GrindingBowlController");
+    registerClass<ChemicalReactorController>("main:ChemicalReactorController");
+    registerClass<BeltJunctionController>("main:BeltJunctionController");
     registerClass<MapController>("main:MapController");
     registerClass<NuclearReactorController>("main:NuclearReactorController");
+    registerClass<CompostBinController>("main:CompostBinController");
 }
 
 void ControllerRegistry::shutdown() {

@@ -41,6 +41,7 @@ public:
     void onKeyUp(uint32_t keycode) override { getChild()->onKeyUp(keycode); }
     void onScroll(int amount) override { getChild()->onScroll(amount); }
     void getInternalTabOrder(std::vector<Widget*>& order) override { getChild()->getInternalTabOrder(order); }
+    void forEachChild(const std::function<void(Widget&)>& visit) override { visit(*getChild()); }
 
 private:
     Widget* getChild() {

@@ -12,7 +12,15 @@
 #include "gui/Panel.h"
 #include "gui/ToolTip.h"
 #include "gui/Row.h"
+#include "gui/panels/BeltJunctionPanel.h"
+#include "gui/panels/ChemicalReactorPanel.h"
+#include "gui/panels/CompostBinPanel.h"
+#include "gui/panels/GrindingBowlPanel.h"
 #include "gui/widgets/TemperatureItemSlot.h"
+#include "panels/BeltJunctionController.h"
+#include "panels/ChemicalReactorController.h"
+#include "panels/CompostBinController.h"
+#include "panels/GrindingBowlController.h"
 #include "panels/NuclearReactorController.h"
 
 namespace controller_views {
@@ -48,6 +56,18 @@ void ControllerViews::registerAll() {
     registerView(typeid(NuclearReactorController), [](Controller& controller) {
         auto& reactor = static_cast<NuclearReactorController&>(controller);
         return InventoryScreen::build(reactor, controller_views::reactorChamberView(reactor));
+    });
+    registerView(typeid(GrindingBowlController), [](Controller& controller) {
+        return GrindingBowlPanel::build(static_cast<GrindingBowlController&>(controller));
+    });
+    registerView(typeid(ChemicalReactorController), [](Controller& controller) {
+        return ChemicalReactorPanel::build(static_cast<ChemicalReactorController&>(controller));
+    });
+    registerView(typeid(BeltJunctionController), [](Controller& controller) {
+        return BeltJunctionPanel::build(static_cast<BeltJunctionController&>(controller));
+    });
+    registerView(typeid(CompostBinController), [](Controller& controller) {
+        return CompostBinPanel::build(static_cast<CompostBinController&>(controller));
     });
 }
 

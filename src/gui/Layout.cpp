@@ -58,6 +58,10 @@ void Layout::getInternalTabOrder(std::vector<Widget*>& order) {
     for (size_t i = 0; i < children.size(); ++i) children[i].widget->getInternalTabOrder(order);
 }
 
+void Layout::forEachChild(const std::function<void(Widget&)>& visit) {
+    for (size_t i = 0; i < children.size(); ++i) visit(*children[i].widget);
+}
+
 glm::ivec2 Layout::lineMinSize(int axis) {
     const int across = 1 - axis;
     glm::ivec2 size(0, 0);

@@ -40,6 +40,7 @@ public:
     void onMouseDown(uint8_t button) override;
     void onScroll(int amount) override;
     void getInternalTabOrder(std::vector<Widget*>& order) override;
+    void forEachChild(const std::function<void(Widget&)>& visit) override;
     // Places the children: their offsets and sizes.
     virtual void layout() = 0;
 

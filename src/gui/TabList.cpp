@@ -109,3 +109,7 @@ void TabList::onMouseDown(uint8_t button) {
 void TabList::onScroll(int amount) { getCurrentPage()->content->onScroll(amount); }
 
 void TabList::getInternalTabOrder(std::vector<Widget*>& order) { getCurrentPage()->content->getInternalTabOrder(order); }
+
+void TabList::forEachChild(const std::function<void(Widget&)>& visit) {
+    for (Page* page : pages) visit(*page->content);
+}

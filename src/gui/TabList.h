@@ -38,6 +38,9 @@ public:
     void onMouseDown(uint8_t button) override;
     void onScroll(int amount) override;
     void getInternalTabOrder(std::vector<Widget*>& order) override;
+    // Every page's content, in page order.
+    void forEachChild(const std::function<void(Widget&)>& visit) override;
+    const std::vector<Page*>& getPages() const { return pages; }
 
 private:
     void initState(const std::string& key);

@@ -52,6 +52,8 @@ void Widget::onPopupClosed() {}
 
 void Widget::getInternalTabOrder(std::vector<Widget*>&) {}
 
+void Widget::forEachChild(const std::function<void(Widget&)>&) {}
+
 bool Widget::isMouseInside() const {
     return mousePos.x >= 0 && mousePos.y >= 0 && mousePos.x < currentSize.x && mousePos.y < currentSize.y;
 }

@@ -8,6 +8,7 @@
 // at a time on its main thread: the keyboard focus, the left-button drag, the
 // popup layers, the frame's cursor and the widgets waiting to be deleted.
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ public:
     virtual void onPopupClosed();
     // A focusable widget appends itself; a container asks its children in order.
     virtual void getInternalTabOrder(std::vector<Widget*>& order);
+    // Calls the function on each child in order, the hidden ones (pages not
+    // shown) too; a widget without children calls it on none.
+    virtual void forEachChild(const std::function<void(Widget&)>& visit);
 
     glm::ivec2 getCurrentSize() const { return currentSize; }
     bool isMouseInside() const;

@@ -16,6 +16,10 @@ public:
     glm::vec4 getHighlight() override;
     void getExtraToolTipLines(ToolTip& tip) override;
 
+    InventoryController* getController() const { return controller; }
+    const std::string& getGroup() const { return group; }
+    int getSlot() const { return slot; }
+
 private:
     InventoryController* controller;
     std::string group;

@@ -14,6 +14,9 @@ public:
     // The text's size plus 1 pixel on every side.
     glm::ivec2 getMinSize() override;
 
+    const std::string& getText() const { return text; }
+    glm::vec4 getColor() const { return color; }
+
 private:
     std::string text;
     glm::vec4 color;

@@ -14,6 +14,8 @@ public:
 
     Switch* enabledIf(std::function<bool()> predicate);
 
+    const bool* getTarget() const { return target; }
+
     void draw(GuiPainter& ctx) override;
     glm::ivec2 getMinSize() override { return {27, 8}; }
     void onMouseUp(uint8_t button) override;

@@ -1,0 +1,33 @@
+#include "ingame/ItemProcRuleExplorer.h"
+
+#include "gui/Center.h"
+#include "gui/Deck.h"
+#include "gui/Row.h"
+#include "gui/widgets/Explorer.h"
+#include "gui/widgets/IconLabel.h"
+#include "gui/widgets/StaticItemSlot.h"
+#include "items/ItemFilterByName.h"
+#include "items/ItemRegistry.h"
+#include "render/Material.h"
+
+ItemProcRuleExplorer::ItemProcRuleExplorer(const std::string& stateKey, const Process& process) {
+    std::vector<ItemStack> all;
+    itemRegistry.getAllStacks(all);
+    for (const ItemStack& stack : all) {
+        ItemStack output = process(stack);
+        if (!output.isEmpty()) rules.push_back({stack, std::move(output)});
+    }
+    auto search = [this](const std::string& text) {
+        ItemFilterByName filter(text);
+        std::vector<Rule> found;
+        for (const Rule& rule : rules)
+            if (filter.matches(rule.input) || filter.matches(rule.output)) found.push_back(rule);
+        return found;
+    };
+    auto view = [](const Rule& rule) -> Widget* {
+        ItemStack input = rule.input, output = rule.output;
+        return new Deck<Row, Center>(new StaticItemSlot([input] { return input; }), new IconLabel(Material::rightArrow),
+                                     new StaticItemSlot([output] { return output; }));
+    };
+    addChildren(new Explorer<Rule>(stateKey, search, view));
+}
