@@ -98,9 +98,10 @@ size_t SerialCodec<Belt>::decode(const uint8_t* data, size_t length, Belt& belt)
     if (!take(x) || !take(y) || !take(z) || !take(side) || !take(operational) || !take(tick) || !take(blocks) ||
         !take(count))
         return 0;
-    // A side outside 0 to 5 or a count with bit 31 set is not a belt; the
-    // items are read one by one, bounded by the bytes present.
-    if (side < 0 || side > 5 || (count & 0x80000000u)) return 0;
+    // A side outside 0 to 5, a length outside 1 to maxLength or a count with
+    // bit 31 set is not a belt; the items are read one by one, bounded by the
+    // bytes present.
+    if (side < 0 || side > 5 || blocks == 0 || blocks > Belt::maxLength || (count & 0x80000000u)) return 0;
     std::list<Belt::Element> items;
     for (uint32_t k = 0; k < count; ++k) {
         Belt::Element element;

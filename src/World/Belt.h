@@ -6,8 +6,9 @@
 // is one increment of the tick.
 //
 // Serial form (also the start of a belt view's): start x, y, z (i32), side
-// (i32), operational (one byte, non-zero true), tick (u32), length (u32),
-// item count (u32, bit 31 clear), then per item pos (u32) and its stack.
+// (i32), operational (one byte, non-zero true), tick (u32), length (u32,
+// 1 to maxLength), item count (u32, bit 31 clear), then per item pos (u32)
+// and its stack.
 #include <cstdint>
 #include <list>
 #include <optional>
@@ -33,6 +34,9 @@ public:
     static constexpr int minItemDistance = 4;
     // An item entering block k from outside lands on step 8k + 2.
     static constexpr int entryStep = 2;
+    // The most blocks a belt spans: its last step, 8 × length − 1, must be a
+    // signed 32-bit step as items count them.
+    static constexpr uint32_t maxLength = 1u << 28;
 
     struct Element {
         // The item's step minus the belt's tick (wrapping).

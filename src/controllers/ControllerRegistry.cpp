@@ -7,16 +7,21 @@
 #include "panels/CompostBinController.h"
 #include "panels/GrindingBowlController.h"
 #include "panels/NuclearReactorController.h"
+#include "panels/OilRefineryController.h"
+#include "panels/PotController.h"
 
 ControllerRegistry controllerRegistry;
 
 void ControllerRegistry::registerAllControllers() {
     registerClass<InventoryController>("main:PlayerInventoryController");
     registerClass<InventoryController>("main:ConstructionTableController", ItemRecipe::Level::ConstructionTable);
+    registerClass<PotController>("main:IronPotController");
+    registerClass<PotController>("main:StonePotController");
     registerClass<GrindingBowlController>("main:GrindingBowlController");
     registerClass<ChemicalReactorController>("main:ChemicalReactorController");
     registerClass<BeltJunctionController>("main:BeltJunctionController");
     registerClass<MapController>("main:MapController");
+    registerClass<OilRefineryController>("main:OilRefineryController");
     registerClass<NuclearReactorController>("main:NuclearReactorController");
     registerClass<CompostBinController>("main:CompostBinController");
 }

@@ -36,6 +36,14 @@ void Entity::despawn() {
     alive = false;
     local->despawnEntity(id);
     local->sendDeleteEntityMessageToClients(id);
+    putLightOut();
+}
+
+void Entity::onDeletedByHost() {
+    putLightOut();
+}
+
+void Entity::putLightOut() {
     if (!light) return;
     if (ILightingStage* stage = shownLighting()) {
         stage->releaseLightSource(*light);

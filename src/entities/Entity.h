@@ -41,6 +41,10 @@ public:
     // host sends are refused. Everything by default.
     virtual bool acceptsFromClient(const void* data, uint64_t size) const;
 
+    // Client: the host deleted this copy, which leaves the world; a light it
+    // owns goes out when the in-game screen shows.
+    void onDeletedByHost();
+
     World& getWorld() const { return world; }
     const std::string& getTypeName() const { return typeName; }
     uint64_t getId() const { return id; }
@@ -73,6 +77,8 @@ protected:
     World& world;
 
 private:
+    void putLightOut();
+
     std::string typeName;
     uint64_t id;
     bool alive = true;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "World/LocalWorld.h"
 #include "blocks/Block.h"
@@ -76,14 +77,15 @@ bool wearsAnything(const ItemStore& equipment) {
     return false;
 }
 
-template <typename F>
-float equipmentBonus(ItemStore& equipment, F generate) {
+// The store is const when the bonus is only read.
+template <typename Store, typename F>
+float equipmentBonus(Store& equipment, F generate) {
     float e = 0;
     if (!wearsAnything(equipment)) return e;
     auto it = equipment.begin();
     for (int slot = 0; slot < equipment.getNumSlots(); ++slot, ++it) {
-        ItemStack& stack = *it;
-        auto* worn = stack.getItemAs<IEquipment>();
+        auto& stack = *it;
+        auto* worn = stack.template getItemAs<IEquipment>();
         if (!worn) continue;
         e = generate(*worn, stack);
         if (e > 0.0001f) break;
@@ -426,7 +428,7 @@ void Player::wrapCamera() {
 }
 
 void Player::update() {
-    // Held at its top: over a year of steps, two billion blocks of legal movement.
+    // Held at its top, so that it never wraps.
     if (stepsSinceAccepted < std::numeric_limits<int>::max()) ++stepsSinceAccepted;
     fixed3 fromInterest = position - interestPosition;
     double dx = double(fromInterest.x), dy = double(fromInterest.y), dz = double(fromInterest.z);
@@ -514,6 +516,16 @@ float Player::getEquipmentAcceleration() {
 
 float Player::getEquipmentThrust() {
     return equipmentBonus(equipment(), [](IEquipment& worn, ItemStack& stack) { return worn.generateThrust(stack); });
+}
+
+float Player::readEquipmentAcceleration() const {
+    return equipmentBonus(std::as_const(*equipmentStore),
+                          [](IEquipment& worn, const ItemStack& stack) { return worn.getAcceleration(stack); });
+}
+
+float Player::readEquipmentThrust() const {
+    return equipmentBonus(std::as_const(*equipmentStore),
+                          [](IEquipment& worn, const ItemStack& stack) { return worn.getThrust(stack); });
 }
 
 int Player::pullFluidFromEquipment(const std::string& fluidName, int amount) {
@@ -725,17 +737,17 @@ void Player::setNoclip(bool on) {
 }
 
 double Player::getMaxLegalSpeed() const {
-    auto& self = const_cast<Player&>(*this);
-    // Walking: sprint acceleration against air friction on the ground axes.
+    // Walking: sprint acceleration against air friction on the ground axes;
+    // the worn bonus is read, not spent.
     double horizontalFriction = double(AirMovementPhysics::friction) * 30.0;
     double walk = (double(AirMovementPhysics::walkAcceleration) * AirMovementPhysics::sprintFactor +
-                   std::max(0.0f, self.getEquipmentAcceleration())) /
+                   std::max(0.0f, readEquipmentAcceleration())) /
                   horizontalFriction;
     // Vertically: the fall's end speed, a one-block step-up per step, or
     // thrust against gravity, whichever is fastest.
     double verticalFriction = double(AirMovementPhysics::friction) * 1.0;
     double fall = AirMovementPhysics::gravity / verticalFriction;
-    double thrust = std::max(0.0f, self.getEquipmentThrust()) / verticalFriction;
+    double thrust = std::max(0.0f, readEquipmentThrust()) / verticalFriction;
     double vertical = std::max({fall, 1.0, thrust, double(jumpVelocity)});
     double body = std::sqrt(walk * walk + vertical * vertical);
     // Noclip: two directions at once horizontally and one vertically.
@@ -745,8 +757,10 @@ double Player::getMaxLegalSpeed() const {
 }
 
 double Player::getMaxLegalDistance(int steps) const {
-    // One block of slack for the client running a step ahead.
-    return getMaxLegalSpeed() * std::max(1, steps) + 1.0;
+    // A client states its position every step, so silent steps are credited
+    // only up to a few: a silent client banks no movement. One block of slack
+    // for the client running a step ahead.
+    return getMaxLegalSpeed() * std::clamp(steps, 1, maxCreditedSteps) + 1.0;
 }
 
 bool Player::onClientStateUpdate(const void* data, uint64_t size) {

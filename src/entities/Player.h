@@ -280,8 +280,10 @@ public:
     bool onClientStateUpdate(const void* data, uint64_t size);
     // A client's typing flag (code 11): taken and passed on to every client.
     void onClientTyping(const void* data, uint64_t size);
-    // The farthest legal movement carries the player in that many steps.
+    // The farthest legal movement carries the player in that many steps,
+    // counting at least 1 and at most maxCreditedSteps.
     double getMaxLegalDistance(int steps) const;
+    static constexpr int maxCreditedSteps = 4;
     // Blocks per step: the fastest of walking (with this player's worn
     // equipment), falling, climbing, thrust and noclip.
     double getMaxLegalSpeed() const;
@@ -392,6 +394,9 @@ public:
     // thrust) above 0.0001, else the last one met, 0 with nothing worn.
     float getEquipmentAcceleration();
     float getEquipmentThrust();
+    // The same bonuses as they stand, spending nothing.
+    float readEquipmentAcceleration() const;
+    float readEquipmentThrust() const;
     static constexpr size_t stomachSize = maxFoods;
     int getFootstepSide() const { return footstepSide; }
     uint8_t getPreferredHorizontal() const { return preferredHorizontal; }

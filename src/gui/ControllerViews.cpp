@@ -16,30 +16,22 @@
 #include "gui/panels/ChemicalReactorPanel.h"
 #include "gui/panels/CompostBinPanel.h"
 #include "gui/panels/GrindingBowlPanel.h"
-#include "gui/widgets/TemperatureItemSlot.h"
+#include "gui/panels/NuclearReactorPanel.h"
+#include "gui/panels/OilRefineryPanel.h"
+#include "gui/panels/PotPanel.h"
 #include "panels/BeltJunctionController.h"
 #include "panels/ChemicalReactorController.h"
 #include "panels/CompostBinController.h"
 #include "panels/GrindingBowlController.h"
 #include "panels/NuclearReactorController.h"
+#include "panels/OilRefineryController.h"
+#include "panels/PotController.h"
 
 namespace controller_views {
 
 std::unordered_map<std::type_index, ControllerViews::Build>& controllerViewTable() {
     static std::unordered_map<std::type_index, ControllerViews::Build> table;
     return table;
-}
-
-// The reactor's chamber: eight columns of eight cells, column c holding
-// slots 8 c to 8 c + 7.
-Widget* reactorChamberView(NuclearReactorController& controller) {
-    std::vector<Widget*> columns;
-    for (int c = 0; c < 8; ++c) {
-        std::vector<Widget*> cells;
-        for (int slot = 8 * c; slot < 8 * c + 8; ++slot) cells.push_back(new TemperatureItemSlot(&controller, slot));
-        columns.push_back(new Column(cells));
-    }
-    return new Center(new Row(columns));
 }
 
 } // namespace controller_views
@@ -55,7 +47,15 @@ void ControllerViews::registerAll() {
     });
     registerView(typeid(NuclearReactorController), [](Controller& controller) {
         auto& reactor = static_cast<NuclearReactorController&>(controller);
-        return InventoryScreen::build(reactor, controller_views::reactorChamberView(reactor));
+        return InventoryScreen::build(reactor, NuclearReactorPanel::build(reactor));
+    });
+    registerView(typeid(OilRefineryController), [](Controller& controller) {
+        auto& refinery = static_cast<OilRefineryController&>(controller);
+        return InventoryScreen::build(refinery, OilRefineryPanel::build(refinery));
+    });
+    registerView(typeid(PotController), [](Controller& controller) {
+        auto& pot = static_cast<PotController&>(controller);
+        return InventoryScreen::build(pot, PotPanel::build(pot));
     });
     registerView(typeid(GrindingBowlController), [](Controller& controller) {
         return GrindingBowlPanel::build(static_cast<GrindingBowlController&>(controller));

@@ -1,7 +1,8 @@
 #pragma once
-// A searchable browser of what a processing machine makes: every registered
-// item stack whose processing gives a non-empty output, shown as the input,
-// an arrow and the output, found by the name of either.
+// The "Recipes" tab of a single-input processing machine: every registered
+// stack that the machine's processing function turns into something, with
+// its result, searchable by the name of either. The list is made once, when
+// the browser is built.
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,13 +16,18 @@ public:
         ItemStack input;
         ItemStack output;
     };
-    using Process = std::function<ItemStack(const ItemStack&)>;
+    // What the machine makes of a stack, empty for nothing; it may adjust
+    // the stack it is given (to what one operation takes).
+    using Process = std::function<ItemStack(ItemStack&)>;
 
+    // The search text and scroll position live under the state key.
     ItemProcRuleExplorer(const std::string& stateKey, const Process& process);
+    ~ItemProcRuleExplorer() override;
 
-    // The rules, in the item registry's order.
     const std::vector<Rule>& getRules() const { return rules; }
 
 private:
+    void buildRuleCache(const Process& process);
+
     std::vector<Rule> rules;
 };

@@ -13,9 +13,13 @@ public:
 
     virtual ~IEquipment() = default;
     virtual MapLevel getMapLevel() const { return MapLevel::None; }
-    // Upward velocity added while flying, and the sprint speed bonus.
-    virtual float generateThrust(ItemStack&) const { return 0.0f; }
-    virtual float generateAcceleration(ItemStack&) const { return 0.0f; }
+    // Upward velocity added while flying, and the sprint speed bonus, as the
+    // next generate call would give them, spending nothing.
+    virtual float getThrust(const ItemStack&) const { return 0.0f; }
+    virtual float getAcceleration(const ItemStack&) const { return 0.0f; }
+    // The same for one step of use: what it gives is spent (fuel, wear).
+    virtual float generateThrust(ItemStack& stack) const { return getThrust(stack); }
+    virtual float generateAcceleration(ItemStack& stack) const { return getAcceleration(stack); }
     // Fluid handed to the wearer; the amount taken.
     virtual int pullFluidForEquipment(ItemStack&, const std::string&, int) const { return 0; }
     virtual void onPlayerUpdating(Player&, ItemStack&) const {}

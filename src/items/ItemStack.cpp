@@ -196,7 +196,8 @@ std::string ItemStack::trySetOption(const std::string& text) {
 std::optional<ItemStack> ItemStack::fromItemOrBlockName(const std::string& name, int count) {
     if (count < 1 || count > Item::maxEncodableCount)
         return std::nullopt;
-    if (Item* kind = itemRegistry.getItemByName(name))
+    // The block item kind names no block by itself: only its blocks are given.
+    if (Item* kind = itemRegistry.getItemByName(name); kind && !dynamic_cast<BlockItem*>(kind))
         return ItemStack(kind, count);
     if (Block* block = BlockItem::findBlock(name)) {
         ItemStack stack = BlockItem::makeStack(*block, count);

@@ -94,8 +94,9 @@ public:
     std::string trySetOption(const std::string& text);
 
     // The item of that name, else the block of that name as an item, with
-    // `count` items; no value when neither exists or when the count is not
-    // 1 to 256 (counts typed by people are refused, not cut).
+    // `count` items; no value when neither exists, for the block item kind
+    // itself ("main:block" names no block) or when the count is not 1 to
+    // 256 (counts typed by people are refused, not cut).
     static std::optional<ItemStack> fromItemOrBlockName(const std::string& name, int count);
 
 private:

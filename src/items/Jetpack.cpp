@@ -54,11 +54,15 @@ int Jetpack::pushFluid(ItemStack& stack, const std::string& fluidName, int amoun
     return accepted;
 }
 
+float Jetpack::getThrust(const ItemStack& stack) const {
+    return state(stack).amount <= 0 ? 0.0f : 0.013f;
+}
+
 float Jetpack::generateThrust(ItemStack& stack) const {
-    if (state(static_cast<const ItemStack&>(stack)).amount <= 0)
-        return 0.0f;
-    state(stack).amount -= 1;
-    return 0.013f;
+    float given = getThrust(stack);
+    if (given != 0.0f)
+        state(stack).amount -= 1;
+    return given;
 }
 
 void Jetpack::onPlayerUpdating(Player& player, ItemStack& stack) const {

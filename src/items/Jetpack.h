@@ -41,6 +41,7 @@ public:
     int pullFluid(ItemStack& stack, const std::string& fluidName, int amount) const override;
     int pushFluid(ItemStack& stack, const std::string& fluidName, int amount) const override;
 
+    float getThrust(const ItemStack& stack) const override;
     float generateThrust(ItemStack& stack) const override;
     void onPlayerUpdating(Player& player, ItemStack& stack) const override;
     std::string getGadgetControllerID() const override;

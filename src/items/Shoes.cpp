@@ -12,11 +12,15 @@ void Shoes::draw(GraphicsContext&, int, int, const ItemStack&) const {}
 void Shoes::draw3D(GraphicsContext&, WorldDisplay&, const glm::vec3&, const ItemStack&) const {}
 void Shoes::drawFlat(GraphicsContext&, WorldDisplay&, const glm::mat4&, const ItemStack&) const {}
 
+float Shoes::getAcceleration(const ItemStack& stack) const {
+    return getUsedSteps(stack) >= durability ? 0.0f : acceleration;
+}
+
 float Shoes::generateAcceleration(ItemStack& stack) const {
-    if (getUsedSteps(stack) >= durability)
-        return 0.0f;
-    state(stack) += 1;
-    return acceleration;
+    float given = getAcceleration(stack);
+    if (given != 0.0f)
+        state(stack) += 1;
+    return given;
 }
 
 std::string Shoes::getEquipmentDesc() const {

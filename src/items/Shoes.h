@@ -25,6 +25,7 @@ public:
     void drawFlat(GraphicsContext& context, WorldDisplay& display, const glm::mat4& transform,
                   const ItemStack& stack) const override;
 
+    float getAcceleration(const ItemStack& stack) const override;
     float generateAcceleration(ItemStack& stack) const override;
     std::string getEquipmentDesc() const override;
 

@@ -279,14 +279,20 @@ void RemoteWorld::onMessage(Protocol::MessageType type, const uint8_t* payload, 
         }
         // Our own player stays ours.
         if (ourPlayer && id == ourPlayer->getId()) return;
-        entities[id] = entity;
+        std::shared_ptr<Entity>& slot = entities[id];
+        // A copy the new one replaces leaves as a deleted one does.
+        if (slot) slot->onDeletedByHost();
+        slot = entity;
         return;
     }
     case Type::DeleteEntity: {
         uint64_t id = 0;
         if (!NetMessages::readDeleteEntity(bytes, id)) break;
         if (ourPlayer && id == ourPlayer->getId()) return;
-        entities.erase(id);
+        auto found = entities.find(id);
+        if (found == entities.end()) return;
+        found->second->onDeletedByHost();
+        entities.erase(found);
         return;
     }
     case Type::Chat: {

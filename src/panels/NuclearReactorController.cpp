@@ -34,10 +34,13 @@ NuclearReactorController::NuclearReactorController(ControllerChannel& channel)
                 }),
       setSwitch(this, RunsOn::Host,
                 [this](bool on) {
-                    if (reactor) reactor->setSwitch(on);
+                    if (MNuclearReactor* machine = liveReactor()) machine->setSwitch(on);
                 }),
       dataComponent(this,
-                    [this] { return reactor ? reactor->tryGetComponent<DataCableComponent>() : nullptr; },
+                    [this] {
+                        MNuclearReactor* machine = liveReactor();
+                        return machine ? machine->tryGetComponent<DataCableComponent>() : nullptr;
+                    },
                     RemoteDataComponent::switchVerbs),
       cellTemperatures(static_cast<size_t>(nuclear_reactor_controller::gridSize * nuclear_reactor_controller::gridSize),
                        nuclear_reactor_controller::roomTemperature) {}
@@ -49,9 +52,13 @@ void NuclearReactorController::onConnect(std::shared_ptr<Machine> boundMachine) 
     reactor = std::dynamic_pointer_cast<MNuclearReactor>(boundMachine);
 }
 
+MNuclearReactor* NuclearReactorController::liveReactor() const {
+    return reactor && !reactor->isDetached() ? reactor.get() : nullptr;
+}
+
 void NuclearReactorController::update() {
     InventoryController::update();
-    if (getRunsOnPolicy() != RunsOn::Host || !reactor) return;
+    if (getRunsOnPolicy() != RunsOn::Host || !liveReactor()) return;
     switchedOn = reactor->isSwitchedOn();
     storedEnergy = reactor->getComponent<ElectricComponent>().getEnergy();
     cellTemperatures = reactor->getSlotTemperatures();

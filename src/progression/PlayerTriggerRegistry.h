@@ -18,6 +18,8 @@ public:
     // The achievement filed under a key (milestone id, index), or null.
     const std::pair<std::string, int>* find(const std::string& key) const;
     size_t size() const { return triggers.size(); }
+    // Every key and the achievement filed under it.
+    const std::unordered_map<std::string, std::pair<std::string, int>>& getTriggers() const { return triggers; }
 
 private:
     void when(const std::string& key, const std::string& milestoneId, int index);

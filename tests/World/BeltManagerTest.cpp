@@ -368,6 +368,7 @@ TEST_F(BeltManagerTest, BeltsFile) {
     countAbove[0] = countAbove[1] = 0xFF;
     std::vector<uint8_t> hugeCount = bytes;
     hugeCount[3] = 0x80;
+    auto ofLength = [](uint32_t length) { return beltsFile({makeBelt({0, 0, 0}, Side::North, length, {})}); };
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -379,6 +380,11 @@ TEST_F(BeltManagerTest, BeltsFile) {
         {"count above the belts present", countAbove, 0},
         {"count with bit 31", hugeCount, 0},
         {"side outside the six", badSide, 0},
+        // A client would walk every block of the belt to draw it.
+        {"length 0", ofLength(0), 0},
+        {"the longest belt", ofLength(Belt::maxLength), 1},
+        {"a block longer", ofLength(Belt::maxLength + 1), 0},
+        {"length 0xFFFFFFFF", ofLength(0xFFFFFFFFu), 0},
         {"bytes after the last belt", [&] {
              std::vector<uint8_t> b = bytes;
              b.push_back(9);

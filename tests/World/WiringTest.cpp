@@ -253,17 +253,28 @@ TEST(WiringStateTest, StatesThatDoNotReadAreNotHalfApplied) {
         EXPECT_TRUE(wiring.getOwnPorts().empty());
         EXPECT_TRUE(wiring.isRebuilding());
     }
-    // A port side past Top and a connection to a port the list lacks.
-    std::vector<uint8_t> badSide = good;
-    badSide[22] = 7;
-    badSide.insert(badSide.end(), ownEmpty.begin(), ownEmpty.end());
+    // Port sides outside Bottom to Top (the first past Top, one further, a
+    // negative one) and a connection to a port the list lacks.
+    auto withSide = [&](int32_t side) {
+        std::vector<uint8_t> bytes = good;
+        for (int k = 0; k < 4; ++k) bytes[22 + k] = static_cast<uint8_t>(static_cast<uint32_t>(side) >> (8 * k));
+        bytes.insert(bytes.end(), ownEmpty.begin(), ownEmpty.end());
+        return bytes;
+    };
     std::vector<uint8_t> badIndex(good.begin(), good.begin() + 26);
     const uint8_t connection[] = {1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0};
     badIndex.insert(badIndex.end(), std::begin(connection), std::end(connection));
     badIndex.insert(badIndex.end(), 12, 0);
     badIndex.insert(badIndex.end(), ownEmpty.begin(), ownEmpty.end());
-    for (const auto& bytes : {badSide, badIndex}) {
-        ElectricWiring wiring(bytes.data(), bytes.size());
+    const std::vector<Case> unsound = {
+        {"port side 6", withSide(6)},
+        {"port side 7", withSide(7)},
+        {"port side -1", withSide(-1)},
+        {"connection to a missing port", badIndex},
+    };
+    for (const Case& c : unsound) {
+        SCOPED_TRACE(c.what);
+        ElectricWiring wiring(c.bytes.data(), c.bytes.size());
         EXPECT_FALSE(wiring.getLoadError().empty());
         EXPECT_TRUE(wiring.getChildren().empty());
     }

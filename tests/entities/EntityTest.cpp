@@ -4,45 +4,16 @@
 
 #include <map>
 
-#include "core/ClientServices.h"
-#include "core/ILightingStage.h"
 #include "entities/Entity.h"
 #include "support/EntityFixtures.h"
+#include "support/LightingFixtures.h"
 
 namespace {
 
 using testutil::Lamp;
 
-class FakeStage : public ILightingStage {
-public:
-    uint32_t addLightSource(const LightSource& light) override {
-        lights[next] = light;
-        ++added;
-        return next++;
-    }
-    void setLightSource(uint32_t slot, const LightSource& light) override {
-        ASSERT_TRUE(lights.count(slot)) << slot;
-        lights[slot] = light;
-    }
-    void releaseLightSource(uint32_t slot) override {
-        ASSERT_TRUE(lights.count(slot)) << slot;
-        lights.erase(slot);
-    }
-    std::map<uint32_t, LightSource> lights;
-    uint32_t next = 7;
-    int added = 0;
-};
-
-// The stage of the in-game screen when it shows, as the client answers it.
-FakeStage* shown = nullptr;
-
-struct ShownStage {
-    ShownStage() { clientServices.worldLighting = [] { return static_cast<ILightingStage*>(shown); }; }
-    ~ShownStage() {
-        clientServices.worldLighting = nullptr;
-        shown = nullptr;
-    }
-};
+using FakeStage = testutil::FakeLightingStage;
+using ShownStage = testutil::ShownLighting;
 
 const LightSource red({1, 2, 3}, {1, 0, 0}, 4);
 const LightSource blue({1, 2, 4}, {0, 0, 1}, 2);
@@ -79,7 +50,7 @@ TEST(EntityTest, LightFollowsTheEntityWhileTheWorldShows) {
         world.addEntity(lamp);
         for (size_t k = 0; k < c.steps.size(); ++k) {
             const Step& step = c.steps[k];
-            shown = step.showing ? &stage : nullptr;
+            testutil::shownLighting = step.showing ? &stage : nullptr;
             if (step.action == Set)
                 lamp->setEntityLight(*step.light);
             else

@@ -13,6 +13,8 @@
 #include "core/ISoundVoice.h"
 #include "core/Sound.h"
 #include "entities/Player.h"
+#include "items/Jetpack.h"
+#include "items/Shoes.h"
 #include "progression/MilestoneRegistry.h"
 #include "support/EntityFixtures.h"
 #include "support/MessageBytes.h"
@@ -453,8 +455,10 @@ TEST(PlayerMessagesTest, TheLegalDistanceBound) {
     // a belt's 1/48.
     Scene s;
     EXPECT_NEAR(s.player->getMaxLegalSpeed(), std::sqrt(0.09 + 1.0) + 1.0 / 48, 1e-9);
-    EXPECT_NEAR(s.player->getMaxLegalDistance(10), 10 * s.player->getMaxLegalSpeed() + 1, 1e-9);
+    EXPECT_NEAR(s.player->getMaxLegalDistance(3), 3 * s.player->getMaxLegalSpeed() + 1, 1e-9);
     EXPECT_NEAR(s.player->getMaxLegalDistance(0), s.player->getMaxLegalSpeed() + 1, 1e-9);
+    // Steps beyond four are not credited.
+    EXPECT_NEAR(s.player->getMaxLegalDistance(10), 4 * s.player->getMaxLegalSpeed() + 1, 1e-9);
     // Worn shoes that add 0.02 to sprinting raise it.
     s.player->equipment().setStackInSlot(0, ItemStack(testutil::playerItems().shoes, 1));
     double walk = (0.09 + double(0.02f)) / 0.3;
@@ -476,8 +480,12 @@ TEST(PlayerMessagesTest, ClientStatesTheHostTakesOrAnswersWithResync) {
         {"a step's walk", 1, at(0.8, 0.5, 1), at(0.3, 0, 0), 0, true},
         {"just within one step", 1, at(0.5 + speed + 0.99, 0.5, 1), at(0, 0, 0), 0, true},
         {"beyond one step", 1, at(0.5 + speed + 1.01, 0.5, 1), at(0, 0, 0), 0, false},
-        {"within ten steps", 10, at(0.5, 0.5 + 10 * speed + 0.9, 1), at(0, 0, 0), 0, true},
-        {"just beyond ten steps", 10, at(0.5, 0.5 + 1.01 * (10 * speed + 1), 1), at(0, 0, 0), 0, false},
+        {"within three steps", 3, at(0.5, 0.5 + 3 * speed + 0.9, 1), at(0, 0, 0), 0, true},
+        {"just beyond three steps", 3, at(0.5, 0.5 + 1.01 * (3 * speed + 1), 1), at(0, 0, 0), 0, false},
+        // A silent client banks no movement: its steps count up to four.
+        {"within four steps after ten", 10, at(0.5, 0.5 + 4 * speed + 0.9, 1), at(0, 0, 0), 0, true},
+        {"just beyond four steps after ten", 10, at(0.5, 0.5 + 1.01 * (4 * speed + 1), 1), at(0, 0, 0), 0, false},
+        {"a second's jump after a second's silence", 63, at(0.5, 0.5 + 30, 1), at(0, 0, 0), 0, false},
         {"far away", 10, at(500.5, 0.5, 1), at(0, 0, 0), 0, false},
         {"inside the floor", 1, at(0.5, 0.5, 0.5), at(0, 0, 0), 0, false},
         {"in an unknown chunk", 1, at(0.5, 0.5, 40), at(0, 0, 0), 0, false},
@@ -524,7 +532,7 @@ TEST(PlayerMessagesTest, ClientStatesTheHostTakesOrAnswersWithResync) {
 }
 
 // However long a client stays silent, the steps since its last accepted
-// state only widen the distance it may have gone.
+// state stop at the top and credit no more than four steps' movement.
 TEST(PlayerMessagesTest, StepsSinceTheLastAcceptedStateStopAtTheTop) {
     constexpr int top = std::numeric_limits<int>::max();
     Scene s(true);
@@ -538,9 +546,35 @@ TEST(PlayerMessagesTest, StepsSinceTheLastAcceptedStateStopAtTheTop) {
     }
     EXPECT_EQ(steps, top);
     s.player->setPosition(at(0.5, 0.5, 1));
-    EXPECT_TRUE(s.player->onClientStateUpdate(stateUpdate(at(0.5, 25.5, 1), at(0, 0, 0), forward).data(), 72));
-    EXPECT_EQ(s.player->getPosition(), at(0.5, 25.5, 1));
+    EXPECT_TRUE(s.player->onClientStateUpdate(stateUpdate(at(0.5, 4.5, 1), at(0, 0, 0), forward).data(), 72));
+    EXPECT_EQ(s.player->getPosition(), at(0.5, 4.5, 1));
     EXPECT_EQ(steps, 0);
+}
+
+// The host's check of a client's state reads what worn equipment gives
+// without using it: however many states a standing client sends, the shoes
+// keep their wear and the jetpack its fuel, and both still count.
+TEST(PlayerMessagesTest, CheckingAClientsStateSpendsNoEquipment) {
+    Scene s(true);
+    s.world.fill({-8, -8, 1}, {8, 8, 1}, testBlocks().air);
+    ItemStack shoes("main:runningShoes", 1);
+    ItemStack pack("main:jetpack", 1);
+    const auto* jetpack = pack.getItemAs<Jetpack>();
+    ASSERT_NE(jetpack, nullptr);
+    ASSERT_EQ(jetpack->pushFluid(pack, "main:petrol", 100), 100);
+    s.player->equipment().setStackInSlot(0, shoes);
+    s.player->equipment().setStackInSlot(1, pack);
+    ASSERT_TRUE(s.player->onClientStateUpdate(stateUpdate(at(0.5, 0.5, 1), at(0, 0, 0), resync).data(), 72));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(s.player->onClientStateUpdate(stateUpdate(at(0.5, 0.5, 1), at(0, 0, 0), 0).data(), 72));
+    const ItemStack worn = s.player->equipment().getStackInSlot(0);
+    const ItemStack fuelled = s.player->equipment().getStackInSlot(1);
+    EXPECT_EQ(worn.getItemAs<Shoes>()->getUsedSteps(worn), 0);
+    EXPECT_EQ(jetpack->getFluidAmount(fuelled), 100);
+    // Sprinting with the shoes' 0.03, (0.09 + 0.03) / 0.3 across; rising
+    // with the jetpack's 0.013 against friction 0.01, 1.3 up.
+    const double walk = (0.09 + double(0.03f)) / 0.3, rise = double(0.013f) / double(0.01f);
+    EXPECT_NEAR(s.player->getMaxLegalSpeed(), std::sqrt(walk * walk + rise * rise) + 1.0 / 48, 1e-6);
 }
 
 TEST(PlayerMessagesTest, ATeleportedPlayerWaitsForResync) {

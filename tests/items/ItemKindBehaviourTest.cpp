@@ -198,17 +198,24 @@ TEST_F(ItemKindBehaviourTest, WornEquipment) {
     const auto& jetpack = kind<Jetpack>("main:jetpack");
     ItemStack pack("main:jetpack", 1);
     jetpack.pushFluid(pack, "main:petrol", 1);
+    // Reading the bonus spends nothing; generating it spends a step's worth.
+    EXPECT_FLOAT_EQ(jetpack.getThrust(pack), 0.013f);
+    EXPECT_EQ(jetpack.getFluidAmount(pack), 1);
     EXPECT_FLOAT_EQ(jetpack.generateThrust(pack), 0.013f);
+    EXPECT_FLOAT_EQ(jetpack.getThrust(pack), 0.0f);
     EXPECT_FLOAT_EQ(jetpack.generateThrust(pack), 0.0f);
     EXPECT_EQ(jetpack.getFluidAmount(pack), 0);
     EXPECT_EQ(jetpack.getGadgetControllerID(), "main:JetpackController");
 
     const auto& shoes = kind<Shoes>("main:runningShoes");
     ItemStack fresh("main:runningShoes", 1);
+    EXPECT_FLOAT_EQ(shoes.getAcceleration(fresh), 0.03f);
+    EXPECT_EQ(shoes.getUsedSteps(fresh), 0);
     EXPECT_FLOAT_EQ(shoes.generateAcceleration(fresh), 0.03f);
     EXPECT_EQ(shoes.getUsedSteps(fresh), 1);
     ItemStack worn = withState("main:runningShoes", u32(5184000));
     ASSERT_FALSE(worn.isEmpty());
+    EXPECT_FLOAT_EQ(shoes.getAcceleration(worn), 0.0f);
     for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(shoes.generateAcceleration(worn), 0.0f);
     EXPECT_EQ(shoes.getUsedSteps(worn), 5184000);
 

@@ -148,6 +148,8 @@ TEST_F(ItemRegistryTest, BlockStacks) {
     EXPECT_EQ(given->getBlock(), dirt);
     EXPECT_EQ(given->getStackSize(), 12);
     EXPECT_FALSE(ItemStack::fromItemOrBlockName("test:dirt", 257).has_value());
+    // The block item kind by its own name would be a stack of no block.
+    EXPECT_FALSE(ItemStack::fromItemOrBlockName("main:block", 12).has_value());
 }
 
 TEST_F(ItemRegistryTest, ShutdownEmptiesTheTable) {

@@ -6,7 +6,9 @@
 // counted before and after.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <optional>
 #include <memory>
 
 #include "World/Chunk.h"
@@ -18,6 +20,7 @@
 #include "machines/MachineConfig.h"
 #include "machines/components/ElectricComponent.h"
 #include "machines/components/ItemStorageComponent.h"
+#include "serial/SerialContainers.h"
 #include "support/BlockWorld.h"
 #include "support/LogCapture.h"
 #include "support/StructureWorld.h"
@@ -386,6 +389,36 @@ TEST_F(MiningRigTest, ConfigurationCarriesFilterLasersAndChannels) {
     world.put(other->getDrillPos(), "test:ore");
     other->updateAll();
     EXPECT_TRUE(other->getActiveChannels().contains(DataLink::Channel::Channel1));
+}
+
+// Applies a configuration as a machine's own saved state does, its stacks
+// included.
+struct StateRestore : Machine {
+    static bool restore(Machine& machine, const MachineConfig& config) {
+        return (machine.*&StateRestore::loadConfigFromState)(config);
+    }
+};
+
+// A laser count from a configuration applied with its stacks is held to
+// what a rig can have; a count of none keeps the rig's own. Applied in
+// turn to one rig.
+TEST_F(MiningRigTest, ALaserCountFromSavedStateIsHeldTo64) {
+    const struct {
+        int32_t saved;
+        int32_t lasers;
+    } cases[] = {{100, 64}, {7, 7}, {65, 64}, {0, 64}, {2, 2}, {-5, 2}, {64, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        ItemFilterState filter;
+        filter.setFilterType(c.saved % 2 ? FilterType::AllExcept : FilterType::Only);
+        MachineConfig config;
+        config.blockName = "main:miningRig";
+        config.componentConfigs[""] =
+            serialize(filter, c.saved, std::array<std::optional<DataLink::Channel>, 3>{});
+        ASSERT_TRUE(StateRestore::restore(*rig, config));
+        EXPECT_EQ(rig->getLasers(), c.lasers);
+        EXPECT_EQ(rig->getFilterState().getConfig().type, filter.getConfig().type);
+    }
 }
 
 } // namespace mining_rig_test

@@ -6,6 +6,7 @@
 // user database as the server's world does, and records whom it removes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -246,6 +247,75 @@ TEST_F(AdminCommandsTest, WithoutThePermissionNothingChanges) {
     }
     EXPECT_EQ(log.with("not granted").front(), "[user1]: /approve: Permission 'ApproveNewUsers' not granted.");
     EXPECT_EQ(log.with("not granted").back(), "[user1]: /ban: Permission 'BanUsers' not granted.");
+}
+
+// Every command of the server's world and the one permission it requires.
+// Holding every permission but that one, the player is refused and told
+// which one to grant; holding only that one, the words are matched (they
+// fit no variant here, so nothing runs). "help" requires none.
+TEST_F(AdminCommandsTest, EachCommandRequiresItsOwnPermissionAndNoOther) {
+    const struct {
+        std::string name;
+        std::string words; // fitting no variant
+        UserPermission permission;
+    } cases[] = {
+        {"approve", "", UserPermission::ApproveNewUsers},
+        {"ban", "", UserPermission::BanUsers},
+        {"compdump", " now", UserPermission::Debug},
+        {"giveme", "", UserPermission::GiveSelfItems},
+        {"grant", "", UserPermission::ManagePerms},
+        {"kick", "", UserPermission::Kick},
+        {"noclip", "", UserPermission::Noclip},
+        {"revoke", "", UserPermission::ManagePerms},
+        {"set", "", UserPermission::ConfigServer},
+        {"setfood", "", UserPermission::SetFood},
+        {"time", "", UserPermission::SetTimeOfDay},
+        {"tp", "", UserPermission::Teleport},
+        {"unban", "", UserPermission::UnbanUsers},
+    };
+    UserPermissions every;
+    for (const UserPermissionName& entry : userPermissionNames) every += entry.permission;
+    std::vector<std::string> named = {"help"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        named.push_back(c.name);
+        const std::string line = c.name + c.words;
+        UserPermissions only;
+        only += c.permission;
+        const std::string permission = permissionNames(only);
+        // Lines typed as the chat entry hands them to the world's commands.
+        auto run = [&](UserPermissions held) {
+            user->setPermissions(held);
+            host.processCommand(*user, line);
+            return userChat->take();
+        };
+        UserPermissions others = every;
+        others -= c.permission;
+        const Snapshot before = state();
+        Lines refused = {echoLine("/" + line), errorLine("You do not have permission to use this command.")};
+        if (others.contains(UserPermission::ManagePerms)) {
+            refused.push_back(helpLine("NOTE: You can grant yourself this permission using:"));
+            refused.push_back(helpLine("    /grant user1 " + permission));
+        }
+        EXPECT_EQ(run(others), refused);
+        Lines reached = run(only);
+        ASSERT_GE(reached.size(), 2u);
+        EXPECT_EQ(reached[1], errorLine("SYNTAX:"));
+        Snapshot expected = before;
+        expected["online user1"] = permission;
+        EXPECT_EQ(state(), expected);
+    }
+    std::vector<std::string> registered;
+    for (const auto& [name, command] : host.getChatCommands()) registered.push_back(name);
+    std::sort(registered.begin(), registered.end());
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(registered, named);
+    // "help" answers whoever asks.
+    user->setPermissions({});
+    host.processCommand(*user, "help");
+    const Lines help = userChat->take();
+    ASSERT_GE(help.size(), 2u);
+    EXPECT_EQ(help[1], helpLine("Available commands:"));
 }
 
 // The help listing of the server's world: every command but "help", by

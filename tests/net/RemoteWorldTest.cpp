@@ -1,21 +1,27 @@
 // The remote world: what the client does with its server's messages (the
-// player codes 2, 3, 10, 11 and 12, entity creation, chat and the panels'
-// attach and detach), hostile or cut messages included, and a server and
-// its client connected to each other.
+// player codes 2, 3, 10, 11 and 12, entity creation and deletion, block
+// updates, belt views, chat and the panels' attach and detach), hostile or
+// cut messages included, and a server and its client connected to each other.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "World/Chunk.h"
+#include "World/WorldView.h"
 #include "controllers/ControllerRegistry.h"
 #include "controllers/InventoryController.h"
 #include "entities/EntityRegistry.h"
 #include "entities/Player.h"
 #include "net/PlayerConnection.h"
+#include "support/BlockWorld.h"
 #include "support/ControllerLink.h"
 #include "support/EntityFixtures.h"
+#include "support/LightingFixtures.h"
 #include "support/MessageBytes.h"
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
@@ -313,6 +319,120 @@ TEST(RemoteWorldTest, ServerMessagesAndTheirFaults) {
     EXPECT_EQ(c.us.getChatLog()[0].color, glm::vec3(1.0f, 0.0f, 0.2f));
     EXPECT_TRUE(c.toServer.empty());
     EXPECT_TRUE(c.world.getFatalError().empty());
+}
+
+// A block update changes a ready chunk's cell only when it names a block of
+// the table the server sent at login.
+TEST(RemoteWorldTest, BlockUpdatesNameOnlyBlocksOfTheTable) {
+    testutil::ScopedCatalogue catalogue;
+    const struct {
+        const char* name;
+        uint32_t block;
+        std::pair<int, uint8_t> cell;
+    } cases[] = {
+        {"the table's last block", 1, {1, 6}},
+        {"the table's size", 2, {0, 0}},
+        {"far past it", 0xFFFFFFFFu, {0, 0}},
+    };
+    for (const auto& k : cases) {
+        RemoteWorld::ConnectionData login{1, "alice", playerRecord("alice")};
+        login.blockTable = {"main:air", "main:dirt"};
+        RemoteWorld world(login, [](Type, Bytes) {});
+        WorldView view(world);
+        view.setRetainBox({0, 0, 0, 16, 16, 16}, [](Chunk&) {}, [](Chunk&) {});
+        std::shared_ptr<Chunk> chunk = world.getChunk({0, 0, 0});
+        ASSERT_NE(chunk, nullptr);
+        chunk->markLoadingComplete();
+        ASSERT_TRUE(chunk->isReady());
+        Protocol::BlockUpdate update;
+        update.x = 3;
+        update.y = 4;
+        update.z = 5;
+        update.block = k.block;
+        update.meta = 6;
+        Bytes payload(sizeof update);
+        std::memcpy(payload.data(), &update, sizeof update);
+        world.onMessage(Type::BlockUpdates, payload.data(), static_cast<uint32_t>(payload.size()));
+        EXPECT_EQ(chunk->getBlockAndMeta({3, 4, 5}), k.cell) << k.name;
+        EXPECT_TRUE(world.getFatalError().empty()) << k.name;
+    }
+}
+
+// The server can neither replace nor delete our own player.
+TEST(RemoteWorldTest, OurPlayerStaysOurs) {
+    Client c;
+    c.us.setPosition(at(2.5, 0.5, 1));
+    Bytes create(8);
+    const uint64_t ours = 1;
+    std::memcpy(create.data(), &ours, 8);
+    serializeInto(create, std::string("main:player"));
+    Bytes record = playerRecord("mallory");
+    create.insert(create.end(), record.begin(), record.end());
+    c.receive(Type::CreateEntity, create);
+    c.receive(Type::DeleteEntity, serialize(ours));
+    EXPECT_EQ(c.world.getEntity(1).get(), &c.us);
+    EXPECT_EQ(c.world.getOurPlayer().get(), &c.us);
+    EXPECT_EQ(c.us.getName(), "alice");
+    EXPECT_EQ(c.us.getPosition(), at(2.5, 0.5, 1));
+    EXPECT_EQ(c.world.getNumEntities(), 1u);
+    EXPECT_TRUE(c.world.getFatalError().empty());
+}
+
+// A player who leaves takes the light they carried off every other client,
+// and so does a copy the server replaces by announcing its id again.
+TEST(RemoteWorldTest, AnEntityTheServerDeletesPutsItsLightOut) {
+    testutil::ShownLighting scope;
+    testutil::FakeLightingStage stage;
+    testutil::shownLighting = &stage;
+    const LightSource torch({1, 2, 3}, {1, 0.5f, 0}, 4);
+    Client c;
+    c.addOther(2, "bob").setCarriedLight(torch);
+    c.addOther(3, "carol").setCarriedLight(torch);
+    c.us.setCarriedLight(torch);
+    ASSERT_EQ(stage.lights.size(), 3u);
+    c.receive(Type::DeleteEntity, serialize(uint64_t(2)));
+    EXPECT_EQ(c.world.getEntity(2), nullptr);
+    EXPECT_EQ(stage.lights, (std::map<uint32_t, LightSource>{{8, torch}, {9, torch}}));
+    c.addOther(3, "carol");
+    EXPECT_EQ(stage.lights, (std::map<uint32_t, LightSource>{{9, torch}}));
+    c.receive(Type::DeleteEntity, serialize(uint64_t(1)));
+    EXPECT_EQ(stage.lights.size(), 1u) << "our player is never deleted";
+    EXPECT_TRUE(c.world.getFatalError().empty());
+}
+
+// A belt view of a length no belt has is not taken, from the login's table
+// or a later message: drawing it would walk every block of it.
+TEST(RemoteWorldTest, BeltViewsOnlyOfLengthsABeltCanHave) {
+    const struct {
+        const char* name;
+        uint32_t length;
+        bool taken;
+    } cases[] = {
+        {"one block", 1, true},
+        {"the longest belt", Belt::maxLength, true},
+        {"length 0", 0, false},
+        {"a block longer", Belt::maxLength + 1, false},
+        {"length 0xFFFFFFFF", 0xFFFFFFFFu, false},
+    };
+    for (const auto& k : cases) {
+        Client c;
+        BeltView view;
+        view.belt.start = {3, 4, 5};
+        view.belt.length = k.length;
+        view.running = true;
+        c.receive(Type::BeltViewUpdated, serialize(uint64_t(9), view));
+        std::optional<BeltView> got = c.world.getBeltView(9);
+        ASSERT_EQ(got.has_value(), k.taken) << k.name;
+        if (got) {
+            EXPECT_EQ(got->belt.length, k.length) << k.name;
+        }
+        EXPECT_TRUE(c.world.getFatalError().empty()) << k.name;
+
+        RemoteWorld::ConnectionData login{1, "alice", playerRecord("alice")};
+        serializeInto(login.beltViews, uint32_t(1), uint64_t(9), view);
+        RemoteWorld atLogin(login, [](Type, Bytes) {});
+        EXPECT_EQ(atLogin.getNumBeltViews(), k.taken ? 1u : 0u) << k.name;
+    }
 }
 
 // A server world and a client connected to it through queues (messages

@@ -16,6 +16,7 @@
 #include "controllers/ControllerRegistry.h"
 #include "core/ChatColor.h"
 #include "core/Settings.h"
+#include "core/Sound.h"
 #include "World/Chunk.h"
 #include "entities/Player.h"
 #include "net/Frame.h"
@@ -297,6 +298,40 @@ TEST(ServerWorldTest, BlockChangesAndEntityMessagesReachOnlyThePlayersWhoSeeThem
     };
     EXPECT_EQ(entityIds(s.aliceClient), (std::vector<uint64_t>{s.alice->getId(), s.bob->getId()}));
     EXPECT_EQ(entityIds(s.bobClient), (std::vector<uint64_t>{s.bob->getId()}));
+}
+
+// A view box holds its last row of cells and not the next one, on each side
+// of each axis: block changes and sounds there reach the client or not.
+TEST(ServerWorldTest, AViewBoxEndsWithItsLastRowOfCells) {
+    Server s;
+    // Bob sees his own chunk only: cells 0 to 15 on each axis.
+    s.bob->setViewDistancePreferences(0, 0);
+    const struct {
+        World::Position cell;
+        bool seen;
+    } cases[] = {
+        {{15, 4, 5}, true}, {{16, 4, 5}, false}, {{0, 4, 5}, true}, {{-1, 4, 5}, false},
+        {{3, 15, 5}, true}, {{3, 16, 5}, false}, {{3, 0, 5}, true}, {{3, -1, 5}, false},
+        {{3, 4, 15}, true}, {{3, 4, 16}, false}, {{3, 4, 0}, true}, {{3, 4, -1}, false},
+    };
+    for (const auto& k : cases) s.world.onBlockGridUpdated(k.cell, 1, 0);
+    s.world.update();
+    std::vector<glm::ivec3> changed;
+    for (const NetMessage& m : s.bobClient.take())
+        if (m.type == Type::BlockUpdates)
+            for (const Protocol::BlockUpdate& u : NetMessages::readBlockUpdates(m.payload))
+                changed.emplace_back(u.x, u.y, u.z);
+    // The fixture keeps the sounds played for itself; the server's own sends them.
+    for (const auto& k : cases) s.world.ServerWorld::playSound(Sound::byName("test"), k.cell, glm::vec3(0));
+    std::vector<glm::ivec3> heard;
+    NetMessages::PlaySound sound;
+    for (const NetMessage& m : s.bobClient.take())
+        if (m.type == Type::PlaySound && NetMessages::readPlaySound(m.payload, sound)) heard.push_back(sound.position);
+    std::vector<glm::ivec3> seen;
+    for (const auto& k : cases)
+        if (k.seen) seen.emplace_back(int(k.cell.x), int(k.cell.y), int(k.cell.z));
+    EXPECT_EQ(changed, seen);
+    EXPECT_EQ(heard, seen);
 }
 
 // A chunk goes to a client when it comes into the player's view box. One that

@@ -224,6 +224,8 @@ std::vector<Row> rows() {
              EXPECT_EQ(found, 1);
          }},
         {"giveme main:nothing", {errorLine("There is no item or block with the name 'main:nothing'.")}, nullptr},
+        // The block item kind alone names no block: such a stack would vanish at the next load.
+        {"giveme main:block", {errorLine("There is no item or block with the name 'main:block'.")}, nullptr},
         {"giveme ../../etc/passwd", {errorLine("There is no item or block with the name '../../etc/passwd'.")},
          nullptr},
         {"giveme",

@@ -3,6 +3,7 @@
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "blocks/kinds/LogBlock.h"
+#include "progression/MilestoneRegistry.h"
 #include "progression/PlayerTriggerRegistry.h"
 
 namespace {
@@ -80,6 +81,17 @@ TEST(PlayerTriggerRegistryTest, EveryLogAndMushroomBlockHasItsKey) {
     EXPECT_EQ(mushrooms, 3u);
     // 87 fixed keys and the keys of the two rules.
     EXPECT_EQ(triggers().size(), 87 + logs + mushrooms);
+}
+
+// No key completes an achievement its milestone does not declare (the
+// player would be granted nothing, or a peer's grant refused).
+TEST(PlayerTriggerRegistryTest, EveryKeyNamesADeclaredAchievement) {
+    triggers();
+    if (!milestoneRegistry.findMilestone("main:Agriculture")) milestoneRegistry.registerAllMilestones();
+    ASSERT_FALSE(triggers().getTriggers().empty());
+    for (const auto& [key, achievement] : triggers().getTriggers())
+        EXPECT_TRUE(milestoneRegistry.isDeclared(achievement.first, achievement.second))
+            << key << " -> " << achievement.first << "/" << achievement.second;
 }
 
 } // namespace

@@ -21,8 +21,8 @@ namespace testutil {
 class Shoes : public testitems::PlainItem, public IEquipment {
 public:
     explicit Shoes(std::string name) : PlainItem(std::move(name), "Shoes") {}
-    float generateAcceleration(ItemStack&) const override { return acceleration; }
-    float generateThrust(ItemStack&) const override { return thrust; }
+    float getAcceleration(const ItemStack&) const override { return acceleration; }
+    float getThrust(const ItemStack&) const override { return thrust; }
     std::string getEquipmentDesc() const override { return "shoes"; }
     float acceleration = 0.02f;
     float thrust = 0;

@@ -14,7 +14,6 @@
 #include "gui/widgets/IconText.h"
 #include "gui/widgets/ItemSlot.h"
 #include "panels/CompostBinController.h"
-#include "render/TextLayout.h"
 
 Widget* CompostBinPanel::build(CompostBinController& controller) {
     return InventoryScreen::build(controller, getRightPanel(controller));
@@ -22,8 +21,8 @@ Widget* CompostBinPanel::build(CompostBinController& controller) {
 
 Widget* CompostBinPanel::getRightPanel(CompostBinController& controller) {
     Material& icon = MachinePanelParts::blockIcon("main:compostBin");
-    Widget* supply = (new ItemSlot(&controller, "machine.supply", 0))
-                         ->withEmptyToolTip(TextLayout::colorstr(Color::inputHighlight) + "Food supply");
+    Widget* supply =
+        MachinePanelParts::machineSlot(controller, "machine.supply", 0, Color::inputHighlight, "Food supply");
     Widget* drain = (new ItemSlot(&controller, "machine.drain", 0))->withEmptyToolTip("Compost drain");
     auto* contents = new Deck<Column, Center>(supply, new DownArrow(), MachinePanelParts::compostView(controller.cells),
                                               new DownArrow(), drain);

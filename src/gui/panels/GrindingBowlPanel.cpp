@@ -16,7 +16,6 @@
 #include "items/Item.h"
 #include "panels/GrindingBowlController.h"
 #include "render/Material.h"
-#include "render/TextLayout.h"
 
 Widget* GrindingBowlPanel::build(GrindingBowlController& controller) {
     return InventoryScreen::build(controller, getRightPanel(controller));
@@ -25,10 +24,8 @@ Widget* GrindingBowlPanel::build(GrindingBowlController& controller) {
 Widget* GrindingBowlPanel::getRightPanel(GrindingBowlController& controller) {
     GrindingBowlController* c = &controller;
     Material& icon = MachinePanelParts::blockIcon("main:grindingBowl");
-    Widget* input = (new ItemSlot(&controller, "machine.input", 0))
-                        ->withEmptyToolTip(TextLayout::colorstr(Color::inputHighlight) + "Input");
-    Widget* output = (new ItemSlot(&controller, "machine.output", 0))
-                         ->withEmptyToolTip(TextLayout::colorstr(Color::faded) + "Output");
+    Widget* input = MachinePanelParts::machineSlot(controller, "machine.input", 0, Color::inputHighlight, "Input");
+    Widget* output = MachinePanelParts::machineSlot(controller, "machine.output", 0, Color::faded, "Output");
     auto* grind = new Column(
         new Row(input, new Center(new ProgressIndicator<uint32_t>(controller.progress, GrindingBowlController::progressTotal)),
                 output),

@@ -12,6 +12,9 @@ public:
     void draw(GuiPainter& ctx) override;
     glm::ivec2 getMinSize() override { return {width, capacity / energyPerPixel}; }
 
+    const int& getCharge() const { return charge; }
+    int getCapacity() const { return capacity; }
+
 private:
     const int& charge;
     int capacity;

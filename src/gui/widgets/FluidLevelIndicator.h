@@ -14,6 +14,9 @@ public:
     void draw(GuiPainter& ctx) override;
     glm::ivec2 getMinSize() override { return {10, capacity / 1000 + 1}; }
 
+    const std::string& getFluidName() const { return fluidName; }
+    const int& getAmount() const { return amount; }
+
 private:
     const std::string& fluidName;
     const int& amount;

@@ -45,7 +45,6 @@ public:
     virtual bool isFeatured() { return false; }
 
     ItemStack getStack() const { return getter(); }
-    const std::string& getEmptyToolTip() const { return emptyToolTip; }
 
 protected:
     std::string emptyToolTip;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <utility>
 #include <vector>
@@ -72,12 +73,17 @@ void BeltView::updateAnimation(WorldDisplay& display, unsigned node) {
         drawnStart = belt.start;
         drawnLength = belt.length;
         // The blocks pick up the belt's sprite (or let it go) when re-encoded.
+        // A chunk is looked up once per run of blocks in it, loaded or not.
         std::shared_ptr<Chunk> chunk;
+        std::optional<Chunk::Position> chunkCorner;
         for (uint32_t k = 0; k < belt.length; ++k) {
             const Belt::Position at = belt.start + d * cint<int>(static_cast<int>(k));
             const Chunk::Position corner(static_cast<int>(at.x) & ~15, static_cast<int>(at.y) & ~15,
                                          static_cast<int>(at.z) & ~15);
-            if (!chunk || !(chunk->getPosition() == corner)) chunk = world.getChunk(corner);
+            if (!chunkCorner || !(*chunkCorner == corner)) {
+                chunk = world.getChunk(corner);
+                chunkCorner = corner;
+            }
             if (chunk)
                 chunk->refreshBlock({static_cast<int>(at.x) - static_cast<int>(corner.x),
                                      static_cast<int>(at.y) - static_cast<int>(corner.y),

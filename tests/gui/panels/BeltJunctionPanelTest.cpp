@@ -37,18 +37,18 @@ namespace belt_junction_panel_test {
 
 using Output = MBeltJunction::OutputBelt;
 using ChannelChoice = std::optional<DataLink::Channel>;
-using testutil::widgetsOf;
+using testutil::widgetsAnywhereOf;
 
 const Machine::Position at{3, -2, 1};
 
 Button* buttonWithTip(Widget& root, const std::string& tip) {
-    for (Button* button : widgetsOf<Button>(root))
+    for (Button* button : widgetsAnywhereOf<Button>(root))
         if (button->getToolTip() == tip) return button;
     return nullptr;
 }
 
 bool hasLabel(Widget& root, const std::string& text) {
-    for (Label* label : widgetsOf<Label>(root))
+    for (Label* label : widgetsAnywhereOf<Label>(root))
         if (label->getText() == text) return true;
     return false;
 }
@@ -71,18 +71,18 @@ TEST_F(BeltJunctionPanelTest, ARightClickOpensThePanelWhoseRowsEditTheirRule) {
 
     EXPECT_TRUE(hasLabel(*root, "Belt Junction"));
     std::vector<std::string> titles;
-    for (TabList* tabs : widgetsOf<TabList>(*root))
+    for (TabList* tabs : widgetsAnywhereOf<TabList>(*root))
         for (Page* page : tabs->getPages()) titles.push_back(page->title);
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Filters"), titles.end());
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Stats"), titles.end());
     // The junction has no stores: only the player's slots.
-    for (ItemSlot* slot : widgetsOf<ItemSlot>(*root)) EXPECT_EQ(slot->getGroup().rfind("player.", 0), 0u) << slot->getGroup();
+    for (ItemSlot* slot : widgetsAnywhereOf<ItemSlot>(*root)) EXPECT_EQ(slot->getGroup().rfind("player.", 0), 0u) << slot->getGroup();
     Button* add = buttonWithTip(*root, "Add filter rule");
     ASSERT_NE(add, nullptr);
     EXPECT_TRUE(add->isEnabled());
     EXPECT_TRUE(hasLabel(*root, "0/32"));
     EXPECT_TRUE(hasLabel(*root, "Total items processed: 0"));
-    EXPECT_TRUE(widgetsOf<SpinBox<unsigned int>>(*root).empty()) << "no rule, no row";
+    EXPECT_TRUE(widgetsAnywhereOf<SpinBox<unsigned int>>(*root).empty()) << "no rule, no row";
 
     // The add button's command; the push rebuilds the list with the new row.
     panel->addRule(0);
@@ -90,18 +90,18 @@ TEST_F(BeltJunctionPanelTest, ARightClickOpensThePanelWhoseRowsEditTheirRule) {
     ASSERT_EQ(panel->rules.size(), 1u);
     MBeltJunction::Rule& rule = panel->rules[0];
     EXPECT_TRUE(hasLabel(*root, "1/32"));
-    auto spins = widgetsOf<SpinBox<unsigned int>>(*root);
+    auto spins = widgetsAnywhereOf<SpinBox<unsigned int>>(*root);
     ASSERT_EQ(spins.size(), 1u);
     EXPECT_EQ(spins[0]->getTarget(), &rule.interval);
     EXPECT_EQ(spins[0]->getMinimum(), 1u);
     EXPECT_EQ(spins[0]->getMaximum(), 8u);
-    auto filters = widgetsOf<ItemFilterDropdown>(*root);
+    auto filters = widgetsAnywhereOf<ItemFilterDropdown>(*root);
     ASSERT_EQ(filters.size(), 1u);
     EXPECT_EQ(filters[0]->getTarget(), &rule.refStack);
-    auto channels = widgetsOf<IconToggle<ChannelChoice>>(*root);
+    auto channels = widgetsAnywhereOf<IconToggle<ChannelChoice>>(*root);
     ASSERT_EQ(channels.size(), 5u) << "none and the four channels";
     for (auto* toggle : channels) EXPECT_EQ(toggle->getTarget(), &rule.controlChannel);
-    auto outputs = widgetsOf<IconToggle<Output>>(*root);
+    auto outputs = widgetsAnywhereOf<IconToggle<Output>>(*root);
     ASSERT_EQ(outputs.size(), 3u);
     std::vector<Output> values;
     for (auto* toggle : outputs) {

@@ -36,7 +36,7 @@
 namespace chemical_reactor_panel_test {
 
 using Comparator = MChemicalReactor::Comparator;
-using testutil::widgetsOf;
+using testutil::widgetsAnywhereOf;
 
 const Machine::Position at{0, 0, 4};
 
@@ -57,28 +57,28 @@ TEST_F(ChemicalReactorPanelTest, ARightClickOpensThePanelBoundToTheReactorsMirro
     std::unique_ptr<Widget> root(ControllerViews::build(*panel));
 
     std::vector<std::string> titles;
-    for (TabList* tabs : widgetsOf<TabList>(*root))
+    for (TabList* tabs : widgetsAnywhereOf<TabList>(*root))
         for (Page* page : tabs->getPages()) titles.push_back(page->title);
     for (const char* title : {"Reactor chamber", "Recipes", "Data inputs", "Data outputs"})
         EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
     std::vector<int> chamber;
-    for (ItemSlot* slot : widgetsOf<ItemSlot>(*root))
+    for (ItemSlot* slot : widgetsAnywhereOf<ItemSlot>(*root))
         if (slot->getGroup() == "machine.chamber") chamber.push_back(slot->getSlot());
     ASSERT_EQ(chamber.size(), 36u);
     for (int i = 0; i < 36; ++i) EXPECT_EQ(chamber[static_cast<size_t>(i)], i) << "column by column";
-    auto switches = widgetsOf<Switch>(*root);
+    auto switches = widgetsAnywhereOf<Switch>(*root);
     ASSERT_EQ(switches.size(), 1u);
     EXPECT_EQ(switches[0]->getTarget(), &panel->switchedOn);
-    auto thermometers = widgetsOf<Thermometer>(*root);
+    auto thermometers = widgetsAnywhereOf<Thermometer>(*root);
     ASSERT_EQ(thermometers.size(), 1u);
     EXPECT_EQ(thermometers[0]->getTemperature(), &panel->temperature);
     EXPECT_EQ(thermometers[0]->getMaximum(), 10000);
-    auto tables = widgetsOf<DataInputTable>(*root);
+    auto tables = widgetsAnywhereOf<DataInputTable>(*root);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(&tables[0]->getRules(), &panel->inputRules);
-    auto items = widgetsOf<ItemFilterDropdown>(*root);
-    auto comparators = widgetsOf<EnumSelector<Comparator>>(*root);
-    auto values = widgetsOf<SpinBox<int>>(*root);
+    auto items = widgetsAnywhereOf<ItemFilterDropdown>(*root);
+    auto comparators = widgetsAnywhereOf<EnumSelector<Comparator>>(*root);
+    auto values = widgetsAnywhereOf<SpinBox<int>>(*root);
     ASSERT_EQ(items.size(), 4u);
     ASSERT_EQ(comparators.size(), 4u);
     ASSERT_EQ(values.size(), 4u);

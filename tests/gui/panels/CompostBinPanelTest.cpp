@@ -20,7 +20,7 @@
 
 namespace compost_bin_panel_test {
 
-using testutil::widgetsOf;
+using testutil::widgetsAnywhereOf;
 
 class CompostBinPanelTest : public testutil::GuiTest {
 protected:
@@ -39,14 +39,14 @@ TEST_F(CompostBinPanelTest, ARightClickOpensThePanelAndItsSupplySlotTakesFood) {
     std::unique_ptr<Widget> root(ControllerViews::build(*panel));
 
     std::vector<ItemSlot*> machineSlots;
-    for (ItemSlot* slot : widgetsOf<ItemSlot>(*root))
+    for (ItemSlot* slot : widgetsAnywhereOf<ItemSlot>(*root))
         if (slot->getGroup().rfind("machine.", 0) == 0) machineSlots.push_back(slot);
     ASSERT_EQ(machineSlots.size(), 2u);
     EXPECT_EQ(machineSlots[0]->getGroup(), "machine.supply");
-    EXPECT_EQ(machineSlots[0]->getEmptyToolTip(), TextLayout::colorstr(Color::inputHighlight) + "Food supply");
+    EXPECT_EQ(testutil::emptyToolTipOf(*machineSlots[0]), TextLayout::colorstr(Color::inputHighlight) + "Food supply");
     EXPECT_EQ(machineSlots[1]->getGroup(), "machine.drain");
-    EXPECT_EQ(machineSlots[1]->getEmptyToolTip(), "Compost drain");
-    EXPECT_EQ(widgetsOf<DownArrow>(*root).size(), 2u);
+    EXPECT_EQ(testutil::emptyToolTipOf(*machineSlots[1]), "Compost drain");
+    EXPECT_EQ(widgetsAnywhereOf<DownArrow>(*root).size(), 2u);
 
     // The supply slot's left click, with two apples on the cursor.
     scene.player->getCursorStack() = ItemStack("main:apple", 2);

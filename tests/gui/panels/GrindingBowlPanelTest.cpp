@@ -24,7 +24,7 @@
 
 namespace grinding_bowl_panel_test {
 
-using testutil::widgetsOf;
+using testutil::widgetsAnywhereOf;
 
 class GrindingBowlPanelTest : public testutil::GuiTest {
 protected:
@@ -43,21 +43,21 @@ TEST_F(GrindingBowlPanelTest, ARightClickOpensThePanelAndItsButtonGrinds) {
     std::unique_ptr<Widget> root(ControllerViews::build(*panel));
 
     std::vector<ItemSlot*> machineSlots;
-    for (ItemSlot* slot : widgetsOf<ItemSlot>(*root))
+    for (ItemSlot* slot : widgetsAnywhereOf<ItemSlot>(*root))
         if (slot->getGroup().rfind("machine.", 0) == 0) machineSlots.push_back(slot);
     ASSERT_EQ(machineSlots.size(), 2u);
     EXPECT_EQ(machineSlots[0]->getGroup(), "machine.input");
-    EXPECT_EQ(machineSlots[0]->getEmptyToolTip(), TextLayout::colorstr(Color::inputHighlight) + "Input");
+    EXPECT_EQ(testutil::emptyToolTipOf(*machineSlots[0]), TextLayout::colorstr(Color::inputHighlight) + "Input");
     EXPECT_EQ(machineSlots[1]->getGroup(), "machine.output");
-    EXPECT_EQ(machineSlots[1]->getEmptyToolTip(), TextLayout::colorstr(Color::faded) + "Output");
-    auto arrows = widgetsOf<ProgressIndicator<uint32_t>>(*root);
+    EXPECT_EQ(testutil::emptyToolTipOf(*machineSlots[1]), TextLayout::colorstr(Color::faded) + "Output");
+    auto arrows = widgetsAnywhereOf<ProgressIndicator<uint32_t>>(*root);
     ASSERT_EQ(arrows.size(), 1u);
     EXPECT_EQ(arrows[0]->getValue(), &panel->progress);
     EXPECT_EQ(*arrows[0]->getTotal(), 20u);
     bool grindButton = false;
-    for (Button* button : widgetsOf<Button>(*root)) grindButton |= button->getCaption() == "Grind";
+    for (Button* button : widgetsAnywhereOf<Button>(*root)) grindButton |= button->getCaption() == "Grind";
     EXPECT_TRUE(grindButton);
-    auto explorers = widgetsOf<ItemProcRuleExplorer>(*root);
+    auto explorers = widgetsAnywhereOf<ItemProcRuleExplorer>(*root);
     ASSERT_EQ(explorers.size(), 1u);
     bool wheat = false;
     for (const auto& rule : explorers[0]->getRules())

@@ -48,6 +48,11 @@ TEST_F(LogicBoxTest, OperationsOverTheNetwork) {
                     {C::Channel0, Op::Not, C::Channel1},
                     {C::Channel2, Op::And, C::Channel3},
                     {C::Channel1, Op::Or, C::Channel2}}};
+    // Input channel 0 read as A and as B, each alone and with another.
+    const Ops fromZero{{{C::Channel3, Op::Copy, C::Channel0},
+                        {C::Channel0, Op::Or, C::Channel2},
+                        {C::Channel0, Op::And, C::Channel0},
+                        {C::Channel1, Op::Not, C::Channel0}}};
     const struct {
         const char* what;
         Ops ops;
@@ -62,6 +67,9 @@ TEST_F(LogicBoxTest, OperationsOverTheNetwork) {
         {"true without input; not; and; or", each, set({}), set({0, 1})},
         {"and of both, or of one", each, set({2, 3}), set({0, 1, 2, 3})},
         {"not of a lit channel", each, set({1}), set({0, 3})},
+        {"channel 0 lit", fromZero, set({0}), set({0, 1, 2})},
+        {"channel 0 dark", fromZero, set({1}), set({3})},
+        {"channel 0 dark, another lit", fromZero, set({2, 3}), set({1, 3})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

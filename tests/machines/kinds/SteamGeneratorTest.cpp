@@ -114,23 +114,39 @@ TEST_F(SteamGeneratorTest, SidesAndTank) {
 }
 
 // Saved states no fire gives are logged and the generator starts cold; a
-// tank over its capacity is brought back to it. The slots stay.
+// tank over its capacity is brought back to it. The slots stay. Each state
+// has one unsound field, the others sound.
 TEST_F(SteamGeneratorTest, DamagedStateStartsCold) {
-    auto steam = place<MSteamGenerator>({0, 0, 0}, "main:steamGenerator");
-    store(*steam, "fuel").setStackInSlot(0, ItemStack("main:coal", 5));
-    steam->getComponent<FluidComponent>().addFluid("main:water", 90000);
-    std::vector<uint8_t> own = serialize(uint32_t(4000000000u), uint32_t(50), uint32_t(40));
-    steam->deserializeState(own.data(), own.size());
-    std::vector<uint8_t> entry;
-    steam->serializeMachineFile(entry);
-    auto loaded = std::make_shared<MSteamGenerator>(*world, Position(0, 0, 0));
-    loaded->deserializeMachineFile(entry.data(), entry.size());
-    EXPECT_EQ(loaded->getTemperature(), 0u);
-    EXPECT_EQ(loaded->getFuelCurrent(), 0u);
-    EXPECT_EQ(loaded->getWaterLevel(), MSteamGenerator::waterCapacity);
-    EXPECT_EQ(store(*loaded, "fuel").getStackInSlot(0), ItemStack("main:coal", 5));
-    EXPECT_EQ(log.with("starting cold").size(), 1u);
-    EXPECT_EQ(log.with("water out of range").size(), 1u);
+    const struct {
+        const char* what;
+        uint32_t temperature, fuelCurrent, fuelTotal;
+    } cases[] = {
+        {"hotter than any fire", 4000000000u, 30, 40},
+        {"more fuel left than the fuel gave", 500, 50, 40},
+        {"fuel left of none given", 500, 1, 0},
+    };
+    size_t k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Position at(4 * static_cast<int>(k++), 0, 0);
+        auto steam = place<MSteamGenerator>(at, "main:steamGenerator");
+        store(*steam, "fuel").setStackInSlot(0, ItemStack("main:coal", 5));
+        steam->getComponent<FluidComponent>().addFluid("main:water", 90000);
+        std::vector<uint8_t> own = serialize(c.temperature, c.fuelCurrent, c.fuelTotal);
+        steam->deserializeState(own.data(), own.size());
+        std::vector<uint8_t> entry;
+        steam->serializeMachineFile(entry);
+        auto loaded = std::make_shared<MSteamGenerator>(*world, at);
+        loaded->deserializeMachineFile(entry.data(), entry.size());
+        EXPECT_EQ(loaded->getTemperature(), 0u);
+        EXPECT_EQ(loaded->getFuelCurrent(), 0u);
+        EXPECT_EQ(loaded->getFuelBatch(), 0u);
+        EXPECT_EQ(loaded->getWaterLevel(), MSteamGenerator::waterCapacity);
+        EXPECT_EQ(store(*loaded, "fuel").getStackInSlot(0), ItemStack("main:coal", 5));
+        // One report each, of this state.
+        EXPECT_EQ(log.with("starting cold").size(), k);
+        EXPECT_EQ(log.with("water out of range").size(), k);
+    }
 }
 
 // A fuel worth no burning time stays in the slot instead of vanishing.

@@ -1,24 +1,37 @@
 #pragma once
-// Finds the widgets of a tree by their class: every widget below the root
-// (the root too), hidden pages included, in depth-first order.
-#include <functional>
+// Reads a built widget tree for panel tests: every widget below a root, depth
+// first, the root first (the children of layouts and, of a tab list, the
+// content of the page it shows), and those of one type; the empty-slot tool
+// tip of an item slot.
+#include <string>
 #include <vector>
 
-#include "gui/Widget.h"
+class StaticItemSlot;
+class Widget;
 
 namespace testutil {
 
-inline void forEachWidget(Widget& root, const std::function<void(Widget&)>& visit) {
-    visit(root);
-    root.forEachChild([&](Widget& child) { forEachWidget(child, visit); });
+std::vector<Widget*> widgetTree(Widget& root);
+
+template <typename W>
+std::vector<W*> widgetsOf(Widget& root) {
+    std::vector<W*> found;
+    for (Widget* widget : widgetTree(root))
+        if (auto* typed = dynamic_cast<W*>(widget)) found.push_back(typed);
+    return found;
 }
 
-template <typename T>
-std::vector<T*> widgetsOf(Widget& root) {
-    std::vector<T*> found;
-    forEachWidget(root, [&](Widget& widget) {
-        if (auto* typed = dynamic_cast<T*>(&widget)) found.push_back(typed);
-    });
+const std::string& emptyToolTipOf(StaticItemSlot& slot);
+
+// Every widget below the root, the root first, depth first: the pages a tab
+// list does not show and the children builders made included.
+std::vector<Widget*> everyWidget(Widget& root);
+
+template <typename W>
+std::vector<W*> widgetsAnywhereOf(Widget& root) {
+    std::vector<W*> found;
+    for (Widget* widget : everyWidget(root))
+        if (auto* typed = dynamic_cast<W*>(widget)) found.push_back(typed);
     return found;
 }
 
