@@ -16,9 +16,6 @@ public:
     ProgressIndicator(const T& value, const T& total) : value(value), total(total) {}
 
     glm::ivec2 getMinSize() override { return {10, 8}; }
-
-    const T* getValue() const { return &value; }
-    const T* getTotal() const { return &total; }
     void draw(GuiPainter& ctx) override {
         GuiPainter::color = glm::vec4(1, 1, 1, 1);
         ctx.drawMaterial(Material::progress, 0, 0, 10, 8, 0, 0, 10, 8);

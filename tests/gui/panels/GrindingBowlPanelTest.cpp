@@ -52,8 +52,8 @@ TEST_F(GrindingBowlPanelTest, ARightClickOpensThePanelAndItsButtonGrinds) {
     EXPECT_EQ(testutil::emptyToolTipOf(*machineSlots[1]), TextLayout::colorstr(Color::faded) + "Output");
     auto arrows = widgetsAnywhereOf<ProgressIndicator<uint32_t>>(*root);
     ASSERT_EQ(arrows.size(), 1u);
-    EXPECT_EQ(arrows[0]->getValue(), &panel->progress);
-    EXPECT_EQ(*arrows[0]->getTotal(), 20u);
+    EXPECT_EQ(&arrows[0]->getValue(), &panel->progress);
+    EXPECT_EQ(arrows[0]->getTotal(), 20u);
     bool grindButton = false;
     for (Button* button : widgetsAnywhereOf<Button>(*root)) grindButton |= button->getCaption() == "Grind";
     EXPECT_TRUE(grindButton);
