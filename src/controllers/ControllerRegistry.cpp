@@ -2,7 +2,11 @@
 
 #include "controllers/InventoryController.h"
 #include "controllers/MapController.h"
+#include "panels/BeltJunctionController.h"
+#include "panels/ChemicalReactorController.h"
+#include "panels/CompostBinController.h"
 #include "panels/EngineeringTableController.h"
+#include "panels/GrindingBowlController.h"
 #include "panels/ItemExtractorController.h"
 #include "panels/LogicBoxController.h"
 #include "panels/MiningRigController.h"
@@ -17,13 +21,17 @@ void ControllerRegistry::registerAllControllers() {
     registerClass<InventoryController>("main:ConstructionTableController", ItemRecipe::Level::ConstructionTable);
     registerClass<PotController>("main:IronPotController");
     registerClass<PotController>("main:StonePotController");
+    registerClass<GrindingBowlController>("main:GrindingBowlController");
+    registerClass<ChemicalReactorController>("main:ChemicalReactorController");
     registerClass<EngineeringTableController>("main:EngineeringTableController");
+    registerClass<OilRefineryController>("main:OilRefineryController");
     registerClass<ItemExtractorController>("main:ItemExtractorController");
     registerClass<MiningRigController>("main:MiningRigController");
-    registerClass<MapController>("main:MapController");
-    registerClass<OilRefineryController>("main:OilRefineryController");
+    registerClass<BeltJunctionController>("main:BeltJunctionController");
     registerClass<NuclearReactorController>("main:NuclearReactorController");
     registerClass<LogicBoxController>("main:LogicBoxController");
+    registerClass<MapController>("main:MapController");
+    registerClass<CompostBinController>("main:CompostBinController");
 }
 
 void ControllerRegistry::shutdown() {

@@ -6,21 +6,25 @@
 
 #include "controllers/InventoryController.h"
 #include "core/ClientServices.h"
-#include "gui/Center.h"
-#include "gui/Column.h"
 #include "gui/InventoryScreen.h"
 #include "gui/Panel.h"
 #include "gui/ToolTip.h"
-#include "gui/Row.h"
+#include "gui/panels/BeltJunctionPanel.h"
+#include "gui/panels/ChemicalReactorPanel.h"
+#include "gui/panels/CompostBinPanel.h"
 #include "gui/panels/EngineeringTablePanel.h"
+#include "gui/panels/GrindingBowlPanel.h"
 #include "gui/panels/ItemExtractorPanel.h"
 #include "gui/panels/LogicBoxPanel.h"
 #include "gui/panels/MiningRigPanel.h"
 #include "gui/panels/NuclearReactorPanel.h"
 #include "gui/panels/OilRefineryPanel.h"
 #include "gui/panels/PotPanel.h"
-#include "gui/widgets/TemperatureItemSlot.h"
+#include "panels/BeltJunctionController.h"
+#include "panels/ChemicalReactorController.h"
+#include "panels/CompostBinController.h"
 #include "panels/EngineeringTableController.h"
+#include "panels/GrindingBowlController.h"
 #include "panels/ItemExtractorController.h"
 #include "panels/LogicBoxController.h"
 #include "panels/MiningRigController.h"
@@ -71,6 +75,18 @@ void ControllerViews::registerAll() {
     controller_views::registerMachinePanel<ItemExtractorController>(ItemExtractorPanel::build);
     controller_views::registerMachinePanel<MiningRigController>(MiningRigPanel::build);
     controller_views::registerMachinePanel<LogicBoxController>(LogicBoxPanel::build);
+    registerView(typeid(GrindingBowlController), [](Controller& controller) {
+        return GrindingBowlPanel::build(static_cast<GrindingBowlController&>(controller));
+    });
+    registerView(typeid(ChemicalReactorController), [](Controller& controller) {
+        return ChemicalReactorPanel::build(static_cast<ChemicalReactorController&>(controller));
+    });
+    registerView(typeid(BeltJunctionController), [](Controller& controller) {
+        return BeltJunctionPanel::build(static_cast<BeltJunctionController&>(controller));
+    });
+    registerView(typeid(CompostBinController), [](Controller& controller) {
+        return CompostBinPanel::build(static_cast<CompostBinController&>(controller));
+    });
 }
 
 void ControllerViews::registerView(std::type_index controllerClass, Build build) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "core/ClientServices.h"
+#include "controllers/ToolTipText.h"
 #include "gui/Color.h"
 #include "items/IEnergyContainingItem.h"
 #include "items/INuclearReactorComponent.h"
@@ -83,17 +83,10 @@ glm::vec4 NuclearReactorController::getSlotHighlight(const std::string& group, i
 
 void NuclearReactorController::getExtraToolTipLines(const std::string&, int, ItemStack& stack, ToolTip& tip) {
     const auto* component = stack.getItemAs<INuclearReactorComponent>();
-    if (!component || !clientServices.addToolTipLine) return;
+    if (!component) return;
     std::ostringstream text;
     component->describeInNuclearReactor(stack, text);
-    const std::string described = text.str();
-    // Each line ends with its line break; a last line without one counts too.
-    for (size_t start = 0; start < described.size();) {
-        size_t end = described.find('\n', start);
-        if (end == std::string::npos) end = described.size();
-        clientServices.addToolTipLine(tip, Color::reactorHighlight, described.substr(start, end - start));
-        start = end + 1;
-    }
+    addToolTipText(tip, Color::reactorHighlight, text.str());
 }
 
 int NuclearReactorController::getCellTemperature(glm::ivec2 cell) const {

@@ -12,7 +12,7 @@
 #include "gui/Panel.h"
 #include "gui/Row.h"
 #include "gui/TabList.h"
-#include "gui/panels/MachinePanelPages.h"
+#include "gui/panels/MachinePanelParts.h"
 #include "gui/widgets/BatteryView.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/DataInputTable.h"
@@ -62,7 +62,7 @@ Widget* EngineeringTablePanel::makeInputRows(const std::vector<ItemStack>& input
 Widget* EngineeringTablePanel::build(EngineeringTableController& controller) {
     using namespace engineering_table_panel;
     EngineeringTableController* c = &controller;
-    Material& icon = MachinePanelPages::blockIcon("main:engineeringTable", Material::recipeBookIcon);
+    Material& icon = MachinePanelParts::blockIcon("main:engineeringTable");
     auto* title = new Row(new IconText(icon, "Engineering table", white), Layout::WithProportion<1>{}, filler(),
                           new Switch(controller.switchedOn, [c](bool on) { c->setSwitch(on); }));
     auto* tabs = new TabList(
@@ -72,9 +72,9 @@ Widget* EngineeringTablePanel::build(EngineeringTableController& controller) {
                  new DataInputTable(controller.inputRules, &controller.dataComponent,
                                     DataInputTable::optionsOf(controller.dataComponent))),
         new Page(Material::dataOutputs, "Data outputs", makeDataOutputsTab(controller)),
-        MachinePanelPages::configPage(controller.getPlayer(), "main:engineeringTable", "/eng-table/config", icon,
+        MachinePanelParts::configPage(controller.getPlayer(), "main:engineeringTable", "/eng-table/config", icon,
                                       controller),
-        MachinePanelPages::helpPage("articles/engineering-table", "/eng-table/help"));
+        MachinePanelParts::helpPage("articles/engineering-table", "/eng-table/help"));
     auto* selected = new Builder<int>(controller.recipeUpdateCounter, [c](int) -> Widget* {
         if (c->outputStack.isEmpty()) return new Label("None", Color::faded);
         return new Row(makeInputRows(c->inputStacks), new Center(new IconLabel(Material::rightArrow)),

@@ -12,7 +12,7 @@
 #include "gui/Panel.h"
 #include "gui/Row.h"
 #include "gui/TabList.h"
-#include "gui/panels/MachinePanelPages.h"
+#include "gui/panels/MachinePanelParts.h"
 #include "gui/widgets/DataInputTable.h"
 #include "gui/widgets/EnumSelector.h"
 #include "gui/widgets/Label.h"
@@ -50,7 +50,7 @@ Widget* ItemExtractorPanel::build(ItemExtractorController& controller) {
         new Page(Material::dataInputs, "Data inputs",
                  new DataInputTable(controller.inputRules, &controller.dataComponent,
                                     DataInputTable::optionsOf(controller.dataComponent))),
-        MachinePanelPages::configPage(controller.getPlayer(), "main:itemExtractor", "/item-extractor/config",
+        MachinePanelParts::configPage(controller.getPlayer(), "main:itemExtractor", "/item-extractor/config",
                                       Material::filterIcon, controller));
     return new Column(title, Layout::WithProportion<1>{}, tabs);
 }

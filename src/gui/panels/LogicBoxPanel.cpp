@@ -7,11 +7,11 @@
 #include "gui/Margin.h"
 #include "gui/Panel.h"
 #include "gui/Row.h"
-#include "gui/panels/MachinePanelPages.h"
 #include "gui/widgets/DataChannelSelector.h"
 #include "gui/widgets/EnumSelector.h"
 #include "gui/widgets/IconLabel.h"
 #include "gui/widgets/Label.h"
+#include "ingame/MachineConfigPanel.h"
 #include "panels/LogicBoxController.h"
 #include "render/Material.h"
 
@@ -30,8 +30,8 @@ Widget* LogicBoxPanel::build(LogicBoxController& controller) {
                       makeChannelRow(controller, Material::greenChannel, 1),
                       makeChannelRow(controller, Material::blueChannel, 2),
                       makeChannelRow(controller, Material::magentaChannel, 3), Layout::WithProportion<1>{},
-                      MachinePanelPages::configPanel(controller.getPlayer(), "main:logicBox", "/logic-box/config",
-                                                     Material::dataOutputs, controller));
+                      new MachineConfigPanel(&controller.getPlayer(), "main:logicBox", "/logic-box/config",
+                                             Material::dataOutputs, &controller));
 }
 
 Widget* LogicBoxPanel::makeChannelRow(LogicBoxController& controller, Material& channel, uint8_t index) {

@@ -2,7 +2,10 @@
 
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
+#include "gui/MachineHelpTab.h"
+#include "gui/widgets/CompostView.h"
 #include "gui/widgets/ItemSlot.h"
+#include "ingame/MachineConfigPanel.h"
 #include "render/Material.h"
 #include "render/TextLayout.h"
 
@@ -19,3 +22,15 @@ ItemSlot* MachinePanelParts::machineSlot(InventoryController& controller, const 
     return widget;
 }
 
+Page* MachinePanelParts::helpPage(const std::string& article, const std::string& statePath) {
+    return new MachineHelpTab(article, statePath);
+}
+
+Page* MachinePanelParts::configPage(Player& player, const std::string& blockName, const std::string& statePath,
+                                    Material& icon, Controller& controller) {
+    return MachineConfigPanel::page(&player, blockName, statePath, icon, &controller);
+}
+
+Widget* MachinePanelParts::compostView(const std::list<MCompostBin::CompostCell>& cells) {
+    return new CompostView(cells);
+}

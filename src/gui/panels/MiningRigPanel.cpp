@@ -11,7 +11,7 @@
 #include "gui/Page.h"
 #include "gui/Row.h"
 #include "gui/TabList.h"
-#include "gui/panels/MachinePanelPages.h"
+#include "gui/panels/MachinePanelParts.h"
 #include "gui/widgets/DataOutputTable.h"
 #include "gui/widgets/IconText.h"
 #include "gui/widgets/Label.h"
@@ -37,13 +37,13 @@ Widget* triggerSetter(MiningRigController& controller, const char* label, MMinin
 } // namespace mining_rig_panel
 
 Widget* MiningRigPanel::build(MiningRigController& controller) {
-    Material& icon = MachinePanelPages::blockIcon("main:miningRig", Material::filterIcon);
+    Material& icon = MachinePanelParts::blockIcon("main:miningRig");
     auto* tabs = new TabList(
         "/mining-rig/tab-list", new Page(icon, "Mining rig", makeMainTab(controller)),
         new Page(Material::filterIcon, "Filters", makeFilterTab(controller)),
         new Page(Material::dataOutputs, "Data outputs", makeDataOutputsTab(controller)),
-        MachinePanelPages::configPage(controller.getPlayer(), "main:miningRig", "/mining-rig/config", icon, controller),
-        MachinePanelPages::helpPage("articles/mining-rig", "/mining-rig/help"));
+        MachinePanelParts::configPage(controller.getPlayer(), "main:miningRig", "/mining-rig/config", icon, controller),
+        MachinePanelParts::helpPage("articles/mining-rig", "/mining-rig/help"));
     return new Column(new Center(new IconText(icon, "Mining rig", mining_rig_panel::white)), Layout::WithProportion<1>{},
                       tabs);
 }

@@ -64,6 +64,10 @@ public:
     }
 
     glm::ivec2 getMinSize() override { return {width, 14}; }
+
+    const T* getTarget() const { return target; }
+    const std::vector<Option>& getOptions() const { return options; }
+    bool isEnabled() const { return enabled(); }
     void draw(GuiPainter& ctx) override {
         const int w = currentSize.x, h = currentSize.y;
         const Option* current = findOption(*target);

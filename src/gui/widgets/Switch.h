@@ -16,6 +16,8 @@ public:
     // The bool it flips.
     const bool& getValue() const { return *target; }
 
+    const bool* getTarget() const { return target; }
+
     void draw(GuiPainter& ctx) override;
     glm::ivec2 getMinSize() override { return {27, 8}; }
     bool isOn() const { return *target; }
