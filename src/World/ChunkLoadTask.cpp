@@ -55,6 +55,6 @@ void ChunkLoadTask::execute() {
     }
     loaded = true;
     chunk->markLoadingComplete();
-    world.onChunkLoaded(chunk);
+    world.chunkLoaded(chunk);
     if (window) window->submitGeneratedChunk(chunk);
 }

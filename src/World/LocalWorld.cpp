@@ -68,6 +68,8 @@ LocalWorld::LocalWorld(const std::string& path) : LocalWorld(path, nullptr) {}
 
 LocalWorld::LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file)
     : store(storeOver(std::move(file))), lastSaveTicks(platform::steadyMillis()) {
+    // The loads started here report once the host is whole.
+    loadReportsOpen.store(false);
     registerGenericCommands();
     store.open(path);
     fatalError = store.getError();
@@ -171,6 +173,28 @@ bool LocalWorld::canPurgeChunk(Chunk& chunk) {
     return true;
 }
 
+void LocalWorld::chunkLoaded(std::shared_ptr<Chunk> chunk) {
+    if (!loadReportsOpen.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> guard(loadReportLock);
+        if (!loadReportsOpen.load(std::memory_order_relaxed)) {
+            loadsBeforeOpening.push_back(std::move(chunk));
+            return;
+        }
+    }
+    onChunkLoaded(std::move(chunk));
+}
+
+void LocalWorld::openLoadReports() {
+    if (loadReportsOpen.load(std::memory_order_acquire)) return;
+    std::vector<std::shared_ptr<Chunk>> kept;
+    {
+        std::lock_guard<std::mutex> guard(loadReportLock);
+        kept.swap(loadsBeforeOpening);
+        loadReportsOpen.store(true, std::memory_order_release);
+    }
+    for (std::shared_ptr<Chunk>& chunk : kept) onChunkLoaded(std::move(chunk));
+}
+
 void LocalWorld::onChunkLoaded(std::shared_ptr<Chunk> chunk) {
     if (std::as_const(*chunk).getMonitors().empty()) return;
     std::lock_guard<std::mutex> guard(loadedMonitorLock);
@@ -221,7 +245,7 @@ void LocalWorld::queueWiringRebuild(std::shared_ptr<WorldGridNode> node) {
                            node->getBaseDir(), rebuild.chunks.size()));
     rebuild.node = std::move(node);
     std::lock_guard<std::mutex> guard(rebuildLock);
-    queuedRebuilds.push_back(std::move(rebuild));
+    if (!closedForRebuilds) queuedRebuilds.push_back(std::move(rebuild));
 }
 
 size_t LocalWorld::getWiringRebuildCount() {
@@ -617,6 +641,7 @@ void LocalWorld::notifyAboutNeighbor(const Position& position, Side side) {
 // The step --------------------------------------------------------------------------
 
 void LocalWorld::update() {
+    openLoadReports();
     if (!fatalError.empty()) return;
     absorbCommits();
     dropDanglingMonitorsOfLoadedChunks();
@@ -641,6 +666,7 @@ void LocalWorld::update() {
 }
 
 void LocalWorld::fastUpdate() {
+    openLoadReports();
     auto context = std::make_shared<AsyncTask::PriorityContext>();
     bool changed = interestsChanged;
     interestsChanged = false;
@@ -764,6 +790,14 @@ void LocalWorld::absorbCommits() {
 }
 
 void LocalWorld::close() {
+    // Unfinished wiring rebuilds are given up with the chunks they hold: a
+    // state being rebuilt is not saved, and the next opening rebuilds it.
+    {
+        std::lock_guard<std::mutex> guard(rebuildLock);
+        closedForRebuilds = true;
+        queuedRebuilds.clear();
+        wiringRebuilds.clear();
+    }
     saveDynamicState();
     saveChunks();
     machines.clear();

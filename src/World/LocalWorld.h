@@ -81,7 +81,8 @@ public:
     // re-ranked when an interest changed.
     void fastUpdate() override;
     // Stages everything and commits it once every worker has passed its
-    // current jobs.
+    // current jobs. Wiring rebuilds still running are given up and let go
+    // of their chunks.
     void close() override;
     uint64_t getWorldTime() const override { return worldTime; }
 
@@ -92,8 +93,15 @@ public:
     void onWorldGridNodeCreated(std::shared_ptr<WorldGridNode> node) override;
     // Not while the chunk has unsaved changes or its last save is not yet on disk.
     bool canPurgeChunk(Chunk& chunk) override;
-    // A chunk finished loading; on the load job's worker thread.
+    // A chunk finished loading; on the load job's worker thread, or on the
+    // world thread for loads that ended before an opened world's first step.
     virtual void onChunkLoaded(std::shared_ptr<Chunk> chunk);
+    // The load job's report that the chunk is loaded. A world opened from a
+    // file starts loads (its machines' chunks) while the host's constructor
+    // is still to run: until the world's first step or pass, which comes
+    // after any constructor, the chunks are kept and handed to onChunkLoaded
+    // then.
+    void chunkLoaded(std::shared_ptr<Chunk> chunk);
     // Held by every pool job that uses the world, from its dispatch until
     // the job is destroyed, run or dropped: the world waits for all of them
     // before it goes.
@@ -328,6 +336,12 @@ private:
     bool machinesReady = false;
     bool machineTableChanged = false;
     uint64_t machineChanges = 0;
+    // Opens the chunk-load reports on the first step or pass, handing over
+    // those kept until then.
+    void openLoadReports();
+    std::atomic<bool> loadReportsOpen{true};
+    std::mutex loadReportLock;
+    std::vector<std::shared_ptr<Chunk>> loadsBeforeOpening;
     // Chunks loaded on the workers whose watcher lists the world thread has
     // not yet checked.
     std::mutex loadedMonitorLock;
@@ -349,6 +363,8 @@ private:
     void advanceWiringRebuilds();
     void restoreMachinePorts(WorldGridNode& node);
     std::mutex rebuildLock;
+    // Set by close: a node loading meanwhile queues no rebuild.
+    bool closedForRebuilds = false;
     std::vector<WiringRebuild> queuedRebuilds;
     std::vector<WiringRebuild> wiringRebuilds;
 

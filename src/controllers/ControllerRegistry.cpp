@@ -4,9 +4,19 @@
 #include "controllers/MapController.h"
 #include "panels/AccumulatorController.h"
 #include "panels/BarrelController.h"
+#include "panels/BeltJunctionController.h"
+#include "panels/ChemicalReactorController.h"
 #include "panels/CombustionGeneratorController.h"
+#include "panels/CompostBinController.h"
 #include "panels/CrateController.h"
+#include "panels/EngineeringTableController.h"
+#include "panels/GrindingBowlController.h"
+#include "panels/ItemExtractorController.h"
+#include "panels/LogicBoxController.h"
+#include "panels/MiningRigController.h"
 #include "panels/NuclearReactorController.h"
+#include "panels/OilRefineryController.h"
+#include "panels/PotController.h"
 
 ControllerRegistry controllerRegistry;
 
@@ -14,11 +24,22 @@ void ControllerRegistry::registerAllControllers() {
     registerClass<InventoryController>("main:PlayerInventoryController");
     registerClass<InventoryController>("main:ConstructionTableController", ItemRecipe::Level::ConstructionTable);
     registerClass<CrateController>("main:CrateController");
+    registerClass<PotController>("main:IronPotController");
+    registerClass<PotController>("main:StonePotController");
     registerClass<BarrelController>("main:BarrelController");
+    registerClass<GrindingBowlController>("main:GrindingBowlController");
+    registerClass<ChemicalReactorController>("main:ChemicalReactorController");
+    registerClass<EngineeringTableController>("main:EngineeringTableController");
     registerClass<AccumulatorController>("main:AccumulatorController");
+    registerClass<OilRefineryController>("main:OilRefineryController");
     registerClass<CombustionGeneratorController>("main:CombustionGeneratorController");
-    registerClass<MapController>("main:MapController");
+    registerClass<ItemExtractorController>("main:ItemExtractorController");
+    registerClass<MiningRigController>("main:MiningRigController");
+    registerClass<BeltJunctionController>("main:BeltJunctionController");
     registerClass<NuclearReactorController>("main:NuclearReactorController");
+    registerClass<LogicBoxController>("main:LogicBoxController");
+    registerClass<MapController>("main:MapController");
+    registerClass<CompostBinController>("main:CompostBinController");
 }
 
 void ControllerRegistry::shutdown() {

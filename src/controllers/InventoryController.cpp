@@ -40,6 +40,18 @@ bool acceptsClick(const ItemStore& store, int slot, const ItemStack& stack) {
     return stack.isEmpty() ? store.hasSlot(slot) : store.isAllowedStackInSlot(slot, stack);
 }
 
+// Whether a copy still shows the stack. Memory chip states never compare
+// equal, nor do bags holding a chip: stacks of the same kind and count that
+// do not compare equal are told apart by their encodings.
+bool showsSameStack(const ItemStack& copy, const ItemStack& stack) {
+    if (copy == stack) return true;
+    if (copy.getItem() != stack.getItem() || copy.getStackSize() != stack.getStackSize()) return false;
+    std::vector<uint8_t> shown, now;
+    SerialCodec<ItemStack>::encode(shown, copy);
+    SerialCodec<ItemStack>::encode(now, stack);
+    return shown == now;
+}
+
 // A factor times a float component, in 32.32 fixed point, truncated toward zero.
 fixed scaled(float component, double factor) {
     return fixed::fromRaw(static_cast<long long>(static_cast<double>(component) * factor * 4294967296.0));
@@ -207,7 +219,7 @@ void InventoryController::update() {
             ItemStack now = store->getStackInSlot(static_cast<int>(slot));
             // Bindings made below may move other entries, never this one's stacks.
             ItemStack& copy = boundStores[group].copy[slot];
-            if (!(now != copy)) continue;
+            if (showsSameStack(copy, now)) continue;
             copy = now;
             setCopySlotOp(group, static_cast<uint32_t>(slot), now);
             if (group == equipmentGroup) rebindBag(static_cast<int>(slot));

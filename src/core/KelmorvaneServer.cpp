@@ -5,6 +5,7 @@
 
 #include "blocks/BlockRegistry.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "net/Server.h"
 
 int KelmorvaneServer::run() {
@@ -17,6 +18,12 @@ int KelmorvaneServer::run() {
     }
 
     if (args.size() <= 1) {
+        // The settings' reading logged why the port was refused.
+        if (settings.refusedServerPort) {
+            Log::error(formatString("The server does not start: its port setting `$+` is refused.",
+                                    *settings.refusedServerPort));
+            return 1;
+        }
         // Players collide with the blocks' shapes; the set-up needs none.
         blockRegistry.loadBoxesOnServer();
         return startServer();

@@ -58,9 +58,15 @@ bool appliesTo(Kind kind, const std::string& sessionType) {
            (kind == Kind::Server && sessionType == "server");
 }
 
-// Reads a signed decimal integer the way the settings file has always been
-// read: leading white space skipped, reading stops at the first non-digit.
-int toInt(const std::string& text) { return std::stoi(text); }
+// Reads a signed decimal integer: white space around it is skipped, and
+// anything else after the digits refuses the value ("24325junk" is no number).
+int toInt(const std::string& text) {
+    size_t used = 0;
+    int value = std::stoi(text, &used);
+    if (text.find_first_not_of(" \t", used) != std::string::npos)
+        throw std::invalid_argument("the value must be a whole number and nothing else");
+    return value;
+}
 
 // The same, refused outside the values its readers can use.
 int toIntWithin(const std::string& text, int low, int high) {
@@ -140,6 +146,8 @@ void Settings::init() {
 
 std::string Settings::set(std::string key, std::string value, bool keepUnknown) {
     using namespace settingsfile;
+    // The port is kept as written until its value is taken.
+    if (sessionType == "server" && key == "serverPort") refusedServerPort = value;
     // A rewritten file must read back to the same settings: a line break would
     // end the value early and a trailing backslash would swallow the next line.
     if (value.find_first_of("\r\n") != std::string::npos || (!value.empty() && value.back() == '\\'))
@@ -176,6 +184,7 @@ std::string Settings::set(std::string key, std::string value, bool keepUnknown) 
             int port = toInt(value);
             if (port < 1 || port > 65535) throw std::out_of_range("the port must lie between 1 and 65535");
             serverPort = port;
+            refusedServerPort.reset();
         } else if (key == "numAsyncThreads") {
             if (value == "auto") numAsyncThreads.reset();
             else numAsyncThreads = std::max(toInt(value), 1);
@@ -242,7 +251,10 @@ void Settings::save() {
         else if (key == "allowRegisterRequests") out << yesNo(allowRegisterRequests);
         else if (key == "autoApproveRegisterRequests") out << yesNo(autoApproveRegisterRequests);
         else if (key == "motto") out << motto;
-        else if (key == "serverPort") out << serverPort;
+        else if (key == "serverPort") {
+            if (refusedServerPort) out << *refusedServerPort;
+            else out << serverPort;
+        }
         else if (key == "numAsyncThreads") {
             if (numAsyncThreads) out << *numAsyncThreads;
             else out << "auto";

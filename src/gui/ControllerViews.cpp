@@ -6,22 +6,39 @@
 
 #include "controllers/InventoryController.h"
 #include "core/ClientServices.h"
-#include "gui/Center.h"
-#include "gui/Column.h"
 #include "gui/InventoryScreen.h"
 #include "gui/Panel.h"
 #include "gui/ToolTip.h"
-#include "gui/Row.h"
 #include "gui/panels/AccumulatorPanel.h"
 #include "gui/panels/BarrelPanel.h"
+#include "gui/panels/BeltJunctionPanel.h"
+#include "gui/panels/ChemicalReactorPanel.h"
 #include "gui/panels/CombustionGeneratorPanel.h"
+#include "gui/panels/CompostBinPanel.h"
 #include "gui/panels/CratePanel.h"
-#include "gui/widgets/TemperatureItemSlot.h"
+#include "gui/panels/EngineeringTablePanel.h"
+#include "gui/panels/GrindingBowlPanel.h"
+#include "gui/panels/ItemExtractorPanel.h"
+#include "gui/panels/LogicBoxPanel.h"
+#include "gui/panels/MiningRigPanel.h"
+#include "gui/panels/NuclearReactorPanel.h"
+#include "gui/panels/OilRefineryPanel.h"
+#include "gui/panels/PotPanel.h"
 #include "panels/AccumulatorController.h"
 #include "panels/BarrelController.h"
+#include "panels/BeltJunctionController.h"
+#include "panels/ChemicalReactorController.h"
 #include "panels/CombustionGeneratorController.h"
+#include "panels/CompostBinController.h"
 #include "panels/CrateController.h"
+#include "panels/EngineeringTableController.h"
+#include "panels/GrindingBowlController.h"
+#include "panels/ItemExtractorController.h"
+#include "panels/LogicBoxController.h"
+#include "panels/MiningRigController.h"
 #include "panels/NuclearReactorController.h"
+#include "panels/OilRefineryController.h"
+#include "panels/PotController.h"
 
 namespace controller_views {
 
@@ -30,16 +47,13 @@ std::unordered_map<std::type_index, ControllerViews::Build>& controllerViewTable
     return table;
 }
 
-// The reactor's chamber: eight columns of eight cells, column c holding
-// slots 8 c to 8 c + 7.
-Widget* reactorChamberView(NuclearReactorController& controller) {
-    std::vector<Widget*> columns;
-    for (int c = 0; c < 8; ++c) {
-        std::vector<Widget*> cells;
-        for (int slot = 8 * c; slot < 8 * c + 8; ++slot) cells.push_back(new TemperatureItemSlot(&controller, slot));
-        columns.push_back(new Column(cells));
-    }
-    return new Center(new Row(columns));
+// A machine panel: the inventory screen with the controller's right-hand part.
+template <typename C>
+void registerMachinePanel(Widget* (*rightPanel)(C&)) {
+    ControllerViews::registerView(typeid(C), [rightPanel](Controller& controller) {
+        auto& panel = static_cast<C&>(controller);
+        return InventoryScreen::build(panel, rightPanel(panel));
+    });
 }
 
 } // namespace controller_views
@@ -53,22 +67,42 @@ void ControllerViews::registerAll() {
         auto& inventory = static_cast<InventoryController&>(controller);
         return InventoryScreen::build(inventory, InventoryScreen::createConstructionPanel(inventory));
     });
-    registerPanel<CrateController>(CratePanel::build);
-    registerPanel<BarrelController>(BarrelPanel::build);
-    registerPanel<AccumulatorController>(AccumulatorPanel::build);
-    registerPanel<CombustionGeneratorController>(CombustionGeneratorPanel::build);
+    controller_views::registerMachinePanel<CrateController>(CratePanel::build);
+    controller_views::registerMachinePanel<BarrelController>(BarrelPanel::build);
+    controller_views::registerMachinePanel<AccumulatorController>(AccumulatorPanel::build);
+    controller_views::registerMachinePanel<CombustionGeneratorController>(CombustionGeneratorPanel::build);
     registerView(typeid(NuclearReactorController), [](Controller& controller) {
         auto& reactor = static_cast<NuclearReactorController&>(controller);
-        return InventoryScreen::build(reactor, controller_views::reactorChamberView(reactor));
+        return InventoryScreen::build(reactor, NuclearReactorPanel::build(reactor));
+    });
+    registerView(typeid(OilRefineryController), [](Controller& controller) {
+        auto& refinery = static_cast<OilRefineryController&>(controller);
+        return InventoryScreen::build(refinery, OilRefineryPanel::build(refinery));
+    });
+    registerView(typeid(PotController), [](Controller& controller) {
+        auto& pot = static_cast<PotController&>(controller);
+        return InventoryScreen::build(pot, PotPanel::build(pot));
+    });
+    controller_views::registerMachinePanel<EngineeringTableController>(EngineeringTablePanel::build);
+    controller_views::registerMachinePanel<ItemExtractorController>(ItemExtractorPanel::build);
+    controller_views::registerMachinePanel<MiningRigController>(MiningRigPanel::build);
+    controller_views::registerMachinePanel<LogicBoxController>(LogicBoxPanel::build);
+    registerView(typeid(GrindingBowlController), [](Controller& controller) {
+        return GrindingBowlPanel::build(static_cast<GrindingBowlController&>(controller));
+    });
+    registerView(typeid(ChemicalReactorController), [](Controller& controller) {
+        return ChemicalReactorPanel::build(static_cast<ChemicalReactorController&>(controller));
+    });
+    registerView(typeid(BeltJunctionController), [](Controller& controller) {
+        return BeltJunctionPanel::build(static_cast<BeltJunctionController&>(controller));
+    });
+    registerView(typeid(CompostBinController), [](Controller& controller) {
+        return CompostBinPanel::build(static_cast<CompostBinController&>(controller));
     });
 }
 
 void ControllerViews::registerView(std::type_index controllerClass, Build build) {
     controller_views::controllerViewTable()[controllerClass] = std::move(build);
-}
-
-Widget* ControllerViews::buildInventoryScreen(InventoryController& controller, Widget* rightPanel) {
-    return InventoryScreen::build(controller, rightPanel);
 }
 
 Widget* ControllerViews::build(Controller& controller) {

@@ -7,7 +7,6 @@
 #include <typeindex>
 
 class Controller;
-class InventoryController;
 class Widget;
 
 class ControllerViews {
@@ -19,18 +18,7 @@ public:
     // repeated calls change nothing.
     static void registerAll();
     static void registerView(std::type_index controllerClass, Build build);
-    // A machine panel: the inventory screen with the right panel built for the controller.
-    template <typename C>
-    static void registerPanel(Widget* (*rightPanel)(C&)) {
-        registerView(typeid(C), [rightPanel](Controller& controller) {
-            auto& panel = static_cast<C&>(controller);
-            return buildInventoryScreen(panel, rightPanel(panel));
-        });
-    }
     // The panel of the controller's class, a new widget the caller owns; an
     // empty panel for a class without a view.
     static Widget* build(Controller& controller);
-
-private:
-    static Widget* buildInventoryScreen(InventoryController& controller, Widget* rightPanel);
 };

@@ -61,9 +61,8 @@ FlatWorldCreationForm::FlatWorldCreationForm() {
     });
     auto* themeSelector = (new EnumSelector<std::string>(themeCode, flatFormThemes, [this] { parseThemeCode(); }))
                               ->withUnknownLabel("(Custom)");
-    auto layerCount = [this] { return static_cast<uint64_t>(layers.size()); };
     Widget* left = new Column(
-        new ScrollPanel(100, new Builder<uint64_t>(layerCount, [this](uint64_t) { return makeLayerEditor(); })),
+        new ScrollPanel(100, new Builder<uint64_t>(layerListVersion, [this](uint64_t) { return makeLayerEditor(); })),
         flatFormSpacer(100));
     Widget* right = new Column(
         new FormField("Theme code:", themeCode, codeField,
@@ -88,6 +87,7 @@ void FlatWorldCreationForm::parseThemeCode() {
         if (end == std::string::npos) {
             if (segment.find('*') != std::string::npos || !blockRegistry.isValidBlock(segment)) break;
             layers = std::move(parsed);
+            ++layerListVersion;
             bottomBlock = segment;
             themeCodeValid = true;
             return;
@@ -142,6 +142,7 @@ Widget* FlatWorldCreationForm::makeLayerEditor() {
         Button* remove = (new Button("",
                                      [this, it] {
                                          layers.erase(it);
+                                         ++layerListVersion;
                                          generateThemeCode();
                                      }))
                              ->withIcon(Material::trash)
@@ -155,6 +156,7 @@ Widget* FlatWorldCreationForm::makeLayerEditor() {
     rows.push_back((new Button("New layer...",
                                [this] {
                                    layers.push_back({"main:stone", 1});
+                                   ++layerListVersion;
                                    generateThemeCode();
                                }))
                        ->withIcon(Material::create));

@@ -3,6 +3,7 @@
 // (with preset themes) and as a list of layers over an endless bottom block.
 // Every change of the text or the theme parses the code (the layers change
 // only when it is valid); every change in the list writes the code anew.
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -31,4 +32,8 @@ public:
 
 private:
     Widget* makeLayerEditor();
+
+    // Moves whenever a layer is added or removed or the list is replaced: the
+    // layer editor is made anew from the list as it is then.
+    uint64_t layerListVersion = 0;
 };

@@ -36,6 +36,8 @@ public:
     bool isEmpty(const ItemStack& stack) const { return state(stack).config.blockName.empty(); }
     // The configured machine's display name, read without giving the stack a state.
     const std::string& getConfiguredName(const ItemStack& stack) const { return state(stack).config.displayName; }
+    // The configured machine's block name (empty for an empty chip), read the same way.
+    const std::string& getConfiguredBlock(const ItemStack& stack) const { return state(stack).config.blockName; }
 
     std::string getDisplayName(const ItemStack& stack) const override;
     void draw(GraphicsContext& context, int x, int y, const ItemStack& stack) const override;

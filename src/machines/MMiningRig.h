@@ -25,6 +25,7 @@
 #include "machines/IDataMachine.h"
 #include "machines/IElectricMachine.h"
 #include "machines/Machine.h"
+#include "serial/SerialRecord.h"
 
 class ItemStore;
 class MiningRigEntity;
@@ -36,6 +37,8 @@ public:
     struct Stats {
         int32_t depth = 0;
         int32_t blocksMined = 0;
+        bool operator==(const Stats&) const = default;
+        SERIAL_FIELDS(depth, blocksMined)
     };
     static constexpr int maxLasers = 64;
     static constexpr int pipesPerSteel = 24;
@@ -83,6 +86,7 @@ public:
     const Stats& getStats() const { return stats; }
     const std::vector<ItemStack>& getMineQueue() const { return mineQueue; }
     ItemFilterState& getFilterState() { return filterState; }
+    const std::array<std::optional<DataLink::Channel>, 3>& getTriggerChannels() const { return triggerChannels; }
     void setTriggerChannel(Trigger trigger, std::optional<DataLink::Channel> channel) {
         triggerChannels[static_cast<size_t>(trigger)] = channel;
     }
@@ -120,3 +124,7 @@ private:
     std::optional<ChunkHandle> targetChunk;
     Position targetChunkCorner{0, 0, 0};
 };
+
+// One byte; a value that names no trigger still decodes, for the callers to refuse.
+template<>
+struct SerialCodec<MMiningRig::Trigger> : EnumSerialCodec<MMiningRig::Trigger, uint8_t> {};

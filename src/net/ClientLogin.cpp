@@ -70,8 +70,32 @@ bool readLoginReply(uint64_t socket, RemoteWorld::ConnectionData& data, UserDB::
 
 } // namespace client_login_detail
 
+std::optional<std::string> credentialLengthError(CredentialGreeting greeting, const std::string& userName,
+                                                 const std::string& password) {
+    switch (greeting) {
+    case CredentialGreeting::PasswordLogin:
+        if (userName.size() + password.size() + 1 > 255)
+            return "The user name and the password are too long: at most 254 bytes together.";
+        return std::nullopt;
+    case CredentialGreeting::SessionLogin:
+        if (userName.size() + 32 > 255) return "The user name is too long: at most 223 bytes.";
+        return std::nullopt;
+    case CredentialGreeting::Registration: {
+        const bool nameTooLong = userName.size() > 255, passwordTooLong = password.size() > 255;
+        if (nameTooLong && passwordTooLong)
+            return "The user name and the password are too long: at most 255 bytes each.";
+        if (nameTooLong) return "The user name is too long: at most 255 bytes.";
+        if (passwordTooLong) return "The password is too long: at most 255 bytes.";
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
 LoginOutcome connectToServer(const std::string& address, Authenticator& authenticator) {
     using namespace client_login_detail;
+    if (std::optional<std::string> tooLong = authenticator.payloadLengthError())
+        return message("Could not log in", *tooLong);
     std::string error;
     uint64_t socket = connectSocket(address, error);
     if (socket == invalidSocket) return message("Could not connect", error);
@@ -130,9 +154,8 @@ RegistrationOutcome registerOnServer(const std::string& address, const std::stri
     auto shown = [](std::string title, std::string text) {
         return RegistrationOutcome{RegistrationOutcome::Kind::Message, false, std::move(title), std::move(text)};
     };
-    // Each length travels as one byte.
-    if (userName.size() > 255 || password.size() > 255)
-        return finished(false, "Could not register", "The user name and the password may have at most 255 bytes each.");
+    if (std::optional<std::string> tooLong = credentialLengthError(CredentialGreeting::Registration, userName, password))
+        return finished(false, "Could not register", *tooLong);
     std::string error;
     uint64_t socket = connectSocket(address, error);
     if (socket == invalidSocket) return finished(false, "Could not connect", error);

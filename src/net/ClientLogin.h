@@ -2,6 +2,7 @@
 // The client's end of the connection greeting, as the connecting and
 // registering screens run it on their worker threads: each call connects,
 // greets, reads the server's answer and says what the screen shows next.
+#include <optional>
 #include <string>
 
 #include "net/RemoteWorld.h"
@@ -38,10 +39,23 @@ struct RegistrationOutcome {
     std::string text;
 };
 
-// A login at the address with the authenticator's payload. An accepted
-// login's session id is remembered for the address and user name at once.
+// The greetings that carry a user name. Their lengths travel in single bytes:
+// a password login's counts the name's own length byte, the name and the
+// password (254 bytes together), a session login's the 32-byte id and the
+// name (a name of 223 bytes), and a registration has one for the name and one
+// for the password (255 bytes each).
+enum class CredentialGreeting : uint8_t { PasswordLogin, SessionLogin, Registration };
+// What of the name and password is too long for the greeting, as the forms
+// and the connecting screens show it; no value when both fit.
+std::optional<std::string> credentialLengthError(CredentialGreeting greeting, const std::string& userName,
+                                                 const std::string& password = {});
+
+// A login at the address with the authenticator's payload; a payload too long
+// to be sent is refused before connecting. An accepted login's session id is
+// remembered for the address and user name at once.
 LoginOutcome connectToServer(const std::string& address, Authenticator& authenticator);
 // A registration request; a created account is remembered with no session.
+// A name or password too long to be sent is refused before connecting.
 RegistrationOutcome registerOnServer(const std::string& address, const std::string& userName,
                                      const std::string& password);
 

@@ -1,10 +1,14 @@
 #include "net/PasswordAuthenticator.h"
 
+#include "net/ClientLogin.h"
 #include "net/Socket.h"
 
+std::optional<std::string> PasswordAuthenticator::payloadLengthError() {
+    return credentialLengthError(CredentialGreeting::PasswordLogin, userName, password);
+}
+
 bool PasswordAuthenticator::sendGreetingPayload(uint64_t socket) {
-    // The payload's length byte must count every byte that follows it.
-    if (userName.size() + password.size() + 1 > 255) return false;
+    if (payloadLengthError()) return false;
     const char head[3] = {2, static_cast<char>(userName.size() + password.size() + 1),
                           static_cast<char>(userName.size())};
     return writeSocket(socket, head, 3) &&

@@ -15,6 +15,7 @@ public:
     // together exceed 254 bytes.
     bool sendGreetingPayload(uint64_t socket) override;
     std::string getUserName() override { return userName; }
+    std::optional<std::string> payloadLengthError() override;
     const std::string& getPassword() const { return password; }
 
 private:

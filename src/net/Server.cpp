@@ -247,6 +247,17 @@ int startServer() {
     }
     userDB.open();
 
+    // A world that does not open (a damaged or foreign file) ends the server
+    // with its reason before it listens: nothing is served or saved.
+    serverCommandQueue.discardAll();
+    auto world = std::make_unique<ServerWorld>(
+        worldPath, [](std::function<void(ServerWorld&)> work) { serverCommandQueue.add(std::move(work)); });
+    if (!world->getFatalError().empty()) {
+        Log::error(formatString("The world \"$+\" does not open: $+", worldPath, world->getFatalError()));
+        return 1;
+    }
+    Log::info("World initialization complete.");
+
     std::string error;
     const int port = settings.serverPort;
     if (port < 0 || port > 65535) {
@@ -262,10 +273,6 @@ int startServer() {
 
     platform::EndGameOnInterrupt interrupts;
     running = true;
-    serverCommandQueue.discardAll();
-    auto world = std::make_unique<ServerWorld>(
-        worldPath, [](std::function<void(ServerWorld&)> work) { serverCommandQueue.add(std::move(work)); });
-    Log::info("World initialization complete.");
 
     {
         Acceptor acceptor(listening);

@@ -85,9 +85,16 @@ std::shared_ptr<Player> ServerWorld::addPlayer(const std::string& name, UserPerm
     if (players.count(name)) return nullptr;
     auto player = std::make_shared<Player>(*this, "main:player", allocEntityId(), name);
     player->setPermissions(permissions);
+    // A record that does not read costs the player its state, never the
+    // server: the player starts anew, as without one, and the next save
+    // writes the record whole again.
     std::vector<uint8_t> record;
-    if (planner.read(recordName(name), store, record) && player->deserializeState(record.data(), record.size()) == 0)
-        Log::warn(formatString("The stored record of '$+' did not read; the player starts anew.", name));
+    const char* damage = nullptr;
+    AtomicDataStore::Entry stored = planner.readEntry(recordName(name), store, record, damage);
+    if (stored == AtomicDataStore::Entry::Damaged)
+        Log::error(formatString("The stored record of '$+' is damaged ($+); the player starts anew.", name, damage));
+    else if (stored == AtomicDataStore::Entry::Found && player->deserializeState(record.data(), record.size()) == 0)
+        Log::error(formatString("The stored record of '$+' did not read; the player starts anew.", name));
     player->setName(name);
     player->markInterestMoved();
     sendChatToAllPlayers(formatString("'$+' joined the game.", name), ChatColor::success);

@@ -16,6 +16,7 @@ public:
     // nothing, for a name over 223 bytes.
     bool sendGreetingPayload(uint64_t socket) override;
     std::string getUserName() override { return userName; }
+    std::optional<std::string> payloadLengthError() override;
     const UserDB::SessionID& getSessionId() const { return sessionId; }
 
 private:

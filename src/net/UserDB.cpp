@@ -85,6 +85,7 @@ void UserDB::setClock(std::function<int64_t()> clock) {
 
 void UserDB::open() {
     auto opened = std::make_unique<AtomicDataStore>();
+    opened->setKind("user database");
     if (!opened->open(path)) crash(formatString("Failed to open the user database: $+", opened->getError()));
     // Damage deep in the store stops the process inside its calls; the
     // context makes that stop name the file.
@@ -112,6 +113,7 @@ void UserDB::open() {
 
 void UserDB::create() {
     auto made = std::make_unique<AtomicDataStore>();
+    made->setKind("user database");
     if (!made->create(path)) crash(formatString("Failed to create the user database: $+", made->getError()));
     users.clear();
     store = std::move(made);

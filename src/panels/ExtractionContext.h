@@ -29,3 +29,8 @@ struct SerialCodec<ExtractionContext> {
     static void encode(std::vector<uint8_t>& out, const ExtractionContext& context);
     static size_t decode(const uint8_t* data, size_t length, ExtractionContext& context);
 };
+
+// Four bytes; a value that names no mode still decodes (the extractor then
+// starts from the first non-empty slot).
+template<>
+struct SerialCodec<ExtractionContext::Mode> : EnumSerialCodec<ExtractionContext::Mode, uint32_t> {};

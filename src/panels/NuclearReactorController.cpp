@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "core/ClientServices.h"
+#include "controllers/ToolTipText.h"
 #include "gui/Color.h"
 #include "items/IEnergyContainingItem.h"
 #include "items/INuclearReactorComponent.h"
@@ -34,10 +34,13 @@ NuclearReactorController::NuclearReactorController(ControllerChannel& channel)
                 }),
       setSwitch(this, RunsOn::Host,
                 [this](bool on) {
-                    if (reactor) reactor->setSwitch(on);
+                    if (MNuclearReactor* machine = liveReactor()) machine->setSwitch(on);
                 }),
       dataComponent(this,
-                    [this] { return reactor ? reactor->tryGetComponent<DataCableComponent>() : nullptr; },
+                    [this] {
+                        MNuclearReactor* machine = liveReactor();
+                        return machine ? machine->tryGetComponent<DataCableComponent>() : nullptr;
+                    },
                     RemoteDataComponent::switchVerbs),
       cellTemperatures(static_cast<size_t>(nuclear_reactor_controller::gridSize * nuclear_reactor_controller::gridSize),
                        nuclear_reactor_controller::roomTemperature) {}
@@ -49,9 +52,13 @@ void NuclearReactorController::onConnect(std::shared_ptr<Machine> boundMachine) 
     reactor = std::dynamic_pointer_cast<MNuclearReactor>(boundMachine);
 }
 
+MNuclearReactor* NuclearReactorController::liveReactor() const {
+    return reactor && !reactor->isDetached() ? reactor.get() : nullptr;
+}
+
 void NuclearReactorController::update() {
     InventoryController::update();
-    if (getRunsOnPolicy() != RunsOn::Host || !reactor) return;
+    if (getRunsOnPolicy() != RunsOn::Host || !liveReactor()) return;
     switchedOn = reactor->isSwitchedOn();
     storedEnergy = reactor->getComponent<ElectricComponent>().getEnergy();
     cellTemperatures = reactor->getSlotTemperatures();
@@ -76,17 +83,10 @@ glm::vec4 NuclearReactorController::getSlotHighlight(const std::string& group, i
 
 void NuclearReactorController::getExtraToolTipLines(const std::string&, int, ItemStack& stack, ToolTip& tip) {
     const auto* component = stack.getItemAs<INuclearReactorComponent>();
-    if (!component || !clientServices.addToolTipLine) return;
+    if (!component) return;
     std::ostringstream text;
     component->describeInNuclearReactor(stack, text);
-    const std::string described = text.str();
-    // Each line ends with its line break; a last line without one counts too.
-    for (size_t start = 0; start < described.size();) {
-        size_t end = described.find('\n', start);
-        if (end == std::string::npos) end = described.size();
-        clientServices.addToolTipLine(tip, Color::reactorHighlight, described.substr(start, end - start));
-        start = end + 1;
-    }
+    addToolTipText(tip, Color::reactorHighlight, text.str());
 }
 
 int NuclearReactorController::getCellTemperature(glm::ivec2 cell) const {

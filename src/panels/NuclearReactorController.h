@@ -35,8 +35,11 @@ public:
     // The copy of cell (x, y), chamber slot x + 8 y; 300 outside the 8 × 8 grid.
     int getCellTemperature(glm::ivec2 cell) const;
     bool isSwitchedOn() const { return switchedOn; }
-    int getStoredEnergy() const { return storedEnergy; }
+    // The mirrors the panel's widgets are bound to; the switch flips its own.
+    bool& switchMirror() { return switchedOn; }
+    const int& getStoredEnergy() const { return storedEnergy; }
     const std::vector<DataCableComponent::InputRule>& getInputRules() const { return inputRules; }
+    std::vector<DataCableComponent::InputRule>& inputRuleMirror() { return inputRules; }
     const std::vector<int>& getCellTemperatures() const { return cellTemperatures; }
 
     // Index 11 (client): the pushed state.
@@ -47,6 +50,9 @@ public:
     RemoteDataComponent dataComponent;
 
 private:
+    // The bound reactor while it stands; null once it is being removed.
+    MNuclearReactor* liveReactor() const;
+
     std::shared_ptr<MNuclearReactor> reactor;
     bool switchedOn = false;
     int storedEnergy = 0;

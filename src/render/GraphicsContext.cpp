@@ -494,19 +494,31 @@ void GraphicsContext::drawGuiRect(const GuiRectInfo& info) {
 void GraphicsContext::writeScreenshot(FrameInFlight& frame) {
     std::shared_ptr<Vk::Buffer> buffer = std::move(frame.screenshotBuffer);
     uint32_t width = frame.screenshotExtent[0], height = frame.screenshotExtent[1];
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
     std::memcpy(pixels.data(), buffer->hostdata(), pixels.size());
-    // The swapchain holds B, G, R, A.
-    for (size_t i = 0; i < pixels.size(); i += 4) {
+    saveScreenshot(std::move(pixels), width, height);
+}
+
+bool GraphicsContext::saveScreenshot(std::vector<uint8_t> pixels, uint32_t width, uint32_t height) {
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
         std::swap(pixels[i], pixels[i + 2]);
         pixels[i + 3] = 255;
     }
-    std::error_code ignored;
-    std::filesystem::create_directories("screenshots", ignored);
+    std::error_code error;
+    std::filesystem::create_directories("screenshots", error);
+    if (error) {
+        Log::error(formatString("Could not save the screenshot: the folder 'screenshots' could not be made ($+).",
+                                error.message()));
+        return false;
+    }
     std::string path = formatString("screenshots/screenshot-$+.png", UniqueID::generate());
-    stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 4, pixels.data(),
-                   static_cast<int>(width) * 4);
+    if (!stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 4, pixels.data(),
+                        static_cast<int>(width) * 4)) {
+        Log::error(formatString("Could not save the screenshot to '$+'.", path));
+        return false;
+    }
     Log::info(formatString("Screenshot saved to '$+'.", path));
+    return true;
 }
 
 void GraphicsContext::requestScreenshot() { m_screenshotRequested = true; }

@@ -71,6 +71,11 @@ public:
     bool drawFrame();
     // The next drawn frame is written to "screenshots/" once the GPU is done with it.
     void requestScreenshot();
+    // Writes a picture of width x height B, G, R, A pixels (the swapchain's
+    // order; written opaque) to a new PNG file under "screenshots/", made
+    // when missing. Logs where it went, or at error level why it could not be
+    // written; false then.
+    static bool saveScreenshot(std::vector<uint8_t> pixels, uint32_t width, uint32_t height);
 
     // Any thread: the function runs on the render thread at the start of a
     // later frame, in posting order (1, 2, 4 or 8 per frame by backlog).

@@ -1,5 +1,6 @@
 #include "screens/LoginDisplay.h"
 
+#include "gui/Builder.h"
 #include "gui/Center.h"
 #include "gui/Color.h"
 #include "gui/Column.h"
@@ -10,6 +11,7 @@
 #include "gui/widgets/IconText.h"
 #include "gui/widgets/Label.h"
 #include "gui/widgets/TextField.h"
+#include "net/ClientLogin.h"
 #include "net/PasswordAuthenticator.h"
 #include "net/ServerSession.h"
 #include "render/Material.h"
@@ -19,8 +21,12 @@ LoginDisplay::LoginDisplay(std::string message, std::string server, std::string 
     : server(std::move(server)), userName(std::move(userName)) {
     const glm::vec4 white(1, 1, 1, 1);
     auto gap = [](int width, int height) { return new Panel({width, height}, {0, 0, 0, 0}); };
+    // The message, or what of the name and password is too long to be sent.
+    auto* error = new Builder<std::string>(
+        [this, message] { return lengthError().value_or(message); },
+        [](std::string text) -> Widget* { return new Label(text, Color::error); });
     auto* serverField = new TextField(this->server, [this] { onLogin(); }, false);
-    Widget* body = new Column(new Label(message, Color::error), gap(100, 2), new Label("Server:", white), serverField,
+    Widget* body = new Column(error, gap(100, 2), new Label("Server:", white), serverField,
                               gap(0, 2), new Label("User name:", white),
                               new TextField(this->userName, [this] { onLogin(); }, false), gap(0, 2),
                               new Label("Password:", white), new TextField(password, [this] { onLogin(); }, true));
@@ -35,7 +41,13 @@ LoginDisplay::LoginDisplay(std::string message, std::string server, std::string 
 
 LoginDisplay::~LoginDisplay() = default;
 
-bool LoginDisplay::canLogIn() const { return !server.empty() && !userName.empty() && !password.empty(); }
+std::optional<std::string> LoginDisplay::lengthError() const {
+    return credentialLengthError(CredentialGreeting::PasswordLogin, userName, password);
+}
+
+bool LoginDisplay::canLogIn() const {
+    return !server.empty() && !userName.empty() && !password.empty() && !lengthError();
+}
 
 void LoginDisplay::onLogin() {
     if (!canLogIn()) return;

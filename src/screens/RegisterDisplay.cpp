@@ -11,6 +11,7 @@
 #include "gui/widgets/IconText.h"
 #include "gui/widgets/Label.h"
 #include "gui/widgets/TextField.h"
+#include "net/ClientLogin.h"
 #include "render/Material.h"
 #include "screens/RegisteringDisplay.h"
 
@@ -37,6 +38,7 @@ RegisterDisplay::RegisterDisplay() {
 RegisterDisplay::~RegisterDisplay() = default;
 
 std::optional<std::string> RegisterDisplay::getError() const {
+    if (auto tooLong = credentialLengthError(CredentialGreeting::Registration, userName, password)) return tooLong;
     if (server.empty() || userName.empty() || password.empty()) return std::string();
     if (password != retyped) return std::string("Passwords do not match!");
     return std::nullopt;

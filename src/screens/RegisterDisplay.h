@@ -11,8 +11,9 @@ public:
     RegisterDisplay();
     ~RegisterDisplay() override;
 
-    // No value when the form may be sent; an empty text (shown as nothing)
-    // while a field is empty; "Passwords do not match!" otherwise.
+    // No value when the form may be sent; what of the name and password is
+    // too long to be sent; else an empty text (shown as nothing) while a
+    // field is empty; "Passwords do not match!" otherwise.
     std::optional<std::string> getError() const;
     void onRegister();
 

@@ -148,19 +148,19 @@ AtomicDataStore::~AtomicDataStore() {
     file->close();
 }
 
-bool AtomicDataStore::failOpen(const char* message) {
+bool AtomicDataStore::failOpen(std::string message) {
     file->close();
-    error = message;
+    error = std::move(message);
     return false;
 }
 
 bool AtomicDataStore::create(const std::string& path) {
     pinnedRoot.reset();
     if (!file->create(path)) {
-        error = "Failed to create the world file.";
+        error = formatString("Failed to create the $+ file.", kind);
         return false;
     }
-    if (!file->lock()) return failOpen("Failed to lock the world file.");
+    if (!file->lock()) return failOpen(formatString("Failed to lock the $+ file.", kind));
     uint64_t id;
     createMutableHashTable(id);
     rootTablePos = id;
@@ -207,13 +207,13 @@ bool AtomicDataStore::readIndexBlock(IndexBlock& block, uint64_t& nextSlot) {
 bool AtomicDataStore::open(const std::string& path) {
     pinnedRoot.reset();
     if (!file->open(path)) {
-        error = "Failed to open the world file.";
+        error = formatString("Failed to open the $+ file.", kind);
         return false;
     }
-    if (!file->lock()) return failOpen("The world is open in another program.");
+    if (!file->lock()) return failOpen(formatString("The $+ is open in another program.", kind));
     uint8_t header[4];
     if (!file->read(0, header, sizeof header) || !hasMagic(header))
-        return failOpen("This is not a Kelmorvane world.");
+        return failOpen(formatString("This is not a Kelmorvane $+.", kind));
     IndexBlock block;
     uint64_t nextSlot = 0;
     // A root position with the top bit set would read as a store never
@@ -361,10 +361,19 @@ void AtomicDataStore::readStoredName(const HashTableEntry& slot, std::string& na
 }
 
 bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes) {
+    const char* damage = nullptr;
+    Entry entry = readEntry(name, bytes, damage);
+    if (entry == Entry::Damaged) crash(damage);
+    return entry == Entry::Found;
+}
+
+AtomicDataStore::Entry AtomicDataStore::readEntry(const std::string& name, std::vector<uint8_t>& bytes,
+                                                  const char*& damage) {
     std::shared_lock guard(lock);
     bytes.clear();
-    if (rootTablePos & tempIDBit) return false;
-    if (name.size() > std::numeric_limits<uint16_t>::max()) return false;
+    damage = nullptr;
+    if (rootTablePos & tempIDBit) return Entry::Absent;
+    if (name.size() > std::numeric_limits<uint16_t>::max()) return Entry::Absent;
     MurmurHash3 hasher;
     uint64_t position = rootTablePos;
     uint32_t size = rootTableSize;
@@ -385,7 +394,7 @@ bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes)
             size = slot.storedSize;
             continue;
         }
-        if (slot.type != SlotDescriptor || slot.nameLength != name.size()) return false;
+        if (slot.type != SlotDescriptor || slot.nameLength != name.size()) return Entry::Absent;
         // The stored name and the contents after it, in one read when both
         // lie in the file. The name is compared first: another name's
         // descriptor means this one is absent, whatever its data holds.
@@ -396,19 +405,23 @@ bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes)
         // read allocates nothing of its own.
         thread_local std::vector<uint8_t> stored;
         stored.resize(whole ? total : slot.nameLength);
-        bool found = true;
+        Entry entry = Entry::Found;
         if (!stored.empty() && !file->read(slot.position, stored.data(), stored.size()))
             crash(whole ? "Failed to read file data." : "Failed to read a file name.");
         if (!name.empty() && std::memcmp(stored.data(), name.data(), name.size()) != 0) {
-            found = false;
-        } else {
-            if (!whole) crash("Failed to read file data.");
-            if (!uncompressBytes({stored.data() + slot.nameLength, slot.storedSize}, bytes,
-                                 maxInflatedSize(slot.storedSize)))
-                crash("Failed to uncompress file data.");
+            entry = Entry::Absent;
+        } else if (!whole) {
+            damage = "Failed to read file data.";
+        } else if (!uncompressBytes({stored.data() + slot.nameLength, slot.storedSize}, bytes,
+                                    maxInflatedSize(slot.storedSize))) {
+            damage = "Failed to uncompress file data.";
+        }
+        if (damage) {
+            bytes.clear();
+            entry = Entry::Damaged;
         }
         if (stored.capacity() > keptReadBuffer) std::vector<uint8_t>().swap(stored);
-        return found;
+        return entry;
     }
 }
 

@@ -71,12 +71,22 @@ public:
     AtomicDataStore(const AtomicDataStore&) = delete;
     AtomicDataStore& operator=(const AtomicDataStore&) = delete;
 
+    // What the file holds, named in the messages of create and open:
+    // "world" unless set otherwise.
+    void setKind(std::string name) { kind = std::move(name); }
     bool create(const std::string& path);
     bool open(const std::string& path);
     const std::string& getError() const { return error; }
 
-    // The entry's contents; false when the name is absent.
+    // The entry's contents; false when the name is absent. An entry whose
+    // stored contents do not read ends the process.
     bool read(const std::string& name, std::vector<uint8_t>& bytes);
+    // The same for an entry whose damage should not end the process: one
+    // whose stored contents lie outside the file or do not inflate is
+    // Damaged, with no contents and `damage` telling why. Damage to the
+    // tables on the way still ends the process.
+    enum class Entry : uint8_t { Absent, Found, Damaged };
+    Entry readEntry(const std::string& name, std::vector<uint8_t>& bytes, const char*& damage);
     std::vector<std::string> getAllFiles();
 
     // Commits every entry of `files` (empty contents delete the entry) as one
@@ -125,7 +135,7 @@ private:
     friend class AsyncWorldCloner;
 
     bool readIndexBlock(IndexBlock& block, uint64_t& nextSlot);
-    bool failOpen(const char* message);
+    bool failOpen(std::string message);
     // Whether the free regions, already known to be sorted and apart, lie in
     // the file and clear of the header, the block's free-region table and
     // everything the block reaches.
@@ -184,6 +194,7 @@ private:
     void syncFile(const char* message);
 
     std::unique_ptr<StoreFile> file;
+    std::string kind = "world";
     std::string error;
     uint64_t nextIndexSlot = 0;
     uint64_t nextGeneration = 0;

@@ -11,6 +11,20 @@ std::vector<uint8_t>& DataUpdatePlanner::newFile(const std::string& name) {
 void DataUpdatePlanner::clear(const std::string& name) { staged[name].clear(); }
 
 bool DataUpdatePlanner::read(const std::string& name, AtomicDataStore& store, std::vector<uint8_t>& bytes) {
+    if (std::optional<bool> planned = readPlanned(name, store, bytes)) return *planned;
+    return store.read(name, bytes);
+}
+
+AtomicDataStore::Entry DataUpdatePlanner::readEntry(const std::string& name, AtomicDataStore& store,
+                                                    std::vector<uint8_t>& bytes, const char*& damage) {
+    damage = nullptr;
+    if (std::optional<bool> planned = readPlanned(name, store, bytes))
+        return *planned ? AtomicDataStore::Entry::Found : AtomicDataStore::Entry::Absent;
+    return store.readEntry(name, bytes, damage);
+}
+
+std::optional<bool> DataUpdatePlanner::readPlanned(const std::string& name, AtomicDataStore& store,
+                                                   std::vector<uint8_t>& bytes) {
     if (auto found = staged.find(name); found != staged.end()) {
         bytes = found->second;
         return true;
@@ -29,7 +43,7 @@ bool DataUpdatePlanner::read(const std::string& name, AtomicDataStore& store, st
             return !bytes.empty();
         }
     }
-    return store.read(name, bytes);
+    return std::nullopt;
 }
 
 DataUpdatePlanner::Plan DataUpdatePlanner::unpack() {

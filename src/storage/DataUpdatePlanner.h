@@ -7,10 +7,11 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-class AtomicDataStore;
+#include "storage/AtomicDataStore.h"
 
 class DataUpdatePlanner {
 public:
@@ -32,6 +33,10 @@ public:
     // empty), else handed over in a plan whose commit has not finished (false
     // when that plan deletes it), else what the store holds.
     bool read(const std::string& name, AtomicDataStore& store, std::vector<uint8_t>& bytes);
+    // The same, with stored contents that do not read told as Damaged (the
+    // store's readEntry) instead of ending the process.
+    AtomicDataStore::Entry readEntry(const std::string& name, AtomicDataStore& store, std::vector<uint8_t>& bytes,
+                                     const char*& damage);
 
     uint64_t getCurrentGeneration() const { return generation; }
 
@@ -42,6 +47,10 @@ public:
     Plan unpack();
 
 private:
+    // The entry's contents as this plan or a handed-over one has them (false
+    // when deleted); nothing when neither holds it.
+    std::optional<bool> readPlanned(const std::string& name, AtomicDataStore& store, std::vector<uint8_t>& bytes);
+
     struct HandedOver {
         uint64_t generation;
         std::weak_ptr<const Files> files;

@@ -18,7 +18,9 @@
 #include "platform/Clock.h"
 #include "devtool/StoreFixture.h"
 #include "support/ChunkWait.h"
+#include "support/MachineFixtures.h"
 #include "support/OldWorld.h"
+#include "support/SimulatedDisk.h"
 #include "support/TestUtil.h"
 #include "support/ToolWorld.h"
 #include "support/WorldFixtures.h"
@@ -418,6 +420,83 @@ TEST_F(LocalWorldTest, ADestroyedWorldOutlivesItsChunkLoads) {
         // What is left in the queues belongs to no world any more.
         awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
     }
+}
+
+// A world file's layer whose reads on threads other than the opening one
+// wait while `held` is set.
+class HeldReadsFile : public StoreFile {
+public:
+    HeldReadsFile(std::unique_ptr<StoreFile> inner, std::atomic<bool>& held) : inner(std::move(inner)), held(held) {}
+    bool create(const std::string& path) override { return inner->create(path); }
+    bool open(const std::string& path) override { return inner->open(path); }
+    bool lock() override { return inner->lock(); }
+    void close() override { inner->close(); }
+    bool read(uint64_t offset, void* buffer, uint64_t length) override {
+        if (std::this_thread::get_id() != opener)
+            while (held.load()) std::this_thread::yield();
+        return inner->read(offset, buffer, length);
+    }
+    bool write(uint64_t offset, const void* buffer, uint64_t length) override {
+        return inner->write(offset, buffer, length);
+    }
+    bool sync() override { return inner->sync(); }
+    uint64_t size() override { return inner->size(); }
+
+private:
+    std::unique_ptr<StoreFile> inner;
+    std::atomic<bool>& held;
+    std::thread::id opener = std::this_thread::get_id();
+};
+
+// Chunk-load reports to the host below, before and after its constructor
+// has run to its end.
+std::atomic<bool> hostBuilt{false};
+std::atomic<int> reportsBeforeBuilt{0}, reportsAfterBuilt{0};
+
+// A host whose constructor lets the loads that the opening started end
+// (their reads were held) and waits for them before it is done.
+class ReportedHost : public LocalWorld {
+public:
+    ReportedHost(std::unique_ptr<StoreFile> file, std::atomic<bool>& held) : LocalWorld("world", std::move(file)) {
+        held.store(false);
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        hostBuilt.store(true);
+    }
+    void onChunkLoaded(std::shared_ptr<Chunk> chunk) override {
+        (hostBuilt.load() ? reportsAfterBuilt : reportsBeforeBuilt).fetch_add(1);
+        LocalWorld::onChunkLoaded(std::move(chunk));
+    }
+};
+
+// Opening a world starts the loads of its machines' chunks, which may end
+// before the host's constructor has: none reports to the host before it is
+// whole; each does at the first step.
+TEST_F(LocalWorldTest, ChunkLoadsStartedByTheOpeningReportOnceTheHostIsBuilt) {
+    blockRegistry.registerBlock<testutil::TestMachineBlock>("test:machine");
+    const std::string path = makeWorld({"w", "main:flat", "main:air*2", "main:air"});
+    {
+        LocalWorld world(path);
+        ASSERT_EQ(world.getFatalError(), "");
+        {
+            ChunkHandle handle = world.requestChunk({0, 0, 0});
+            ASSERT_TRUE(testutil::awaitReady(handle));
+            ASSERT_TRUE(world.setBlockAt({1, 1, 1}, "test:machine", 0, true));
+        }
+        ASSERT_EQ(world.getMachines().size(), 1u);
+        closeAndPurge(world);
+    }
+    testutil::SimulatedDisk disk;
+    disk.reboot(testutil::readFile(path));
+    std::atomic<bool> held{true};
+    ReportedHost world(std::make_unique<HeldReadsFile>(disk.file(), held), held);
+    ASSERT_EQ(world.getFatalError(), "");
+    ASSERT_EQ(world.getMachines().size(), 1u);
+    EXPECT_EQ(reportsBeforeBuilt.load(), 0);
+    EXPECT_EQ(reportsAfterBuilt.load(), 0) << "kept for the first step";
+    world.update();
+    EXPECT_GE(reportsAfterBuilt.load(), 1);
+    EXPECT_EQ(reportsBeforeBuilt.load(), 0);
+    closeAndPurge(world);
 }
 
 // A world whose commits wait until the test lets them go.

@@ -340,6 +340,55 @@ TEST_F(WiringTest, StateThatDoesNotReadIsRebuiltFromTheWorld) {
     }
 }
 
+// A world closed while it rebuilds a wiring state gives the rebuild up
+// with the chunks it holds: every chunk is purged, as the server's and the
+// client's shutdown check, and the state is rebuilt at the next opening.
+TEST_F(WiringTest, ClosingDuringARebuildLetsGoOfItsChunks) {
+    const std::string rootFile = "wgrid/lvl7/x0/y0/z0/comp_main.electricWiring.dat";
+    {
+        auto world = std::make_unique<NetWorld>(path);
+        world->hold({0, 0, 0}, {320, 0, 0});
+        world->place({2, 0, 0}, "test:generator");
+        world->place({320, 0, 0}, "test:consumer");
+        line(*world, 3, 319, "main:copperWire");
+        world->steps(3);
+        world->saveAndClose();
+    }
+    {
+        AtomicDataStore store;
+        ASSERT_TRUE(store.open(path));
+        ASSERT_TRUE(store.update({{rootFile, {'a', 'b', 'c'}}}, store.getLastFinishedGeneration() + 1).empty());
+    }
+    auto world = std::make_unique<NetWorld>(path, true);
+    // The step that finds the machines ready starts the rebuild, which asks
+    // for 16 of the 21 stored chunks at a time.
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!world->areMachinesReady() && std::chrono::steady_clock::now() < until) {
+        world->steps(1);
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(world->areMachinesReady());
+    ASSERT_EQ(world->getWiringRebuildCount(), 1u);
+    world->saveAndClose();
+    EXPECT_EQ(world->getWiringRebuildCount(), 0u);
+    until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (world->getPurgeQueueSize() != 0 && std::chrono::steady_clock::now() < until) world->housekeep();
+    EXPECT_EQ(world->getNumLoadedChunks(), 0);
+    world.reset();
+
+    // The state was not saved half rebuilt: the next opening rebuilds it.
+    world = std::make_unique<NetWorld>(path, true);
+    until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while ((!world->areMachinesReady() || world->getWiringRebuildCount() != 0) &&
+           std::chrono::steady_clock::now() < until) {
+        world->steps(1);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(world->getWiringRebuildCount(), 0u);
+    EXPECT_EQ(log.with("\"" + rootFile + "\" does not read").size(), 2u);
+    world->saveAndClose();
+}
+
 } // namespace wiringtest
 
 namespace wiringtest {

@@ -22,6 +22,7 @@
 #include "entities/ItemEntity.h"
 #include "items/Backpack.h"
 #include "items/ItemRegistry.h"
+#include "items/MemoryChip.h"
 #include "machines/Machine.h"
 #include "machines/components/ItemStorageComponent.h"
 #include "core/ChatColor.h"
@@ -602,6 +603,53 @@ TEST(InventoryControllerTest, AServersResizePast1024SlotsChangesNothing) {
         panel.dispatch(1000, panel.resizeCopyOp.getIndex(), args.data(), args.size());
         const auto* bound = panel.findBound(c.group);
         EXPECT_EQ(bound ? int64_t(bound->copy.size()) : -1, c.after);
+    }
+}
+
+// No chip state equals another, so the panel tells a slot's change by the
+// encoding: a memory chip, and a worn bag holding one, go to the client once
+// per change, not at every step, and the worn bag's store stays bound.
+TEST(InventoryControllerTest, MemoryChipsAndABagHoldingOneAreSentOncePerChange) {
+    for (bool overServer : {false, true}) {
+        ControllerLink link(overServer);
+        const auto* backpack = dynamic_cast<Backpack*>(kinds().backpack);
+        Item* chipKind = itemRegistry.getItemByName("main:memoryChip");
+        const auto* chip = dynamic_cast<MemoryChip*>(chipKind);
+        ASSERT_NE(chip, nullptr);
+        Player& p = *link.host;
+        p.inventory().setStackInSlot(2, ItemStack(chipKind, 1));
+        ItemStack bag(kinds().backpack, 1);
+        backpack->bagStore(bag).setStackInSlot(0, ItemStack(chipKind, 1));
+        p.equipment().setStackInSlot(3, bag);
+        InventoryController& panel = link.openInventory();
+        link.step();
+        InventoryController& hostPanel = *link.hostPanel();
+        ASSERT_NE(hostPanel.findBound("player.bag3"), nullptr);
+        const ItemStore* boundBag = hostPanel.findBound("player.bag3")->store;
+        auto keys = [&] {
+            std::vector<uint64_t> all;
+            for (InventoryController* side : {&hostPanel, &panel})
+                for (auto [group, slot] : {std::pair{inv, 2}, std::pair{eq, 3}})
+                    all.push_back(side->getCopyStack(group, slot)->key());
+            return all;
+        };
+        const std::vector<uint64_t> settled = keys();
+        link.takeHostSent();
+        for (int i = 0; i < 3; ++i) link.step();
+        EXPECT_TRUE(link.takeHostSent().empty()) << overServer;
+        EXPECT_EQ(keys(), settled) << overServer;
+        EXPECT_EQ(hostPanel.findBound("player.bag3")->store, boundBag) << overServer;
+
+        // A chip saved anew is sent once.
+        MachineConfig config;
+        config.blockName = "main:furnace";
+        chip->save(*p.inventory().at(2), config, RGBABytes{1, 2, 3, 255});
+        link.step();
+        EXPECT_EQ(chip->getConfig(*panel.getCopyStack(inv, 2)).blockName, "main:furnace") << overServer;
+        EXPECT_EQ(chip->getColor(panel.getStack(inv, 2)), (RGBABytes{1, 2, 3, 255})) << overServer;
+        link.takeHostSent();
+        link.step();
+        EXPECT_TRUE(link.takeHostSent().empty()) << overServer;
     }
 }
 

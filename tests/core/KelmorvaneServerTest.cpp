@@ -25,12 +25,34 @@ TEST(KelmorvaneServerTest, WritesTheServerSettingsFile) {
     testutil::writeFile(dir.file("kelmorvane-server.conf"), "serverPort=70000\nmotto=Hi\n");
     testutil::runProgram("kelmorvane-server", {"--bogus"}, dir.path());
     std::string conf = testutil::readFile(dir.file("kelmorvane-server.conf"));
-    EXPECT_NE(conf.find("\nserverPort=14201\n"), std::string::npos) << conf;
+    // The refused port stays as the administrator wrote it.
+    EXPECT_NE(conf.find("\nserverPort=70000\n"), std::string::npos) << conf;
     EXPECT_NE(conf.find("\nmotto=Hi\n"), std::string::npos) << conf;
     EXPECT_NE(conf.find("\nallowRegisterRequests=no\n"), std::string::npos) << conf;
     EXPECT_EQ(conf.find("fov"), std::string::npos) << conf;
     std::string log = testutil::readFile(dir.file("kelmorvane-server.log"));
     EXPECT_NE(log.find("[ERROR] Could not set `serverPort` to `70000`: "), std::string::npos) << log;
+}
+
+// A port setting the server cannot use stops it with the settings' message
+// and exit code 1 before anything else is done, and leaves the line as
+// written; a number with anything after it is no port.
+TEST(KelmorvaneServerTest, ARefusedPortStopsTheServer) {
+    for (const std::string port : {"abc", "0", "70000", "24325junk"}) {
+        testutil::TempDir dir;
+        testutil::writeFile(dir.file("kelmorvane-server.conf"), "serverPort=" + port + "\n");
+        auto result = testutil::runProgram("kelmorvane-server", {}, dir.path(), 60);
+        EXPECT_FALSE(result.timedOut) << port;
+        EXPECT_EQ(result.exitCode, 1) << port;
+        std::string log = testutil::readFile(dir.file("kelmorvane-server.log"));
+        EXPECT_NE(log.find("[ERROR] Could not set `serverPort` to `" + port + "`: "), std::string::npos) << log;
+        EXPECT_NE(log.find("[ERROR] The server does not start: its port setting `" + port + "` is refused."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Starting Kelmorvane server"), std::string::npos) << log;
+        std::string conf = testutil::readFile(dir.file("kelmorvane-server.conf"));
+        EXPECT_NE(conf.find("\nserverPort=" + port + "\n"), std::string::npos) << conf;
+    }
 }
 
 TEST(KelmorvaneServerTest, ServerFolderBlockedByAFile) {

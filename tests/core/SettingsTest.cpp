@@ -142,6 +142,9 @@ TEST_F(SettingsTest, SetRefusals) {
     } cases[] = {
         {"fov", "abc", "Invalid value for `fov`: abc: stoi"},
         {"fov", "99999999999", "Invalid value for `fov`: 99999999999: stoi"},
+        {"fov", "90abc", "Invalid value for `fov`: 90abc: the value must be a whole number and nothing else"},
+        {"numAsyncThreads", "4 threads",
+         "Invalid value for `numAsyncThreads`: 4 threads: the value must be a whole number and nothing else"},
         {"shadows", "on ", "Setting `shadows` must be `on` or `off`"},
         {"fov ", "90", "Invalid settings key `fov `"},
         {"motto", "x", "Invalid settings key `motto`"},
@@ -199,11 +202,14 @@ TEST_F(SettingsTest, NumbersOutsideTheirRangesAreRefused) {
 
 TEST_F(SettingsTest, ServerRefusesValuesThatWouldNotReadBack) {
     Settings& s = initWith("server", nullptr);
-    for (const char* port : {"0", "65536", "-1"})
+    for (const char* port : {"0", "65536", "-1", "24325junk"}) {
         EXPECT_NE(s.set("serverPort", port, false), "") << port;
+        EXPECT_EQ(s.refusedServerPort, port);
+    }
     EXPECT_EQ(s.serverPort, 14201);
     EXPECT_EQ(s.set("serverPort", "65535", false), "");
     EXPECT_EQ(s.serverPort, 65535);
+    EXPECT_FALSE(s.refusedServerPort);
 
     EXPECT_NE(s.set("motto", "ends in \\", false), "");
     EXPECT_NE(s.set("motto", "two\nlines", false), "");
@@ -211,6 +217,30 @@ TEST_F(SettingsTest, ServerRefusesValuesThatWouldNotReadBack) {
     EXPECT_EQ(s.set("allowRegisterRequests", "on", false), "Setting `allowRegisterRequests` must be `yes` or `no`");
     EXPECT_EQ(s.set("allowRegisterRequests", "yes", false), "");
     EXPECT_TRUE(s.allowRegisterRequests);
+}
+
+// A refused port keeps its line as the administrator wrote it (the server
+// does not start on it); one taken later in the file is written back.
+TEST_F(SettingsTest, ARefusedPortKeepsItsLine) {
+    const struct {
+        const char* contents;
+        std::optional<std::string> refused;
+        int port;
+        const char* line;
+    } cases[] = {
+        {"serverPort=abc\nmotto=Hi\n", "abc", 14201, "\nserverPort=abc\n"},
+        {"serverPort=24325junk\n", "24325junk", 14201, "\nserverPort=24325junk\n"},
+        {"serverPort=70000\nserverPort=1234\n", std::nullopt, 1234, "\nserverPort=1234\n"},
+        {"serverPort=1234\nserverPort=0\n", "0", 1234, "\nserverPort=0\n"},
+    };
+    for (const auto& c : cases) {
+        Settings& s = initWith("server", c.contents);
+        EXPECT_EQ(s.refusedServerPort, c.refused) << c.contents;
+        EXPECT_EQ(s.serverPort, c.port) << c.contents;
+        std::string file = testutil::readFile(fileOf("server"));
+        EXPECT_NE(file.find(c.line), std::string::npos) << c.contents << file;
+        EXPECT_EQ(file.find("serverPort=", file.find("serverPort=") + 1), std::string::npos) << file;
+    }
 }
 
 // A file edited on another system ends its lines with CR LF: one carriage

@@ -151,7 +151,7 @@ TEST_F(GuiControllerViewTest, TheReactorPanelShowsItsChamberOfTemperatureSlots) 
     player->connectController<InventoryController>("main:NuclearReactorController", reactor);
     player->getControllerChannel(0)->update();
     drawRoot(view, {480, 270});
-    EXPECT_EQ(slotSquares().size(), 10u + 7u + 1u + 40u + 64u) << "the player's slots and the chamber";
+    EXPECT_EQ(slotSquares().size(), 10u + 7u + 1u + 40u + 64u + 1u) << "the player's slots, the chamber and the drain";
     std::vector<glm::ivec2> hot, cool;
     for (const auto& rect : recorder.solids()) {
         if (rect.size != glm::ivec2(20, 21)) continue;

@@ -135,6 +135,33 @@ TEST_F(WorldCreationFormsTest, FlatThemeCodes) {
     }
 }
 
+// A new code with as many layers as before gives a new list: the layer
+// editor shows and edits the new layers, never the list it was made from.
+TEST_F(WorldCreationFormsTest, FlatLayerEditorFollowsACodeOfTheSameLayerCount) {
+    FlatWorldCreationForm form;
+    const glm::ivec2 size{300, 120};
+    drawRoot(form, size);
+    EXPECT_TRUE(recorder.findText(Font::generic, "15"));
+    form.themeCode = "main:sand*7;main:stoneMarble*9;main:stone";
+    form.parseThemeCode();
+    drawRoot(form, size);
+    EXPECT_TRUE(recorder.findText(Font::generic, "7"));
+    EXPECT_TRUE(recorder.findText(Font::generic, "9"));
+    EXPECT_FALSE(recorder.findText(Font::generic, "15"));
+    // The first layer's delete button edits the new list.
+    Material::trash.setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
+    drawRoot(form, size);
+    std::vector<glm::ivec2> trash;
+    for (const auto& rect : recorder.rects)
+        if (rect.material == &Material::trash) trash.push_back(rect.position);
+    ASSERT_EQ(trash.size(), 2u);
+    form.onMouseMoved(trash[0] + glm::ivec2(1, 1));
+    form.onMouseDown(1);
+    form.onMouseUp(1);
+    EXPECT_EQ(form.themeCode, "main:stoneMarble*9;main:stone");
+    EXPECT_EQ(layersOf(form), (Layers{{"main:stoneMarble", 9}}));
+}
+
 TEST_F(WorldCreationFormsTest, FlatThemeSelectorShowsPresetsOrCustom) {
     FlatWorldCreationForm form;
     drawRoot(form, {300, 120});

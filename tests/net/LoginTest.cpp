@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "core/Format.h"
@@ -311,6 +312,67 @@ TEST(LoginTest, RegistrationFollowsTheServersSettings) {
     LoginOutcome login = passwordLogin(server, "dave", "pw");
     EXPECT_EQ(login.kind, Kind::Connected);
     closeConnection(login);
+}
+
+// Each greeting carries its lengths in single bytes: a name and password that
+// do not fit are refused before connecting, saying what is too long.
+TEST(LoginTest, CredentialsTooLongForTheirGreetingAreRefusedBeforeConnecting) {
+    using Greeting = CredentialGreeting;
+    const std::string together = "The user name and the password are too long: at most 254 bytes together.";
+    const std::string sessionName = "The user name is too long: at most 223 bytes.";
+    const std::string name = "The user name is too long: at most 255 bytes.";
+    const std::string password = "The password is too long: at most 255 bytes.";
+    const std::string both = "The user name and the password are too long: at most 255 bytes each.";
+    struct Case {
+        Greeting greeting;
+        size_t nameLength, passwordLength;
+        std::optional<std::string> error;
+    } cases[] = {
+        {Greeting::PasswordLogin, 200, 54, std::nullopt},
+        {Greeting::PasswordLogin, 254, 0, std::nullopt},
+        {Greeting::PasswordLogin, 200, 55, together},
+        {Greeting::PasswordLogin, 1, 254, together},
+        {Greeting::SessionLogin, 223, 0, std::nullopt},
+        {Greeting::SessionLogin, 224, 0, sessionName},
+        {Greeting::Registration, 255, 255, std::nullopt},
+        {Greeting::Registration, 256, 1, name},
+        {Greeting::Registration, 1, 256, password},
+        {Greeting::Registration, 256, 256, both},
+    };
+    // A port that takes connections nobody answers: a client that greeted it
+    // would wait for the answer and say the server disconnected.
+    std::string error;
+    uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
+    ASSERT_NE(listening, invalidSocket) << error;
+    const std::string address = "127.0.0.1:" + std::to_string(getSocketLocalPort(listening));
+    setSocketWaitLimit(2000);
+    for (const Case& c : cases) {
+        const std::string user(c.nameLength, 'n'), pass(c.passwordLength, 'p');
+        const std::string label = std::to_string(int(c.greeting)) + ": " + std::to_string(c.nameLength) + " + " +
+                                  std::to_string(c.passwordLength);
+        EXPECT_EQ(credentialLengthError(c.greeting, user, pass), c.error) << label;
+        if (!c.error) continue;
+        std::string shown;
+        if (c.greeting == Greeting::Registration) {
+            RegistrationOutcome outcome = registerOnServer(address, user, pass);
+            EXPECT_EQ(outcome.kind, RegistrationOutcome::Kind::Finished) << label;
+            shown = outcome.title + "|" + outcome.text;
+            EXPECT_EQ(shown, "Could not register|" + *c.error) << label;
+        } else {
+            PasswordAuthenticator byPassword(user, pass);
+            SessionAuthenticator bySession(user, UserDB::SessionID{});
+            Authenticator& authenticator =
+                c.greeting == Greeting::PasswordLogin ? static_cast<Authenticator&>(byPassword) : bySession;
+            LoginOutcome outcome = connectToServer(address, authenticator);
+            EXPECT_EQ(outcome.kind, Kind::Message) << label;
+            EXPECT_EQ(outcome.title + "|" + outcome.text, "Could not log in|" + *c.error) << label;
+        }
+        uint64_t connected = acceptConnection(listening);
+        EXPECT_EQ(connected, invalidSocket) << label;
+        if (connected != invalidSocket) closeSocket(connected);
+    }
+    setSocketWaitLimit(20000);
+    closeSocket(listening);
 }
 
 TEST(LoginTest, PingsAnswerWithVersionAndMotto) {

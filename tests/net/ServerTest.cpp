@@ -313,6 +313,15 @@ TEST(ServerTest, AHostileConnectionNeitherStopsTheServerNorSlowsTheOthers) {
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> framesSent{0};
     std::thread attacker(hostile, folder.address(), std::ref(stop), std::ref(framesSent));
+    // A failed assertion below ends the attack before the thread goes.
+    struct EndAttack {
+        std::atomic<bool>& stop;
+        std::thread& attacker;
+        ~EndAttack() {
+            stop.store(true);
+            if (attacker.joinable()) attacker.join();
+        }
+    } endAttack{stop, attacker};
 
     ASSERT_TRUE(pumpUntil({&alice}, [&] { return alice.player->areChunksLoaded() && alice.player->isOnGround(); }))
         << alice.world->getFatalError();
@@ -335,6 +344,58 @@ TEST(ServerTest, AHostileConnectionNeitherStopsTheServerNorSlowsTheOthers) {
     EXPECT_TRUE(pumpUntil({&alice}, [&] { return !alice.player->getControlFlags().contains(Player::ControlFlag::Resync); }));
     EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
     EXPECT_EQ(server.log().find("[CRASH]"), std::string::npos);
+}
+
+// A server that keeps serving is killed at the runner's deadline: a test
+// that waits for it to end fails then instead of holding the run.
+TEST(ServerTest, AServerThatKeepsServingIsKilledAtTheRunnersDeadline) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    const auto started = std::chrono::steady_clock::now();
+    testutil::ProcessResult run = testutil::runProgram("kelmorvane-server", {}, folder.path, 3);
+    EXPECT_TRUE(run.timedOut);
+    EXPECT_EQ(run.signal, SIGKILL);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+}
+
+// A world file whose header does not read (cut short, or bytes of its first
+// block changed) stops the server with the store's own reason and exit code
+// 1 before it listens; nothing is saved into it.
+TEST(ServerTest, AWorldThatDoesNotOpenStopsTheServerBeforeItListens) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    const std::string path = folder.path + "/" + worldFile;
+    const std::string made = testutil::readFile(path);
+    ASSERT_GT(made.size(), AtomicDataStore::HeaderSize);
+    auto flipped = [&](size_t from, size_t to) {
+        std::string bytes = made;
+        for (size_t at = from; at < to; ++at) bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"cut within the magic", made.substr(0, 2), "This is not a Kelmorvane world."},
+        {"cut within the index slots", made.substr(0, 100), "Failed to read the index block."},
+        {"magic changed", flipped(0, 1), "This is not a Kelmorvane world."},
+        {"both index slots changed", flipped(4, AtomicDataStore::HeaderSize), "Failed to read the index block."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::writeFile(path, c.bytes);
+        testutil::ProcessResult run = testutil::runProgram("kelmorvane-server", {}, folder.path, 60);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        std::string log = testutil::readFile(folder.path + "/kelmorvane-server.log");
+        EXPECT_NE(log.find(std::string("[ERROR] The world \"server/world.kelmorvane\" does not open: ") + c.reason),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("World initialization complete."), std::string::npos) << log;
+        EXPECT_EQ(log.find("server socket"), std::string::npos) << log;
+        EXPECT_EQ(testutil::readFile(path), c.bytes) << "the file is left as it was";
+    }
 }
 
 // The set-up reads its answers from a pipe; a name the user database would

@@ -24,10 +24,16 @@
 #include "net/Server.h"
 #include "net/Socket.h"
 #include "net/UserDB.h"
+#include "core/Async.h"
+#include "worldgen/WorldTypeRegistry.h"
 
+#include "support/AirWorldFile.h"
+#include "support/LogCapture.h"
 #include "support/MessageBytes.h"
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
+#include "support/WorldClosing.h"
+#include "support/WorldgenFixtures.h"
 
 namespace {
 
@@ -480,6 +486,62 @@ TEST(ServerWorldTest, ArrivalsAndDeparturesAreAnnouncedAndRecordsKept) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->getName(), "carol");
     EXPECT_EQ(again->getPosition().x, fixed(3.5));
+}
+
+// A player's stored record with one damaged byte costs that player its
+// state, never the server: the player starts anew, as without a record,
+// the damage is logged under its name, the others stay, and the record is
+// written whole again when the player leaves.
+TEST(ServerWorldRecordTest, ADamagedRecordStartsThePlayerAnew) {
+    initAsync();
+    testutil::LogCapture log;
+    testutil::TempDir dir;
+    testutil::ScopedBlockNames blocks{{}};
+    worldTypeRegistry.registerAllWorldTypes();
+    testutil::playerItems();
+    controllerRegistry.registerAllControllers();
+    const std::string path = testutil::makeAirWorld(dir, "w.kelmorvane", false);
+    const ServerWorld::Poster nowhere = [](std::function<void(ServerWorld&)>) {};
+    const fixed3 left(fixed(7.5), fixed(0.5), fixed(1));
+    auto session = [&](const std::function<void(ServerWorld&)>& play) {
+        ServerWorld world(path, nowhere);
+        ASSERT_EQ(world.getFatalError(), "");
+        play(world);
+        testutil::closeAndPurge(world);
+    };
+    session([&](ServerWorld& world) {
+        world.addPlayer("alice", {})->teleport(left);
+        world.removePlayer("alice");
+    });
+    // The first byte of the record's stream, after its stored name.
+    std::string bytes = testutil::readFile(path);
+    const std::string name = ServerWorld::recordName("alice");
+    size_t at = bytes.find(name);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(name, at + 1), std::string::npos);
+    bytes[at + name.size()] ^= 0x40;
+    testutil::writeFile(path, bytes);
+
+    for (int login = 0; login < 2; ++login)
+        session([&](ServerWorld& world) {
+            ASSERT_NE(world.addPlayer("bob", {}), nullptr);
+            std::shared_ptr<Player> alice = world.addPlayer("alice", {});
+            ASSERT_NE(alice, nullptr);
+            EXPECT_EQ(world.getPlayerNames(), (std::vector<std::string>{"alice", "bob"}));
+            if (login == 0) {
+                EXPECT_NE(alice->getPosition(), left) << "a new player";
+                alice->teleport(left);
+            } else {
+                EXPECT_EQ(alice->getPosition(), left) << "the record written again";
+            }
+            world.removePlayer("alice");
+        });
+    std::vector<std::string> damaged = log.lines();
+    std::erase_if(damaged, [](const std::string& line) { return line.find("'alice'") == std::string::npos; });
+    EXPECT_EQ(damaged, (std::vector<std::string>{
+                           "[ERROR] The stored record of 'alice' is damaged (Failed to uncompress file data.); the "
+                           "player starts anew."}));
+    worldTypeRegistry.shutdown();
 }
 
 // A messenger on one end of a local stream connection; the test reads the

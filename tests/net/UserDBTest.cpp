@@ -162,6 +162,31 @@ TEST(UserDBTest, RecordsAreKeptInTheFile) {
     EXPECT_EQ(bytes[3], 0xFF);
 }
 
+// A file that is no store, or none at all, is named as the user database in
+// the store's own words, never as a world.
+TEST(UserDBTest, FilesThatDoNotOpenAreNamedAsTheUserDatabase) {
+    testutil::TempDir dir;
+    testutil::writeFile(dir.file("text.db"), "abc");
+    const struct {
+        std::string path;
+        bool create;
+        std::string message;
+    } cases[] = {
+        {dir.file("text.db"), false, "Failed to open the user database: This is not a Kelmorvane user database."},
+        {dir.file("missing.db"), false, "Failed to open the user database: Failed to open the user database file."},
+        {dir.file("no/folder.db"), true,
+         "Failed to create the user database: Failed to create the user database file."},
+    };
+    for (const auto& c : cases) {
+        std::string message = testutil::crashMessageOf([&] {
+            UserDB db(c.path);
+            if (c.create) db.create();
+            else db.open();
+        });
+        EXPECT_EQ(message, c.message) << c.path;
+    }
+}
+
 TEST(UserDBTest, DamagedFilesStopTheServerAtOpenWithAMessageThatNamesThem) {
     testutil::TempDir dir;
     std::string path = dir.file("users.db");

@@ -11,11 +11,11 @@
 #include "machines/MBarrel.h"
 #include "machines/components/FluidComponent.h"
 #include "panels/BarrelController.h"
-#include "support/MachinePanelFixture.h"
+#include "support/MachinePanelWorld.h"
 
 namespace barrel_controller_test {
 
-class BarrelControllerTest : public testutil::MachinePanelTest {};
+class BarrelControllerTest : public ::testing::Test, protected testutil::MachinePanelWorld {};
 
 TEST_F(BarrelControllerTest, TheTierComesOnceAndTheFluidFollowsEachChange) {
     const struct {
@@ -29,7 +29,7 @@ TEST_F(BarrelControllerTest, TheTierComesOnceAndTheFluidFollowsEachChange) {
         EXPECT_EQ(panel->showTier.getIndex(), 11);
         EXPECT_EQ(panel->showFluid.getIndex(), 12);
         EXPECT_FALSE(panel->getTier().has_value()) << "nothing before the first step";
-        step();
+        stepPanel();
         EXPECT_EQ(panel->getTier(), std::optional<BarrelTier>(b.tier)) << b.block;
         EXPECT_EQ(panel->getFluidName(), "");
         EXPECT_EQ(panel->getFluidAmount(), 0);
@@ -53,7 +53,7 @@ TEST_F(BarrelControllerTest, TheTierComesOnceAndTheFluidFollowsEachChange) {
     };
     for (const auto& c : cases) {
         c.change();
-        step();
+        stepPanel();
         EXPECT_EQ(panel->getFluidName(), barrel->getFluidName()) << c.name;
         if (c.fluid) {
             EXPECT_EQ(panel->getFluidName(), c.fluid) << c.name;

@@ -17,7 +17,7 @@
 #include "machines/components/FluidComponent.h"
 #include "panels/CombustionGeneratorController.h"
 #include "support/ControllerLink.h"
-#include "support/MachinePanelFixture.h"
+#include "support/MachinePanelWorld.h"
 #include "support/PlayerFixtures.h"
 
 namespace combustion_generator_controller_test {
@@ -88,7 +88,7 @@ TEST(CombustionGeneratorControllerTest, TheSwitchRunsOnTheHostOnly) {
     EXPECT_EQ(scene.host().getPetrolLevel(), 0);
 }
 
-class CombustionGeneratorPanelWorld : public testutil::MachinePanelTest {};
+class CombustionGeneratorPanelWorld : public ::testing::Test, protected testutil::MachinePanelWorld {};
 
 // After the generator is broken or replaced, the switch a widget sends
 // before the next step reaches no machine, and the step closes the panel;
@@ -112,12 +112,12 @@ TEST_F(CombustionGeneratorPanelWorld, APanelClosesWhenItsGeneratorGoesOrThePlaye
         auto* panel = openAt<CombustionGeneratorController>(at, "main:combustionGenerator");
         ASSERT_NE(panel, nullptr) << c.name;
         auto generator = world->machineAt<MCombustionGenerator>(at);
-        step();
+        stepPanel();
         c.event(*world, *player);
         panel->setSwitch(true);
         EXPECT_EQ(generator->isSwitchedOn(), !c.gone) << c.name;
-        step();
-        EXPECT_EQ(channel().getController() == nullptr, c.closes) << c.name;
+        stepPanel();
+        EXPECT_EQ(panel() == nullptr, c.closes) << c.name;
         EXPECT_EQ(world->machineAt<MCombustionGenerator>(at) == generator, !c.gone) << c.name;
         player->detachAllControllers();
         world->put(at, "main:air");

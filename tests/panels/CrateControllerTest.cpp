@@ -14,13 +14,13 @@
 #include "entities/ItemEntity.h"
 #include "machines/MCrate.h"
 #include "panels/CrateController.h"
-#include "support/MachinePanelFixture.h"
+#include "support/MachinePanelWorld.h"
 
 namespace crate_controller_test {
 
 using Census = std::map<std::string, int>;
 
-class CrateControllerTest : public testutil::MachinePanelTest {
+class CrateControllerTest : public ::testing::Test, protected testutil::MachinePanelWorld {
 protected:
     // Every item there is, by kind.
     Census census(const std::shared_ptr<MCrate>& crate) {
@@ -162,15 +162,15 @@ TEST_F(CrateControllerTest, SlotOperationsNeitherMakeNorLoseItems) {
         auto crate = world->machineAt<MCrate>(at);
         ASSERT_NE(crate, nullptr);
         c.arrange(player->inventory(), items(*crate), player->getCursorStack());
-        step();
+        stepPanel();
         const Census before = census(crate);
         if (c.breakCrate) world->put(at, "main:air");
         EXPECT_EQ(census(crate), before) << "the broken crate's stacks lie in the world";
         c.act(*panel);
         c.check(player->inventory(), items(*crate), player->getCursorStack());
         EXPECT_EQ(census(crate), before);
-        step();
-        EXPECT_EQ(channel().getController() == nullptr, c.breakCrate) << "a broken crate's panel closes";
+        stepPanel();
+        EXPECT_EQ(panel() == nullptr, c.breakCrate) << "a broken crate's panel closes";
         EXPECT_EQ(census(crate), before) << "after the step";
     }
 }

@@ -165,6 +165,23 @@ TEST(NuclearReactorControllerTest, TheSwitchRunsOnTheHostOnly) {
     EXPECT_EQ(scene.host().getStoredEnergy(), 0);
 }
 
+// Between the reactor's removal and the panel's close, commands reach
+// nothing: not the switch, not its data rules; nothing more is pushed.
+TEST(NuclearReactorControllerTest, AfterTheReactorIsRemovedCommandsReachNothing) {
+    ReactorPanelScene scene(makeReactor);
+    scene.link.step();
+    scene.reactor().onRemoving();
+    scene.client().setSwitch(true);
+    scene.client().dataComponent.addRule({DataLink::Channel::Channel1, true, "TurnOn"});
+    scene.link.pump();
+    EXPECT_FALSE(scene.reactor().isSwitchedOn());
+    EXPECT_TRUE(scene.reactor().getComponent<DataCableComponent>().getInputRules().empty());
+    scene.reactor().setSwitch(true);
+    scene.link.host->getControllerChannel(0)->getController()->update();
+    EXPECT_TRUE(scene.host().isCloseRequested());
+    EXPECT_FALSE(scene.host().isSwitchedOn()) << "nothing pushed from a machine that is gone";
+}
+
 TEST(NuclearReactorControllerTest, OnAnotherMachineItPushesNothingAndIgnoresTheSwitch) {
     ReactorPanelScene scene(makePlain);
     // A state the client holds stays while the host has no reactor to push.

@@ -28,6 +28,7 @@
 #include "render/vk/Swapchain.h"
 #include "screens/Display.h"
 #include "support/AssetFixture.h"
+#include "support/LogCapture.h"
 #include "support/client/GraphicsFixture.h"
 #include "support/client/WindowSystem.h"
 
@@ -359,6 +360,50 @@ TEST_F(GraphicsContextTest, ScreenshotHoldsWhatWasDrawn) {
     expectPixel(w / 4, h * 3 / 4, {255, 255, 255});
     expectPixel(w * 3 / 4, h * 3 / 4, {255, 0, 0}); // the clear colour
     context->getDevice()->waitIdle(); // the materials outlive the frames that drew them
+}
+
+// A screenshot that cannot be written says so at error level, never that it was saved.
+TEST(GraphicsContextScreenshotTest, AFailedWriteIsReportedAsAnError) {
+    testutil::TempDir dir;
+    testutil::ScopedCwd cwd(dir.path());
+    // Two pixels, B, G, R, A: the file holds them as R, G, B, opaque.
+    const std::vector<uint8_t> pixels = {10, 20, 30, 0, 40, 50, 60, 128};
+    {
+        testutil::LogCapture log;
+        ASSERT_TRUE(GraphicsContext::saveScreenshot(pixels, 2, 1));
+        ASSERT_EQ(log.with("Screenshot saved to 'screenshots/screenshot-").size(), 1u);
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "screenshots"))
+            files.push_back(entry.path());
+        ASSERT_EQ(files.size(), 1u);
+        testutil::Pixels shot = testutil::readPng(files[0].string());
+        ASSERT_EQ(shot.width, 2u);
+        EXPECT_EQ(std::vector<uint8_t>(shot.at(0, 0), shot.at(0, 0) + 8),
+                  (std::vector<uint8_t>{30, 20, 10, 255, 60, 50, 40, 255}));
+        std::filesystem::remove_all(dir.path() / "screenshots");
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* error;
+    } cases[] = {
+        {"a file where the folder goes", [] { testutil::writeFile("screenshots", "not a folder"); },
+         "Could not save the screenshot: the folder 'screenshots' could not be made"},
+        // Nobody, root included, makes files in /proc.
+        {"a folder that takes no files", [] { std::filesystem::create_directory_symlink("/proc", "screenshots"); },
+         "Could not save the screenshot to 'screenshots/screenshot-"},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        testutil::LogCapture log;
+        EXPECT_FALSE(GraphicsContext::saveScreenshot(pixels, 2, 1)) << c.name;
+        EXPECT_TRUE(log.with("Screenshot saved").empty()) << c.name;
+        const std::vector<std::string> lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].rfind("[ERROR] ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.error), std::string::npos) << lines[0];
+        std::filesystem::remove("screenshots");
+    }
 }
 
 TEST_F(GraphicsContextTest, SwapchainIsRecreatedWhenTheWindowChanges) {

@@ -200,4 +200,37 @@ TEST_F(ServerScreensTest, RegistrationChecksTheFormAndShowsTheServersAnswer) {
     }
 }
 
+// A name and password too long to be sent: each form says what is too long
+// and goes nowhere until they fit.
+TEST_F(ServerScreensTest, FormsRefuseNamesAndPasswordsTooLongToBeSent) {
+    const std::string together = "The user name and the password are too long: at most 254 bytes together.";
+    Display::navPush<LoginDisplay>("", server->address(), std::string(252, 'n'));
+    fill("Password:", "pwd");
+    drawCurrent();
+    EXPECT_TRUE(drew(together));
+    pressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    ASSERT_TRUE(std::dynamic_pointer_cast<LoginDisplay>(Display::getCurrent()));
+    pressKey(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+    drawCurrent();
+    EXPECT_FALSE(drew(together));
+    EXPECT_TRUE(std::dynamic_pointer_cast<LoginDisplay>(Display::getCurrent())->canLogIn());
+    Display::navStack.pop_back();
+
+    const std::string name = "The user name is too long: at most 255 bytes.";
+    Display::navPush<RegisterDisplay>();
+    auto form = std::dynamic_pointer_cast<RegisterDisplay>(Display::getCurrent());
+    type(server->address());
+    form->userName = std::string(256, 'n');
+    fill("Password:", "secret");
+    fill("Re-type password:", "secret");
+    drawCurrent();
+    EXPECT_TRUE(drew(name));
+    pressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    ASSERT_TRUE(std::dynamic_pointer_cast<RegisterDisplay>(Display::getCurrent()));
+    form->userName.pop_back();
+    drawCurrent();
+    EXPECT_FALSE(drew(name));
+    EXPECT_EQ(form->getError(), std::nullopt);
+}
+
 } // namespace server_selection_test

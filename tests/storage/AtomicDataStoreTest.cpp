@@ -806,6 +806,46 @@ TEST_F(AtomicDataStoreTest, DamageIsAFatalStop) {
     }
 }
 
+// An entry whose own stored bytes do not read is told as damaged by
+// readEntry, with the reason read() stops with, while the other entries
+// read on; read() still stops.
+TEST_F(AtomicDataStoreTest, ReadEntryTellsADamagedEntryInsteadOfStopping) {
+    const struct {
+        const char* what;
+        uint32_t storedSize;
+        std::string bytes;
+        const char* damage;
+    } cases[] = {
+        {"corrupt entry stream", 20, "a" + std::string(20, '\x33'), "Failed to uncompress file data."},
+        {"data beyond the end", 0x7FFFFFFF, "a", "Failed to read file data."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CraftedFile f;
+        uint32_t goodSize;
+        uint64_t good = f.appendDescriptor("b", "intact", goodSize);
+        uint64_t damaged = f.append(c.bytes);
+        uint32_t rootSize;
+        uint64_t root = f.appendTable({{testutil::nameSlot("a", 0), CraftedFile::slot(2, 1, c.storedSize, damaged)},
+                                       {testutil::nameSlot("b", 0), CraftedFile::slot(2, 1, goodSize, good)}},
+                                      rootSize);
+        f.finish(root, rootSize);
+        testutil::writeFile(path, f.bytes);
+        AtomicDataStore store;
+        ASSERT_TRUE(store.open(path)) << store.getError();
+        std::vector<uint8_t> bytes{'x'};
+        const char* damage = nullptr;
+        EXPECT_EQ(store.readEntry("a", bytes, damage), AtomicDataStore::Entry::Damaged);
+        EXPECT_STREQ(damage, c.damage);
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_EQ(store.readEntry("b", bytes, damage), AtomicDataStore::Entry::Found);
+        EXPECT_EQ(damage, nullptr);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "intact");
+        EXPECT_EQ(store.readEntry("c", bytes, damage), AtomicDataStore::Entry::Absent);
+        EXPECT_CRASH(store.read("a", bytes), c.damage);
+    }
+}
+
 // Tables shared by many slots: a walk that followed every slot would visit
 // 512^31 tables; each table is read once and a repeat is damage.
 TEST_F(AtomicDataStoreTest, SharedTablesDoNotMultiplyTheWalk) {

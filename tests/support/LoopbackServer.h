@@ -72,9 +72,7 @@ public:
         // and queue the removals, which run here.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         do {
-            for (const std::string& name : world.getPlayerNames())
-                if (auto player = world.getPlayer(name))
-                    if (player->getMessenger()) shutdownSocket(player->getMessenger()->getSocket());
+            shutConnections();
             serverCommandQueue.processAllCommands(world);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         } while ((getRunningConnectionThreads() > 0 || !world.getPlayerNames().empty()) &&
@@ -88,12 +86,22 @@ public:
     std::string address() const { return "127.0.0.1:" + std::to_string(port); }
 
     // Runs the client call on a thread of its own while this thread serves
-    // the queue, as the server's main loop does; its result.
+    // the queue, as the server's main loop does; its result. A call still
+    // running after a minute fails the test, and the players' connections
+    // are shut so that it ends.
     template<typename F>
     auto run(F&& call) {
         auto future = std::async(std::launch::async, std::forward<F>(call));
-        while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        bool cut = false;
+        while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
             serverCommandQueue.processAllCommands(world);
+            if (!cut && std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "The client's call did not end within a minute.";
+                shutConnections();
+                cut = true;
+            }
+        }
         serverCommandQueue.processAllCommands(world);
         return future.get();
     }
@@ -121,6 +129,13 @@ public:
     }
 
 private:
+    // Ends every player's connection: its receiving thread sees the socket shut.
+    void shutConnections() {
+        for (const std::string& name : world.getPlayerNames())
+            if (auto player = world.getPlayer(name))
+                if (player->getMessenger()) shutdownSocket(player->getMessenger()->getSocket());
+    }
+
     std::atomic<bool> stopping{false};
     std::thread acceptor;
 };

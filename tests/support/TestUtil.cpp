@@ -5,16 +5,19 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace testutil {
 
@@ -75,7 +78,7 @@ std::string binPath(const std::string& exe) {
 
 // The program's standard input reads the file at `inPath`.
 static ProcessResult runProgramReadingFrom(const std::string& exe, const std::vector<std::string>& args,
-                                           const std::string& cwd, const std::string& inPath, unsigned seconds) {
+                                           const std::string& cwd, const std::string& inPath, int seconds) {
     TempDir capture;
     std::string outPath = capture.file("out"), errPath = capture.file("err");
     std::string path = binPath(exe);
@@ -95,15 +98,26 @@ static ProcessResult runProgramReadingFrom(const std::string& exe, const std::ve
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        // The alarm outlives the exec.
-        if (seconds > 0) alarm(seconds);
         execv(path.c_str(), argv.data());
         _exit(127);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    // A program that hangs is killed at the deadline: the test fails then,
+    // not when the test run's own limit ends it.
     ProcessResult result;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid || (ended < 0 && errno != EINTR)) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.out = readFile(outPath);
@@ -112,15 +126,15 @@ static ProcessResult runProgramReadingFrom(const std::string& exe, const std::ve
 }
 
 ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                         unsigned seconds) {
+                         int seconds) {
     return runProgramReadingFrom(exe, args, cwd, "/dev/null", seconds);
 }
 
 ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std::string>& args,
-                                  const std::string& cwd, const std::string& input) {
+                                  const std::string& cwd, const std::string& input, int seconds) {
     TempDir capture;
     writeFile(capture.file("in"), input);
-    return runProgramReadingFrom(exe, args, cwd, capture.file("in"), 0);
+    return runProgramReadingFrom(exe, args, cwd, capture.file("in"), seconds);
 }
 
 size_t threadCount() {

@@ -58,16 +58,20 @@ void writeFile(const std::string& path, const std::string& contents);
 struct ProcessResult {
     int exitCode = -1; // -1 when killed by a signal
     int signal = 0;
+    // Still running at the deadline, and killed then (signal SIGKILL).
+    bool timedOut = false;
     std::string out;
     std::string err;
 };
-// Runs an executable (a name in the build's bin folder, or an absolute path) in the given working folder.
-// With `seconds` above 0 the program is ended by SIGALRM once it has run that long.
+// How long a program run by a test may take before it is killed as hung.
+inline constexpr int programSeconds = 240;
+// Runs an executable (a name in the build's bin folder, or an absolute path) in the given working folder,
+// for at most `seconds`.
 ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                         unsigned seconds = 0);
+                         int seconds = programSeconds);
 // The same with `input` as its standard input.
 ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std::string>& args,
-                                  const std::string& cwd, const std::string& input);
+                                  const std::string& cwd, const std::string& input, int seconds = programSeconds);
 std::string binPath(const std::string& exe);
 
 // The threads this process runs now (0 when the system does not say).

@@ -4,7 +4,8 @@
 #include "gui/Color.h"
 #include "gui/Column.h"
 #include "gui/Deck.h"
-#include "gui/panels/PanelParts.h"
+#include "gui/panels/MachinePanelParts.h"
+#include "gui/widgets/IconText.h"
 #include "gui/widgets/BatteryView.h"
 #include "gui/widgets/DownArrow.h"
 #include "machines/MAccumulator.h"
@@ -13,9 +14,11 @@
 Widget* AccumulatorPanel::build(AccumulatorController& controller) {
     // 1000 J a pixel: a gauge 100 pixels high.
     auto* gauge = new BatteryView(controller.getEnergy(), MAccumulator::capacity, 1000, 12);
-    return new Column(new Center(PanelParts::title("main:accumulator", "Accumulator")), Layout::WithProportion<1>{},
-                      new Center(new Deck<Column, Center>(
-                          PanelParts::slot(controller, "machine.supply", 0, Color::inputHighlight, "Supply"),
-                          new DownArrow(), gauge, new DownArrow(),
-                          PanelParts::slot(controller, "machine.drain", 0, Color::inputHighlight, "Drain"))));
+    auto* title = new IconText(MachinePanelParts::blockIcon("main:accumulator"), "Accumulator", glm::vec4(1.0f));
+    return new Column(
+        new Center(title), Layout::WithProportion<1>{},
+        new Center(new Deck<Column, Center>(
+            MachinePanelParts::machineSlot(controller, "machine.supply", 0, Color::inputHighlight, "Supply"),
+            new DownArrow(), gauge, new DownArrow(),
+            MachinePanelParts::machineSlot(controller, "machine.drain", 0, Color::inputHighlight, "Drain"))));
 }

@@ -5,7 +5,7 @@
 #include "gui/Color.h"
 #include "gui/Column.h"
 #include "gui/Deck.h"
-#include "gui/panels/PanelParts.h"
+#include "gui/panels/MachinePanelParts.h"
 #include "gui/widgets/DownArrow.h"
 #include "gui/widgets/FluidLevelIndicator.h"
 #include "gui/widgets/IconText.h"
@@ -16,10 +16,13 @@
 
 Widget* BarrelPanel::caption(std::optional<BarrelTier> tier) {
     if (!tier) return new Label("Barrel", glm::vec4(1.0f));
+    auto named = [](const char* block, const char* text) {
+        return new IconText(MachinePanelParts::blockIcon(block), text, glm::vec4(1.0f));
+    };
     switch (*tier) {
-    case 0: return PanelParts::title("main:woodenBarrel", "Wooden Barrel");
-    case 1: return PanelParts::title("main:steelBarrel", "Steel Barrel");
-    case 2: return PanelParts::title("main:leadBarrel", "Lead Barrel");
+    case 0: return named("main:woodenBarrel", "Wooden Barrel");
+    case 1: return named("main:steelBarrel", "Steel Barrel");
+    case 2: return named("main:leadBarrel", "Lead Barrel");
     default: return new IconText(Material::alert, "Invalid Barrel Tier", glm::vec4(1.0f));
     }
 }
@@ -29,7 +32,9 @@ Widget* BarrelPanel::build(BarrelController& controller) {
     return new Column(new Center(new Builder<std::optional<BarrelTier>>(controller.getTier(), caption)),
                       Layout::WithProportion<1>{},
                       new Center(new Deck<Column, Center>(
-                          PanelParts::slot(controller, "machine.supply", 0, Color::inputHighlight, "Supply"),
+                          MachinePanelParts::machineSlot(controller, "machine.supply", 0, Color::inputHighlight,
+                                                         "Supply"),
                           new DownArrow(), gauge, new DownArrow(),
-                          PanelParts::slot(controller, "machine.drain", 0, Color::inputHighlight, "Drain"))));
+                          MachinePanelParts::machineSlot(controller, "machine.drain", 0, Color::inputHighlight,
+                                                         "Drain"))));
 }

@@ -6,7 +6,8 @@
 #include "gui/Column.h"
 #include "gui/InventoryScreen.h"
 #include "gui/Row.h"
-#include "gui/panels/PanelParts.h"
+#include "gui/panels/MachinePanelParts.h"
+#include "gui/widgets/IconText.h"
 #include "panels/CrateController.h"
 
 Widget* CratePanel::build(CrateController& controller) {
@@ -14,6 +15,6 @@ Widget* CratePanel::build(CrateController& controller) {
     for (int c = 0; c < columns; ++c)
         slotColumns.push_back(
             InventoryScreen::makeItemSlotColumn(controller, "machine.items", c * slotsPerColumn, slotsPerColumn, ""));
-    return new Column(new Center(PanelParts::title("main:crate", "Crate")), Layout::WithProportion<1>{},
-                      new Row(slotColumns));
+    auto* title = new IconText(MachinePanelParts::blockIcon("main:crate"), "Crate", glm::vec4(1.0f));
+    return new Column(new Center(title), Layout::WithProportion<1>{}, new Row(slotColumns));
 }

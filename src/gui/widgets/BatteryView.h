@@ -14,6 +14,9 @@ public:
     int getCharge() const { return charge; }
     int getCapacity() const { return capacity; }
 
+    const int& getCharge() const { return charge; }
+    int getCapacity() const { return capacity; }
+
 private:
     const int& charge;
     int capacity;

@@ -24,6 +24,11 @@ public:
     // A minimum width the button never falls below; none restores the natural width.
     Button* withFixedMinWidth(std::optional<int> width);
 
+    const std::string& getCaption() const { return caption; }
+    Material* getIcon() const { return icon; }
+    std::string getToolTip() const { return toolTip.value_or(""); }
+    bool isEnabled() const { return enabled(); }
+
     void draw(GuiPainter& ctx) override;
     glm::ivec2 getMinSize() override;
     void onMouseUp(uint8_t button) override;

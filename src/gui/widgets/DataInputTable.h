@@ -31,6 +31,8 @@ public:
     // The options of the verbs a remote data component offers.
     static std::vector<VerbOption> optionsOf(const RemoteDataComponent& remote);
 
+    const std::vector<Rule>& getRules() const { return rules; }
+
 private:
     std::vector<Rule>& rules;
     RemoteDataComponent* remote;

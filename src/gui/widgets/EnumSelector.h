@@ -64,6 +64,10 @@ public:
     }
 
     glm::ivec2 getMinSize() override { return {width, 14}; }
+
+    const T* getTarget() const { return target; }
+    const std::vector<Option>& getOptions() const { return options; }
+    bool isEnabled() const { return enabled(); }
     void draw(GuiPainter& ctx) override {
         const int w = currentSize.x, h = currentSize.y;
         const Option* current = findOption(*target);
@@ -91,6 +95,8 @@ public:
     void getInternalTabOrder(std::vector<Widget*>& order) override { order.push_back(this); }
 
     const std::string& getSearchText() const { return searchText; }
+    const T& getValue() const { return *target; }
+    const std::vector<Option>& getOptions() const { return options; }
 
 private:
     // Of two options with one value the later one counts.

@@ -32,6 +32,9 @@ public:
         if (isMouseInside()) ctx.createToolTip().addLine(formatString("$+/$+", remaining, total));
     }
 
+    const T& getRemaining() const { return remaining; }
+    const T& getTotal() const { return total; }
+
 private:
     const T& remaining;
     const T& total;

@@ -13,8 +13,9 @@ public:
 
     void draw(GuiPainter& ctx) override;
     glm::ivec2 getMinSize() override { return {10, capacity / 1000 + 1}; }
+
     const std::string& getFluidName() const { return fluidName; }
-    int getAmount() const { return amount; }
+    const int& getAmount() const { return amount; }
     int getCapacity() const { return capacity; }
 
 private:

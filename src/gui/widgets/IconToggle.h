@@ -31,6 +31,9 @@ public:
     }
 
     glm::ivec2 getMinSize() override { return {icon.width() + 4, icon.height() + 4}; }
+
+    const T* getTarget() const { return target; }
+    const T& getValue() const { return ownValue; }
     void draw(GuiPainter& ctx) override {
         const int w = currentSize.x, h = currentSize.y;
         GuiPainter::color = backgroundFade.sample(*target == ownValue ? Color::selection : Color::widgetBackground);

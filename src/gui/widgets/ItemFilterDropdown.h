@@ -20,6 +20,8 @@ public:
     // No tool tip for a chosen stack; the empty one still shows its label.
     ItemFilterDropdown* withoutToolTip();
 
+    const ItemStack* getTarget() const { return target; }
+
     void draw(GuiPainter& ctx) override;
     glm::ivec2 getMinSize() override { return {12, 12}; }
     void onMouseUp(uint8_t button) override;

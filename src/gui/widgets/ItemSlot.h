@@ -18,6 +18,10 @@ public:
     const std::string& getGroup() const { return group; }
     int getSlot() const { return slot; }
 
+    InventoryController* getController() const { return controller; }
+    const std::string& getGroup() const { return group; }
+    int getSlot() const { return slot; }
+
 private:
     InventoryController* controller;
     std::string group;

@@ -16,6 +16,9 @@ public:
     const std::string& getText() const { return text; }
     glm::vec4 getColor() const { return color; }
 
+    const std::string& getText() const { return text; }
+    glm::vec4 getColor() const { return color; }
+
 private:
     std::string text;
     glm::vec4 color;

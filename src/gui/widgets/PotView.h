@@ -12,6 +12,8 @@ public:
     // The child at (0, 0) with its minimum size.
     void layout() override;
 
+    const unsigned& getHeat() const { return heat; }
+
 private:
     const unsigned& heat;
 };

@@ -26,6 +26,9 @@ public:
         if (isMouseInside()) ctx.createToolTip().addLine(formatString("$+/$+", value, total));
     }
 
+    const T& getValue() const { return value; }
+    const T& getTotal() const { return total; }
+
 private:
     const T& value;
     const T& total;

@@ -52,6 +52,10 @@ public:
     }
 
     bool isEditing() const { return editing; }
+    const T* getTarget() const { return target; }
+    T getMinimum() const { return minimum; }
+    T getMaximum() const { return maximum; }
+    bool isEnabled() const { return enabled(); }
 
 private:
     void step(int direction) {

@@ -13,6 +13,10 @@ public:
     Switch(bool& value, std::function<void(bool)> onChange);
 
     Switch* enabledIf(std::function<bool()> predicate);
+    // The bool it flips.
+    const bool& getValue() const { return *target; }
+
+    const bool* getTarget() const { return target; }
 
     void draw(GuiPainter& ctx) override;
     glm::ivec2 getMinSize() override { return {27, 8}; }

@@ -59,6 +59,10 @@ void TextField::load(const std::string& line) {
 void TextField::clampSelection() {
     selectionStart = std::min(selectionStart, text.size());
     selectionEnd = std::min(selectionEnd, text.size());
+    if (shiftDrag) {
+        shiftDrag->anchor = std::min(shiftDrag->anchor, text.size());
+        shiftDrag->moving = std::min(shiftDrag->moving, text.size());
+    }
 }
 
 void TextField::insert(const std::string& inserted) {

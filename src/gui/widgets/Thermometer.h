@@ -10,6 +10,9 @@ public:
     void draw(GuiPainter& ctx) override;
     glm::ivec2 getMinSize() override { return {7, 100}; }
 
+    const int* getTemperature() const { return &temperature; }
+    int getMaximum() const { return maximum; }
+
 private:
     const int& temperature;
     int maximum;

@@ -309,16 +309,13 @@ TEST_F(MachineBlockRulesTest, ScrewdriverAndHandOff) {
 TEST_F(MachineBlockRulesTest, EveryPanelIdAMachineBlockNamesIsRegistered) {
     // Each panel built removes its id here; once all exist the list is empty.
     const std::set<std::string> panelsToCome = {
-        "main:IronPotController",          "main:StonePotController",
-        "main:GrindingBowlController",     "main:PumpController",
-        "main:SteamGeneratorController",   "main:ChemicalReactorController",
-        "main:EngineeringTableController", "main:OilRefineryController",
+        "main:PumpController",
+        "main:SteamGeneratorController",
         "main:ItemProcessorController:main:macerator",
         "main:ItemProcessorController:main:electricFurnace",
-        "main:ItemExtractorController",    "main:MiningRigController",
-        "main:BeltJunctionController",     "main:UraniumRefineryController",
-        "main:SubstationController",       "main:QuartzClockController",
-        "main:LogicBoxController",         "main:CompostBinController",
+        "main:UraniumRefineryController",
+        "main:SubstationController",
+        "main:QuartzClockController",
     };
     testutil::LogCapture log;
     controllerRegistry.registerAllControllers();

@@ -16,7 +16,7 @@
 #include "machines/components/ElectricComponent.h"
 #include "panels/AccumulatorController.h"
 #include "render/TextLayout.h"
-#include "support/MachinePanelFixture.h"
+#include "support/MachinePanelWorld.h"
 #include "support/client/GuiTest.h"
 #include "support/client/WidgetTree.h"
 
@@ -52,7 +52,7 @@ TEST_F(AccumulatorPanelTest, ARightClickOpensItsSlotsAndGaugeAndASlotClickFillsT
     ASSERT_NE(panel, nullptr);
     auto accumulator = scene.world->machineAt<MAccumulator>(at);
     accumulator->getComponent<ElectricComponent>().addEnergy(40000);
-    scene.step();
+    scene.stepPanel();
     std::unique_ptr<Widget> tree(ControllerViews::build(*panel));
 
     std::vector<std::pair<std::string, std::string>> machineSlots;
@@ -69,14 +69,14 @@ TEST_F(AccumulatorPanelTest, ARightClickOpensItsSlotsAndGaugeAndASlotClickFillsT
     EXPECT_EQ(gauges[0]->getMinSize(), glm::ivec2(12, 100));
     EXPECT_EQ(gauges[0]->getCharge(), 40000) << "the gauge reads the pushed energy";
     accumulator->getComponent<ElectricComponent>().addEnergy(-15000);
-    scene.step();
+    scene.stepPanel();
     EXPECT_EQ(gauges[0]->getCharge(), 25000);
     EXPECT_EQ(testutil::labelTexts(*tree), std::vector<std::string>{"Accumulator"});
 
     // A battery from the inventory into the supply slot, clicked as a player does.
     const ItemStack battery = testutil::batteryWith(500);
     scene.player->inventory().setStackInSlot(0, battery);
-    scene.step();
+    scene.stepPanel();
     press(*slotOf(*tree, "player.inventory", 0), 1);
     press(*slotOf(*tree, "machine.supply", 0), 1);
     EXPECT_EQ(scene.store(*accumulator, "supply").getStackInSlot(0), battery);

@@ -21,7 +21,7 @@
 #include "panels/BarrelController.h"
 #include "render/Material.h"
 #include "render/TextLayout.h"
-#include "support/MachinePanelFixture.h"
+#include "support/MachinePanelWorld.h"
 #include "support/client/GuiTest.h"
 #include "support/client/WidgetTree.h"
 
@@ -60,7 +60,7 @@ TEST_F(BarrelPanelTest, ARightClickOpensItsCaptionSlotsAndGaugeAndASlotClickFill
     EXPECT_EQ(labelTexts(*tree), std::vector<std::string>{"Barrel"}) << "before the tier arrives";
 
     barrel->getComponent<FluidComponent>().pushFluid(Side::Top, "main:oil", 4500);
-    scene.step();
+    scene.stepPanel();
     EXPECT_EQ(labelTexts(*tree), std::vector<std::string>{"Steel Barrel"});
     std::vector<std::pair<std::string, std::string>> machineSlots;
     for (ItemSlot* slot : widgetsOf<ItemSlot>(*tree))
@@ -78,7 +78,7 @@ TEST_F(BarrelPanelTest, ARightClickOpensItsCaptionSlotsAndGaugeAndASlotClickFill
 
     const ItemStack capsule = testutil::capsuleWith("main:water", 2000);
     scene.player->inventory().setStackInSlot(7, capsule);
-    scene.step();
+    scene.stepPanel();
     press(*slotOf(*tree, "player.inventory", 7), 1);
     press(*slotOf(*tree, "machine.supply", 0), 1);
     EXPECT_EQ(scene.store(*barrel, "supply").getStackInSlot(0), capsule);

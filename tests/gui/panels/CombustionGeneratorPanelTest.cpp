@@ -26,7 +26,7 @@
 #include "panels/CombustionGeneratorController.h"
 #include "render/Material.h"
 #include "render/TextLayout.h"
-#include "support/MachinePanelFixture.h"
+#include "support/MachinePanelWorld.h"
 #include "support/client/GuiTest.h"
 #include "support/client/WidgetTree.h"
 #include "support/client/WidgetWindowTest.h"
@@ -52,7 +52,7 @@ TEST_F(CombustionGeneratorPanelTest, ARightClickOpensItsGaugesSlotsAndSwitchAndT
     auto generator = scene.world->machineAt<MCombustionGenerator>(at);
     generator->getComponent<FluidComponent>().addFluid("main:petrol", 8000);
     generator->getComponent<ElectricComponent>().addEnergy(300);
-    scene.step();
+    scene.stepPanel();
     std::unique_ptr<Widget> tree(ControllerViews::build(*panel));
 
     EXPECT_EQ(testutil::labelTexts(*tree), std::vector<std::string>{"Combustion generator"});
@@ -93,7 +93,7 @@ TEST_F(CombustionGeneratorPanelTest, ARightClickOpensItsGaugesSlotsAndSwitchAndT
     toggle.onMouseDown(1);
     toggle.onMouseUp(1);
     EXPECT_TRUE(generator->isSwitchedOn());
-    scene.step();
+    scene.stepPanel();
     EXPECT_TRUE(switches[0]->isOn());
 }
 
@@ -115,7 +115,7 @@ TEST_F(CombustionGeneratorPanelWindowTest, APlayerClicksTheSwitchOnAndOff) {
     std::vector<Switch*> switches = widgetsOf<Switch>(*tree);
     ASSERT_EQ(switches.size(), 1u);
     show(tree);
-    afterPass = [&] { scene.step(); };
+    afterPass = [&] { scene.stepPanel(); };
     ASSERT_TRUE(passUntil([&] { return switches[0]->getCurrentSize().x > 0; })) << "the switch was not laid out";
 
     ASSERT_TRUE(clickAt(testutil::middleOf(*switches[0]), [&] { return generator->isSwitchedOn(); }))

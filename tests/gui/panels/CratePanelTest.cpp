@@ -11,7 +11,7 @@
 #include "gui/widgets/ItemSlot.h"
 #include "machines/MCrate.h"
 #include "panels/CrateController.h"
-#include "support/MachinePanelFixture.h"
+#include "support/MachinePanelWorld.h"
 #include "support/client/GuiTest.h"
 #include "support/client/WidgetTree.h"
 #include "support/client/WidgetWindowTest.h"
@@ -47,7 +47,7 @@ TEST_F(CratePanelTest, ARightClickOpensSixtySlotsInSixColumnsAndASlotClickFillsO
     auto* panel = scene.openAt<CrateController>(at, "main:crate");
     ASSERT_NE(panel, nullptr);
     auto crate = scene.world->machineAt<MCrate>(at);
-    scene.step();
+    scene.stepPanel();
     std::unique_ptr<Widget> tree(ControllerViews::build(*panel));
     drawRoot(*tree, {480, 270});
 
@@ -71,7 +71,7 @@ TEST_F(CratePanelTest, ARightClickOpensSixtySlotsInSixColumnsAndASlotClickFillsO
 
     const ItemStack sticks("main:stick", 12);
     scene.player->inventory().setStackInSlot(2, sticks);
-    scene.step();
+    scene.stepPanel();
     press(*slotOf(*tree, "player.inventory", 2), 1);
     press(*slotOf(*tree, "machine.items", 37), 1);
     EXPECT_EQ(scene.store(*crate, "items").getStackInSlot(37), sticks);
@@ -93,7 +93,7 @@ TEST_F(CratePanelWindowTest, APlayerClicksAStackIntoTheCrate) {
     scene.player->inventory().setStackInSlot(0, sticks);
     Widget* tree = ControllerViews::build(*panel);
     show(tree);
-    afterPass = [&] { scene.step(); };
+    afterPass = [&] { scene.stepPanel(); };
     ASSERT_TRUE(passUntil([&] { return !panel->getStack("player.inventory", 0).isEmpty(); }));
 
     ItemSlot* from = slotOf(*tree, "player.inventory", 0);

@@ -1,14 +1,18 @@
-// Gauges: battery, tank, thermometer, pot, progress arrow and flames, drawn
-// from the values they read every frame.
+// Gauges: battery, tank, thermometer, pot, compost bin, progress arrow and
+// flames, drawn from the values they read every frame.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
 #include "content/FluidRegistry.h"
 #include "core/Settings.h"
 #include "gui/Color.h"
+#include "gui/ItemDrawing.h"
+#include "items/BasicItem.h"
 #include "gui/widgets/BatteryView.h"
+#include "gui/widgets/CompostView.h"
 #include "gui/widgets/FlameStatusIndicator.h"
 #include "gui/widgets/FluidLevelIndicator.h"
 #include "gui/widgets/PotView.h"
@@ -18,6 +22,7 @@
 #include "render/Font.h"
 #include "render/Material.h"
 #include "support/client/GuiTest.h"
+#include "support/PlayerFixtures.h"
 #include "support/client/ProbeWidget.h"
 
 namespace {
@@ -134,6 +139,38 @@ TEST_F(GaugesTest, PotPictureByHeat) {
         EXPECT_EQ(picture[0].texPosition, glm::ivec2(16 * frame, 0)) << value;
         EXPECT_EQ(picture[0].position, glm::ivec2(2, 40 - 17));
     }
+}
+
+// The bin's outline is open at the top; the cells' icons stack up from the
+// floor, 8 pixels each, a cell of an unknown food leaving its place empty.
+// The list is read at every draw.
+TEST_F(GaugesTest, CompostBinCellsStackFromTheFloor) {
+    const Item* apple = testutil::playerItems().apple;
+    ASSERT_NE(apple, nullptr);
+    Material* icon = Material::byName(BasicItem::iconOf(apple->getName()));
+    ASSERT_EQ(ItemDrawing::iconOf(*apple), icon);
+    icon->setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
+    std::list<MCompostBin::CompostCell> cells;
+    CompostView view(cells);
+    EXPECT_EQ(view.getMinSize(), glm::ivec2(12, 33));
+    drawRoot(view, {12, 33});
+    auto outline = recorder.solids();
+    ASSERT_EQ(outline.size(), 5u);
+    const std::pair<glm::ivec2, glm::ivec2> expected[] = {
+        {{0, 0}, {2, 1}}, {{10, 0}, {2, 1}}, {{1, 1}, {1, 32}}, {{10, 1}, {1, 32}}, {{1, 32}, {10, 1}}};
+    for (size_t i = 0; i < outline.size(); ++i) {
+        EXPECT_EQ(outline[i].position, expected[i].first) << i;
+        EXPECT_EQ(outline[i].size, expected[i].second) << i;
+        EXPECT_EQ(outline[i].color, Color::compostViewBorder) << i;
+    }
+    EXPECT_TRUE(drawnOf(*icon).empty());
+    cells = {{"main:apple", 5}, {"test:noSuchFood", 6}, {"main:apple", 7}};
+    drawRoot(view, {12, 33});
+    auto icons = drawnOf(*icon);
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[0].position, glm::ivec2(2, 24));
+    EXPECT_EQ(icons[1].position, glm::ivec2(2, 8));
+    EXPECT_EQ(icons[0].color, glm::vec4(1, 1, 1, 1));
 }
 
 TEST_F(GaugesTest, ProgressArrowColumns) {

@@ -87,14 +87,39 @@ TEST_F(CommandBufferTest, DestroyedDescriptorSetGoesBackToItsPool) {
     auto descriptors =
         Vk::DescriptorPool::Builder().addDescriptorType(VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1).build(device, 1);
     Vk::Buffer buffer(device, 64, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    // A set asked of Vulkan directly and freed again; taking one from a full
+    // pool is a validation error, which ends the process.
+    auto poolTakesASet = [&] {
+        VkDescriptorSetLayout rawLayout = layout->inner();
+        VkDescriptorSetAllocateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+        info.descriptorPool = descriptors->inner();
+        info.descriptorSetCount = 1;
+        info.pSetLayouts = &rawLayout;
+        VkDescriptorSet raw = VK_NULL_HANDLE;
+        if (vkAllocateDescriptorSets(device->inner(), &info, &raw) != VK_SUCCESS) return false;
+        vkFreeDescriptorSets(device->inner(), descriptors->inner(), 1, &raw);
+        return true;
+    };
     for (int i = 0; i < 3; ++i) {
         auto set = std::make_shared<Vk::DescriptorSet>(device, descriptors, layout);
         set->setStorageBuffer(0, buffer, 0, 64);
+        if (i == 0) {
+            // While the set lives the pool is full.
+            std::string log = testutil::crashLogOf([&] { poolTakesASet(); });
+            EXPECT_NE(log.find("VUID-VkDescriptorSetAllocateInfo-descriptorSetCount-00306"), std::string::npos) << log;
+        }
+        set.reset();
+        EXPECT_TRUE(poolTakesASet()) << i;
     }
     // The set keeps its pool alive after the last other reference is gone.
     auto set = std::make_shared<Vk::DescriptorSet>(device, descriptors, layout);
+    std::weak_ptr<Vk::DescriptorPool> pool = descriptors;
     descriptors.reset();
+    EXPECT_FALSE(pool.expired());
     set->setStorageBuffer(0, buffer, 0, VK_WHOLE_SIZE);
+    set.reset();
+    EXPECT_TRUE(pool.expired());
 }
 
 TEST_F(CommandBufferTest, UnsupportedLayoutTransitionEndsTheProcess) {

@@ -354,6 +354,40 @@ TEST_F(ChunkWindowTest, EncoderCellsLightsAndRefreshes) {
     EXPECT_EQ(lighting->getActiveLights(), LightingStage::zeroRecordsPerStage);
 }
 
+// Blocks changed after the grid was made and before the chunk is encoded:
+// the refresh decides the cell's light, and encode adds no other.
+TEST_F(ChunkWindowTest, RefreshBeforeEncodingReplacesTheLightTheGridFound) {
+    makeWindow();
+    struct Case {
+        const char* name;
+        int id;
+        uint8_t meta;
+        size_t lights;
+    } cases[] = {
+        {"lamp removed", 0, 0, 0},
+        {"lamp turned off", 1, 0, 0},
+        {"lamp left lit", 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        // The world's chunk at the origin holds a lit lamp at (3, 4, 5).
+        ChunkHandle handle = world.requestChunk({0, 0, 0});
+        std::shared_ptr<Chunk> chunk = handle;
+        ASSERT_TRUE(chunk && chunk->isReady());
+        chunk->setBlockAndMeta({3, 4, 5}, 1, 1);
+        ChunkEncoder encoder(*window, *chunk);
+        encoder.generateGrid(chunk->getPalette(), chunk->getCells());
+        ASSERT_EQ(encoder.getNumPendingLights(), 1u) << c.name;
+        chunk->setBlockAndMeta({3, 4, 5}, c.id, c.meta);
+        encoder.refreshBlock({3, 4, 5});
+        encoder.encode();
+        EXPECT_EQ(encoder.getLightSlots().size(), c.lights) << c.name;
+        EXPECT_EQ(lighting->getActiveLights(), LightingStage::zeroRecordsPerStage + c.lights) << c.name;
+        EXPECT_EQ(valueAt(window->getTree(), {3, 4, 5}), c.id == 0 ? air : lampSprite + c.meta) << c.name;
+        encoder.detach();
+        EXPECT_EQ(lighting->getActiveLights(), LightingStage::zeroRecordsPerStage) << c.name;
+    }
+}
+
 TEST_F(ChunkWindowTest, EncoderDroppedWithLightsOrNodesEndsTheProcess) {
     testutil::expectCrash(
         [&] {

@@ -86,7 +86,8 @@ void GuiTest::SetUpTestSuite() {
     AudioManager::init();
     AssetFixture files;
     for (Sound* sound :
-         {&Sound::buttonClick, &Sound::select, &Sound::switchFlip, &Sound::pageFlip, &Sound::itemClick, &Sound::rain}) {
+         {&Sound::buttonClick, &Sound::select, &Sound::switchFlip, &Sound::pageFlip, &Sound::itemClick, &Sound::accepted,
+          &Sound::rain}) {
         files.text("sounds/" + sound->getName() + ".wav", silentWav());
         sound->load();
     }

@@ -1,33 +1,42 @@
 #pragma once
-// The widgets of a tree, read through the toolkit's child walk: every
-// widget of a type, depth first in the order the tree holds them (a tab
-// list's hidden pages too), and the texts of its labels.
+// Reads a built widget tree for panel tests: every widget below a root, depth
+// first in child order, the root first (a tab list's pages, shown or not);
+// those of one class; the texts of its labels; the empty-slot tool tip of an
+// item slot.
 #include <string>
 #include <vector>
 
 #include "gui/Widget.h"
 #include "gui/widgets/Label.h"
 
+class StaticItemSlot;
+
 namespace testutil {
 
-template <typename T>
-void collectWidgets(Widget& root, std::vector<T*>& found) {
-    if (auto* match = dynamic_cast<T*>(&root)) found.push_back(match);
-    root.forEachChild([&](Widget& child) { collectWidgets(child, found); });
-}
+std::vector<Widget*> widgetTree(Widget& root);
 
-template <typename T>
-std::vector<T*> widgetsOf(Widget& root) {
-    std::vector<T*> found;
-    collectWidgets(root, found);
+template <typename W>
+std::vector<W*> widgetsOf(Widget& root) {
+    std::vector<W*> found;
+    for (Widget* widget : widgetTree(root))
+        if (auto* typed = dynamic_cast<W*>(widget)) found.push_back(typed);
     return found;
 }
 
+// The texts of every label, in tree order.
 inline std::vector<std::string> labelTexts(Widget& root) {
     std::vector<std::string> texts;
     for (Label* label : widgetsOf<Label>(root)) texts.push_back(label->getText());
     return texts;
 }
+
+inline bool hasLabel(Widget& root, const std::string& text) {
+    for (const std::string& shown : labelTexts(root))
+        if (shown == text) return true;
+    return false;
+}
+
+const std::string& emptyToolTipOf(StaticItemSlot& slot);
 
 // The middle of the widget on the screen as it was last drawn.
 inline glm::ivec2 middleOf(const Widget& widget) {

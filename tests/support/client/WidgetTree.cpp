@@ -1,0 +1,32 @@
+#include "support/client/WidgetTree.h"
+
+#include "gui/widgets/StaticItemSlot.h"
+
+namespace testutil {
+
+namespace {
+
+// Named through a class that makes it public, the member keeps its own
+// class: the pointer reaches it in any slot.
+struct SlotToolTip : StaticItemSlot {
+    using StaticItemSlot::emptyToolTip;
+};
+
+void collect(Widget& widget, std::vector<Widget*>& out) {
+    out.push_back(&widget);
+    widget.forEachChild([&](Widget& child) { collect(child, out); });
+}
+
+} // namespace
+
+std::vector<Widget*> widgetTree(Widget& root) {
+    std::vector<Widget*> out;
+    collect(root, out);
+    return out;
+}
+
+const std::string& emptyToolTipOf(StaticItemSlot& slot) {
+    return slot.*(&SlotToolTip::emptyToolTip);
+}
+
+} // namespace testutil
