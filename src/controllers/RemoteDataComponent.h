@@ -29,9 +29,8 @@ public:
     // Switching the machine on and off, the verbs of most machines.
     static const std::vector<Verb> switchVerbs;
 
-    static constexpr size_t maxVerbLength = 64;
-    // Every rule travels in each push of the panel; a bounded list keeps the push in one message.
-    static constexpr size_t maxRules = 256;
+    static constexpr size_t maxVerbLength = DataCableComponent::maxVerbLength;
+    static constexpr size_t maxRules = DataCableComponent::maxInputRules;
 
     // The data-cable component of the bound machine, or null without one; asked afresh by every operation.
     using ComponentGetter = std::function<DataCableComponent*()>;

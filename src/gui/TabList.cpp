@@ -113,7 +113,3 @@ void TabList::forEachChild(const std::function<void(Widget&)>& visit) {
 }
 
 void TabList::getInternalTabOrder(std::vector<Widget*>& order) { getCurrentPage()->content->getInternalTabOrder(order); }
-
-void TabList::forEachChild(const std::function<void(Widget&)>& visit) {
-    for (Page* page : pages) visit(*page->content);
-}

@@ -11,8 +11,6 @@ public:
 
     void draw(GuiPainter& ctx) override;
     glm::ivec2 getMinSize() override { return {width, capacity / energyPerPixel}; }
-    int getCharge() const { return charge; }
-    int getCapacity() const { return capacity; }
 
     const int& getCharge() const { return charge; }
     int getCapacity() const { return capacity; }

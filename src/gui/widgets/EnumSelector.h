@@ -96,7 +96,6 @@ public:
 
     const std::string& getSearchText() const { return searchText; }
     const T& getValue() const { return *target; }
-    const std::vector<Option>& getOptions() const { return options; }
 
 private:
     // Of two options with one value the later one counts.

@@ -15,8 +15,6 @@ public:
     void onMouseDown(uint8_t button) override;
     glm::vec4 getHighlight() override;
     void getExtraToolTipLines(ToolTip& tip) override;
-    const std::string& getGroup() const { return group; }
-    int getSlot() const { return slot; }
 
     InventoryController* getController() const { return controller; }
     const std::string& getGroup() const { return group; }

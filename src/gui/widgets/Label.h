@@ -13,8 +13,6 @@ public:
     void draw(GuiPainter& ctx) override;
     // The text's size plus 1 pixel on every side.
     glm::ivec2 getMinSize() override;
-    const std::string& getText() const { return text; }
-    glm::vec4 getColor() const { return color; }
 
     const std::string& getText() const { return text; }
     glm::vec4 getColor() const { return color; }

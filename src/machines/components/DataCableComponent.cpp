@@ -146,5 +146,9 @@ void DataCableComponent::saveConfig(std::vector<ItemStack>&, std::vector<uint8_t
 }
 
 void DataCableComponent::loadConfig(const std::vector<uint8_t>& data, bool) {
-    decodeRules(data.data(), data.size(), inputRules);
+    std::vector<InputRule> read;
+    if (decodeRules(data.data(), data.size(), read) == 0 || read.size() > maxInputRules) return;
+    for (const InputRule& rule : read)
+        if (rule.verb.size() > maxVerbLength) return;
+    inputRules = std::move(read);
 }

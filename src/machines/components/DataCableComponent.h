@@ -7,6 +7,7 @@
 // State: one byte (last inputs × 16 + outputs), one byte of registered
 // sides, then the rules (u32 count; each channel byte, state byte, verb and
 // 0x00). Settings: the rules alone.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ public:
         std::string verb;
         friend bool operator==(const InputRule&, const InputRule&) = default;
     };
+
+    // Every rule travels in each push of a machine's panel: a bounded list
+    // of bounded verbs keeps the push in one message. Panels and settings
+    // from a memory chip keep to these.
+    static constexpr size_t maxInputRules = 256;
+    static constexpr size_t maxVerbLength = 64;
 
     explicit DataCableComponent(Machine& machine);
     ~DataCableComponent() override;
@@ -54,6 +61,8 @@ public:
     void serializeState(std::vector<uint8_t>& out) override;
     void deserializeState(const uint8_t* data, size_t length) override;
     void saveConfig(std::vector<ItemStack>& stacks, std::vector<uint8_t>& out) override;
+    // Settings with more rules or a longer verb than a panel may make are
+    // refused and leave the rules as they were.
     void loadConfig(const std::vector<uint8_t>& data, bool applyStacks) override;
 
     // The rule list form; a list that does not read leaves `rules` as it was.

@@ -37,7 +37,7 @@ namespace belt_junction_panel_test {
 
 using Output = MBeltJunction::OutputBelt;
 using ChannelChoice = std::optional<DataLink::Channel>;
-using testutil::widgetsAnywhereOf;
+using testutil::widgetsOf;
 
 const Machine::Position at{3, -2, 1};
 

@@ -36,7 +36,7 @@
 namespace chemical_reactor_panel_test {
 
 using Comparator = MChemicalReactor::Comparator;
-using testutil::widgetsAnywhereOf;
+using testutil::widgetsOf;
 
 const Machine::Position at{0, 0, 4};
 

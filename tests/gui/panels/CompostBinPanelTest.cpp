@@ -20,7 +20,7 @@
 
 namespace compost_bin_panel_test {
 
-using testutil::widgetsAnywhereOf;
+using testutil::widgetsOf;
 
 class CompostBinPanelTest : public testutil::GuiTest {
 protected:

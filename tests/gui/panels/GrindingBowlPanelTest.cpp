@@ -24,7 +24,7 @@
 
 namespace grinding_bowl_panel_test {
 
-using testutil::widgetsAnywhereOf;
+using testutil::widgetsOf;
 
 class GrindingBowlPanelTest : public testutil::GuiTest {
 protected:

@@ -88,12 +88,12 @@ TEST_F(NuclearReactorPanelTest, UsingTheBlockShowsThePanelAndItsSwitchTurnsTheRe
     for (TabList* list : tabs)
         if (list->getCurrentPage()->title == "Reactor chamber") pages = list;
     ASSERT_NE(pages, nullptr);
-    EXPECT_TRUE(testutil::widgetsOf<DataInputTable>(*view).empty());
+    EXPECT_TRUE(testutil::widgetsOf<DataInputTable>(*pages->getCurrentPage()->content).empty());
     selectTab("/nuclear-reactor/tab-list", 1);
     EXPECT_EQ(pages->getCurrentPage()->title, "Data inputs");
     EXPECT_EQ(pages->getCurrentPage()->icon, &Material::dataInputs);
-    EXPECT_EQ(testutil::widgetsOf<DataInputTable>(*view).size(), 1u);
-    EXPECT_TRUE(testutil::widgetsOf<TemperatureItemSlot>(*view).empty());
+    EXPECT_EQ(testutil::widgetsOf<DataInputTable>(*pages->getCurrentPage()->content).size(), 1u);
+    EXPECT_TRUE(testutil::widgetsOf<TemperatureItemSlot>(*pages->getCurrentPage()->content).empty());
     ASSERT_EQ(panel->getInputRules().size(), 1u);
     EXPECT_EQ(panel->getInputRules()[0].verb, "TurnOff");
     selectTab("/nuclear-reactor/tab-list", 0);

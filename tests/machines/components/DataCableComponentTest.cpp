@@ -133,6 +133,34 @@ TEST_F(DataCableComponentTest, RuleEditsAndSync) {
 // The state keeps the channel sets and rules; after loading, a channel that
 // was on when saved fires nothing; short or damaged states read as far as
 // they go.
+// Settings from a memory chip apply only within what a panel may make: at
+// most maxInputRules rules with verbs of at most maxVerbLength bytes.
+TEST_F(DataCableComponentTest, SettingsPastThePanelsLimitsChangeNothing) {
+    const Rule kept{Channel::Channel2, true, "Kept"};
+    struct Case {
+        const char* name;
+        size_t rules;
+        size_t verbLength;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"the most rules", DataCableComponent::maxInputRules, 4, true},
+        {"one rule too many", DataCableComponent::maxInputRules + 1, 4, false},
+        {"the longest verb", 1, DataCableComponent::maxVerbLength, true},
+        {"a verb too long", 1, DataCableComponent::maxVerbLength + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (!cable->getInputRules().empty()) cable->removeInputRule(0);
+        cable->addInputRule(kept);
+        std::vector<Rule> chip(c.rules, Rule{Channel::Channel1, false, std::string(c.verbLength, 'v')});
+        std::vector<uint8_t> settings;
+        DataCableComponent::encodeRules(settings, chip);
+        cable->loadConfig(settings, false);
+        EXPECT_EQ(cable->getInputRules(), c.applied ? chip : std::vector<Rule>{kept});
+    }
+}
+
 TEST_F(DataCableComponentTest, StateRoundTripAndShortStates) {
     cable->addInputRule({Channel::Channel1, true, "TurnOn"});
     step({Channel::Channel1});
