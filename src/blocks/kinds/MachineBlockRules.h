@@ -31,7 +31,8 @@ public:
     // telling the neighbours, and answers true; otherwise false.
     static bool tryScrewdriver(LocalWorld& world, Player& player, Block::Position position, Turn rule);
     // Grants the achievement (none with an empty milestone), then attaches
-    // the panel for the machine at the position.
+    // the panel for the machine at the position; a panel id no controller
+    // is registered under is logged as an error and opens nothing.
     static void openPanel(LocalWorld& world, Player& player, Block::Position position, const std::string& controllerId,
                           const std::string& milestoneId = "", int achievementIndex = 0);
     // The whole hand-off of a kind with a screwdriver rule.

@@ -11,6 +11,7 @@
 #include "gui/Center.h"
 #include "gui/Color.h"
 #include "gui/ControllerViews.h"
+#include "gui/MachineHelpTab.h"
 #include "gui/Page.h"
 #include "gui/TabList.h"
 #include "gui/panels/CombustionGeneratorPanel.h"
@@ -27,7 +28,7 @@
 #include "render/Material.h"
 #include "render/TextLayout.h"
 #include "support/MachinePanelWorld.h"
-#include "support/client/GuiTest.h"
+#include "support/client/MachinePanelTest.h"
 #include "support/client/WidgetTree.h"
 #include "support/client/WidgetWindowTest.h"
 
@@ -35,65 +36,60 @@ namespace combustion_generator_panel_test {
 
 using testutil::widgetsOf;
 
-class CombustionGeneratorPanelTest : public testutil::GuiTest {
-protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        ControllerViews::registerAll();
-    }
+class CombustionGeneratorPanelTest : public testutil::MachinePanelTest {};
 
-    testutil::MachinePanelWorld scene;
-};
-
-TEST_F(CombustionGeneratorPanelTest, ARightClickOpensItsGaugesSlotsAndSwitchAndTheSwitchTurnsItOn) {
-    const Machine::Position at{2, 0, 0};
-    auto* panel = scene.openAt<CombustionGeneratorController>(at, "main:combustionGenerator");
-    ASSERT_NE(panel, nullptr);
-    auto generator = scene.world->machineAt<MCombustionGenerator>(at);
+TEST_F(CombustionGeneratorPanelTest, UsingItShowsItsGaugesSlotsAndSwitchAndTheSwitchTurnsItOn) {
+    const Position at{2, 0, 0};
+    world->put(at, "main:combustionGenerator");
+    auto generator = world->machineAt<MCombustionGenerator>(at);
+    ASSERT_NE(generator, nullptr);
     generator->getComponent<FluidComponent>().addFluid("main:petrol", 8000);
     generator->getComponent<ElectricComponent>().addEnergy(300);
-    scene.stepPanel();
-    std::unique_ptr<Widget> tree(ControllerViews::build(*panel));
+    selectTab("/combustion-generator/tablist", 0);
+    auto* panel = use<CombustionGeneratorController>(at);
+    ASSERT_NE(panel, nullptr);
+    show();
 
-    EXPECT_EQ(testutil::labelTexts(*tree), std::vector<std::string>{"Combustion generator"});
-    std::vector<TabList*> tabs = widgetsOf<TabList>(*tree);
+    EXPECT_TRUE(testutil::hasLabel(*view, "Combustion generator"));
+    std::vector<TabList*> tabs = widgetsOf<TabList>(*view);
     ASSERT_EQ(tabs.size(), 2u) << "the inventory's and the generator's";
-    ASSERT_FALSE(tabs[1]->getPages().empty());
-    EXPECT_EQ(tabs[1]->getPages()[0]->title, "Generator");
+    std::vector<std::string> titles;
+    for (Page* page : tabs[1]->getPages()) titles.push_back(page->title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Generator", "Help"}));
+    EXPECT_NE(dynamic_cast<MachineHelpTab*>(tabs[1]->getPages().back()), nullptr);
 
     std::vector<std::pair<std::string, std::string>> machineSlots;
-    for (ItemSlot* slot : widgetsOf<ItemSlot>(*tree))
+    for (ItemSlot* slot : widgetsOf<ItemSlot>(*view))
         if (slot->getGroup().rfind("machine.", 0) == 0)
             machineSlots.emplace_back(slot->getGroup() + "/" + std::to_string(slot->getSlot()), slot->getEmptyToolTip());
     EXPECT_EQ(machineSlots,
               (std::vector<std::pair<std::string, std::string>>{
                   {"machine.supply/0", TextLayout::colorstr(glm::vec4(1, 1, 0, 1)) + "Drain petrol from item"},
                   {"machine.drain/0", TextLayout::colorstr(Color::rechargeHighlight) + "Drain energy into battery"}}));
-    std::vector<FluidLevelIndicator*> tanks = widgetsOf<FluidLevelIndicator>(*tree);
+    std::vector<FluidLevelIndicator*> tanks = widgetsOf<FluidLevelIndicator>(*view);
     ASSERT_EQ(tanks.size(), 1u);
+    EXPECT_EQ(&tanks[0]->getAmount(), &panel->getPetrolLevel());
     EXPECT_EQ(tanks[0]->getFluidName(), "main:petrol");
     EXPECT_EQ(tanks[0]->getCapacity(), 20000);
     EXPECT_EQ(tanks[0]->getAmount(), 8000);
-    std::vector<BatteryView*> batteries = widgetsOf<BatteryView>(*tree);
+    std::vector<BatteryView*> batteries = widgetsOf<BatteryView>(*view);
     ASSERT_EQ(batteries.size(), 1u);
+    EXPECT_EQ(&batteries[0]->getCharge(), &panel->getStoredEnergy());
     EXPECT_EQ(batteries[0]->getCapacity(), 1000);
     EXPECT_EQ(batteries[0]->getMinSize(), glm::ivec2(6, 10));
     EXPECT_EQ(batteries[0]->getCharge(), 300);
-    EXPECT_EQ(widgetsOf<DownArrow>(*tree).size(), 2u);
+    EXPECT_EQ(widgetsOf<DownArrow>(*view).size(), 2u);
     bool arrow = false;
-    for (IconLabel* icon : widgetsOf<IconLabel>(*tree)) arrow |= &icon->getIcon() == &Material::rightArrow;
+    for (IconLabel* icon : widgetsOf<IconLabel>(*view)) arrow |= &icon->getIcon() == &Material::rightArrow;
     EXPECT_TRUE(arrow) << "the arrow from the tank to the energy";
 
-    std::vector<Switch*> switches = widgetsOf<Switch>(*tree);
+    std::vector<Switch*> switches = widgetsOf<Switch>(*view);
     ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(switches[0]->getTarget(), &panel->switchState());
     EXPECT_FALSE(switches[0]->isOn());
-    Switch& toggle = *switches[0];
-    toggle.onResize(toggle.getMinSize());
-    toggle.onMouseMoved({2, 2});
-    toggle.onMouseDown(1);
-    toggle.onMouseUp(1);
+    click(*switches[0]);
     EXPECT_TRUE(generator->isSwitchedOn());
-    scene.stepPanel();
+    show();
     EXPECT_TRUE(switches[0]->isOn());
 }
 

@@ -1,10 +1,10 @@
-// The crate's panel opened by a right click on its block in a single-player
-// world: the tree the client builds (60 slots in six columns of ten,
-// numbered down each column) and a stack moved into the crate with the slot
-// widgets; then the same move in a real window, by X pointer clicks.
+// The crate's panel opened by using its block in a single-player world:
+// the tree the client builds (60 slots in six columns of ten, numbered down
+// each column) and a stack clicked into the crate; then the same move in a
+// real window, by X pointer clicks.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <string>
 #include <vector>
 
 #include "gui/ControllerViews.h"
@@ -12,7 +12,7 @@
 #include "machines/MCrate.h"
 #include "panels/CrateController.h"
 #include "support/MachinePanelWorld.h"
-#include "support/client/GuiTest.h"
+#include "support/client/MachinePanelTest.h"
 #include "support/client/WidgetTree.h"
 #include "support/client/WidgetWindowTest.h"
 
@@ -26,33 +26,19 @@ ItemSlot* slotOf(Widget& tree, const std::string& group, int slot) {
     return nullptr;
 }
 
-class CratePanelTest : public testutil::GuiTest {
-protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        ControllerViews::registerAll();
-    }
-    static void press(Widget& widget, uint8_t button) {
-        widget.onResize(widget.getMinSize());
-        widget.onMouseMoved({1, 1});
-        widget.onMouseDown(button);
-        widget.onMouseUp(button);
-    }
+class CratePanelTest : public testutil::MachinePanelTest {};
 
-    testutil::MachinePanelWorld scene;
-};
-
-TEST_F(CratePanelTest, ARightClickOpensSixtySlotsInSixColumnsAndASlotClickFillsOne) {
-    const Machine::Position at{2, 0, 0};
-    auto* panel = scene.openAt<CrateController>(at, "main:crate");
+TEST_F(CratePanelTest, UsingItShowsSixtySlotsInSixColumnsAndAClickFillsOne) {
+    const Position at{2, 0, 0};
+    world->put(at, "main:crate");
+    auto crate = world->machineAt<MCrate>(at);
+    ASSERT_NE(crate, nullptr);
+    auto* panel = use<CrateController>(at);
     ASSERT_NE(panel, nullptr);
-    auto crate = scene.world->machineAt<MCrate>(at);
-    scene.stepPanel();
-    std::unique_ptr<Widget> tree(ControllerViews::build(*panel));
-    drawRoot(*tree, {480, 270});
+    show();
 
     std::vector<ItemSlot*> slots;
-    for (ItemSlot* slot : widgetsOf<ItemSlot>(*tree))
+    for (ItemSlot* slot : widgetsOf<ItemSlot>(*view))
         if (slot->getGroup().rfind("machine.", 0) == 0) slots.push_back(slot);
     ASSERT_EQ(slots.size(), 60u);
     for (int i = 0; i < 60; ++i) {
@@ -67,15 +53,15 @@ TEST_F(CratePanelTest, ARightClickOpensSixtySlotsInSixColumnsAndASlotClickFillsO
             EXPECT_EQ(slots[i]->absPos.y, slots[i - 10]->absPos.y) << i;
         }
     }
-    EXPECT_EQ(testutil::labelTexts(*tree), std::vector<std::string>{"Crate"});
+    EXPECT_TRUE(testutil::hasLabel(*view, "Crate"));
 
     const ItemStack sticks("main:stick", 12);
-    scene.player->inventory().setStackInSlot(2, sticks);
-    scene.stepPanel();
-    press(*slotOf(*tree, "player.inventory", 2), 1);
-    press(*slotOf(*tree, "machine.items", 37), 1);
-    EXPECT_EQ(scene.store(*crate, "items").getStackInSlot(37), sticks);
-    EXPECT_TRUE(scene.player->getCursorStack().isEmpty());
+    player->inventory().setStackInSlot(2, sticks);
+    show();
+    click(*slotOf(*view, "player.inventory", 2));
+    click(*slotOf(*view, "machine.items", 37));
+    EXPECT_EQ(testutil::MachinePanelWorld::store(*crate, "items").getStackInSlot(37), sticks);
+    EXPECT_TRUE(player->getCursorStack().isEmpty());
 }
 
 class CratePanelWindowTest : public testutil::WidgetWindowTest {
