@@ -117,7 +117,7 @@ TEST_F(CombustionGeneratorPanelWorld, APanelClosesWhenItsGeneratorGoesOrThePlaye
         panel->setSwitch(true);
         EXPECT_EQ(generator->isSwitchedOn(), !c.gone) << c.name;
         stepPanel();
-        EXPECT_EQ(panel() == nullptr, c.closes) << c.name;
+        EXPECT_EQ(player->getControllerChannel(0)->getController() == nullptr, c.closes) << c.name;
         EXPECT_EQ(world->machineAt<MCombustionGenerator>(at) == generator, !c.gone) << c.name;
         player->detachAllControllers();
         world->put(at, "main:air");

@@ -170,7 +170,7 @@ TEST_F(CrateControllerTest, SlotOperationsNeitherMakeNorLoseItems) {
         c.check(player->inventory(), items(*crate), player->getCursorStack());
         EXPECT_EQ(census(crate), before);
         stepPanel();
-        EXPECT_EQ(panel() == nullptr, c.breakCrate) << "a broken crate's panel closes";
+        EXPECT_EQ(player->getControllerChannel(0)->getController() == nullptr, c.breakCrate) << "a broken crate's panel closes";
         EXPECT_EQ(census(crate), before) << "after the step";
     }
 }

@@ -94,7 +94,9 @@ TEST_F(BarrelPanelTest, TheCaptionNamesEachTier) {
         EXPECT_EQ(labelTexts(*caption), std::vector<std::string>{c.text});
         std::vector<IconLabel*> icons = widgetsOf<IconLabel>(*caption);
         ASSERT_EQ(icons.size(), c.tier ? 1u : 0u) << c.text;
-        if (c.tier) EXPECT_EQ(&icons[0]->getIcon() == &Material::alert, c.alert) << c.text;
+        if (c.tier) {
+            EXPECT_EQ(&icons[0]->getIcon() == &Material::alert, c.alert) << c.text;
+        }
     }
 }
 
