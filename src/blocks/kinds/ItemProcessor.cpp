@@ -34,7 +34,8 @@ bool ItemProcessor<M>::canManuallyDig() {
 
 template <typename M>
 void ItemProcessor<M>::onInteract(LocalWorld& world, Player& player, Position position, Side, const RGBABytes&) {
-    MachineBlockRules::openPanel(world, player, position, formatString("main:ItemProcessorController:$+", name));
+    MachineBlockRules::openPanel(world, player, position,
+                                 formatString("main:ItemProcessorController:$+", M::machineBlockName));
 }
 
 template <typename M>
