@@ -4,6 +4,8 @@
 #include "controllers/MapController.h"
 #include "panels/AccumulatorController.h"
 #include "panels/BarrelController.h"
+#include "machines/MElectricFurnace.h"
+#include "machines/MMacerator.h"
 #include "panels/BeltJunctionController.h"
 #include "panels/ChemicalReactorController.h"
 #include "panels/CombustionGeneratorController.h"
@@ -12,11 +14,14 @@
 #include "panels/EngineeringTableController.h"
 #include "panels/GrindingBowlController.h"
 #include "panels/ItemExtractorController.h"
+#include "panels/ItemProcessorController.h"
 #include "panels/LogicBoxController.h"
 #include "panels/MiningRigController.h"
 #include "panels/NuclearReactorController.h"
 #include "panels/OilRefineryController.h"
 #include "panels/PotController.h"
+#include "panels/SubstationController.h"
+#include "panels/UraniumRefineryController.h"
 
 ControllerRegistry controllerRegistry;
 
@@ -33,10 +38,14 @@ void ControllerRegistry::registerAllControllers() {
     registerClass<AccumulatorController>("main:AccumulatorController");
     registerClass<OilRefineryController>("main:OilRefineryController");
     registerClass<CombustionGeneratorController>("main:CombustionGeneratorController");
+    registerClass<ItemProcessorController<MMacerator>>("main:ItemProcessorController:main:macerator");
+    registerClass<ItemProcessorController<MElectricFurnace>>("main:ItemProcessorController:main:electricFurnace");
     registerClass<ItemExtractorController>("main:ItemExtractorController");
     registerClass<MiningRigController>("main:MiningRigController");
     registerClass<BeltJunctionController>("main:BeltJunctionController");
+    registerClass<UraniumRefineryController>("main:UraniumRefineryController");
     registerClass<NuclearReactorController>("main:NuclearReactorController");
+    registerClass<SubstationController>("main:SubstationController");
     registerClass<LogicBoxController>("main:LogicBoxController");
     registerClass<MapController>("main:MapController");
     registerClass<CompostBinController>("main:CompostBinController");

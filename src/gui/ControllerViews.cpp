@@ -9,6 +9,8 @@
 #include "gui/InventoryScreen.h"
 #include "gui/Panel.h"
 #include "gui/ToolTip.h"
+#include "machines/MElectricFurnace.h"
+#include "machines/MMacerator.h"
 #include "gui/panels/AccumulatorPanel.h"
 #include "gui/panels/BarrelPanel.h"
 #include "gui/panels/BeltJunctionPanel.h"
@@ -19,11 +21,14 @@
 #include "gui/panels/EngineeringTablePanel.h"
 #include "gui/panels/GrindingBowlPanel.h"
 #include "gui/panels/ItemExtractorPanel.h"
+#include "gui/panels/ItemProcessorPanel.h"
 #include "gui/panels/LogicBoxPanel.h"
 #include "gui/panels/MiningRigPanel.h"
 #include "gui/panels/NuclearReactorPanel.h"
 #include "gui/panels/OilRefineryPanel.h"
 #include "gui/panels/PotPanel.h"
+#include "gui/panels/SubstationPanel.h"
+#include "gui/panels/UraniumRefineryPanel.h"
 #include "panels/AccumulatorController.h"
 #include "panels/BarrelController.h"
 #include "panels/BeltJunctionController.h"
@@ -34,11 +39,14 @@
 #include "panels/EngineeringTableController.h"
 #include "panels/GrindingBowlController.h"
 #include "panels/ItemExtractorController.h"
+#include "panels/ItemProcessorController.h"
 #include "panels/LogicBoxController.h"
 #include "panels/MiningRigController.h"
 #include "panels/NuclearReactorController.h"
 #include "panels/OilRefineryController.h"
 #include "panels/PotController.h"
+#include "panels/SubstationController.h"
+#include "panels/UraniumRefineryController.h"
 
 namespace controller_views {
 
@@ -87,6 +95,12 @@ void ControllerViews::registerAll() {
     controller_views::registerMachinePanel<ItemExtractorController>(ItemExtractorPanel::build);
     controller_views::registerMachinePanel<MiningRigController>(MiningRigPanel::build);
     controller_views::registerMachinePanel<LogicBoxController>(LogicBoxPanel::build);
+    controller_views::registerMachinePanel<SubstationController>(SubstationPanel::getRightPanel);
+    controller_views::registerMachinePanel<UraniumRefineryController>(UraniumRefineryPanel::getRightPanel);
+    controller_views::registerMachinePanel<ItemProcessorController<MMacerator>>(
+        ItemProcessorPanel<MMacerator>::getRightPanel);
+    controller_views::registerMachinePanel<ItemProcessorController<MElectricFurnace>>(
+        ItemProcessorPanel<MElectricFurnace>::getRightPanel);
     registerView(typeid(GrindingBowlController), [](Controller& controller) {
         return GrindingBowlPanel::build(static_cast<GrindingBowlController&>(controller));
     });

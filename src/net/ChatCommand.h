@@ -54,18 +54,22 @@ protected:
     // the converted values.
     template <typename... Params, typename F>
     void addVariant(std::string usage, F fn) {
-        variants.push_back({std::move(usage), [fn = std::move(fn)](Player& player, const std::vector<std::string>& words) {
-                                if (words.empty()) return false;
-                                std::tuple<Params...> values;
-                                bool fits = std::apply(
-                                    [&words](auto&... value) {
-                                        return Parse::fromTokens(words.begin() + 1, words.end(), value...);
-                                    },
-                                    values);
-                                if (!fits) return false;
-                                std::apply([&](auto&... value) { fn(player, value...); }, values);
-                                return true;
-                            }});
+        // Filled in place: GCC 12 at -O3 misreads a moved-in usage text of a
+        // temporary Variant as a copy past its end.
+        Variant& variant = variants.emplace_back();
+        variant.usage = std::move(usage);
+        variant.handler = [fn = std::move(fn)](Player& player, const std::vector<std::string>& words) {
+            if (words.empty()) return false;
+            std::tuple<Params...> values;
+            bool fits = std::apply(
+                [&words](auto&... value) {
+                    return Parse::fromTokens(words.begin() + 1, words.end(), value...);
+                },
+                values);
+            if (!fits) return false;
+            std::apply([&](auto&... value) { fn(player, value...); }, values);
+            return true;
+        };
     }
 
 private:

@@ -34,8 +34,8 @@ bool ItemProcessor<M>::canManuallyDig() {
 
 template <typename M>
 void ItemProcessor<M>::onInteract(LocalWorld& world, Player& player, Position position, Side, const RGBABytes&) {
-    // The registry files the panel under the block's own id ("main:macerator").
-    MachineBlockRules::openPanel(world, player, position, formatString("main:ItemProcessorController:$+", getName()));
+    MachineBlockRules::openPanel(world, player, position,
+                                 formatString("main:ItemProcessorController:$+", M::machineBlockName));
 }
 
 template <typename M>

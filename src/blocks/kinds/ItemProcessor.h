@@ -14,8 +14,8 @@ class MMacerator;
 template <typename M>
 class ItemProcessor : public MultiBlock, public MachineBlockMixin<M> {
 public:
-    // The name is the machine's short name ("macerator"); the structure is
-    // built of "main:<casingMaterial>Casing".
+    // The panel is the one registered for the machine's block name; the
+    // structure is built of "main:<casingMaterial>Casing".
     ItemProcessor(std::string id, std::string displayName, std::string name, const std::string& casingMaterial,
                   glm::vec3 lightColor, Sound& sound);
 

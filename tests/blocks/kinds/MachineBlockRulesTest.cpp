@@ -311,10 +311,6 @@ TEST_F(MachineBlockRulesTest, EveryPanelIdAMachineBlockNamesIsRegistered) {
     const std::set<std::string> panelsToCome = {
         "main:PumpController",
         "main:SteamGeneratorController",
-        "main:ItemProcessorController:main:macerator",
-        "main:ItemProcessorController:main:electricFurnace",
-        "main:UraniumRefineryController",
-        "main:SubstationController",
         "main:QuartzClockController",
     };
     testutil::LogCapture log;
