@@ -13,6 +13,9 @@
 #include "panels/NuclearReactorController.h"
 #include "panels/OilRefineryController.h"
 #include "panels/PotController.h"
+#include "panels/PumpController.h"
+#include "panels/QuartzClockController.h"
+#include "panels/SteamGeneratorController.h"
 
 ControllerRegistry controllerRegistry;
 
@@ -22,6 +25,8 @@ void ControllerRegistry::registerAllControllers() {
     registerClass<PotController>("main:IronPotController");
     registerClass<PotController>("main:StonePotController");
     registerClass<GrindingBowlController>("main:GrindingBowlController");
+    registerClass<PumpController>("main:PumpController");
+    registerClass<SteamGeneratorController>("main:SteamGeneratorController");
     registerClass<ChemicalReactorController>("main:ChemicalReactorController");
     registerClass<EngineeringTableController>("main:EngineeringTableController");
     registerClass<OilRefineryController>("main:OilRefineryController");
@@ -29,6 +34,7 @@ void ControllerRegistry::registerAllControllers() {
     registerClass<MiningRigController>("main:MiningRigController");
     registerClass<BeltJunctionController>("main:BeltJunctionController");
     registerClass<NuclearReactorController>("main:NuclearReactorController");
+    registerClass<QuartzClockController>("main:QuartzClockController");
     registerClass<LogicBoxController>("main:LogicBoxController");
     registerClass<MapController>("main:MapController");
     registerClass<CompostBinController>("main:CompostBinController");

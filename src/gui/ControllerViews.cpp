@@ -20,6 +20,9 @@
 #include "gui/panels/NuclearReactorPanel.h"
 #include "gui/panels/OilRefineryPanel.h"
 #include "gui/panels/PotPanel.h"
+#include "gui/panels/PumpPanel.h"
+#include "gui/panels/QuartzClockPanel.h"
+#include "gui/panels/SteamGeneratorPanel.h"
 #include "panels/BeltJunctionController.h"
 #include "panels/ChemicalReactorController.h"
 #include "panels/CompostBinController.h"
@@ -31,6 +34,9 @@
 #include "panels/NuclearReactorController.h"
 #include "panels/OilRefineryController.h"
 #include "panels/PotController.h"
+#include "panels/PumpController.h"
+#include "panels/QuartzClockController.h"
+#include "panels/SteamGeneratorController.h"
 
 namespace controller_views {
 
@@ -75,6 +81,9 @@ void ControllerViews::registerAll() {
     controller_views::registerMachinePanel<ItemExtractorController>(ItemExtractorPanel::build);
     controller_views::registerMachinePanel<MiningRigController>(MiningRigPanel::build);
     controller_views::registerMachinePanel<LogicBoxController>(LogicBoxPanel::build);
+    controller_views::registerMachinePanel<PumpController>(PumpPanel::build);
+    controller_views::registerMachinePanel<QuartzClockController>(QuartzClockPanel::build);
+    controller_views::registerMachinePanel<SteamGeneratorController>(SteamGeneratorPanel::build);
     registerView(typeid(GrindingBowlController), [](Controller& controller) {
         return GrindingBowlPanel::build(static_cast<GrindingBowlController&>(controller));
     });
