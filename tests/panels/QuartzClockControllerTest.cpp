@@ -143,7 +143,8 @@ TEST(QuartzClockControllerLinkTest, EachChangedValueIsPushedOnItsOwn) {
     auto calls = [&] {
         std::vector<int> indices;
         for (const auto& message : link.takeHostSent())
-            if (message.type == Protocol::MessageType::RemoteCall && message.payload.size() >= 2)
+            if (message.type == Protocol::MessageType::RemoteCall && message.payload.size() >= 2 &&
+                message.payload[1] >= client.showEnergy.getIndex()) // the clock's own, not the slots'
                 indices.push_back(message.payload[1]);
         return indices;
     };
