@@ -2,10 +2,10 @@
 
 #include "controllers/InventoryController.h"
 #include "controllers/MapController.h"
-#include "panels/AccumulatorController.h"
-#include "panels/BarrelController.h"
 #include "machines/MElectricFurnace.h"
 #include "machines/MMacerator.h"
+#include "panels/AccumulatorController.h"
+#include "panels/BarrelController.h"
 #include "panels/BeltJunctionController.h"
 #include "panels/ChemicalReactorController.h"
 #include "panels/CombustionGeneratorController.h"
@@ -20,6 +20,9 @@
 #include "panels/NuclearReactorController.h"
 #include "panels/OilRefineryController.h"
 #include "panels/PotController.h"
+#include "panels/PumpController.h"
+#include "panels/QuartzClockController.h"
+#include "panels/SteamGeneratorController.h"
 #include "panels/SubstationController.h"
 #include "panels/UraniumRefineryController.h"
 
@@ -33,6 +36,8 @@ void ControllerRegistry::registerAllControllers() {
     registerClass<PotController>("main:StonePotController");
     registerClass<BarrelController>("main:BarrelController");
     registerClass<GrindingBowlController>("main:GrindingBowlController");
+    registerClass<PumpController>("main:PumpController");
+    registerClass<SteamGeneratorController>("main:SteamGeneratorController");
     registerClass<ChemicalReactorController>("main:ChemicalReactorController");
     registerClass<EngineeringTableController>("main:EngineeringTableController");
     registerClass<AccumulatorController>("main:AccumulatorController");
@@ -46,6 +51,7 @@ void ControllerRegistry::registerAllControllers() {
     registerClass<UraniumRefineryController>("main:UraniumRefineryController");
     registerClass<NuclearReactorController>("main:NuclearReactorController");
     registerClass<SubstationController>("main:SubstationController");
+    registerClass<QuartzClockController>("main:QuartzClockController");
     registerClass<LogicBoxController>("main:LogicBoxController");
     registerClass<MapController>("main:MapController");
     registerClass<CompostBinController>("main:CompostBinController");

@@ -9,8 +9,6 @@
 #include "gui/InventoryScreen.h"
 #include "gui/Panel.h"
 #include "gui/ToolTip.h"
-#include "machines/MElectricFurnace.h"
-#include "machines/MMacerator.h"
 #include "gui/panels/AccumulatorPanel.h"
 #include "gui/panels/BarrelPanel.h"
 #include "gui/panels/BeltJunctionPanel.h"
@@ -27,8 +25,13 @@
 #include "gui/panels/NuclearReactorPanel.h"
 #include "gui/panels/OilRefineryPanel.h"
 #include "gui/panels/PotPanel.h"
+#include "gui/panels/PumpPanel.h"
+#include "gui/panels/QuartzClockPanel.h"
+#include "gui/panels/SteamGeneratorPanel.h"
 #include "gui/panels/SubstationPanel.h"
 #include "gui/panels/UraniumRefineryPanel.h"
+#include "machines/MElectricFurnace.h"
+#include "machines/MMacerator.h"
 #include "panels/AccumulatorController.h"
 #include "panels/BarrelController.h"
 #include "panels/BeltJunctionController.h"
@@ -45,6 +48,9 @@
 #include "panels/NuclearReactorController.h"
 #include "panels/OilRefineryController.h"
 #include "panels/PotController.h"
+#include "panels/PumpController.h"
+#include "panels/QuartzClockController.h"
+#include "panels/SteamGeneratorController.h"
 #include "panels/SubstationController.h"
 #include "panels/UraniumRefineryController.h"
 
@@ -101,6 +107,9 @@ void ControllerViews::registerAll() {
         ItemProcessorPanel<MMacerator>::getRightPanel);
     controller_views::registerMachinePanel<ItemProcessorController<MElectricFurnace>>(
         ItemProcessorPanel<MElectricFurnace>::getRightPanel);
+    controller_views::registerMachinePanel<PumpController>(PumpPanel::build);
+    controller_views::registerMachinePanel<QuartzClockController>(QuartzClockPanel::build);
+    controller_views::registerMachinePanel<SteamGeneratorController>(SteamGeneratorPanel::build);
     registerView(typeid(GrindingBowlController), [](Controller& controller) {
         return GrindingBowlPanel::build(static_cast<GrindingBowlController&>(controller));
     });

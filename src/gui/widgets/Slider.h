@@ -23,6 +23,7 @@ public:
           onChange(std::move(onChange)) {}
 
     glm::ivec2 getMinSize() override { return {100, 12}; }
+    const T& getValue() const { return *target; }
     void draw(GuiPainter& ctx) override {
         const int w = currentSize.x, h = currentSize.y;
         GuiPainter::color = glm::vec4(1, 1, 1, 1);

@@ -3,7 +3,6 @@
 // achievement instead of turning the block; the machine each block makes.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -304,15 +303,8 @@ TEST_F(MachineBlockRulesTest, ScrewdriverAndHandOff) {
 }
 
 // Every panel id a machine block names has its controller: a right click
-// with an empty hand opens it. The panels not built yet are listed; a
-// click on their blocks logs the id at error level and opens nothing.
+// with an empty hand opens it, and no click logs an unregistered id.
 TEST_F(MachineBlockRulesTest, EveryPanelIdAMachineBlockNamesIsRegistered) {
-    // Each panel built removes its id here; once all exist the list is empty.
-    const std::set<std::string> panelsToCome = {
-        "main:PumpController",
-        "main:SteamGeneratorController",
-        "main:QuartzClockController",
-    };
     testutil::LogCapture log;
     controllerRegistry.registerAllControllers();
     std::vector<std::string> machineBlocks;
@@ -323,35 +315,17 @@ TEST_F(MachineBlockRulesTest, EveryPanelIdAMachineBlockNamesIsRegistered) {
     table.insert(table.end(), machineBlocks.begin(), machineBlocks.end());
     world = std::make_unique<StructureWorld>(table);
     player = std::make_shared<Player>(*world, "main:player", 1, "tester");
-    const std::string unregistered = "which no controller is registered under";
-    std::set<std::string> named;
     int opened = 0;
     for (size_t i = 0; i < machineBlocks.size(); ++i) {
         const std::string& name = machineBlocks[i];
         const Position at(static_cast<int>(4 * i), 0, 0);
         world->put(at, name);
-        const size_t errorsBefore = log.with(unregistered).size();
         block(name).onInteract(*world, *player, at, Side::Top, RGBABytes{});
-        std::vector<std::string> errors = log.with(unregistered);
-        if (player->getControllerChannel(0)->getController()) {
-            ++opened;
-            EXPECT_EQ(errors.size(), errorsBefore) << name;
-        }
-        for (size_t e = errorsBefore; e < errors.size(); ++e) {
-            // The id stands in quotes.
-            size_t open = errors[e].find('"'), close = errors[e].find('"', open + 1);
-            ASSERT_NE(close, std::string::npos) << errors[e];
-            std::string id = errors[e].substr(open + 1, close - open - 1);
-            named.insert(id);
-            EXPECT_TRUE(panelsToCome.contains(id)) << name << " names " << id << ", which has no controller";
-        }
+        if (player->getControllerChannel(0)->getController()) ++opened;
         player->detachAllControllers();
     }
+    EXPECT_EQ(log.with("which no controller is registered under"), std::vector<std::string>{});
     EXPECT_GE(opened, 5) << "the crate, barrels, accumulator, generator and reactor open theirs";
-    for (const std::string& id : panelsToCome) {
-        EXPECT_FALSE(controllerRegistry.isRegistered(id)) << id << " is built: take it off the list";
-        EXPECT_TRUE(named.contains(id)) << id << " is named by no machine block";
-    }
     controllerRegistry.shutdown();
 }
 
