@@ -10,6 +10,7 @@
 #include "panels/ItemExtractorController.h"
 #include "panels/LogicBoxController.h"
 #include "panels/MiningRigController.h"
+#include "panels/ModPanelController.h"
 #include "panels/NuclearReactorController.h"
 #include "panels/OilRefineryController.h"
 #include "panels/PotController.h"
@@ -32,6 +33,7 @@ void ControllerRegistry::registerAllControllers() {
     registerClass<LogicBoxController>("main:LogicBoxController");
     registerClass<MapController>("main:MapController");
     registerClass<CompostBinController>("main:CompostBinController");
+    registerClass<ModPanelController>("main:ModPanelController");
 }
 
 void ControllerRegistry::shutdown() {
