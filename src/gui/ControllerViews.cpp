@@ -17,6 +17,7 @@
 #include "gui/panels/ItemExtractorPanel.h"
 #include "gui/panels/LogicBoxPanel.h"
 #include "gui/panels/MiningRigPanel.h"
+#include "gui/panels/ModPanel.h"
 #include "gui/panels/NuclearReactorPanel.h"
 #include "gui/panels/OilRefineryPanel.h"
 #include "gui/panels/PotPanel.h"
@@ -28,6 +29,7 @@
 #include "panels/ItemExtractorController.h"
 #include "panels/LogicBoxController.h"
 #include "panels/MiningRigController.h"
+#include "panels/ModPanelController.h"
 #include "panels/NuclearReactorController.h"
 #include "panels/OilRefineryController.h"
 #include "panels/PotController.h"
@@ -75,6 +77,9 @@ void ControllerViews::registerAll() {
     controller_views::registerMachinePanel<ItemExtractorController>(ItemExtractorPanel::build);
     controller_views::registerMachinePanel<MiningRigController>(MiningRigPanel::build);
     controller_views::registerMachinePanel<LogicBoxController>(LogicBoxPanel::build);
+    registerView(typeid(ModPanelController), [](Controller& controller) {
+        return ModPanel::build(static_cast<ModPanelController&>(controller));
+    });
     registerView(typeid(GrindingBowlController), [](Controller& controller) {
         return GrindingBowlPanel::build(static_cast<GrindingBowlController&>(controller));
     });

@@ -187,7 +187,7 @@ TEST(ModPanelControllerTest, AnAdministratorModeratesOverTheServerWithLivePermis
     panel.kickOp("bob", "No reason given.");
     ASSERT_TRUE(link.roundTrip());
     EXPECT_FALSE(link.bob.host->hasPermission(P::Teleport));
-    EXPECT_NE(link.server.world.getPlayer("bob"), nullptr);
+    EXPECT_FALSE(link.bob.host->kicked.load());
 
     // Given back, the kick lands.
     ASSERT_TRUE(link.server.world.grantPermission("admin", P::Kick));
