@@ -17,6 +17,7 @@
 #include "panels/ItemProcessorController.h"
 #include "panels/LogicBoxController.h"
 #include "panels/MiningRigController.h"
+#include "panels/ModPanelController.h"
 #include "panels/NuclearReactorController.h"
 #include "panels/OilRefineryController.h"
 #include "panels/PotController.h"
@@ -55,6 +56,7 @@ void ControllerRegistry::registerAllControllers() {
     registerClass<LogicBoxController>("main:LogicBoxController");
     registerClass<MapController>("main:MapController");
     registerClass<CompostBinController>("main:CompostBinController");
+    registerClass<ModPanelController>("main:ModPanelController");
 }
 
 void ControllerRegistry::shutdown() {

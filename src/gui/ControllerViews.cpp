@@ -22,6 +22,7 @@
 #include "gui/panels/ItemProcessorPanel.h"
 #include "gui/panels/LogicBoxPanel.h"
 #include "gui/panels/MiningRigPanel.h"
+#include "gui/panels/ModPanel.h"
 #include "gui/panels/NuclearReactorPanel.h"
 #include "gui/panels/OilRefineryPanel.h"
 #include "gui/panels/PotPanel.h"
@@ -45,6 +46,7 @@
 #include "panels/ItemProcessorController.h"
 #include "panels/LogicBoxController.h"
 #include "panels/MiningRigController.h"
+#include "panels/ModPanelController.h"
 #include "panels/NuclearReactorController.h"
 #include "panels/OilRefineryController.h"
 #include "panels/PotController.h"
@@ -110,6 +112,9 @@ void ControllerViews::registerAll() {
     controller_views::registerMachinePanel<PumpController>(PumpPanel::build);
     controller_views::registerMachinePanel<QuartzClockController>(QuartzClockPanel::build);
     controller_views::registerMachinePanel<SteamGeneratorController>(SteamGeneratorPanel::build);
+    registerView(typeid(ModPanelController), [](Controller& controller) {
+        return ModPanel::build(static_cast<ModPanelController&>(controller));
+    });
     registerView(typeid(GrindingBowlController), [](Controller& controller) {
         return GrindingBowlPanel::build(static_cast<GrindingBowlController&>(controller));
     });

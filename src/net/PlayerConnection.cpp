@@ -162,6 +162,8 @@ void handlePlayerMessage(ServerWorld& world, const std::shared_ptr<Player>& play
     }
     case Type::RequestModPanel: {
         if (!player->hasAnyAdminPerms()) {
+            Log::warn(formatString("User '$+' asked for the moderation panel without any admin permissions.",
+                                   player->getName()));
             player->writeChat("You do not have any admin permissions, cannot open moderation panel.", ChatColor::error);
             return;
         }

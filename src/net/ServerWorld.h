@@ -46,7 +46,7 @@ public:
     // How the moderation panel shows a user's status. Icons and colours
     // are the client's: the table is defined in the client library.
     struct StatusInfo {
-        const Material& icon;
+        Material& icon;
         std::string label;
         const glm::vec4& colour;
     };

@@ -21,6 +21,7 @@ public:
     void draw(GuiPainter& ctx) override;
     glm::ivec2 getMinSize() override { return {27, 8}; }
     bool isOn() const { return *target; }
+    bool isEnabled() const { return enabled(); }
     void onMouseUp(uint8_t button) override;
     void onKeyDown(uint32_t keycode) override;
     // Only while enabled.
