@@ -1,5 +1,7 @@
 // Interface state by key: shared objects, fresh ones for the empty key, and a
-// type mismatch refused without touching the stored state.
+// type mismatch refused without touching the stored state. The keys are the
+// test's own: the cache lives as long as the process, and the panel tests
+// in it keep their real states under the real keys.
 #include <gtest/gtest.h>
 
 #include <any>
@@ -16,21 +18,21 @@ struct CategoryState {
 };
 
 TEST(RuntimeStateCacheTest, OneObjectPerKeyForTheRestOfTheProcess) {
-    auto first = RuntimeStateCache::get<TabState>("/pot/tab-list");
+    auto first = RuntimeStateCache::get<TabState>("/test-pot/tab-list");
     EXPECT_EQ(first->selected, 0); // value-initialised
     first->selected = 2;
     first.reset(); // the widget is gone; the state stays
-    auto again = RuntimeStateCache::get<TabState>("/pot/tab-list");
+    auto again = RuntimeStateCache::get<TabState>("/test-pot/tab-list");
     EXPECT_EQ(again->selected, 2);
-    EXPECT_EQ(again, RuntimeStateCache::get<TabState>("/pot/tab-list"));
+    EXPECT_EQ(again, RuntimeStateCache::get<TabState>("/test-pot/tab-list"));
 
     // Formatted keys keep separate states.
-    auto furnace = RuntimeStateCache::get<TabState>("/item-proc/Electric Furnace/tab-list");
-    auto macerator = RuntimeStateCache::get<TabState>("/item-proc/Macerator/tab-list");
+    auto furnace = RuntimeStateCache::get<TabState>("/test-item-proc/Electric Furnace/tab-list");
+    auto macerator = RuntimeStateCache::get<TabState>("/test-item-proc/Macerator/tab-list");
     furnace->selected = 1;
     EXPECT_EQ(macerator->selected, 0);
 
-    auto offset = RuntimeStateCache::get<int>("/emoji-popup/scroll-panel");
+    auto offset = RuntimeStateCache::get<int>("/test-emoji-popup/scroll-panel");
     EXPECT_EQ(*offset, 0);
 }
 
@@ -44,9 +46,9 @@ TEST(RuntimeStateCacheTest, TheEmptyKeyGivesAFreshStateEachTime) {
 }
 
 TEST(RuntimeStateCacheTest, AnotherTypeUnderAKeyIsRefused) {
-    RuntimeStateCache::get<TabState>("/mining-rig/tab-list")->selected = 3;
-    EXPECT_THROW(RuntimeStateCache::get<CategoryState>("/mining-rig/tab-list"), std::bad_any_cast);
-    EXPECT_EQ(RuntimeStateCache::get<TabState>("/mining-rig/tab-list")->selected, 3);
+    RuntimeStateCache::get<TabState>("/test-mining-rig/tab-list")->selected = 3;
+    EXPECT_THROW(RuntimeStateCache::get<CategoryState>("/test-mining-rig/tab-list"), std::bad_any_cast);
+    EXPECT_EQ(RuntimeStateCache::get<TabState>("/test-mining-rig/tab-list")->selected, 3);
 }
 
 } // namespace
