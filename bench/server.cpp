@@ -39,6 +39,7 @@
 #include "core/Settings.h"
 #include "entities/Player.h"
 #include "net/ClientLogin.h"
+#include "net/ConnectionAcceptor.h"
 #include "net/Frame.h"
 #include "net/PasswordAuthenticator.h"
 #include "net/Server.h"
@@ -248,15 +249,7 @@ Figures runWith(int count) {
         std::string error;
         uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
         const std::string address = joined("127.0.0.1:", getSocketLocalPort(listening));
-        std::atomic<bool> accepting{true};
-        std::thread acceptor([&] {
-            while (accepting.load()) {
-                pollfd entry{static_cast<int>(listening), POLLIN, 0};
-                if (poll(&entry, 1, 50) <= 0) continue;
-                uint64_t socket = acceptConnection(listening);
-                if (socket != invalidSocket) std::thread(handleConnection, socket).detach();
-            }
-        });
+        auto acceptor = std::make_unique<ConnectionAcceptor>(listening);
 
         std::vector<std::unique_ptr<SimulatedPlayer>> players;
         for (int i = 0; i < count; ++i) players.push_back(std::make_unique<SimulatedPlayer>(i, address));
@@ -322,8 +315,7 @@ Figures runWith(int count) {
         serve(platform::steadyMillis() + mixedSeconds * 1000, true);
 
         for (auto& p : players) p->stop();
-        accepting.store(false);
-        acceptor.join();
+        acceptor.reset();
         closeSocket(listening);
         world->beginClosing();
         world->close();

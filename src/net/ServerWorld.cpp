@@ -17,6 +17,7 @@
 #include "net/Messenger.h"
 #include "net/Server.h"
 #include "net/UserDB.h"
+#include "platform/Clock.h"
 
 namespace server_world_detail {
 
@@ -111,6 +112,7 @@ void ServerWorld::removePlayer(const std::string& name) {
     player->detachAllControllers();
     if (!isClosing()) stageRecord(*player);
     players.erase(found);
+    chatRates.erase(name);
     entities.erase(player->getId());
     prioritiesStale = true;
     sendDeleteEntityMessageToClients(player->getId());
@@ -458,10 +460,16 @@ void ServerWorld::onChat(Player& player, const uint8_t* text, uint64_t length) {
     for (char& c : line)
         if (c == '\n') c = ' ';
     if (line.empty()) return;
+    // Neither the log nor the other players take more than the rate.
+    auto rate = chatRates.try_emplace(player.getName(), chatBurst, chatLinesPerSecond).first;
+    if (!rate->second.take(platform::steadyMillis())) {
+        player.writeChat("You are sending lines too fast; this one was not sent.", ChatColor::error);
+        return;
+    }
     if (line[0] == '/') {
         processCommand(player, line.substr(1));
         return;
     }
-    Log::info(formatString("[CHAT] <$+> $+", player.getName(), line));
+    Log::info(formatString("[CHAT] <$+> $+", player.getName(), Log::excerpt(line)));
     sendChatToAllPlayers(formatString("<$+> $+", player.getName(), line), ChatColor::plain);
 }
