@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "core/AdmissionGate.h"
+#include "core/BoundedPool.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "net/ServerHandshake.h"
@@ -24,7 +24,7 @@ ConnectionAcceptor::ConnectionAcceptor(uint64_t listening, Limits limits)
     : listening(listening),
       limits(limits),
       handshakes(std::make_shared<std::atomic<size_t>>(0)),
-      hashes(std::make_shared<AdmissionGate>(limits.hashes, limits.hashesWaiting)),
+      hashes(std::make_shared<BoundedPool>(limits.hashes, limits.hashesWaiting)),
       thread([this] { run(); }) {}
 
 ConnectionAcceptor::~ConnectionAcceptor() {
@@ -44,8 +44,8 @@ bool ConnectionAcceptor::admit(uint64_t socket) {
     HandshakeBounds bounds;
     bounds.deadline = std::chrono::steady_clock::now() + limits.handshakeTime;
     try {
-        std::thread([socket, bounds, gate = hashes, count = handshakes]() mutable {
-            bounds.hashes = gate.get();
+        std::thread([socket, bounds, pool = hashes, count = handshakes]() mutable {
+            bounds.hashes = pool.get();
             handleConnection(socket, bounds);
             --*count;
         }).detach();

@@ -3,7 +3,7 @@
 // handshake thread of its own, within bounds that no stranger can stretch.
 // At most so many greetings are in progress at once (past that a new
 // connection is closed at once), each must be over by its deadline, and the
-// password hashes they ask for pass a gate of a few places. When accepting
+// password hashes they ask for run on a pool of a few threads. When accepting
 // fails for want of descriptors or memory, the thread pauses and tries again
 // instead of spinning, and says so once.
 #include <atomic>
@@ -13,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-class AdmissionGate;
+class BoundedPool;
 
 class ConnectionAcceptor {
 public:
@@ -26,7 +26,7 @@ public:
         // How long to wait before accepting again after a failure.
         std::chrono::milliseconds pause{250};
     };
-    // Half the cores (2 to 8) hash at once, four times that may wait.
+    // Half the cores (2 to 8) hash at once; four times that may wait.
     static Limits defaultLimits();
 
     explicit ConnectionAcceptor(uint64_t listening, Limits limits = defaultLimits());
@@ -47,7 +47,7 @@ private:
     Limits limits;
     // Shared with the handshake threads, which may outlive the acceptor.
     std::shared_ptr<std::atomic<size_t>> handshakes;
-    std::shared_ptr<AdmissionGate> hashes;
+    std::shared_ptr<BoundedPool> hashes;
     std::atomic<bool> stopping{false};
     std::thread thread;
 };

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <thread>
 
-#include "core/AdmissionGate.h"
+#include "core/BoundedPool.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -124,16 +123,11 @@ void respondToRegistration(uint64_t socket, Version clientVersion, const Handsha
         closeSocket(socket);
         return;
     }
+    // The new account's password hash is made where a login's is.
     UserDB::CreateUserResult result;
-    {
-        // The new account's password hash waits for a place like a login's.
-        std::optional<AdmissionGate::Pass> pass;
-        if (bounds.hashes) pass.emplace(*bounds.hashes);
-        if (pass && !*pass)
-            result = {false, "The server is busy; please try again in a moment."};
-        else
-            result = userDB.createUser(name, password, false);
-    }
+    auto create = [&] { result = userDB.createUser(name, password, false); };
+    if (bounds.hashes ? !bounds.hashes->run(create) : (create(), false))
+        result = {false, "The server is busy; please try again in a moment."};
     std::string address = getSocketRemoteAddr(socket);
     if (result.ok)
         Log::info(formatString("Created account for '$+' from $+: $+", name, address, result.message));
@@ -164,20 +158,17 @@ AuthResult authenticateWithPassword(uint64_t socket, uint8_t length, const Hands
     // A name no account can have costs no hash.
     if (!UserDB::usernameRefusal(name).empty())
         return AuthResult::fail(Code::WrongCredentials, "not a valid user name", name);
+    // At most so many hashes at once, whatever the attempts: each takes its
+    // 16 MiB and a core. Unknown names are hashed the same way.
     UserDB::User user;
-    {
-        // At most so many hashes at once, whatever the attempts: each takes
-        // its 16 MiB and a core. Unknown names pass the same gate.
-        std::optional<AdmissionGate::Pass> pass;
-        if (bounds.hashes) pass.emplace(*bounds.hashes);
-        if (pass && !*pass) {
-            AuthResult busy = AuthResult::fail(Code::WrongCredentials, "the server is busy with other logins", name);
-            busy.busy = true;
-            return busy;
-        }
-        if (!userDB.startSession(name, password, user))
-            return AuthResult::fail(Code::WrongCredentials, "wrong user name or password", name);
+    bool matched = false;
+    auto check = [&] { matched = userDB.startSession(name, password, user); };
+    if (bounds.hashes ? !bounds.hashes->run(check) : (check(), false)) {
+        AuthResult busy = AuthResult::fail(Code::WrongCredentials, "the server is busy with other logins", name);
+        busy.busy = true;
+        return busy;
     }
+    if (!matched) return AuthResult::fail(Code::WrongCredentials, "wrong user name or password", name);
     if (user.state == UserDB::UserState::Banned) return AuthResult::fail(Code::Banned, "banned", name);
     if (user.state == UserDB::UserState::AwaitingApproval)
         return AuthResult::fail(Code::AwaitingApproval, "awaiting approval", name);

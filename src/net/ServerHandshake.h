@@ -12,16 +12,16 @@
 #include "net/Protocol.h"
 #include "net/UserDB.h"
 
-class AdmissionGate;
+class BoundedPool;
 class Player;
 class ServerWorld;
 
 // What bounds one connection's greeting: the moment by which every byte of
-// it must have come, and the gate the password hashes it asks for pass
-// (none: unbounded).
+// it must have come, and the pool its password hashes run on (none: on the
+// greeting's own thread).
 struct HandshakeBounds {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    AdmissionGate* hashes = nullptr;
+    BoundedPool* hashes = nullptr;
 };
 
 struct AuthResult {

@@ -403,7 +403,7 @@ TEST(LoginTest, LoginsThatComeTogetherAreHashedAFewAtATimeAndThoseBeyondTheQueue
     EXPECT_LE(answered, 6);
     EXPECT_EQ(closed, attempts - answered);
     EXPECT_EQ(log.with("the server is busy with other logins").size(), size_t(closed));
-    // The gate is open again afterwards.
+    // The pool takes logins again afterwards.
     EXPECT_EQ(passwordLogin(server, "alice", "wrong").text, "Wrong username or password.");
 }
 
