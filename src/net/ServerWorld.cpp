@@ -151,6 +151,11 @@ void ServerWorld::sendChatToAllPlayers(const std::string& text, glm::vec3 colour
     broadcast([&](Player&, Messenger& messenger) { messenger.sendChat(text, colour); });
 }
 
+void ServerWorld::setChatRate(double burst, double linesPerSecond) {
+    newChatBurst = burst;
+    newChatLinesPerSecond = linesPerSecond;
+}
+
 void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t size) {
     // Where the entity stands, when it has a place: players whose view box
     // does not hold it are not told.
@@ -461,7 +466,7 @@ void ServerWorld::onChat(Player& player, const uint8_t* text, uint64_t length) {
         if (c == '\n') c = ' ';
     if (line.empty()) return;
     // Neither the log nor the other players take more than the rate.
-    auto rate = chatRates.try_emplace(player.getName(), chatBurst, chatLinesPerSecond).first;
+    auto rate = chatRates.try_emplace(player.getName(), newChatBurst, newChatLinesPerSecond).first;
     if (!rate->second.take(platform::steadyMillis())) {
         player.writeChat("You are sending lines too fast; this one was not sent.", ChatColor::error);
         return;

@@ -83,6 +83,9 @@ public:
     void serializeBeltViews(std::vector<uint8_t>& out) const;
     // A chat line for every connected player.
     void sendChatToAllPlayers(const std::string& text, glm::vec3 colour);
+    // The line rate of players who send their first line from now on
+    // (chatBurst and chatLinesPerSecond unless set).
+    void setChatRate(double burst, double linesPerSecond);
 
     // User administration through the user database; a connected player's
     // permissions change at once.
@@ -151,6 +154,7 @@ private:
     std::map<std::string, std::shared_ptr<Player>> players;
     // The chat line rate of each connected player, by name.
     std::map<std::string, TokenBucket> chatRates;
+    double newChatBurst = chatBurst, newChatLinesPerSecond = chatLinesPerSecond;
     std::vector<Protocol::BlockUpdate> pendingUpdates;
     Poster poster;
     // While a step runs: every connected player with a messenger, corked,
