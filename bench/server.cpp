@@ -15,9 +15,25 @@
 // "ratios: step_p99=<x> bytes_per_player=<y>", x the 99th-percentile step at
 // 100 players over the 16 ms step (goal: at most 0.25), y the bytes per
 // player per second at 100 players while walking.
+//
+// Before that line, the server program (kelmorvane-server beside this one)
+// under hostile clients, five runs each, medians with their spread: 300
+// wrong-password logins whose last bytes come together, with the server's
+// peak memory (goal: under 500 MB), its CPU time, the time until every one
+// is answered or refused, and a normal client's login started meanwhile
+// (goal: under 2 s); and 1,100 connections held open that never greet,
+// under a limit of 1,024 descriptors, with the server's CPU while they are
+// held (goal: under 5% of a core) and a ping once they have closed.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +42,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +58,7 @@
 #include "core/Settings.h"
 #include "entities/Player.h"
 #include "net/ClientLogin.h"
+#include "net/ConnectionAcceptor.h"
 #include "net/Frame.h"
 #include "net/PasswordAuthenticator.h"
 #include "net/Server.h"
@@ -205,6 +225,26 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(at, values.size() - 1)];
 }
 
+// In the working folder: a flat world (grass on dirt on stone, the surface
+// at z = 0) and the user database with the players p0, p1 ... ("pw").
+void makeServerFolder(UserDB& users, int players) {
+    WorldType* flat = worldTypeRegistry.getByID("main:flat");
+    std::string layers[] = {"main:grass*1", "main:dirt*3", "main:stone"};
+    WorldIndex index = WorldIndex::create(false, WorldAvatar{0});
+    index.setSettings("main:flat", *flat->parseSettingsFromCmdArgs(layers, 3));
+    std::vector<uint8_t> header;
+    index.serialize(header);
+    {
+        AtomicDataStore store;
+        store.create("server/world.kelmorvane");
+        store.update({{"windex.dat", header}}, 0);
+    }
+    users.create();
+    settings.allowRegisterRequests = true;
+    settings.autoApproveRegisterRequests = true;
+    for (int i = 0; i < players; ++i) users.createUser(nameOf(i), "pw", false);
+}
+
 // One run with `count` players in a fresh server folder.
 Figures runWith(int count) {
     namespace fs = std::filesystem;
@@ -215,23 +255,7 @@ Figures runWith(int count) {
     fs::current_path(folder);
     Figures figures;
     {
-        // A flat world (grass on dirt on stone, the surface at z = 0) and the
-        // players' records standing them on it, three blocks apart.
-        WorldType* flat = worldTypeRegistry.getByID("main:flat");
-        std::string layers[] = {"main:grass*1", "main:dirt*3", "main:stone"};
-        WorldIndex index = WorldIndex::create(false, WorldAvatar{0});
-        index.setSettings("main:flat", *flat->parseSettingsFromCmdArgs(layers, 3));
-        std::vector<uint8_t> header;
-        index.serialize(header);
-        {
-            AtomicDataStore store;
-            store.create("server/world.kelmorvane");
-            store.update({{"windex.dat", header}}, 0);
-        }
-        userDB.create();
-        settings.allowRegisterRequests = true;
-        settings.autoApproveRegisterRequests = true;
-        for (int i = 0; i < count; ++i) userDB.createUser(nameOf(i), "pw", false);
+        makeServerFolder(userDB, count);
 
         serverCommandQueue.discardAll();
         auto world = std::make_unique<ServerWorld>(
@@ -248,15 +272,7 @@ Figures runWith(int count) {
         std::string error;
         uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
         const std::string address = joined("127.0.0.1:", getSocketLocalPort(listening));
-        std::atomic<bool> accepting{true};
-        std::thread acceptor([&] {
-            while (accepting.load()) {
-                pollfd entry{static_cast<int>(listening), POLLIN, 0};
-                if (poll(&entry, 1, 50) <= 0) continue;
-                uint64_t socket = acceptConnection(listening);
-                if (socket != invalidSocket) std::thread(handleConnection, socket).detach();
-            }
-        });
+        auto acceptor = std::make_unique<ConnectionAcceptor>(listening);
 
         std::vector<std::unique_ptr<SimulatedPlayer>> players;
         for (int i = 0; i < count; ++i) players.push_back(std::make_unique<SimulatedPlayer>(i, address));
@@ -322,8 +338,7 @@ Figures runWith(int count) {
         serve(platform::steadyMillis() + mixedSeconds * 1000, true);
 
         for (auto& p : players) p->stop();
-        accepting.store(false);
-        acceptor.join();
+        acceptor.reset();
         closeSocket(listening);
         world->beginClosing();
         world->close();
@@ -349,6 +364,235 @@ Figures runWith(int count) {
     return figures;
 }
 
+
+// The server program as strangers meet it ----------------------------------------
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The figure of /proc/<pid>/status named `key` ("VmHWM:"), in kB.
+double statusKilobytes(pid_t pid, const std::string& key) {
+    std::string status = fileText(joined("/proc/", static_cast<int>(pid)) + "/status");
+    size_t at = status.find(key);
+    return at == std::string::npos ? 0 : std::stod(status.substr(at + key.size()));
+}
+
+// CPU seconds the process has used so far.
+double cpuSecondsOf(pid_t pid) {
+    std::string stat = fileText(joined("/proc/", static_cast<int>(pid)) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stod(field);
+        if (i == 15) system = std::stod(field);
+    }
+    return (user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// kelmorvane-server in a fresh folder with alice ("pw") and p0 ... p9, on a
+// free port, with at most `openFiles` descriptors; killed with the object.
+class ServerProgram {
+public:
+    explicit ServerProgram(rlim_t openFiles) {
+        namespace fs = std::filesystem;
+        folder = fs::temp_directory_path() / joined("kelmorvane-bench-server-program-", static_cast<int>(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "server");
+        const fs::path previous = fs::current_path();
+        fs::current_path(folder);
+        {
+            // Closed again before the server opens it.
+            UserDB users("server/users.db");
+            makeServerFolder(users, 10);
+            users.createUser("alice", "pw", false);
+        }
+        fs::current_path(previous);
+        std::string error;
+        uint64_t probe = openListeningSocket("127.0.0.1", 0, error);
+        port = getSocketLocalPort(probe);
+        closeSocket(probe);
+        std::ofstream((folder / "kelmorvane-server.conf").string()) << "serverPort=" << port << "\n";
+        const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "kelmorvane-server").string();
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            int quiet = open("/dev/null", O_RDWR);
+            dup2(quiet, 0);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            rlimit limit{openFiles, openFiles};
+            setrlimit(RLIMIT_NOFILE, &limit);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        while (fileText((folder / "kelmorvane-server.log").string()).find("World initialization complete.") ==
+                   std::string::npos &&
+               secondsSince(start) < 60)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~ServerProgram() {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        std::filesystem::remove_all(folder);
+    }
+    std::string address() const { return joined("127.0.0.1:", port); }
+
+    std::filesystem::path folder;
+    uint16_t port = 0;
+    pid_t pid = -1;
+};
+
+std::vector<uint8_t> greetingWith(uint8_t code) {
+    Protocol::GreetingHeader greeting(code);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&greeting);
+    return std::vector<uint8_t>(bytes, bytes + sizeof greeting);
+}
+
+bool writeAll(uint64_t socket, const std::vector<uint8_t>& bytes) {
+    return writeSocket(socket, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+}
+
+// Milliseconds until a ping is answered, retried for up to ten seconds; -1 when none was.
+double pingMillis(const std::string& address) {
+    const auto start = std::chrono::steady_clock::now();
+    while (secondsSince(start) < 10) {
+        std::string error;
+        uint64_t socket = connectSocket(address, error);
+        char answer[8 + 32];
+        bool answered = socket != invalidSocket && writeAll(socket, greetingWith(0)) &&
+                        readSocket(socket, answer, sizeof answer);
+        closeSocket(socket);
+        if (answered) return secondsSince(start) * 1000;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+// Values of the runs as "median [least-most]".
+struct Spread {
+    std::vector<double> values;
+    std::string text(const char* format) const {
+        auto one = [&](double value) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, format, value);
+            return std::string(buffer);
+        };
+        return one(percentile(values, 0.5)) + " [" + one(*std::min_element(values.begin(), values.end())) + "-" +
+               one(*std::max_element(values.begin(), values.end())) + "]";
+    }
+};
+
+constexpr int hostileRuns = 5;
+
+// 300 wrong-password logins (half of them for unknown names) whose last
+// bytes come together, and a normal login started as they are sent.
+void loginFlood() {
+    ServerProgram server(1024);
+    const std::string address = server.address();
+    Spread wave, cpu, normal, peak;
+    int normalFailed = 0, answered = 0, refused = 0;
+    for (int run = 0; run < hostileRuns; ++run) {
+        std::vector<uint64_t> sockets;
+        std::vector<uint8_t> last;
+        for (int i = 0; i < 300; ++i) {
+            std::string error;
+            uint64_t socket = connectSocket(address, error);
+            if (socket == invalidSocket) continue;
+            const std::string name = i % 2 ? "alice" : joined("nobody", i);
+            const std::string password = "wrong password";
+            std::vector<uint8_t> bytes = greetingWith(1);
+            bytes.insert(bytes.end(), {2, uint8_t(name.size() + password.size() + 1), uint8_t(name.size())});
+            bytes.insert(bytes.end(), name.begin(), name.end());
+            bytes.insert(bytes.end(), password.begin(), password.end());
+            last.push_back(bytes.back());
+            bytes.pop_back();
+            writeAll(socket, bytes);
+            sockets.push_back(socket);
+        }
+        const double cpuBefore = cpuSecondsOf(server.pid);
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < sockets.size(); ++i) writeAll(sockets[i], {last[i]});
+        std::thread client([&] {
+            // Once the burst has come, while its logins are being hashed.
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const auto begin = std::chrono::steady_clock::now();
+            PasswordAuthenticator authenticator("alice", "pw");
+            LoginOutcome outcome = connectToServer(address, authenticator);
+            if (outcome.kind == LoginOutcome::Kind::Connected) {
+                normal.values.push_back(secondsSince(begin) * 1000);
+                std::vector<uint8_t> logout = plainFrame(Protocol::MessageType::Logout, {});
+                writeAll(outcome.connection.socket, logout);
+                closeSocket(outcome.connection.socket);
+            } else {
+                ++normalFailed;
+                std::fprintf(stderr, "normal login: %s\n", outcome.text.c_str());
+            }
+        });
+        for (uint64_t socket : sockets) {
+            Protocol::GreetingHeader answer;
+            if (readSocket(socket, reinterpret_cast<char*>(&answer), sizeof answer))
+                ++answered;
+            else
+                ++refused;
+            closeSocket(socket);
+        }
+        wave.values.push_back(secondsSince(start) * 1000);
+        client.join();
+        cpu.values.push_back(cpuSecondsOf(server.pid) - cpuBefore);
+        peak.values.push_back(statusKilobytes(server.pid, "VmHWM:") / 1024);
+        // The normal player's logout has been taken before the next run.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    std::printf("  300 wrong-password logins at once: server peak memory %s MB, over in %s ms, server CPU %s s;\n"
+                "    answered %d, refused as busy %d (all runs); a normal login started 250 ms after them %s ms (%d "
+                "failed)\n",
+                peak.text("%.0f").c_str(), wave.text("%.0f").c_str(), cpu.text("%.2f").c_str(), answered, refused,
+                normal.values.empty() ? "-" : normal.text("%.0f").c_str(), normalFailed);
+}
+
+// 1,100 connections that never greet, held against a server limited to
+// 1,024 descriptors; then a ping once they have closed.
+void heldConnections() {
+    ServerProgram server(1024);
+    const std::string address = server.address();
+    Spread cpu, ping;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(server.port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int run = 0; run < hostileRuns; ++run) {
+        // Connections started without waiting for them: those the backlog
+        // cannot take yet are tried again by the system.
+        std::vector<int> held;
+        for (int i = 0; i < 1100; ++i) {
+            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) break;
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            held.push_back(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double before = cpuSecondsOf(server.pid);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        cpu.values.push_back((cpuSecondsOf(server.pid) - before) / secondsSince(start) * 100);
+        for (int fd : held) ::close(fd);
+        ping.values.push_back(pingMillis(address));
+    }
+    std::printf("  1100 connections held that never greet (1024 descriptors): server CPU %s%% of a core;\n"
+                "    a ping once they close answered in %s ms\n",
+                cpu.text("%.1f").c_str(), ping.text("%.0f").c_str());
+}
+
 } // namespace
 
 int main() {
@@ -372,6 +616,16 @@ int main() {
         std::fflush(stdout);
         if (count == 100) at100 = f;
     }
+    // The clients' side holds 1,100 connections and more.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+    setrlimit(RLIMIT_NOFILE, &files);
+    std::printf("the server program under hostile clients, %d runs each: medians [least-most]\n", hostileRuns);
+    loginFlood();
+    std::fflush(stdout);
+    heldConnections();
+    std::fflush(stdout);
     std::printf("ratios: step_p99=%.3f bytes_per_player=%.0f\n", at100.p99 / double(stepMillis),
                 at100.bytesPerPlayerSecond);
     return 0;

@@ -869,7 +869,7 @@ void LocalWorld::onPlayerMessage(Player& player, const void* data, uint64_t size
 }
 
 void LocalWorld::processCommand(Player& player, const std::string& line) {
-    Log::info(formatString("[$+] /$+", player.getName(), line));
+    Log::info(formatString("[$+] /$+", player.getName(), Log::excerpt(line)));
     std::vector<std::string> words = Parse::tokenize(line);
     if (words.empty()) return;
     player.writeChat("/" + line, ChatColor::cmdEcho);
@@ -879,7 +879,7 @@ void LocalWorld::processCommand(Player& player, const std::string& line) {
         return;
     }
     player.writeChat(formatString("Unknown command '$+'", words[0]), ChatColor::error);
-    Log::error(formatString("[$+] Unknown command `$+'", player.getName(), words[0]));
+    Log::error(formatString("[$+] Unknown command `$+'", player.getName(), Log::excerpt(words[0])));
 }
 
 void LocalWorld::crashOnDuplicateCommand(const std::string& name) {

@@ -97,6 +97,15 @@ std::string sanitize(const std::string& text) {
     return out;
 }
 
+std::string excerpt(const std::string& text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t cut = limit;
+    // Not inside a UTF-8 sequence: back to the byte that begins it (at most
+    // three bytes back, which is as long as a sequence can be).
+    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
+    return formatString("$+ [... $+ more bytes]", text.substr(0, cut), text.size() - cut);
+}
+
 } // namespace Log
 
 namespace log_crash_context {

@@ -2,6 +2,7 @@
 // One logging facility: four levels, one line per message, to the session's
 // log file and, coloured, to the console. Also the fatal stop and the
 // process-wide running flag.
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -36,6 +37,9 @@ void flush();
 // terminal escapes: control bytes other than the 0x07 colour code (line
 // breaks included) are written as \xNN, so every message is one line.
 std::string sanitize(const std::string& text);
+// Text from outside as a log line shows it: at most its first `limit` bytes,
+// cut where a character begins, and then how many bytes were left out.
+std::string excerpt(const std::string& text, size_t limit = 512);
 } // namespace Log
 
 [[noreturn]] void crash(std::string text);

@@ -18,9 +18,9 @@
 #include "core/Settings.h"
 #include "core/SystemUtils.h"
 #include "entities/Player.h"
+#include "net/ConnectionAcceptor.h"
 #include "net/Messenger.h"
 #include "net/PlayerConnection.h"
-#include "net/ServerHandshake.h"
 #include "net/ServerWorld.h"
 #include "net/Socket.h"
 #include "net/UserDB.h"
@@ -41,38 +41,11 @@ constexpr uint64_t maxCatchUpSteps = 16;
 // How long kicked clients get to read why and close before their
 // connections are cut from our side.
 constexpr uint64_t shutdownGraceMillis = 3000;
-// A session login carries the name's length plus 32 in one byte.
-constexpr size_t maxAdminNameLength = 223;
 
 bool fileExists(const char* path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
 }
-
-// Hands every connection that arrives to a handshake thread of its own, so
-// that the main thread waits only for its queue and its next step.
-class Acceptor {
-public:
-    explicit Acceptor(uint64_t listening) : listening(listening), thread([this] { run(); }) {}
-    ~Acceptor() {
-        stopping.store(true);
-        thread.join();
-    }
-
-private:
-    void run() {
-        while (!stopping.load()) {
-            pollfd entry{static_cast<int>(listening), POLLIN, 0};
-            if (poll(&entry, 1, 100) <= 0) continue;
-            uint64_t socket = acceptConnection(listening);
-            if (socket != invalidSocket) std::thread(handleConnection, socket).detach();
-        }
-    }
-
-    uint64_t listening;
-    std::atomic<bool> stopping{false};
-    std::thread thread;
-};
 
 // One line of standard input without its line end, read byte by byte as the
 // password prompt reads, so that answers piped in one after another reach
@@ -167,12 +140,8 @@ bool createUserDatabase() {
         }
         name = *line;
         // Every check the database makes is made here, before any file exists.
-        const char* refusal = name.empty()                        ? "The username cannot be empty!"
-                              : !UserDB::isUsernameValid(name)    ? "This username contains illegal characters! Only "
-                                                                    "digits, letters, and -_ allowed."
-                              : name.size() > maxAdminNameLength ? "The username may have at most 223 characters."
-                                                                  : nullptr;
-        if (refusal) {
+        std::string refusal = UserDB::usernameRefusal(name);
+        if (!refusal.empty()) {
             std::cout << ConsoleColor::Red << refusal << ConsoleColor::Default << "\n";
             continue;
         }
@@ -275,7 +244,9 @@ int startServer() {
     running = true;
 
     {
-        Acceptor acceptor(listening);
+        // Connections are greeted on threads of their own: the main thread
+        // waits only for its queue and its next step.
+        ConnectionAcceptor acceptor(listening);
         // Steps count from here, as the timer of a fresh process would.
         uint64_t last = platform::steadyMillis(), nextDue = 0;
         while (running) {

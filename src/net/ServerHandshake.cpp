@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/BoundedPool.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -28,25 +29,33 @@ void refuse(uint64_t socket, Code code) {
     closeSocket(socket);
 }
 
+bool read(uint64_t socket, void* buffer, uint32_t count, const HandshakeBounds& bounds) {
+    return readSocketBefore(socket, static_cast<char*>(buffer), count, bounds.deadline);
+}
+
 // Reads `count` bytes as text cut at its first zero byte.
-bool readCutText(uint64_t socket, uint32_t count, std::string& out) {
+bool readCutText(uint64_t socket, uint32_t count, std::string& out, const HandshakeBounds& bounds) {
     out.assign(count, '\0');
-    if (count && !readSocket(socket, out.data(), count)) return false;
+    if (count && !read(socket, out.data(), count, bounds)) return false;
     size_t zero = out.find('\0');
     if (zero != std::string::npos) out.resize(zero);
     return true;
 }
 
+void logRefusedLogin(uint64_t socket, const std::string& name, const std::string& reason) {
+    Log::info(formatString("Refused login for '$+' from $+: $+.", name, getSocketRemoteAddr(socket), reason));
+}
+
 } // namespace server_handshake_detail
 
-void handleConnection(uint64_t socket) {
+void handleConnection(uint64_t socket, const HandshakeBounds& bounds) {
     using namespace server_handshake_detail;
     connectionThreadStarted();
     struct Ended {
         ~Ended() { connectionThreadEnded(); }
     } ended;
     Protocol::GreetingHeader greeting;
-    if (!readSocket(socket, reinterpret_cast<char*>(&greeting), sizeof greeting) || !greeting.isValid()) {
+    if (!read(socket, &greeting, sizeof greeting, bounds) || !greeting.isValid()) {
         closeSocket(socket);
         return;
     }
@@ -62,10 +71,10 @@ void handleConnection(uint64_t socket) {
         return;
     }
     case static_cast<uint8_t>(Protocol::ClientGreetingCode::Login):
-        respondToLogin(socket, greeting.getVersion());
+        respondToLogin(socket, greeting.getVersion(), bounds);
         return;
     case static_cast<uint8_t>(Protocol::ClientGreetingCode::Register):
-        respondToRegistration(socket, greeting.getVersion());
+        respondToRegistration(socket, greeting.getVersion(), bounds);
         return;
     default:
         if (greeting.getVersion() == Version::ofThisBuild)
@@ -75,28 +84,33 @@ void handleConnection(uint64_t socket) {
     }
 }
 
-void respondToLogin(uint64_t socket, Version clientVersion) {
+void respondToLogin(uint64_t socket, Version clientVersion, const HandshakeBounds& bounds) {
     using namespace server_handshake_detail;
     if (clientVersion != Version::ofThisBuild) {
+        logRefusedLogin(socket, "", formatString("incompatible version $+", clientVersion));
         refuse(socket, Code::IncompatibleVersion);
         return;
     }
     uint8_t head[2];
-    if (!readSocket(socket, reinterpret_cast<char*>(head), 2)) {
+    if (!read(socket, head, 2, bounds)) {
         closeSocket(socket);
         return;
     }
-    AuthResult result = head[0] == 1   ? authenticateWithSession(socket, head[1])
-                        : head[0] == 2 ? authenticateWithPassword(socket, head[1])
-                                       : AuthResult::fail(Code::LoginProtocolError);
+    AuthResult result = head[0] == 1   ? authenticateWithSession(socket, head[1], bounds)
+                        : head[0] == 2 ? authenticateWithPassword(socket, head[1], bounds)
+                                       : AuthResult::fail(Code::LoginProtocolError, "unknown login kind");
     if (!result.ok) {
-        refuse(socket, static_cast<Code>(result.code));
+        logRefusedLogin(socket, result.userName, result.reason);
+        if (result.busy)
+            closeSocket(socket);
+        else
+            refuse(socket, static_cast<Code>(result.code));
         return;
     }
     serverCommandQueue.add([socket, result](ServerWorld& world) { finishLogin(world, socket, result); });
 }
 
-void respondToRegistration(uint64_t socket, Version clientVersion) {
+void respondToRegistration(uint64_t socket, Version clientVersion, const HandshakeBounds& bounds) {
     using namespace server_handshake_detail;
     if (clientVersion != Version::ofThisBuild) {
         refuse(socket, Code::IncompatibleVersion);
@@ -104,12 +118,16 @@ void respondToRegistration(uint64_t socket, Version clientVersion) {
     }
     uint8_t lengths[2];
     std::string name, password;
-    if (!readSocket(socket, reinterpret_cast<char*>(lengths), 2) || !readCutText(socket, lengths[0], name) ||
-        !readCutText(socket, lengths[1], password)) {
+    if (!read(socket, lengths, 2, bounds) || !readCutText(socket, lengths[0], name, bounds) ||
+        !readCutText(socket, lengths[1], password, bounds)) {
         closeSocket(socket);
         return;
     }
-    UserDB::CreateUserResult result = userDB.createUser(name, password, false);
+    // The new account's password hash is made where a login's is.
+    UserDB::CreateUserResult result;
+    auto create = [&] { result = userDB.createUser(name, password, false); };
+    if (bounds.hashes ? !bounds.hashes->run(create) : (create(), false))
+        result = {false, "The server is busy; please try again in a moment."};
     std::string address = getSocketRemoteAddr(socket);
     if (result.ok)
         Log::info(formatString("Created account for '$+' from $+: $+", name, address, result.message));
@@ -125,35 +143,52 @@ void respondToRegistration(uint64_t socket, Version clientVersion) {
     closeSocket(socket);
 }
 
-AuthResult authenticateWithPassword(uint64_t socket, uint8_t length) {
+AuthResult authenticateWithPassword(uint64_t socket, uint8_t length, const HandshakeBounds& bounds) {
     using namespace server_handshake_detail;
-    if (length == 0) return AuthResult::fail(Code::LoginProtocolError);
+    if (length == 0) return AuthResult::fail(Code::LoginProtocolError, "empty login");
     uint8_t nameLength;
-    if (!readSocket(socket, reinterpret_cast<char*>(&nameLength), 1)) return AuthResult::fail(Code::LoginProtocolError);
+    if (!read(socket, &nameLength, 1, bounds)) return AuthResult::fail(Code::LoginProtocolError, "incomplete login");
     // A name that leaves no room for the password is malformed.
-    if (nameLength >= length) return AuthResult::fail(Code::LoginProtocolError);
+    if (nameLength >= length) return AuthResult::fail(Code::LoginProtocolError, "malformed login");
     std::string name, password;
-    if (!readCutText(socket, nameLength, name) || !readCutText(socket, uint32_t(length - nameLength - 1), password))
-        return AuthResult::fail(Code::LoginProtocolError);
+    if (!readCutText(socket, nameLength, name, bounds))
+        return AuthResult::fail(Code::LoginProtocolError, "incomplete login");
+    if (!readCutText(socket, uint32_t(length - nameLength - 1), password, bounds))
+        return AuthResult::fail(Code::LoginProtocolError, "incomplete login", name);
+    // A name no account can have costs no hash.
+    if (!UserDB::usernameRefusal(name).empty())
+        return AuthResult::fail(Code::WrongCredentials, "not a valid user name", name);
+    // At most so many hashes at once, whatever the attempts: each takes its
+    // 16 MiB and a core. Unknown names are hashed the same way.
     UserDB::User user;
-    if (!userDB.startSession(name, password, user)) return AuthResult::fail(Code::WrongCredentials);
-    if (user.state == UserDB::UserState::Banned) return AuthResult::fail(Code::Banned);
-    if (user.state == UserDB::UserState::AwaitingApproval) return AuthResult::fail(Code::AwaitingApproval);
+    bool matched = false;
+    auto check = [&] { matched = userDB.startSession(name, password, user); };
+    if (bounds.hashes ? !bounds.hashes->run(check) : (check(), false)) {
+        AuthResult busy = AuthResult::fail(Code::WrongCredentials, "the server is busy with other logins", name);
+        busy.busy = true;
+        return busy;
+    }
+    if (!matched) return AuthResult::fail(Code::WrongCredentials, "wrong user name or password", name);
+    if (user.state == UserDB::UserState::Banned) return AuthResult::fail(Code::Banned, "banned", name);
+    if (user.state == UserDB::UserState::AwaitingApproval)
+        return AuthResult::fail(Code::AwaitingApproval, "awaiting approval", name);
     return AuthResult::success(name, user.sessionId, user.permissions);
 }
 
-AuthResult authenticateWithSession(uint64_t socket, uint8_t length) {
+AuthResult authenticateWithSession(uint64_t socket, uint8_t length, const HandshakeBounds& bounds) {
     using namespace server_handshake_detail;
-    if (length <= 32) return AuthResult::fail(Code::LoginProtocolError);
+    if (length <= 32) return AuthResult::fail(Code::LoginProtocolError, "malformed session login");
     UserDB::SessionID id;
     std::string name;
-    if (!readSocket(socket, reinterpret_cast<char*>(id.bytes), 32) || !readCutText(socket, uint32_t(length - 32), name))
-        return AuthResult::fail(Code::LoginProtocolError);
+    if (!read(socket, id.bytes, 32, bounds) || !readCutText(socket, uint32_t(length - 32), name, bounds))
+        return AuthResult::fail(Code::LoginProtocolError, "incomplete session login");
+    if (!UserDB::usernameRefusal(name).empty())
+        return AuthResult::fail(Code::SessionRefused, "not a valid user name", name);
     UserDB::User user;
     if (userDB.getUserInfo(name, user) && user.state == UserDB::UserState::SessionStarted &&
         user.sessionExpiry >= userDB.currentTime() && user.sessionId == id)
         return AuthResult::success(name, id, user.permissions);
-    return AuthResult::fail(Code::SessionRefused);
+    return AuthResult::fail(Code::SessionRefused, "session refused", name);
 }
 
 std::vector<uint8_t> buildLoginReply(ServerWorld& world, const Player& player, const UserDB::SessionID& sessionId) {

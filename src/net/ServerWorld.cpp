@@ -17,6 +17,7 @@
 #include "net/Messenger.h"
 #include "net/Server.h"
 #include "net/UserDB.h"
+#include "platform/Clock.h"
 
 namespace server_world_detail {
 
@@ -118,6 +119,7 @@ void ServerWorld::removePlayer(const std::string& name) {
     player->detachAllControllers();
     if (!isClosing()) stageRecord(*player);
     players.erase(found);
+    chatRates.erase(name);
     entities.erase(player->getId());
     prioritiesStale = true;
     sendDeleteEntityMessageToClients(player->getId());
@@ -154,6 +156,11 @@ void ServerWorld::serializeBeltViews(std::vector<uint8_t>& out) const {
 
 void ServerWorld::sendChatToAllPlayers(const std::string& text, glm::vec3 colour) {
     broadcast([&](Player&, Messenger& messenger) { messenger.sendChat(text, colour); });
+}
+
+void ServerWorld::setChatRate(double burst, double linesPerSecond) {
+    newChatBurst = burst;
+    newChatLinesPerSecond = linesPerSecond;
 }
 
 void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t size) {
@@ -465,10 +472,16 @@ void ServerWorld::onChat(Player& player, const uint8_t* text, uint64_t length) {
     for (char& c : line)
         if (c == '\n') c = ' ';
     if (line.empty()) return;
+    // Neither the log nor the other players take more than the rate.
+    auto rate = chatRates.try_emplace(player.getName(), newChatBurst, newChatLinesPerSecond).first;
+    if (!rate->second.take(platform::steadyMillis())) {
+        player.writeChat("You are sending lines too fast; this one was not sent.", ChatColor::error);
+        return;
+    }
     if (line[0] == '/') {
         processCommand(player, line.substr(1));
         return;
     }
-    Log::info(formatString("[CHAT] <$+> $+", player.getName(), line));
+    Log::info(formatString("[CHAT] <$+> $+", player.getName(), Log::excerpt(line)));
     sendChatToAllPlayers(formatString("<$+> $+", player.getName(), line), ChatColor::plain);
 }

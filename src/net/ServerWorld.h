@@ -17,6 +17,7 @@
 #include <glm/vec4.hpp>
 
 #include "World/LocalWorld.h"
+#include "core/TokenBucket.h"
 #include "net/IServerAdministration.h"
 #include "net/MessengerWaker.h"
 #include "net/Protocol.h"
@@ -33,6 +34,10 @@ public:
     // It leaves room in one frame for the broadcast's colour bytes, the
     // longest name and "<> ", and for the answers that repeat a command.
     static constexpr size_t maxChatLineLength = 65000;
+    // Each player's chat and command lines: a burst of so many, then so many
+    // a second; lines past that are refused with a message to the player.
+    static constexpr double chatBurst = 10;
+    static constexpr double chatLinesPerSecond = 3;
 
     // Runs a function later on the server's main thread, with the world.
     using Poster = std::function<void(std::function<void(ServerWorld&)>)>;
@@ -78,6 +83,9 @@ public:
     void serializeBeltViews(std::vector<uint8_t>& out) const;
     // A chat line for every connected player.
     void sendChatToAllPlayers(const std::string& text, glm::vec3 colour);
+    // The line rate of players who send their first line from now on
+    // (chatBurst and chatLinesPerSecond unless set).
+    void setChatRate(double burst, double linesPerSecond);
 
     // User administration through the user database; a connected player's
     // permissions change at once.
@@ -144,6 +152,9 @@ private:
     void broadcast(const std::function<void(Player&, Messenger&)>& send);
 
     std::map<std::string, std::shared_ptr<Player>> players;
+    // The chat line rate of each connected player, by name.
+    std::map<std::string, TokenBucket> chatRates;
+    double newChatBurst = chatBurst, newChatLinesPerSecond = chatLinesPerSecond;
     std::vector<Protocol::BlockUpdate> pendingUpdates;
     Poster poster;
     // While a step runs: every connected player with a messenger, corked,

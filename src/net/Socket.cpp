@@ -12,8 +12,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "core/Format.h"
@@ -24,14 +26,39 @@ std::atomic<uint32_t> waitLimit{20000};
 
 int fdOf(uint64_t socket) { return static_cast<int>(socket); }
 
-// Waits until the socket is ready for `events`; false on a time-out or error.
-bool waitFor(int fd, short events) {
+using Clock = std::chrono::steady_clock;
+constexpr Clock::time_point noDeadline = Clock::time_point::max();
+
+// Waits until the socket is ready for `events`; false on a time-out, an
+// error, or when the deadline has come.
+bool waitFor(int fd, short events, Clock::time_point deadline = noDeadline) {
     pollfd entry{fd, events, 0};
     while (true) {
-        int ready = poll(&entry, 1, static_cast<int>(waitLimit.load()));
+        int64_t wait = waitLimit.load();
+        if (deadline != noDeadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            wait = std::min<int64_t>(wait, left);
+        }
+        int ready = poll(&entry, 1, static_cast<int>(wait));
         if (ready < 0 && errno == EINTR) continue;
         return ready == 1;
     }
+}
+
+bool readBefore(int fd, char* buffer, uint32_t count, Clock::time_point deadline) {
+    while (count > 0) {
+        if (!waitFor(fd, POLLIN, deadline)) return false;
+        ssize_t got = recv(fd, buffer, count, 0);
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            return false;
+        }
+        if (got == 0) return false;
+        buffer += got;
+        count -= static_cast<uint32_t>(got);
+    }
+    return true;
 }
 
 void setOption(int fd, int level, int name, int value) {
@@ -152,19 +179,11 @@ std::string getSocketRemoteAddr(uint64_t socket) {
 }
 
 bool readSocket(uint64_t socket, char* buffer, uint32_t count) {
-    int fd = socket_detail::fdOf(socket);
-    while (count > 0) {
-        if (!socket_detail::waitFor(fd, POLLIN)) return false;
-        ssize_t got = recv(fd, buffer, count, 0);
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-            return false;
-        }
-        if (got == 0) return false;
-        buffer += got;
-        count -= static_cast<uint32_t>(got);
-    }
-    return true;
+    return socket_detail::readBefore(socket_detail::fdOf(socket), buffer, count, socket_detail::noDeadline);
+}
+
+bool readSocketBefore(uint64_t socket, char* buffer, uint32_t count, std::chrono::steady_clock::time_point deadline) {
+    return socket_detail::readBefore(socket_detail::fdOf(socket), buffer, count, deadline);
 }
 
 bool writeSocket(uint64_t socket, const char* data, uint32_t count) {
@@ -285,10 +304,11 @@ uint16_t getSocketLocalPort(uint64_t socket) {
     return 0;
 }
 
-uint64_t acceptConnection(uint64_t listening) {
+uint64_t acceptConnection(uint64_t listening, int* failure) {
     int fd;
     do fd = accept4(socket_detail::fdOf(listening), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     while (fd < 0 && errno == EINTR);
+    if (failure) *failure = fd < 0 && errno != EAGAIN && errno != EWOULDBLOCK ? errno : 0;
     if (fd < 0) return invalidSocket;
     socket_detail::setOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
     return static_cast<uint64_t>(fd);

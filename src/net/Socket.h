@@ -3,6 +3,7 @@
 // also carry IPv4 (IPv4 peers appear as IPv4-mapped addresses), exact reads
 // and writes with a time-out on every wait, and the typed address syntax
 // "host", "host:port", "[v6]" and "[v6]:port".
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,9 @@ std::string getSocketRemoteAddr(uint64_t socket);
 // True when exactly `count` bytes were read; false when the peer closed, an
 // error came, or one wait passed the time-out.
 bool readSocket(uint64_t socket, char* buffer, uint32_t count);
+// As readSocket, and false as well once the deadline has come, however
+// often bytes trickle in.
+bool readSocketBefore(uint64_t socket, char* buffer, uint32_t count, std::chrono::steady_clock::time_point deadline);
 // True when exactly `count` bytes were written; false on an error or when one
 // wait passed the time-out.
 bool writeSocket(uint64_t socket, const char* data, uint32_t count);
@@ -52,8 +56,9 @@ uint64_t openListeningSocket(const std::string& host, uint16_t port, std::string
 // The local port of a bound socket; 0 when it cannot be told.
 uint16_t getSocketLocalPort(uint64_t socket);
 // A waiting connection of a listening socket, non-blocking and without
-// Nagle's delay; the invalid handle when none waits.
-uint64_t acceptConnection(uint64_t listening);
+// Nagle's delay; the invalid handle when none waits or accepting failed.
+// `failure`, when given, is then the system's error (0 when none waited).
+uint64_t acceptConnection(uint64_t listening, int* failure = nullptr);
 
 // The longest single wait of a read, write or connect, in milliseconds:
 // 20 seconds. Tests shorten it to see time-outs happen.

@@ -129,8 +129,7 @@ void UserDB::flushUser(const std::string& name) {
 }
 
 UserDB::CreateUserResult UserDB::createUser(const std::string& name, const std::string& password, bool admin) {
-    if (!isUsernameValid(name))
-        return {false, "This username contains illegal characters! Only digits, letters, and -_ allowed."};
+    if (std::string refusal = usernameRefusal(name); !refusal.empty()) return {false, refusal};
     {
         std::shared_lock<WriterFirstMutex> guard(lock);
         if (users.count(name)) return {false, "This username is already taken."};
@@ -257,6 +256,14 @@ bool UserDB::revokePermission(const std::string& name, UserPermission permission
                                                      ~(uint64_t(1) << (static_cast<uint64_t>(permission) % 64)));
         return true;
     });
+}
+
+std::string UserDB::usernameRefusal(const std::string& name) {
+    if (name.empty()) return "The username cannot be empty!";
+    if (!isUsernameValid(name)) return "This username contains illegal characters! Only digits, letters, and -_ allowed.";
+    if (name.size() > maxUsernameLength)
+        return formatString("The username may have at most $+ characters.", maxUsernameLength);
+    return "";
 }
 
 bool UserDB::isUsernameValid(const std::string& name) {

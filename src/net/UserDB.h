@@ -85,6 +85,12 @@ public:
     static constexpr UserPermissions getAdminPerms() { return UserPermissions::fromRepr(0xFFFFFFFFull); }
     // Digits, ASCII letters, '_' and '-' only; the empty name passes.
     static bool isUsernameValid(const std::string& name);
+    // The longest name that can log in: a session login carries its length
+    // plus 32 in one byte.
+    static constexpr size_t maxUsernameLength = 223;
+    // Why no account may have the name, empty when it may: a name must be
+    // typed in commands and carried by every login.
+    static std::string usernameRefusal(const std::string& name);
 
     // Seconds since 1970; tests put a clock of their own in place (nullptr
     // puts the system's back).

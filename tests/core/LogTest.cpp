@@ -55,6 +55,24 @@ TEST(LogTest, OutsideTextCannotForgeLinesOrEscapes) {
     EXPECT_NE(lines[1].find("colour \x07" "ff0000red stays"), std::string::npos);
 }
 
+TEST(LogTest, ExcerptsKeepTheStartOfLongTextAndSayWhatWasCut) {
+    const std::string euro = "\xe2\x82\xac";
+    const struct {
+        const char* label;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"short", "hello", "hello"},
+        {"at the limit", std::string(512, 'a'), std::string(512, 'a')},
+        {"one past", std::string(513, 'a'), std::string(512, 'a') + " [... 1 more bytes]"},
+        {"long", std::string(65000, 'b'), std::string(512, 'b') + " [... 64488 more bytes]"},
+        // A three-byte character across the limit goes whole.
+        {"no half character", std::string(511, 'c') + euro + "d", std::string(511, 'c') + " [... 4 more bytes]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Log::excerpt(c.text), c.shown) << c.label;
+    EXPECT_EQ(Log::excerpt("abcdef", 3), "abc [... 3 more bytes]");
+}
+
 TEST(LogTest, LinesFromEightThreadsNeverMix) {
     testutil::TempDir dir;
     std::string path = dir.file("threads.log");

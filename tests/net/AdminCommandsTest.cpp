@@ -105,6 +105,8 @@ protected:
         settings.autoApproveRegisterRequests = autoApprove;
         UserDB::User account;
         ASSERT_TRUE(userDB.getUserInfo("admin1", account));
+        // The commands are typed far faster than a player may.
+        host.setChatRate(1000, 1000);
         admin = host.addPlayer("admin1", account.permissions);
         user = host.addPlayer("user1", {});
         adminChat = std::make_unique<testutil::ChatRecorder>(*admin);

@@ -75,6 +75,8 @@ struct Typist : testutil::LoggedInClient {
 
 TEST(ChatCommandConnectionTest, TheServerTestsTheAccountsPermissions) {
     LoopbackServer server;
+    // The commands are typed far faster than a player may.
+    server.world.setChatRate(1000, 1000);
     testutil::LogCapture log;
     Settings saved = settings;
     settings.sessionType = "server";
@@ -170,6 +172,8 @@ ChatLine warningLine(std::string text) {
 
 TEST(ChatCommandConnectionTest, AdministrationCommandsActThroughTheServersWorldAndAPlainUserIsRefused) {
     LoopbackServer server;
+    // The commands are typed far faster than a player may.
+    server.world.setChatRate(1000, 1000);
     testutil::LogCapture log;
     // No connection ends for being idle while the test runs: a kicked
     // player's must end because the server ends it.

@@ -3,9 +3,14 @@
 // server answer shows on the client.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -16,6 +21,7 @@
 #include "net/Pinger.h"
 #include "net/ServerSession.h"
 #include "net/SessionAuthenticator.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackServer.h"
 
 namespace login_test {
@@ -113,7 +119,8 @@ TEST(LoginTest, PasswordLoginGivesTheWorldAndThePlayer) {
     closeConnection(outcome);
 }
 
-TEST(LoginTest, RefusedLoginsShowTheirMessages) {
+TEST(LoginTest, RefusedLoginsShowTheirMessagesAndAreLogged) {
+    testutil::LogCapture log;
     LoopbackServer server;
     server.addUser("alice", "secret");
     server.addUser("banned", "secret");
@@ -127,19 +134,38 @@ TEST(LoginTest, RefusedLoginsShowTheirMessages) {
         const char* password;
         const char* title;
         const char* text;
+        const char* logged;  // the reason the log gives
     } cases[] = {
-        {"alice", "wrong", "Could not log in", "Wrong username or password."},
-        {"nobody", "secret", "Could not log in", "Wrong username or password."},
-        {"banned", "secret", "Could not log in", "You are banned from this server."},
-        {"banned", "wrong", "Could not log in", "Wrong username or password."},
-        {"waiting", "secret", "Could not log in", "Your account is awaiting approval from an admin."},
+        {"alice", "wrong", "Could not log in", "Wrong username or password.", "wrong user name or password"},
+        {"nobody", "secret", "Could not log in", "Wrong username or password.", "wrong user name or password"},
+        {"banned", "secret", "Could not log in", "You are banned from this server.", "banned"},
+        {"banned", "wrong", "Could not log in", "Wrong username or password.", "wrong user name or password"},
+        {"waiting", "secret", "Could not log in", "Your account is awaiting approval from an admin.",
+         "awaiting approval"},
+        {"", "secret", "Could not log in", "Wrong username or password.", "not a valid user name"},
     };
     for (const Case& c : cases) {
         LoginOutcome outcome = passwordLogin(server, c.name, c.password);
         EXPECT_EQ(outcome.kind, Kind::Message) << c.name;
         EXPECT_EQ(outcome.title, c.title) << c.name;
         EXPECT_EQ(outcome.text, c.text) << c.name;
+        // One info line each: the name, the address and the reason.
+        std::vector<std::string> lines = log.with(formatString("Refused login for '$+' from [", c.name));
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_EQ(lines.back().substr(lines.back().size() - std::string(c.logged).size() - 3),
+                  formatString(": $+.", c.logged))
+            << lines.back();
     }
+    EXPECT_EQ(log.with("Refused login for").size(), std::size(cases));
+    EXPECT_TRUE(log.with("secret").empty());
+    for (const std::string& line : log.lines()) {
+        if (line.find("Refused login") != std::string::npos) {
+            EXPECT_EQ(line.rfind("[INFO] ", 0), 0u) << line;
+        }
+    }
+    // Another build's login is logged too, though it names no one.
+    EXPECT_EQ(answerTo(server, loginBytes({2, 3, 1, 'a', 'b'}, otherBuild)).code, uint8_t(Code::IncompatibleVersion));
+    EXPECT_EQ(log.with(formatString("incompatible version $+", otherBuild)).size(), 1u);
     EXPECT_TRUE(server.world.getPlayerNames().empty());
     // A banned user's record keeps its state and no session starts.
     UserDB::User user;
@@ -267,6 +293,7 @@ TEST(LoginTest, MalformedAndForeignGreetingsGetTheirAnswers) {
 
 TEST(LoginTest, RegistrationFollowsTheServersSettings) {
     LoopbackServer server;
+    const std::string longName(255, 'n');
     server.addUser("taken", "secret");
     struct Case {
         bool allow, autoApprove;
@@ -284,6 +311,10 @@ TEST(LoginTest, RegistrationFollowsTheServersSettings) {
         {true, true, "taken", false, "Could not register", "This username is already taken.", UserDB::UserState::Active},
         {true, true, "bad name", false, "Could not register",
          "This username contains illegal characters! Only digits, letters, and -_ allowed.", UserDB::UserState::Active},
+        // Names that could never log in or be named in a command.
+        {true, true, "", false, "Could not register", "The username cannot be empty!", UserDB::UserState::Active},
+        {true, true, longName.c_str(), false, "Could not register", "The username may have at most 223 characters.",
+         UserDB::UserState::Active},
     };
     for (const Case& c : cases) {
         settings.allowRegisterRequests = c.allow;
@@ -308,10 +339,105 @@ TEST(LoginTest, RegistrationFollowsTheServersSettings) {
     }
     settings.allowRegisterRequests = false;
     settings.autoApproveRegisterRequests = false;
-    // The auto-approved account logs in with its password.
+    // The auto-approved account logs in with its password; no empty name does.
     LoginOutcome login = passwordLogin(server, "dave", "pw");
     EXPECT_EQ(login.kind, Kind::Connected);
     closeConnection(login);
+    EXPECT_EQ(passwordLogin(server, "", "pw").text, "Wrong username or password.");
+}
+
+// The bytes of a password login after its greeting.
+std::vector<uint8_t> passwordLoginBytes(const std::string& name, const std::string& password) {
+    std::vector<uint8_t> payload = {2, uint8_t(name.size() + password.size() + 1), uint8_t(name.size())};
+    payload.insert(payload.end(), name.begin(), name.end());
+    payload.insert(payload.end(), password.begin(), password.end());
+    return loginBytes(payload);
+}
+
+// True when the peer closed the connection within the time.
+bool closedWithin(uint64_t socket, int milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd entry{static_cast<int>(socket), POLLIN, 0};
+        if (poll(&entry, 1, int(left.count())) <= 0) continue;
+        char byte;
+        ssize_t got = recv(static_cast<int>(socket), &byte, 1, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+    }
+}
+
+// Logins that all want their password hashed at once: a few are hashed at a
+// time, a few more wait, the rest are closed without an answer and logged.
+// Unknown names queue as known ones do.
+TEST(LoginTest, LoginsThatComeTogetherAreHashedAFewAtATimeAndThoseBeyondTheQueueRefused) {
+    testutil::LogCapture log;
+    ConnectionAcceptor::Limits limits;
+    limits.hashes = 1;
+    limits.hashesWaiting = 2;
+    LoopbackServer server(limits);
+    server.addUser("alice", "secret");
+    constexpr int attempts = 12;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < attempts; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server.address()));
+        std::vector<uint8_t> bytes = passwordLoginBytes(i % 2 ? "alice" : "nobody", "wrong");
+        ASSERT_TRUE(clients.back()->write(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1)));
+    }
+    ASSERT_TRUE(server.serveUntil([&] { return server.acceptor->getHandshakes() == size_t(attempts); }));
+    // Every last byte at once.
+    for (auto& client : clients) ASSERT_TRUE(client->write({'g'}));
+    int answered = 0, closed = 0;
+    for (auto& client : clients) {
+        Protocol::GreetingHeader answer;
+        if (!client->read(answer)) {
+            ++closed;
+            continue;
+        }
+        EXPECT_EQ(answer.code, uint8_t(Code::WrongCredentials));
+        ++answered;
+    }
+    // The hash in progress and the two waiting, perhaps one or two more
+    // whose last byte came late.
+    EXPECT_GE(answered, 3);
+    EXPECT_LE(answered, 6);
+    EXPECT_EQ(closed, attempts - answered);
+    EXPECT_EQ(log.with("the server is busy with other logins").size(), size_t(closed));
+    // The pool takes logins again afterwards.
+    EXPECT_EQ(passwordLogin(server, "alice", "wrong").text, "Wrong username or password.");
+}
+
+// A connection's whole greeting has a deadline, however slowly its bytes
+// trickle in; past the cap of greetings in progress a new connection is
+// closed at once; and the server answers again once they are gone.
+TEST(LoginTest, GreetingsHaveADeadlineAndACap) {
+    ConnectionAcceptor::Limits limits = ConnectionAcceptor::defaultLimits();
+    limits.handshakes = 3;
+    limits.handshakeTime = std::chrono::milliseconds(1500);
+    LoopbackServer server(limits);
+    {
+        std::vector<std::unique_ptr<RawClient>> silent;
+        for (int i = 0; i < 3; ++i) silent.push_back(std::make_unique<RawClient>(server.address()));
+        ASSERT_TRUE(server.serveUntil([&] { return server.acceptor->getHandshakes() == 3; }));
+        RawClient beyond(server.address());
+        EXPECT_TRUE(closedWithin(beyond.socket, 1000));
+        // Silent ones end at the deadline, well before a read's own time-out.
+        for (auto& client : silent) EXPECT_TRUE(closedWithin(client->socket, 10000));
+    }
+    // One byte every 100 ms of a login that would take 25 s (its last byte
+    // never comes).
+    RawClient trickling(server.address());
+    std::vector<uint8_t> bytes = loginBytes({2, 250, 200});
+    bytes.resize(bytes.size() + 249, 'x');
+    bool closed = false;
+    for (size_t i = 0; i < bytes.size() && !closed; ++i)
+        closed = !trickling.write({bytes[i]}) || closedWithin(trickling.socket, 100);
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(server.serveUntil([&] { return server.acceptor->getHandshakes() == 0; }));
+    Pinger pinger(server.address());
+    EXPECT_TRUE(server.serveUntil([&] { return pinger.getState() != Pinger::State::InProgress; }));
+    EXPECT_EQ(pinger.getState(), Pinger::State::Answered) << pinger.getError();
 }
 
 // Each greeting carries its lengths in single bytes: a name and password that

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controllers/ControllerRegistry.h"
+#include "core/Async.h"
 #include "core/ChatColor.h"
 #include "core/Settings.h"
 #include "core/Sound.h"
@@ -24,7 +25,7 @@
 #include "net/Server.h"
 #include "net/Socket.h"
 #include "net/UserDB.h"
-#include "core/Async.h"
+#include "platform/Clock.h"
 #include "worldgen/WorldTypeRegistry.h"
 
 #include "support/AirWorldFile.h"
@@ -187,6 +188,58 @@ TEST(ServerWorldTest, OverlongChatLinesAreCutToFitOneFrame) {
         EXPECT_TRUE(s.bobClient.sent[0].payload == chatPayload(glm::vec3(1.0f), "<" + c.name + "> " + c.shown))
             << c.label;
     }
+}
+
+// A clock the test moves by hand.
+uint64_t chatClockMillis = 0;
+uint64_t chatClock() { return chatClockMillis; }
+
+// Each player's lines, chat and commands alike, pass at a rate: a burst,
+// then a few a second; the lines past it reach neither the others nor the
+// log, and their sender is told. What the log keeps of a line is its start.
+TEST(ServerWorldTest, EachPlayersLinesPassAtARateAndTheLogKeepsTheirStart) {
+    testutil::LogCapture log;
+    chatClockMillis = 1000;
+    platform::setMillisSource(chatClock);
+    struct RestoreClock {
+        ~RestoreClock() { platform::setMillisSource(nullptr); }
+    } restore;
+    Server s;
+    const std::string tooFast = "You are sending lines too fast; this one was not sent.";
+    auto countTo = [](const RecordingMessenger& client, const std::string& text) {
+        return std::count_if(client.sent.begin(), client.sent.end(), [&](const NetMessage& m) {
+            return m.payload.size() >= 3 && std::string(m.payload.begin() + 3, m.payload.end()).find(text) == 0;
+        });
+    };
+    const size_t burst = size_t(ServerWorld::chatBurst);
+    for (size_t i = 0; i < burst + 5; ++i) s.fromAlice(codeText(6, i % 2 ? "/help" : "spam " + std::to_string(i)));
+    EXPECT_EQ(countTo(s.bobClient, "<alice> spam"), long(burst / 2));
+    EXPECT_EQ(countTo(s.aliceClient, tooFast), 5);
+    EXPECT_EQ(countTo(s.bobClient, tooFast), 0);
+    // Bob has a rate of his own.
+    s.world.deliverPeerEntityMessage(s.bob->getId(), codeText(6, "bob here").data(), codeText(6, "bob here").size());
+    EXPECT_EQ(countTo(s.aliceClient, "<bob> bob here"), 1);
+    // A second later alice may say a few more.
+    s.aliceClient.take();
+    s.bobClient.take();
+    chatClockMillis += 1000;
+    for (int i = 0; i < 5; ++i) s.fromAlice(codeText(6, "later"));
+    EXPECT_EQ(countTo(s.bobClient, "<alice> later"), long(ServerWorld::chatLinesPerSecond));
+    EXPECT_EQ(countTo(s.aliceClient, tooFast), 5 - long(ServerWorld::chatLinesPerSecond));
+
+    // The longest line and the longest command leave their first 512 bytes
+    // in the log, and the mark of the cut.
+    chatClockMillis += 60000;
+    const std::string line(ServerWorld::maxChatLineLength, 'x');
+    s.fromAlice(codeText(6, line));
+    s.fromAlice(codeText(6, "/" + line));
+    std::vector<std::string> logged = log.with("xxx");
+    ASSERT_EQ(logged.size(), 3u);  // the chat line, the command and its unknown word
+    for (const std::string& text : logged) {
+        EXPECT_LT(text.size(), 600u) << text.substr(0, 80);
+        EXPECT_NE(text.find(std::string(512, 'x') + " [... "), std::string::npos) << text.substr(0, 80);
+    }
+    EXPECT_NE(logged[0].find(formatString("[... $+ more bytes]", line.size() - 512)), std::string::npos);
 }
 
 TEST(ServerWorldTest, TypingIsTakenAndPassedOnToEveryClient) {

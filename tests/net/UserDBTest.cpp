@@ -43,7 +43,7 @@ TEST(UserDBTest, AccountsAreMadeOrRefusedWithTheirMessages) {
     Database d;
     RegistrationSettings registrations(true, true);
     struct Case {
-        const char* name;
+        std::string name;
         bool admin;
         bool ok;
         const char* message;
@@ -51,7 +51,12 @@ TEST(UserDBTest, AccountsAreMadeOrRefusedWithTheirMessages) {
         {"Abc_09-z", false, true, "You can now log in."},
         {"with space", false, false, "This username contains illegal characters! Only digits, letters, and -_ allowed."},
         {"caf\xc3\xa9", false, false, "This username contains illegal characters! Only digits, letters, and -_ allowed."},
-        {"", false, true, "You can now log in."},
+        // Names that could not log in or be named in a command.
+        {"", false, false, "The username cannot be empty!"},
+        {"", true, false, "The username cannot be empty!"},
+        {std::string(223, 'n'), false, true, "You can now log in."},
+        {std::string(224, 'n'), false, false, "The username may have at most 223 characters."},
+        {std::string(255, 'n'), true, false, "The username may have at most 223 characters."},
         {"Abc_09-z", true, false, "This username is already taken."},
         {"root", true, true, "Created the admin account."},
     };
@@ -59,6 +64,8 @@ TEST(UserDBTest, AccountsAreMadeOrRefusedWithTheirMessages) {
         UserDB::CreateUserResult result = d.db.createUser(c.name, "pw", c.admin);
         EXPECT_EQ(result.ok, c.ok) << c.name;
         EXPECT_EQ(result.message, c.message) << c.name;
+        UserDB::User made;
+        EXPECT_EQ(d.db.getUserInfo(c.name, made), c.ok || c.name == "Abc_09-z") << c.name;
     }
     UserDB::User root;
     ASSERT_TRUE(d.db.getUserInfo("root", root));

@@ -1,7 +1,7 @@
 #pragma once
 // A server's connection side on 127.0.0.1 for tests: a listening socket on
-// a port the system picks, an accepting thread that hands every connection
-// to a handshake thread as the server does, a world of hand-placed blocks
+// a port the system picks, the server's accepting thread (within limits a
+// test may lower), a world of hand-placed blocks
 // and a fresh user database in a folder of the test's own. The test's thread
 // plays the server's main thread: run() drains the server's queue while a
 // client call runs on another thread.
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "core/Settings.h"
 #include "entities/Player.h"
 #include "net/ClientLogin.h"
+#include "net/ConnectionAcceptor.h"
 #include "net/Frame.h"
 #include "net/PasswordAuthenticator.h"
 #include "net/PlayerConnection.h"
@@ -42,7 +44,7 @@ public:
     uint64_t listening = invalidSocket;
     uint16_t port = 0;
 
-    LoopbackServer() {
+    explicit LoopbackServer(ConnectionAcceptor::Limits limits = ConnectionAcceptor::defaultLimits()) {
         std::filesystem::create_directories("server");
         userDB.create();
         userDB.setClock(nullptr);
@@ -54,19 +56,11 @@ public:
         listening = openListeningSocket("127.0.0.1", 0, error);
         EXPECT_NE(listening, invalidSocket) << error;
         port = getSocketLocalPort(listening);
-        acceptor = std::thread([this] {
-            while (!stopping.load()) {
-                pollfd entry{static_cast<int>(listening), POLLIN, 0};
-                if (poll(&entry, 1, 20) <= 0) continue;
-                uint64_t socket = acceptConnection(listening);
-                if (socket != invalidSocket) std::thread(handleConnection, socket).detach();
-            }
-        });
+        acceptor = std::make_unique<ConnectionAcceptor>(listening, limits);
     }
 
     ~LoopbackServer() {
-        stopping.store(true);
-        acceptor.join();
+        acceptor.reset();
         closeSocket(listening);
         // Every connection ends: the receiving threads see their sockets shut
         // and queue the removals, which run here.
@@ -128,6 +122,8 @@ public:
         ASSERT_TRUE(created.ok) << created.message;
     }
 
+    std::unique_ptr<ConnectionAcceptor> acceptor;
+
 private:
     // Ends every player's connection: its receiving thread sees the socket shut.
     void shutConnections() {
@@ -135,9 +131,6 @@ private:
             if (auto player = world.getPlayer(name))
                 if (player->getMessenger()) shutdownSocket(player->getMessenger()->getSocket());
     }
-
-    std::atomic<bool> stopping{false};
-    std::thread acceptor;
 };
 
 // A connection of the test's own to the server, speaking raw bytes.

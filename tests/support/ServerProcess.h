@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,10 +78,11 @@ private:
     uint16_t port = 0;
 };
 
-// One run of kelmorvane-server in `dir` (which holds its settings and files).
+// One run of kelmorvane-server in `dir` (which holds its settings and files),
+// with at most `openFiles` descriptors when that is not 0.
 class ServerProcess {
 public:
-    ServerProcess(std::string dir) : dir(std::move(dir)) {
+    ServerProcess(std::string dir, rlim_t openFiles = 0) : dir(std::move(dir)) {
         std::string path = binPath("kelmorvane-server");
         std::string outPath = this->dir + "/server.out";
         // The log of an earlier run is not taken for this one's.
@@ -94,6 +96,10 @@ public:
             dup2(in, 0);
             dup2(out, 1);
             dup2(out, 2);
+            if (openFiles != 0) {
+                rlimit limit{openFiles, openFiles};
+                if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+            }
             execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }

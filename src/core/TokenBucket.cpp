@@ -1,0 +1,12 @@
+#include "core/TokenBucket.h"
+
+#include <algorithm>
+
+bool TokenBucket::take(uint64_t nowMillis) {
+    if (started && nowMillis > last) tokens = std::min(burst, tokens + double(nowMillis - last) * perSecond / 1000.0);
+    if (!started || nowMillis > last) last = nowMillis;
+    started = true;
+    if (tokens < 1.0) return false;
+    tokens -= 1.0;
+    return true;
+}

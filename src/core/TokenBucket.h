@@ -1,0 +1,19 @@
+#pragma once
+// A rate with bursts: up to `burst` takes at once, then `perSecond` more
+// each second. Time comes from the caller, in milliseconds of a steady clock.
+#include <cstdint>
+
+class TokenBucket {
+public:
+    TokenBucket(double burst, double perSecond) : burst(burst), perSecond(perSecond), tokens(burst) {}
+
+    // One take at `nowMillis`; false, taking nothing, when none is left.
+    bool take(uint64_t nowMillis);
+
+private:
+    double burst;
+    double perSecond;
+    double tokens;
+    uint64_t last = 0;
+    bool started = false;
+};
