@@ -346,6 +346,46 @@ TEST(ServerTest, AHostileConnectionNeitherStopsTheServerNorSlowsTheOthers) {
     EXPECT_EQ(server.log().find("[CRASH]"), std::string::npos);
 }
 
+bool pingAnswered(const std::string& address) {
+    std::string error;
+    uint64_t socket = connectSocket(address, error);
+    if (socket == invalidSocket) return false;
+    Protocol::GreetingHeader greeting(uint8_t(0), Version::ofThisBuild);
+    char answer[8 + 32];
+    bool answered = writeSocket(socket, reinterpret_cast<const char*>(&greeting), sizeof greeting) &&
+                    readSocket(socket, answer, sizeof answer);
+    closeSocket(socket);
+    return answered;
+}
+
+// Strangers' connections that take every descriptor the server may have:
+// the server pauses its accepting instead of spinning and says so once.
+// That it greets again once they are gone is measured by the server
+// benchmark on the release build: here the undefined-behaviour sanitizer,
+// which checks a type it has not seen lately through a pipe of its own,
+// stops a process that has no descriptor left for one.
+TEST(ServerTest, OutOfDescriptorsTheServerPausesInsteadOfSpinning) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    ServerProcess server(folder.path, 64);
+    ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
+    const std::string starved = "Cannot accept connections: Too many open files.";
+    std::vector<uint64_t> held;
+    for (int i = 0; i < 200 && server.log().find(starved) == std::string::npos; ++i) {
+        std::string error;
+        held.push_back(connectSocket(folder.address(), error));
+        ASSERT_NE(held.back(), invalidSocket) << error;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(server.waitForLog(starved, 10)) << server.log();
+    const double before = cpuSecondsOf(server.getPid());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LT(cpuSecondsOf(server.getPid()) - before, 0.5);
+    const std::string log = server.log();
+    EXPECT_EQ(log.find(starved), log.rfind(starved)) << "logged more than once";
+    for (uint64_t socket : held) closeSocket(socket);
+}
+
 // A server that keeps serving is killed at the runner's deadline: a test
 // that waits for it to end fails then instead of holding the run.
 TEST(ServerTest, AServerThatKeepsServingIsKilledAtTheRunnersDeadline) {
@@ -396,44 +436,6 @@ TEST(ServerTest, AWorldThatDoesNotOpenStopsTheServerBeforeItListens) {
         EXPECT_EQ(log.find("server socket"), std::string::npos) << log;
         EXPECT_EQ(testutil::readFile(path), c.bytes) << "the file is left as it was";
     }
-bool pingAnswered(const std::string& address) {
-    std::string error;
-    uint64_t socket = connectSocket(address, error);
-    if (socket == invalidSocket) return false;
-    Protocol::GreetingHeader greeting(uint8_t(0), Version::ofThisBuild);
-    char answer[8 + 32];
-    bool answered = writeSocket(socket, reinterpret_cast<const char*>(&greeting), sizeof greeting) &&
-                    readSocket(socket, answer, sizeof answer);
-    closeSocket(socket);
-    return answered;
-}
-
-// Strangers' connections that take every descriptor the server may have:
-// the server pauses its accepting instead of spinning and says so once.
-// That it greets again once they are gone is measured by the server
-// benchmark on the release build: here the undefined-behaviour sanitizer,
-// which checks a type it has not seen lately through a pipe of its own,
-// stops a process that has no descriptor left for one.
-TEST(ServerTest, OutOfDescriptorsTheServerPausesInsteadOfSpinning) {
-    testutil::ClientCatalogue catalogue;
-    ServerFolder folder;
-    ServerProcess server(folder.path, 64);
-    ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
-    const std::string starved = "Cannot accept connections: Too many open files.";
-    std::vector<uint64_t> held;
-    for (int i = 0; i < 200 && server.log().find(starved) == std::string::npos; ++i) {
-        std::string error;
-        held.push_back(connectSocket(folder.address(), error));
-        ASSERT_NE(held.back(), invalidSocket) << error;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(server.waitForLog(starved, 10)) << server.log();
-    const double before = cpuSecondsOf(server.getPid());
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_LT(cpuSecondsOf(server.getPid()) - before, 0.5);
-    const std::string log = server.log();
-    EXPECT_EQ(log.find(starved), log.rfind(starved)) << "logged more than once";
-    for (uint64_t socket : held) closeSocket(socket);
 }
 
 // The set-up reads its answers from a pipe; a name the user database would
