@@ -10,6 +10,7 @@
 #include "machines/components/FluidComponent.h"
 #include "panels/UraniumRefineryController.h"
 #include "support/MachinePanelWorld.h"
+#include "support/SlotHighlightTable.h"
 
 namespace uranium_refinery_controller_test {
 
@@ -52,13 +53,7 @@ TEST_F(UraniumRefineryControllerTest, DustContainersAndEnergyItemsLightTheirSlot
     const ItemStack battery = testutil::batteryWith(10);
     const ItemStack coal("main:coal", 3);
     const glm::vec4 none(0.0f);
-    const struct {
-        const char* name;
-        std::string group;
-        ItemStack cursor;
-        ItemStack stack;
-        glm::vec4 highlight;
-    } cases[] = {
+    testutil::expectSlotHighlights(*panel, *w.player, {
         {"dust over the supply", "machine.supply", dust, {}, Color::inputHighlight},
         {"coal over the supply", "machine.supply", coal, {}, none},
         {"any container over the drain", "machine.drain", capsule, {}, Color::inputHighlight},
@@ -69,13 +64,7 @@ TEST_F(UraniumRefineryControllerTest, DustContainersAndEnergyItemsLightTheirSlot
         {"a battery in the inventory", "player.inventory", {}, battery, Color::rechargeHighlight},
         {"a container in the inventory", "player.inventory", {}, capsule, Color::inputHighlight},
         {"coal in the inventory", "player.inventory", dust, coal, none},
-    };
-    for (const auto& c : cases) {
-        w.player->getCursorStack() = c.cursor;
-        ItemStack stack = c.stack;
-        EXPECT_EQ(panel->getSlotHighlight(c.group, 0, stack), c.highlight) << c.name;
-    }
-    w.player->getCursorStack() = ItemStack();
+    });
 }
 
 } // namespace uranium_refinery_controller_test
