@@ -20,16 +20,10 @@
 
 namespace accumulator_panel_test {
 
+using testutil::slotOf;
 using testutil::widgetsOf;
 
-class AccumulatorPanelTest : public testutil::MachinePanelTest {
-protected:
-    ItemSlot* slotOf(const std::string& group, int slot) {
-        for (ItemSlot* found : widgetsOf<ItemSlot>(*view))
-            if (found->getGroup() == group && found->getSlot() == slot) return found;
-        return nullptr;
-    }
-};
+using AccumulatorPanelTest = testutil::MachinePanelTest;
 
 TEST_F(AccumulatorPanelTest, UsingItShowsItsSlotsAndGaugeAndAClickFillsTheSupply) {
     const Position at{2, 0, 0};
@@ -61,8 +55,8 @@ TEST_F(AccumulatorPanelTest, UsingItShowsItsSlotsAndGaugeAndAClickFillsTheSupply
     const ItemStack battery = testutil::batteryWith(500);
     player->inventory().setStackInSlot(0, battery);
     show();
-    click(*slotOf("player.inventory", 0));
-    click(*slotOf("machine.supply", 0));
+    click(*slotOf(*view, "player.inventory", 0));
+    click(*slotOf(*view, "machine.supply", 0));
     ItemStore& supply = accumulator->getComponent<ItemStorageComponent>().container.store("supply");
     EXPECT_EQ(supply.getStackInSlot(0), battery);
     EXPECT_TRUE(player->getCursorStack().isEmpty());

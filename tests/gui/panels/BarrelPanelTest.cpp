@@ -27,16 +27,10 @@
 namespace barrel_panel_test {
 
 using testutil::labelTexts;
+using testutil::slotOf;
 using testutil::widgetsOf;
 
-class BarrelPanelTest : public testutil::MachinePanelTest {
-protected:
-    ItemSlot* slotOf(const std::string& group, int slot) {
-        for (ItemSlot* found : widgetsOf<ItemSlot>(*view))
-            if (found->getGroup() == group && found->getSlot() == slot) return found;
-        return nullptr;
-    }
-};
+using BarrelPanelTest = testutil::MachinePanelTest;
 
 TEST_F(BarrelPanelTest, UsingItShowsItsCaptionSlotsAndGaugeAndAClickFillsTheSupply) {
     const Position at{2, 0, 0};
@@ -70,8 +64,8 @@ TEST_F(BarrelPanelTest, UsingItShowsItsCaptionSlotsAndGaugeAndAClickFillsTheSupp
     const ItemStack capsule = testutil::capsuleWith("main:water", 2000);
     player->inventory().setStackInSlot(7, capsule);
     show();
-    click(*slotOf("player.inventory", 7));
-    click(*slotOf("machine.supply", 0));
+    click(*slotOf(*view, "player.inventory", 7));
+    click(*slotOf(*view, "machine.supply", 0));
     EXPECT_EQ(barrel->getComponent<ItemStorageComponent>().container.store("supply").getStackInSlot(0), capsule);
     EXPECT_TRUE(player->getCursorStack().isEmpty());
 }

@@ -13,6 +13,7 @@
 #include "gui/RuntimeStateCache.h"
 #include "gui/TabList.h"
 #include "support/NetworkFixtures.h"
+#include "support/PanelWorld.h"
 #include "support/client/CounterFont.h"
 #include "support/client/GuiTest.h"
 #include "support/client/WidgetTree.h"
@@ -73,6 +74,17 @@ protected:
     std::unique_ptr<NetWorld> world;
     std::shared_ptr<Player> player;
     std::unique_ptr<Widget> view;
+};
+
+// Panel views built from the panels a PanelWorld's player opens.
+class PanelWorldTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        ControllerViews::registerAll();
+    }
+
+    PanelWorld scene;
 };
 
 } // namespace testutil

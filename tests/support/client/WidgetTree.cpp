@@ -1,5 +1,6 @@
 #include "support/client/WidgetTree.h"
 
+#include "gui/widgets/ItemSlot.h"
 #include "gui/widgets/StaticItemSlot.h"
 
 namespace testutil {
@@ -23,6 +24,19 @@ std::vector<Widget*> widgetTree(Widget& root) {
     std::vector<Widget*> out;
     collect(root, out);
     return out;
+}
+
+ItemSlot* slotOf(Widget& root, const std::string& group, int slot) {
+    for (ItemSlot* found : widgetsOf<ItemSlot>(root))
+        if (found->getGroup() == group && found->getSlot() == slot) return found;
+    return nullptr;
+}
+
+std::vector<ItemSlot*> machineSlotsOf(Widget& root) {
+    std::vector<ItemSlot*> found;
+    for (ItemSlot* slot : widgetsOf<ItemSlot>(root))
+        if (slot->getGroup().rfind("machine.", 0) == 0) found.push_back(slot);
+    return found;
 }
 
 const std::string& emptyToolTipOf(StaticItemSlot& slot) {
