@@ -45,13 +45,10 @@ TEST_F(BarrelPanelTest, UsingItShowsItsCaptionSlotsAndGaugeAndAClickFillsTheSupp
     EXPECT_TRUE(testutil::hasLabel(*view, "Steel Barrel"));
     EXPECT_FALSE(testutil::hasLabel(*view, "Barrel"));
 
-    std::vector<std::pair<std::string, std::string>> machineSlots;
-    for (ItemSlot* slot : widgetsOf<ItemSlot>(*view))
-        if (slot->getGroup().rfind("machine.", 0) == 0)
-            machineSlots.emplace_back(slot->getGroup() + "/" + std::to_string(slot->getSlot()), slot->getEmptyToolTip());
     const std::string tip = TextLayout::colorstr(Color::inputHighlight);
-    EXPECT_EQ(machineSlots, (std::vector<std::pair<std::string, std::string>>{
-                                {"machine.supply/0", tip + "Supply"}, {"machine.drain/0", tip + "Drain"}}));
+    EXPECT_EQ(testutil::machineSlotTips(*view),
+              (std::vector<std::pair<std::string, std::string>>{{"machine.supply/0", tip + "Supply"},
+                                                                {"machine.drain/0", tip + "Drain"}}));
     EXPECT_EQ(widgetsOf<DownArrow>(*view).size(), 2u);
     std::vector<FluidLevelIndicator*> gauges = widgetsOf<FluidLevelIndicator>(*view);
     ASSERT_EQ(gauges.size(), 1u);

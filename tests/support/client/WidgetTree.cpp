@@ -39,6 +39,13 @@ std::vector<ItemSlot*> machineSlotsOf(Widget& root) {
     return found;
 }
 
+std::vector<std::pair<std::string, std::string>> machineSlotTips(Widget& root) {
+    std::vector<std::pair<std::string, std::string>> tips;
+    for (ItemSlot* slot : machineSlotsOf(root))
+        tips.emplace_back(slot->getGroup() + "/" + std::to_string(slot->getSlot()), slot->getEmptyToolTip());
+    return tips;
+}
+
 const std::string& emptyToolTipOf(StaticItemSlot& slot) {
     return slot.*(&SlotToolTip::emptyToolTip);
 }

@@ -4,6 +4,7 @@
 // those of one class; the texts of its labels; an item slot by its group and
 // index; the empty-slot tool tip of an item slot.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/Widget.h"
@@ -41,6 +42,8 @@ inline bool hasLabel(Widget& root, const std::string& text) {
 ItemSlot* slotOf(Widget& root, const std::string& group, int slot);
 // The machine's item slots (groups "machine.*"), in tree order.
 std::vector<ItemSlot*> machineSlotsOf(Widget& root);
+// Those slots as "group/index", each with its empty-slot tool tip.
+std::vector<std::pair<std::string, std::string>> machineSlotTips(Widget& root);
 
 const std::string& emptyToolTipOf(StaticItemSlot& slot);
 
