@@ -105,9 +105,7 @@ TEST_F(OilRefineryControllerTest, SlotHighlightsFollowTheCursorAndTheStack) {
 TEST(OilRefineryControllerLinkTest, TheClientSeesTheRefineryOnceItDiffersFromWhatItShows) {
     testutil::ControllerLink link(true);
     auto machine = std::make_shared<MOilRefinery>(link.hostWorld(), Machine::Position{0, 0, 0});
-    link.host->connectController<InventoryController>("main:OilRefineryController", machine);
-    link.pump();
-    auto& client = dynamic_cast<OilRefineryController&>(*link.shownPanel());
+    auto& client = link.connect<OilRefineryController>("main:OilRefineryController", machine);
     auto pushes = [&] { return int(link.takeHostCalls(client.showState.getIndex()).size()); };
     link.step();
     EXPECT_EQ(pushes(), 0) << "off, empty and without energy: nothing to push";

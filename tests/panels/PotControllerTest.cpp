@@ -73,9 +73,7 @@ TEST_F(PotControllerTest, SlotHighlightsForFuelAndSmeltableStacks) {
 TEST(PotControllerLinkTest, TheClientSeesThePotOnceItDiffersFromWhatItShows) {
     testutil::ControllerLink link(true);
     auto pot = std::make_shared<MPot>(link.hostWorld(), Machine::Position{0, 0, 0});
-    link.host->connectController<InventoryController>("main:StonePotController", pot);
-    link.pump();
-    auto& client = dynamic_cast<PotController&>(*link.shownPanel());
+    auto& client = link.connect<PotController>("main:StonePotController", pot);
     auto pushes = [&] { return link.takeHostCalls(client.showState.getIndex()); };
     link.step();
     EXPECT_TRUE(pushes().empty());

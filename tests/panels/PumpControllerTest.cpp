@@ -147,9 +147,7 @@ TEST(PumpControllerLinkTest, TheClientSeesThePumpOnceItDiffersFromWhatItShows) {
     } fluids;
     testutil::ControllerLink link(true);
     auto machine = std::make_shared<MPump>(link.hostWorld(), Machine::Position{0, 0, 0});
-    link.host->connectController<InventoryController>("main:PumpController", machine);
-    link.pump();
-    auto& client = dynamic_cast<PumpController&>(*link.shownPanel());
+    auto& client = link.connect<PumpController>("main:PumpController", machine);
     auto pushes = [&] { return int(link.takeHostCalls(client.showState.getIndex()).size()); };
     link.step();
     EXPECT_EQ(pushes(), 0) << "a pump as built matches the panel's first values";
@@ -174,9 +172,7 @@ TEST(PumpControllerLinkTest, TheClientSeesThePumpOnceItDiffersFromWhatItShows) {
     // Another machine behind the panel: nothing is pushed, nothing is written.
     testutil::ControllerLink other(true);
     auto refinery = std::make_shared<MOilRefinery>(other.hostWorld(), Machine::Position{0, 0, 0});
-    other.host->connectController<InventoryController>("main:PumpController", refinery);
-    other.pump();
-    auto& wrong = dynamic_cast<PumpController&>(*other.shownPanel());
+    auto& wrong = other.connect<PumpController>("main:PumpController", refinery);
     wrong.setSwitch(true);
     wrong.pumpManually();
     other.pump();

@@ -122,9 +122,7 @@ TEST_F(QuartzClockControllerTest, BatteriesLightTheRechargeSlotFromTheCursorAndT
 TEST(QuartzClockControllerLinkTest, EachChangedValueIsPushedOnItsOwn) {
     testutil::ControllerLink link(true);
     auto machine = std::make_shared<MQuartzClock>(link.hostWorld(), Machine::Position{0, 0, 0});
-    link.host->connectController<InventoryController>("main:QuartzClockController", machine);
-    link.pump();
-    auto& client = dynamic_cast<QuartzClockController&>(*link.shownPanel());
+    auto& client = link.connect<QuartzClockController>("main:QuartzClockController", machine);
     auto calls = [&] {
         std::vector<int> indices;
         for (const auto& message : link.takeHostSent())

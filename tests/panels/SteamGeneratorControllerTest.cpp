@@ -96,9 +96,7 @@ TEST_F(SteamGeneratorControllerTest, SlotHighlightsFollowTheCursorAndTheStack) {
 TEST(SteamGeneratorControllerLinkTest, OneChangedValueSendsOnePushOfAllFive) {
     testutil::ControllerLink link(true);
     auto machine = std::make_shared<MSteamGenerator>(link.hostWorld(), Machine::Position{0, 0, 0});
-    link.host->connectController<InventoryController>("main:SteamGeneratorController", machine);
-    link.pump();
-    auto& client = dynamic_cast<SteamGeneratorController&>(*link.shownPanel());
+    auto& client = link.connect<SteamGeneratorController>("main:SteamGeneratorController", machine);
     auto pushes = [&] { return int(link.takeHostCalls(client.showState.getIndex()).size()); };
     link.step();
     EXPECT_EQ(pushes(), 0);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controllers/ControllerChannel.h"
@@ -97,6 +98,14 @@ struct ControllerLink {
     void step() {
         for (uint8_t id = 0; id < Player::numControllerChannels; ++id) host->getControllerChannel(id)->update();
         pump();
+    }
+    // The host's player opens the panel of that id on the machine; the
+    // client's copy, once the opening has travelled, as class C.
+    template <typename C>
+    C& connect(const std::string& id, std::shared_ptr<Machine> machine) {
+        host->connectController<InventoryController>(id, std::move(machine));
+        pump();
+        return dynamic_cast<C&>(*shownPanel());
     }
     // The client asks for the inventory; the host opens it and pushes it.
     InventoryController& openInventory() {
