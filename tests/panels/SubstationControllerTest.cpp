@@ -21,8 +21,7 @@ using Operator = MSubstation::Operator;
 class SubstationControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        w.world->putMultiBlock(at, "main:substation", 0);
-        substation = w.world->machineAt<MSubstation>(at);
+        substation = w.placeStructure<MSubstation>(at, "main:substation");
         ASSERT_NE(substation, nullptr);
         panel = w.rightClick<SubstationController>(at);
         ASSERT_NE(panel, nullptr);

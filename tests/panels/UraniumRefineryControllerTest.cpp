@@ -17,8 +17,7 @@ namespace uranium_refinery_controller_test {
 class UraniumRefineryControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        w.world->putMultiBlock(at, "main:uraniumRefinery", 0);
-        refinery = w.world->machineAt<MUraniumRefinery>(at);
+        refinery = w.placeStructure<MUraniumRefinery>(at, "main:uraniumRefinery");
         ASSERT_NE(refinery, nullptr);
         panel = w.rightClick<UraniumRefineryController>(at);
         ASSERT_NE(panel, nullptr);

@@ -45,6 +45,13 @@ protected:
         GuiTest::TearDown();
     }
 
+    // Builds the multi-block machine, its whole structure, at the position;
+    // the machine there as class M.
+    template <typename M>
+    std::shared_ptr<M> placeStructure(const Position& at, const std::string& block) {
+        world->putMultiBlock(at, block, 0);
+        return world->machineAt<M>(at);
+    }
     // The player uses the block at the position; the panel it opened, of
     // class C, with its widgets in `view`; null for none.
     template <typename C>
