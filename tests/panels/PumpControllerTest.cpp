@@ -179,9 +179,7 @@ TEST(PumpControllerLinkTest, TheClientSeesThePumpOnceItDiffersFromWhatItShows) {
     EXPECT_FALSE(refinery->isSwitchedOn());
     other.takeHostSent();
     other.step();
-    int calls = 0;
-    for (const auto& message : other.takeHostSent()) calls += message.type == Protocol::MessageType::RemoteCall;
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(other.takeHostCallCount(), 0);
 }
 
 } // namespace pump_controller_test

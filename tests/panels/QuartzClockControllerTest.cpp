@@ -152,16 +152,12 @@ TEST(QuartzClockControllerLinkTest, EachChangedValueIsPushedOnItsOwn) {
 
     testutil::ControllerLink other(true);
     auto refinery = std::make_shared<MOilRefinery>(other.hostWorld(), Machine::Position{0, 0, 0});
-    other.host->connectController<InventoryController>("main:QuartzClockController", refinery);
-    other.pump();
-    dynamic_cast<QuartzClockController&>(*other.shownPanel()).setPeriod(0, 5);
+    other.connect<QuartzClockController>("main:QuartzClockController", refinery).setPeriod(0, 5);
     other.pump();
     other.takeHostSent();
     refinery->getComponent<ElectricComponent>().addEnergy(9);
     other.step();
-    int pushed = 0;
-    for (const auto& message : other.takeHostSent()) pushed += message.type == Protocol::MessageType::RemoteCall;
-    EXPECT_EQ(pushed, 0);
+    EXPECT_EQ(other.takeHostCallCount(), 0);
 }
 
 } // namespace quartz_clock_controller_test

@@ -110,14 +110,11 @@ TEST(SteamGeneratorControllerLinkTest, OneChangedValueSendsOnePushOfAllFive) {
 
     testutil::ControllerLink other(true);
     auto refinery = std::make_shared<MOilRefinery>(other.hostWorld(), Machine::Position{0, 0, 0});
-    other.host->connectController<InventoryController>("main:SteamGeneratorController", refinery);
-    other.pump();
+    other.connect<SteamGeneratorController>("main:SteamGeneratorController", refinery);
     other.takeHostSent();
     refinery->getComponent<ElectricComponent>().addEnergy(9);
     other.step();
-    int pushed = 0;
-    for (const auto& message : other.takeHostSent()) pushed += message.type == Protocol::MessageType::RemoteCall;
-    EXPECT_EQ(pushed, 0);
+    EXPECT_EQ(other.takeHostCallCount(), 0);
 }
 
 } // namespace steam_generator_controller_test

@@ -115,6 +115,12 @@ struct ControllerLink {
         return *shownPanel();
     }
     std::vector<NetMessage> takeHostSent() { return std::exchange(hostSent, {}); }
+    // How many remote calls, of any operation, the host sent since the last take.
+    int takeHostCallCount() {
+        int count = 0;
+        for (const NetMessage& m : takeHostSent()) count += m.type == Protocol::MessageType::RemoteCall;
+        return count;
+    }
     // The arguments of the remote calls of that operation the host sent
     // since the last take (every message sent is taken).
     std::vector<std::vector<uint8_t>> takeHostCalls(uint8_t index) {
