@@ -6,6 +6,7 @@
 #include "controllers/ToolTipText.h"
 #include "gui/Color.h"
 #include "items/IChemicalReactorComponent.h"
+#include "panels/MirrorList.h"
 
 ChemicalReactorController::ChemicalReactorController(ControllerChannel& channel)
     : InventoryController(channel, ItemRecipe::Level::Manual),
@@ -22,12 +23,7 @@ ChemicalReactorController::ChemicalReactorController(ControllerChannel& channel)
                 }),
       showInputRules(this, RunsOn::Client,
                      [this](std::vector<DataCableComponent::InputRule> rules) {
-                         // A data input table's rows are bound to the rules: a list of the same length is
-                         // updated in place.
-                         if (rules.size() == inputRules.size())
-                             std::move(rules.begin(), rules.end(), inputRules.begin());
-                         else
-                             inputRules = std::move(rules);
+                         updateMirrorList(inputRules, std::move(rules));
                      }),
       showConditions(this, RunsOn::Client,
                      [this](std::array<MChemicalReactor::Condition, 4> received) { conditions = std::move(received); }),

@@ -5,6 +5,7 @@
 #include "content/ItemRecipeRegistry.h"
 #include "gui/Color.h"
 #include "items/IEnergyContainingItem.h"
+#include "panels/MirrorList.h"
 
 EngineeringTableController::EngineeringTableController(ControllerChannel& channel)
     : InventoryController(channel, ItemRecipe::Level::Manual),
@@ -19,15 +20,9 @@ EngineeringTableController::EngineeringTableController(ControllerChannel& channe
                     outputStack = std::move(output);
                     recipeUpdateCounter = counter;
                     triggerChannels = triggers;
-                    // The pickers are bound to the entries: a list of the same length is updated in place.
-                    if (itemChannels.size() == inputItemChannels.size())
-                        std::copy(itemChannels.begin(), itemChannels.end(), inputItemChannels.begin());
-                    else
-                        inputItemChannels = std::move(itemChannels);
-                    if (rules.size() == inputRules.size())
-                        std::move(rules.begin(), rules.end(), inputRules.begin());
-                    else
-                        inputRules = std::move(rules);
+                    // The pickers and the rules' rows are bound to the entries.
+                    updateMirrorList(inputItemChannels, std::move(itemChannels));
+                    updateMirrorList(inputRules, std::move(rules));
                 }),
       setSwitch(this, RunsOn::Host,
                 [this](bool on) {

@@ -3,6 +3,7 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "machines/MItemExtractor.h"
+#include "panels/MirrorList.h"
 
 ItemExtractorController::ItemExtractorController(ControllerChannel& channel)
     : InventoryController(channel, ItemRecipe::Level::Manual),
@@ -15,12 +16,7 @@ ItemExtractorController::ItemExtractorController(ControllerChannel& channel)
                 [this](bool on, std::vector<DataCableComponent::InputRule> rules, ExtractionContext::Mode newMode,
                        std::string name) {
                     switchedOn = on;
-                    // A data input table's rows are bound to the rules: a list of the same length is
-                    // updated in place.
-                    if (rules.size() == inputRules.size())
-                        std::move(rules.begin(), rules.end(), inputRules.begin());
-                    else
-                        inputRules = std::move(rules);
+                    updateMirrorList(inputRules, std::move(rules));
                     mode = newMode;
                     storeName = std::move(name);
                 }),

@@ -9,6 +9,7 @@
 #include "items/INuclearReactorComponent.h"
 #include "machines/MNuclearReactor.h"
 #include "machines/components/ElectricComponent.h"
+#include "panels/MirrorList.h"
 
 namespace nuclear_reactor_controller {
 
@@ -25,12 +26,7 @@ NuclearReactorController::NuclearReactorController(ControllerChannel& channel)
                     switchedOn = on;
                     storedEnergy = energy;
                     cellTemperatures = std::move(temperatures);
-                    // A data input table's rows are bound to the rules: a list of the same length is
-                    // updated in place.
-                    if (rules.size() == inputRules.size())
-                        std::move(rules.begin(), rules.end(), inputRules.begin());
-                    else
-                        inputRules = std::move(rules);
+                    updateMirrorList(inputRules, std::move(rules));
                 }),
       setSwitch(this, RunsOn::Host,
                 [this](bool on) {

@@ -13,6 +13,7 @@
 #include "panels/AccumulatorController.h"
 #include "support/ControllerLink.h"
 #include "support/PlayerFixtures.h"
+#include "support/SlotHighlightTable.h"
 
 namespace accumulator_controller_test {
 
@@ -81,26 +82,16 @@ TEST(AccumulatorControllerTest, SlotHighlights) {
     testutil::PlayerItems& items = testutil::playerItems();
     const ItemStack battery(&items.battery, 1), apples(items.apple, 3);
     const glm::vec4 none(0.0f), lit = Color::inputHighlight;
-    const struct {
-        const char* group;
-        ItemStack stack, cursor;
-        glm::vec4 highlight;
-    } cases[] = {
-        {"machine.supply", {}, battery, lit},
-        {"machine.drain", apples, battery, lit},
-        {"machine.supply", battery, {}, none},
-        {"machine.drain", {}, apples, none},
-        {"machine.supplyExtra", {}, battery, none},
-        {"player.inventory", battery, {}, lit},
-        {"player.inventory", apples, battery, none},
-        {"player.equipment", {}, battery, none},
-    };
-    for (const auto& c : cases) {
-        scene.link.shown().getCursorStack() = c.cursor;
-        ItemStack stack = c.stack;
-        EXPECT_EQ(scene.client().getSlotHighlight(c.group, 0, stack), c.highlight)
-            << c.group << " " << stack.getDisplayName() << " / " << c.cursor.getDisplayName();
-    }
+    testutil::expectSlotHighlights(scene.client(), scene.link.shown(), {
+        {"machine.supply empty, battery on the cursor", "machine.supply", battery, {}, lit},
+        {"machine.drain holding apples, battery on the cursor", "machine.drain", battery, apples, lit},
+        {"machine.supply holding battery, nothing on the cursor", "machine.supply", {}, battery, none},
+        {"machine.drain empty, apples on the cursor", "machine.drain", apples, {}, none},
+        {"machine.supplyExtra empty, battery on the cursor", "machine.supplyExtra", battery, {}, none},
+        {"player.inventory holding battery, nothing on the cursor", "player.inventory", {}, battery, lit},
+        {"player.inventory holding apples, battery on the cursor", "player.inventory", battery, apples, none},
+        {"player.equipment empty, battery on the cursor", "player.equipment", battery, {}, none},
+    });
 }
 
 } // namespace accumulator_controller_test

@@ -12,6 +12,7 @@
 #include "machines/components/FluidComponent.h"
 #include "panels/BarrelController.h"
 #include "support/MachinePanelWorld.h"
+#include "support/SlotHighlightTable.h"
 
 namespace barrel_controller_test {
 
@@ -69,23 +70,15 @@ TEST_F(BarrelControllerTest, SlotHighlights) {
     const ItemStack capsule = testutil::capsuleWith("main:water", 1000), empty = testutil::capsuleWith("", 0),
                     battery = testutil::batteryWith(10), sticks("main:stick", 4);
     const glm::vec4 none(0.0f), lit = Color::inputHighlight;
-    const struct {
-        const char* group;
-        ItemStack stack, cursor;
-        glm::vec4 highlight;
-    } cases[] = {
-        {"machine.supply", {}, capsule, lit},  {"machine.drain", sticks, empty, lit},
-        {"machine.supply", capsule, {}, none}, {"machine.drain", {}, battery, none},
-        {"machine.drains", {}, capsule, none}, {"player.inventory", empty, {}, lit},
-        {"player.inventory", sticks, capsule, none},
-    };
-    for (const auto& c : cases) {
-        player->getCursorStack() = c.cursor;
-        ItemStack stack = c.stack;
-        EXPECT_EQ(panel->getSlotHighlight(c.group, 0, stack), c.highlight)
-            << c.group << " " << stack.getDisplayName() << " / " << c.cursor.getDisplayName();
-    }
-    player->getCursorStack() = ItemStack();
+    testutil::expectSlotHighlights(*panel, *player, {
+        {"machine.supply empty, capsule on the cursor", "machine.supply", capsule, {}, lit},
+        {"machine.drain holding sticks, an empty capsule on the cursor", "machine.drain", empty, sticks, lit},
+        {"machine.supply holding capsule, nothing on the cursor", "machine.supply", {}, capsule, none},
+        {"machine.drain empty, battery on the cursor", "machine.drain", battery, {}, none},
+        {"machine.drains empty, capsule on the cursor", "machine.drains", capsule, {}, none},
+        {"player.inventory holding an empty capsule, nothing on the cursor", "player.inventory", {}, empty, lit},
+        {"player.inventory holding sticks, capsule on the cursor", "player.inventory", capsule, sticks, none},
+    });
 }
 
 } // namespace barrel_controller_test

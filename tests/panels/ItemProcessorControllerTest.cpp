@@ -22,8 +22,7 @@ template <typename M>
 class ItemProcessorControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        w.world->putMultiBlock(at, M::machineBlockName, 0);
-        machine = w.world->machineAt<M>(at);
+        machine = w.placeStructure<M>(at, M::machineBlockName);
         ASSERT_NE(machine, nullptr);
         panel = w.rightClick<ItemProcessorController<M>>(at);
         ASSERT_NE(panel, nullptr);

@@ -15,8 +15,7 @@ using C = DataLink::Channel;
 
 TEST(MiningRigControllerTest, RefusedTriggersChangeNothingAndATakenOneComesBack) {
     testutil::MachinePanelWorld w;
-    w.world->putMultiBlock({0, 0, 4}, "main:miningRig", 0);
-    auto rig = w.world->machineAt<MMiningRig>({0, 0, 4});
+    auto rig = w.placeStructure<MMiningRig>({0, 0, 4}, "main:miningRig");
     ASSERT_TRUE(rig);
     auto* panel = w.rightClick<MiningRigController>({0, 0, 4});
     ASSERT_NE(panel, nullptr);

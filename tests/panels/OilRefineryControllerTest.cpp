@@ -13,6 +13,7 @@
 #include "panels/OilRefineryController.h"
 #include "support/ControllerLink.h"
 #include "support/MachineKindFixture.h"
+#include "support/SlotHighlightTable.h"
 
 namespace oil_refinery_controller_test {
 
@@ -24,11 +25,6 @@ protected:
         refinery = place<MOilRefinery>(at, "main:oilRefinery", Side::West.asNumber());
         ASSERT_NE(refinery, nullptr);
     }
-    // The player uses the block, as a right click does; the panel opened.
-    OilRefineryController* use() {
-        world->getBlockAt(at)->onInteract(*world, *player, at, Side::Top, RGBABytes{});
-        return dynamic_cast<OilRefineryController*>(player->getControllerChannel(0)->getController());
-    }
 
     const Position at{2, 2, 0};
     std::shared_ptr<MOilRefinery> refinery;
@@ -37,7 +33,7 @@ protected:
 TEST_F(OilRefineryControllerTest, UsingTheBlockOpensItsPanelWhichSwitchesTheRefinery) {
     refinery->getComponent<FluidComponent>().addFluid("main:oil", 300);
     refinery->getComponent<ElectricComponent>().addEnergy(70);
-    OilRefineryController* panel = use();
+    OilRefineryController* panel = rightClick<OilRefineryController>(at);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->showState.getIndex(), 11);
     EXPECT_EQ(panel->setSwitch.getIndex(), 12);
@@ -62,7 +58,7 @@ TEST_F(OilRefineryControllerTest, UsingTheBlockOpensItsPanelWhichSwitchesTheRefi
 // Between the removal of the refinery and the panel's close, a command
 // reaches nothing and nothing is pushed.
 TEST_F(OilRefineryControllerTest, AfterTheRefineryIsRemovedTheSwitchReachesNothing) {
-    OilRefineryController* panel = use();
+    OilRefineryController* panel = rightClick<OilRefineryController>(at);
     ASSERT_NE(panel, nullptr);
     refinery->onRemoving();
     panel->setSwitch(true);
@@ -74,7 +70,7 @@ TEST_F(OilRefineryControllerTest, AfterTheRefineryIsRemovedTheSwitchReachesNothi
 }
 
 TEST_F(OilRefineryControllerTest, SlotHighlightsFollowTheCursorAndTheStack) {
-    OilRefineryController* panel = use();
+    OilRefineryController* panel = rightClick<OilRefineryController>(at);
     ASSERT_NE(panel, nullptr);
     const ItemStack oil = testutil::capsuleWith("main:oil", 500);
     const ItemStack petrol = testutil::capsuleWith("main:petrol", 500);
@@ -83,13 +79,7 @@ TEST_F(OilRefineryControllerTest, SlotHighlightsFollowTheCursorAndTheStack) {
     const ItemStack battery = testutil::batteryWith(10);
     const ItemStack coal("main:coal", 3);
     const glm::vec4 none(0.0f);
-    const struct {
-        const char* name;
-        std::string group;
-        ItemStack cursor;
-        ItemStack stack;
-        glm::vec4 highlight;
-    } cases[] = {
+    testutil::expectSlotHighlights(*panel, *player, {
         {"oil over the supply", "machine.supply", oil, {}, Color::oilHighlight},
         {"oil over the drain", "machine.drain", oil, {}, none},
         {"an empty capsule over the drain", "machine.drain", empty, {}, Color::petrolHighlight},
@@ -106,13 +96,7 @@ TEST_F(OilRefineryControllerTest, SlotHighlightsFollowTheCursorAndTheStack) {
         {"water in the inventory", "player.inventory", {}, water, none},
         {"coal in the inventory", "player.inventory", oil, coal, none},
         {"an empty inventory slot", "player.inventory", battery, {}, none},
-    };
-    for (const auto& c : cases) {
-        player->getCursorStack() = c.cursor;
-        ItemStack stack = c.stack;
-        EXPECT_EQ(panel->getSlotHighlight(c.group, 0, stack), c.highlight) << c.name;
-    }
-    player->getCursorStack() = ItemStack();
+    });
 }
 
 // Over a server: nothing is pushed while the mirrors match, then all four
@@ -121,16 +105,8 @@ TEST_F(OilRefineryControllerTest, SlotHighlightsFollowTheCursorAndTheStack) {
 TEST(OilRefineryControllerLinkTest, TheClientSeesTheRefineryOnceItDiffersFromWhatItShows) {
     testutil::ControllerLink link(true);
     auto machine = std::make_shared<MOilRefinery>(link.hostWorld(), Machine::Position{0, 0, 0});
-    link.host->connectController<InventoryController>("main:OilRefineryController", machine);
-    link.pump();
-    auto& client = dynamic_cast<OilRefineryController&>(*link.shownPanel());
-    auto pushes = [&] {
-        int count = 0;
-        for (const auto& message : link.takeHostSent())
-            count += message.type == Protocol::MessageType::RemoteCall && message.payload.size() >= 12 &&
-                     message.payload[1] == client.showState.getIndex();
-        return count;
-    };
+    auto& client = link.connect<OilRefineryController>("main:OilRefineryController", machine);
+    auto pushes = [&] { return int(link.takeHostCalls(client.showState.getIndex()).size()); };
     link.step();
     EXPECT_EQ(pushes(), 0) << "off, empty and without energy: nothing to push";
     machine->getComponent<ElectricComponent>().addEnergy(9);

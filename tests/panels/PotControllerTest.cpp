@@ -12,6 +12,7 @@
 #include "panels/PotController.h"
 #include "support/ControllerLink.h"
 #include "support/MachineKindFixture.h"
+#include "support/SlotHighlightTable.h"
 
 namespace pot_controller_test {
 
@@ -21,11 +22,6 @@ protected:
         MachineKindTest::SetUp();
         controllerRegistry.registerAllControllers();
     }
-    // The player uses the block, as a right click does; the panel opened.
-    PotController* use(const Position& at) {
-        world->getBlockAt(at)->onInteract(*world, *player, at, Side::Top, RGBABytes{});
-        return dynamic_cast<PotController*>(player->getControllerChannel(0)->getController());
-    }
 };
 
 TEST_F(PotControllerTest, BothPotsOpenThePanelWhichLearnsTheirKindFromThePush) {
@@ -34,7 +30,7 @@ TEST_F(PotControllerTest, BothPotsOpenThePanelWhichLearnsTheirKindFromThePush) {
         const Position at(iron ? 4 : 0, 0, 0);
         auto pot = place<MPot>(at, iron ? "main:ironPot" : "main:stonePot");
         ASSERT_NE(pot, nullptr);
-        PotController* panel = use(at);
+        PotController* panel = rightClick<PotController>(at);
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->showState.getIndex(), 11);
         EXPECT_FALSE(panel->isIron()) << "a stone pot until the first push";
@@ -55,17 +51,11 @@ TEST_F(PotControllerTest, BothPotsOpenThePanelWhichLearnsTheirKindFromThePush) {
 TEST_F(PotControllerTest, SlotHighlightsForFuelAndSmeltableStacks) {
     const Position at(0, 0, 0);
     place<MPot>(at, "main:stonePot");
-    PotController* panel = use(at);
+    PotController* panel = rightClick<PotController>(at);
     ASSERT_NE(panel, nullptr);
     const ItemStack stick("main:stick", 1), ironDust("main:ironDust", 1), ingot("main:goldIngot", 1);
     const glm::vec4 none(0.0f);
-    const struct {
-        const char* name;
-        std::string group;
-        ItemStack cursor;
-        ItemStack stack;
-        glm::vec4 highlight;
-    } cases[] = {
+    testutil::expectSlotHighlights(*panel, *player, {
         {"fuel over the fuel slot", "machine.fuel", stick, {}, Color::fuelHighlight},
         {"ore dust over the fuel slot", "machine.fuel", ironDust, {}, none},
         {"ore dust over the input", "machine.input", ironDust, {}, Color::inputHighlight},
@@ -74,13 +64,7 @@ TEST_F(PotControllerTest, SlotHighlightsForFuelAndSmeltableStacks) {
         {"fuel in the inventory", "player.inventory", {}, stick, Color::fuelHighlight},
         {"ore dust in the inventory", "player.inventory", {}, ironDust, Color::inputHighlight},
         {"an ingot in the inventory", "player.inventory", stick, ingot, none},
-    };
-    for (const auto& c : cases) {
-        player->getCursorStack() = c.cursor;
-        ItemStack stack = c.stack;
-        EXPECT_EQ(panel->getSlotHighlight(c.group, 0, stack), c.highlight) << c.name;
-    }
-    player->getCursorStack() = ItemStack();
+    });
 }
 
 // Over a server: a cold, idle stone pot matches the client's first view and
@@ -89,17 +73,8 @@ TEST_F(PotControllerTest, SlotHighlightsForFuelAndSmeltableStacks) {
 TEST(PotControllerLinkTest, TheClientSeesThePotOnceItDiffersFromWhatItShows) {
     testutil::ControllerLink link(true);
     auto pot = std::make_shared<MPot>(link.hostWorld(), Machine::Position{0, 0, 0});
-    link.host->connectController<InventoryController>("main:StonePotController", pot);
-    link.pump();
-    auto& client = dynamic_cast<PotController&>(*link.shownPanel());
-    auto pushes = [&] {
-        std::vector<std::vector<uint8_t>> found;
-        for (const auto& message : link.takeHostSent())
-            if (message.type == Protocol::MessageType::RemoteCall && message.payload.size() >= 12 &&
-                message.payload[1] == client.showState.getIndex())
-                found.emplace_back(message.payload.begin() + 12, message.payload.end());
-        return found;
-    };
+    auto& client = link.connect<PotController>("main:StonePotController", pot);
+    auto pushes = [&] { return link.takeHostCalls(client.showState.getIndex()); };
     link.step();
     EXPECT_TRUE(pushes().empty());
     pot->fuelLeft = 7;

@@ -37,11 +37,6 @@ protected:
         for (Side side : Side::all) source->getComponent<FluidComponent>().setDefaultFluidOnSide(side, "main:water");
         world->steps(1); // the pipes join the pump, which stays off
     }
-    // The player uses the block, as a right click does; the panel it opened.
-    PumpController* use() {
-        world->getBlockAt(at)->onInteract(*world, *player, at, Side::Top, RGBABytes{});
-        return dynamic_cast<PumpController*>(player->getControllerChannel(0)->getController());
-    }
     bool manuallyPumped() { return achieved(HydraulicsMilestone::ID, 6); }
 
     const Position at{2, 2, 0};
@@ -50,7 +45,7 @@ protected:
 };
 
 TEST_F(PumpControllerTest, UsingTheBlockOpensItsPanelWhosePumpButtonMovesFluidByHand) {
-    PumpController* panel = use();
+    PumpController* panel = rightClick<PumpController>(at);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->pumpManually.getIndex(), 11);
     EXPECT_EQ(panel->showState.getIndex(), 12);
@@ -84,7 +79,7 @@ TEST_F(PumpControllerTest, UsingTheBlockOpensItsPanelWhosePumpButtonMovesFluidBy
 // Every value a client sends is checked on the host: a refused one leaves
 // the pump and the panel's mirrors as they were.
 TEST_F(PumpControllerTest, CommandsTakeOnlyRatesFromOneToAThousandAndRegisteredFluids) {
-    PumpController* panel = use();
+    PumpController* panel = rightClick<PumpController>(at);
     ASSERT_NE(panel, nullptr);
     const struct {
         uint32_t rate;
@@ -122,7 +117,7 @@ TEST_F(PumpControllerTest, CommandsTakeOnlyRatesFromOneToAThousandAndRegisteredF
 // Between the pump's removal and the panel's close no command reaches it and
 // nothing is pushed; the fluid stays where it was.
 TEST_F(PumpControllerTest, AfterThePumpIsRemovedCommandsReachNothing) {
-    PumpController* panel = use();
+    PumpController* panel = rightClick<PumpController>(at);
     ASSERT_NE(panel, nullptr);
     source->getComponent<FluidComponent>().addFluid("main:water", 500);
     pump->onRemoving();
@@ -152,16 +147,8 @@ TEST(PumpControllerLinkTest, TheClientSeesThePumpOnceItDiffersFromWhatItShows) {
     } fluids;
     testutil::ControllerLink link(true);
     auto machine = std::make_shared<MPump>(link.hostWorld(), Machine::Position{0, 0, 0});
-    link.host->connectController<InventoryController>("main:PumpController", machine);
-    link.pump();
-    auto& client = dynamic_cast<PumpController&>(*link.shownPanel());
-    auto pushes = [&] {
-        int count = 0;
-        for (const auto& message : link.takeHostSent())
-            count += message.type == Protocol::MessageType::RemoteCall && message.payload.size() >= 12 &&
-                     message.payload[1] == client.showState.getIndex();
-        return count;
-    };
+    auto& client = link.connect<PumpController>("main:PumpController", machine);
+    auto pushes = [&] { return int(link.takeHostCalls(client.showState.getIndex()).size()); };
     link.step();
     EXPECT_EQ(pushes(), 0) << "a pump as built matches the panel's first values";
     client.setSwitch(true);
@@ -185,18 +172,14 @@ TEST(PumpControllerLinkTest, TheClientSeesThePumpOnceItDiffersFromWhatItShows) {
     // Another machine behind the panel: nothing is pushed, nothing is written.
     testutil::ControllerLink other(true);
     auto refinery = std::make_shared<MOilRefinery>(other.hostWorld(), Machine::Position{0, 0, 0});
-    other.host->connectController<InventoryController>("main:PumpController", refinery);
-    other.pump();
-    auto& wrong = dynamic_cast<PumpController&>(*other.shownPanel());
+    auto& wrong = other.connect<PumpController>("main:PumpController", refinery);
     wrong.setSwitch(true);
     wrong.pumpManually();
     other.pump();
     EXPECT_FALSE(refinery->isSwitchedOn());
     other.takeHostSent();
     other.step();
-    int calls = 0;
-    for (const auto& message : other.takeHostSent()) calls += message.type == Protocol::MessageType::RemoteCall;
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(other.takeHostCallCount(), 0);
 }
 
 } // namespace pump_controller_test

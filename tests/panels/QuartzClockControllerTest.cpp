@@ -17,6 +17,7 @@
 #include "panels/QuartzClockController.h"
 #include "support/ControllerLink.h"
 #include "support/MachineKindFixture.h"
+#include "support/SlotHighlightTable.h"
 
 namespace quartz_clock_controller_test {
 
@@ -28,10 +29,6 @@ protected:
         clock = place<MQuartzClock>(at, "main:quartzClock");
         ASSERT_NE(clock, nullptr);
     }
-    QuartzClockController* use() {
-        world->getBlockAt(at)->onInteract(*world, *player, at, Side::Top, RGBABytes{});
-        return dynamic_cast<QuartzClockController*>(player->getControllerChannel(0)->getController());
-    }
 
     const Position at{2, 2, 0};
     std::shared_ptr<MQuartzClock> clock;
@@ -40,7 +37,7 @@ protected:
 TEST_F(QuartzClockControllerTest, UsingTheBlockOpensItsPanelWhichSetsAChannelsPeriod) {
     clock->periods = {3, 0, 0, 9};
     clock->getComponent<ElectricComponent>().addEnergy(40);
-    QuartzClockController* panel = use();
+    QuartzClockController* panel = rightClick<QuartzClockController>(at);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->showEnergy.getIndex(), 11);
     EXPECT_EQ(panel->showPeriod.getIndex(), 12);
@@ -63,7 +60,7 @@ TEST_F(QuartzClockControllerTest, UsingTheBlockOpensItsPanelWhichSetsAChannelsPe
 // The host takes a channel of the four only, with any period; a refused call
 // leaves every period of the clock and the panel as it was.
 TEST_F(QuartzClockControllerTest, CommandsTakeOnlyTheFourChannels) {
-    QuartzClockController* panel = use();
+    QuartzClockController* panel = rightClick<QuartzClockController>(at);
     ASSERT_NE(panel, nullptr);
     clock->periods = {1, 2, 3, 4};
     player->getControllerChannel(0)->update();
@@ -90,7 +87,7 @@ TEST_F(QuartzClockControllerTest, CommandsTakeOnlyTheFourChannels) {
 }
 
 TEST_F(QuartzClockControllerTest, AfterTheClockIsRemovedCommandsReachNothing) {
-    QuartzClockController* panel = use();
+    QuartzClockController* panel = rightClick<QuartzClockController>(at);
     ASSERT_NE(panel, nullptr);
     clock->onRemoving();
     panel->setPeriod(1, 20);
@@ -103,31 +100,19 @@ TEST_F(QuartzClockControllerTest, AfterTheClockIsRemovedCommandsReachNothing) {
 }
 
 TEST_F(QuartzClockControllerTest, BatteriesLightTheRechargeSlotFromTheCursorAndThePlayersSlotsByContent) {
-    QuartzClockController* panel = use();
+    QuartzClockController* panel = rightClick<QuartzClockController>(at);
     ASSERT_NE(panel, nullptr);
     const ItemStack battery = testutil::batteryWith(10);
     const ItemStack coal("main:coal", 3);
     const glm::vec4 none(0.0f);
-    const struct {
-        const char* name;
-        std::string group;
-        ItemStack cursor;
-        ItemStack stack;
-        glm::vec4 highlight;
-    } cases[] = {
+    testutil::expectSlotHighlights(*panel, *player, {
         {"a battery over the recharge slot", "machine.recharge", battery, {}, Color::rechargeHighlight},
         {"nothing over a charged recharge slot", "machine.recharge", {}, battery, none},
         {"coal over the recharge slot", "machine.recharge", coal, {}, none},
         {"a battery in the inventory", "player.inventory", {}, battery, Color::rechargeHighlight},
         {"coal in the inventory", "player.inventory", battery, coal, none},
         {"an empty inventory slot", "player.inventory", battery, {}, none},
-    };
-    for (const auto& c : cases) {
-        player->getCursorStack() = c.cursor;
-        ItemStack stack = c.stack;
-        EXPECT_EQ(panel->getSlotHighlight(c.group, 0, stack), c.highlight) << c.name;
-    }
-    player->getCursorStack() = ItemStack();
+    });
 }
 
 // Over a server: a new clock pushes nothing; a period changed on the host
@@ -137,9 +122,7 @@ TEST_F(QuartzClockControllerTest, BatteriesLightTheRechargeSlotFromTheCursorAndT
 TEST(QuartzClockControllerLinkTest, EachChangedValueIsPushedOnItsOwn) {
     testutil::ControllerLink link(true);
     auto machine = std::make_shared<MQuartzClock>(link.hostWorld(), Machine::Position{0, 0, 0});
-    link.host->connectController<InventoryController>("main:QuartzClockController", machine);
-    link.pump();
-    auto& client = dynamic_cast<QuartzClockController&>(*link.shownPanel());
+    auto& client = link.connect<QuartzClockController>("main:QuartzClockController", machine);
     auto calls = [&] {
         std::vector<int> indices;
         for (const auto& message : link.takeHostSent())
@@ -169,16 +152,12 @@ TEST(QuartzClockControllerLinkTest, EachChangedValueIsPushedOnItsOwn) {
 
     testutil::ControllerLink other(true);
     auto refinery = std::make_shared<MOilRefinery>(other.hostWorld(), Machine::Position{0, 0, 0});
-    other.host->connectController<InventoryController>("main:QuartzClockController", refinery);
-    other.pump();
-    dynamic_cast<QuartzClockController&>(*other.shownPanel()).setPeriod(0, 5);
+    other.connect<QuartzClockController>("main:QuartzClockController", refinery).setPeriod(0, 5);
     other.pump();
     other.takeHostSent();
     refinery->getComponent<ElectricComponent>().addEnergy(9);
     other.step();
-    int pushed = 0;
-    for (const auto& message : other.takeHostSent()) pushed += message.type == Protocol::MessageType::RemoteCall;
-    EXPECT_EQ(pushed, 0);
+    EXPECT_EQ(other.takeHostCallCount(), 0);
 }
 
 } // namespace quartz_clock_controller_test

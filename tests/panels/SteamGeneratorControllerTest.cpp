@@ -15,6 +15,7 @@
 #include "panels/SteamGeneratorController.h"
 #include "support/ControllerLink.h"
 #include "support/MachineKindFixture.h"
+#include "support/SlotHighlightTable.h"
 
 namespace steam_generator_controller_test {
 
@@ -26,10 +27,6 @@ protected:
         generator = place<MSteamGenerator>(at, "main:steamGenerator", Side::East.asNumber());
         ASSERT_NE(generator, nullptr);
     }
-    SteamGeneratorController* use() {
-        world->getBlockAt(at)->onInteract(*world, *player, at, Side::Top, RGBABytes{});
-        return dynamic_cast<SteamGeneratorController*>(player->getControllerChannel(0)->getController());
-    }
 
     const Position at{2, 2, 0};
     std::shared_ptr<MSteamGenerator> generator;
@@ -37,7 +34,7 @@ protected:
 
 TEST_F(SteamGeneratorControllerTest, UsingTheBlockOpensItsPanelWhichFollowsTheBurningGenerator) {
     generator->getComponent<FluidComponent>().addFluid("main:water", 5000);
-    SteamGeneratorController* panel = use();
+    SteamGeneratorController* panel = rightClick<SteamGeneratorController>(at);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->showState.getIndex(), 11);
     EXPECT_EQ(panel->getOperationCount(), 12u);
@@ -57,7 +54,7 @@ TEST_F(SteamGeneratorControllerTest, UsingTheBlockOpensItsPanelWhichFollowsTheBu
 }
 
 TEST_F(SteamGeneratorControllerTest, AfterTheGeneratorIsRemovedNothingIsPushed) {
-    SteamGeneratorController* panel = use();
+    SteamGeneratorController* panel = rightClick<SteamGeneratorController>(at);
     ASSERT_NE(panel, nullptr);
     generator->onRemoving();
     generator->getComponent<ElectricComponent>().addEnergy(50);
@@ -67,7 +64,7 @@ TEST_F(SteamGeneratorControllerTest, AfterTheGeneratorIsRemovedNothingIsPushed) 
 }
 
 TEST_F(SteamGeneratorControllerTest, SlotHighlightsFollowTheCursorAndTheStack) {
-    SteamGeneratorController* panel = use();
+    SteamGeneratorController* panel = rightClick<SteamGeneratorController>(at);
     ASSERT_NE(panel, nullptr);
     const ItemStack water = testutil::capsuleWith("main:water", 500);
     const ItemStack oil = testutil::capsuleWith("main:oil", 500);
@@ -75,13 +72,7 @@ TEST_F(SteamGeneratorControllerTest, SlotHighlightsFollowTheCursorAndTheStack) {
     const ItemStack battery = testutil::batteryWith(10);
     const ItemStack coal("main:coal", 3);
     const glm::vec4 none(0.0f);
-    const struct {
-        const char* name;
-        std::string group;
-        ItemStack cursor;
-        ItemStack stack;
-        glm::vec4 highlight;
-    } cases[] = {
+    testutil::expectSlotHighlights(*panel, *player, {
         {"coal over the fuel slot", "machine.fuel", coal, {}, Color::fuelHighlight},
         {"water over the fuel slot", "machine.fuel", water, {}, none},
         {"water over the water slot", "machine.water", water, {}, Color::inputHighlight},
@@ -96,13 +87,7 @@ TEST_F(SteamGeneratorControllerTest, SlotHighlightsFollowTheCursorAndTheStack) {
         {"water in the inventory", "player.inventory", {}, water, Color::inputHighlight},
         {"oil in the inventory", "player.inventory", {}, oil, none},
         {"an empty inventory slot", "player.inventory", coal, {}, none},
-    };
-    for (const auto& c : cases) {
-        player->getCursorStack() = c.cursor;
-        ItemStack stack = c.stack;
-        EXPECT_EQ(panel->getSlotHighlight(c.group, 0, stack), c.highlight) << c.name;
-    }
-    player->getCursorStack() = ItemStack();
+    });
 }
 
 // Over a server: a cold generator pushes nothing; a change of the energy
@@ -111,16 +96,8 @@ TEST_F(SteamGeneratorControllerTest, SlotHighlightsFollowTheCursorAndTheStack) {
 TEST(SteamGeneratorControllerLinkTest, OneChangedValueSendsOnePushOfAllFive) {
     testutil::ControllerLink link(true);
     auto machine = std::make_shared<MSteamGenerator>(link.hostWorld(), Machine::Position{0, 0, 0});
-    link.host->connectController<InventoryController>("main:SteamGeneratorController", machine);
-    link.pump();
-    auto& client = dynamic_cast<SteamGeneratorController&>(*link.shownPanel());
-    auto pushes = [&] {
-        int count = 0;
-        for (const auto& message : link.takeHostSent())
-            count += message.type == Protocol::MessageType::RemoteCall && message.payload.size() >= 2 &&
-                     message.payload[1] == client.showState.getIndex();
-        return count;
-    };
+    auto& client = link.connect<SteamGeneratorController>("main:SteamGeneratorController", machine);
+    auto pushes = [&] { return int(link.takeHostCalls(client.showState.getIndex()).size()); };
     link.step();
     EXPECT_EQ(pushes(), 0);
     machine->getComponent<ElectricComponent>().addEnergy(9);
@@ -133,14 +110,11 @@ TEST(SteamGeneratorControllerLinkTest, OneChangedValueSendsOnePushOfAllFive) {
 
     testutil::ControllerLink other(true);
     auto refinery = std::make_shared<MOilRefinery>(other.hostWorld(), Machine::Position{0, 0, 0});
-    other.host->connectController<InventoryController>("main:SteamGeneratorController", refinery);
-    other.pump();
+    other.connect<SteamGeneratorController>("main:SteamGeneratorController", refinery);
     other.takeHostSent();
     refinery->getComponent<ElectricComponent>().addEnergy(9);
     other.step();
-    int pushed = 0;
-    for (const auto& message : other.takeHostSent()) pushed += message.type == Protocol::MessageType::RemoteCall;
-    EXPECT_EQ(pushed, 0);
+    EXPECT_EQ(other.takeHostCallCount(), 0);
 }
 
 } // namespace steam_generator_controller_test

@@ -11,6 +11,7 @@
 #include "machines/components/ElectricComponent.h"
 #include "panels/SubstationController.h"
 #include "support/MachinePanelWorld.h"
+#include "support/SlotHighlightTable.h"
 
 namespace substation_controller_test {
 
@@ -20,8 +21,7 @@ using Operator = MSubstation::Operator;
 class SubstationControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        w.world->putMultiBlock(at, "main:substation", 0);
-        substation = w.world->machineAt<MSubstation>(at);
+        substation = w.placeStructure<MSubstation>(at, "main:substation");
         ASSERT_NE(substation, nullptr);
         panel = w.rightClick<SubstationController>(at);
         ASSERT_NE(panel, nullptr);
@@ -98,26 +98,14 @@ TEST_F(SubstationControllerTest, EnergyItemsLightTheSupplyAndDrainByTheCursor) {
     const ItemStack battery = testutil::batteryWith(10);
     const ItemStack coal("main:coal", 3);
     const glm::vec4 none(0.0f);
-    const struct {
-        const char* name;
-        std::string group;
-        ItemStack cursor;
-        ItemStack stack;
-        glm::vec4 highlight;
-    } cases[] = {
+    testutil::expectSlotHighlights(*panel, *w.player, {
         {"a battery over the supply", "machine.supply", battery, {}, Color::inputHighlight},
         {"a battery over the drain", "machine.drain", battery, {}, Color::inputHighlight},
         {"nothing over a filled drain", "machine.drain", {}, battery, none},
         {"coal over the supply", "machine.supply", coal, {}, none},
         {"a battery in the inventory", "player.inventory", {}, battery, Color::inputHighlight},
         {"coal in the inventory", "player.inventory", battery, coal, none},
-    };
-    for (const auto& c : cases) {
-        w.player->getCursorStack() = c.cursor;
-        ItemStack stack = c.stack;
-        EXPECT_EQ(panel->getSlotHighlight(c.group, 0, stack), c.highlight) << c.name;
-    }
-    w.player->getCursorStack() = ItemStack();
+    });
 }
 
 } // namespace substation_controller_test

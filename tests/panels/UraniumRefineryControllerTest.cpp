@@ -10,14 +10,14 @@
 #include "machines/components/FluidComponent.h"
 #include "panels/UraniumRefineryController.h"
 #include "support/MachinePanelWorld.h"
+#include "support/SlotHighlightTable.h"
 
 namespace uranium_refinery_controller_test {
 
 class UraniumRefineryControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        w.world->putMultiBlock(at, "main:uraniumRefinery", 0);
-        refinery = w.world->machineAt<MUraniumRefinery>(at);
+        refinery = w.placeStructure<MUraniumRefinery>(at, "main:uraniumRefinery");
         ASSERT_NE(refinery, nullptr);
         panel = w.rightClick<UraniumRefineryController>(at);
         ASSERT_NE(panel, nullptr);
@@ -52,13 +52,7 @@ TEST_F(UraniumRefineryControllerTest, DustContainersAndEnergyItemsLightTheirSlot
     const ItemStack battery = testutil::batteryWith(10);
     const ItemStack coal("main:coal", 3);
     const glm::vec4 none(0.0f);
-    const struct {
-        const char* name;
-        std::string group;
-        ItemStack cursor;
-        ItemStack stack;
-        glm::vec4 highlight;
-    } cases[] = {
+    testutil::expectSlotHighlights(*panel, *w.player, {
         {"dust over the supply", "machine.supply", dust, {}, Color::inputHighlight},
         {"coal over the supply", "machine.supply", coal, {}, none},
         {"any container over the drain", "machine.drain", capsule, {}, Color::inputHighlight},
@@ -69,13 +63,7 @@ TEST_F(UraniumRefineryControllerTest, DustContainersAndEnergyItemsLightTheirSlot
         {"a battery in the inventory", "player.inventory", {}, battery, Color::rechargeHighlight},
         {"a container in the inventory", "player.inventory", {}, capsule, Color::inputHighlight},
         {"coal in the inventory", "player.inventory", dust, coal, none},
-    };
-    for (const auto& c : cases) {
-        w.player->getCursorStack() = c.cursor;
-        ItemStack stack = c.stack;
-        EXPECT_EQ(panel->getSlotHighlight(c.group, 0, stack), c.highlight) << c.name;
-    }
-    w.player->getCursorStack() = ItemStack();
+    });
 }
 
 } // namespace uranium_refinery_controller_test

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controllers/ControllerChannel.h"
@@ -98,6 +99,14 @@ struct ControllerLink {
         for (uint8_t id = 0; id < Player::numControllerChannels; ++id) host->getControllerChannel(id)->update();
         pump();
     }
+    // The host's player opens the panel of that id on the machine; the
+    // client's copy, once the opening has travelled, as class C.
+    template <typename C>
+    C& connect(const std::string& id, std::shared_ptr<Machine> machine) {
+        host->connectController<InventoryController>(id, std::move(machine));
+        pump();
+        return dynamic_cast<C&>(*shownPanel());
+    }
     // The client asks for the inventory; the host opens it and pushes it.
     InventoryController& openInventory() {
         shown().onOpenInventory();
@@ -106,6 +115,12 @@ struct ControllerLink {
         return *shownPanel();
     }
     std::vector<NetMessage> takeHostSent() { return std::exchange(hostSent, {}); }
+    // How many remote calls, of any operation, the host sent since the last take.
+    int takeHostCallCount() {
+        int count = 0;
+        for (const NetMessage& m : takeHostSent()) count += m.type == Protocol::MessageType::RemoteCall;
+        return count;
+    }
     // The arguments of the remote calls of that operation the host sent
     // since the last take (every message sent is taken).
     std::vector<std::vector<uint8_t>> takeHostCalls(uint8_t index) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "blocks/Block.h"
+#include "controllers/ControllerChannel.h"
 #include "core/Async.h"
 #include "entities/Player.h"
 #include "machines/components/AttributionComponent.h"
@@ -77,6 +78,13 @@ protected:
         if (auto* attribution = machine ? machine->tryGetComponent<AttributionComponent>() : nullptr)
             attribution->attribute(AttributionComponent::placedKey, *player);
         return std::dynamic_pointer_cast<M>(machine);
+    }
+    // The panel the player's use of the block opens, as a right click does,
+    // as the player's class C; null when none or another opened.
+    template <typename C>
+    C* rightClick(const Position& at) {
+        world->getBlockAt(at)->onInteract(*world, *player, at, Side::Top, RGBABytes{});
+        return dynamic_cast<C*>(player->getControllerChannel(0)->getController());
     }
     // The blocks from one position to another along one axis.
     void line(const Position& from, const Position& to, const std::string& name) {

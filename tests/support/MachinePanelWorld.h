@@ -33,6 +33,13 @@ struct MachinePanelWorld {
         world.reset();
     }
 
+    // Builds the multi-block machine, its whole structure, at the position;
+    // the machine there as class M.
+    template <typename M>
+    std::shared_ptr<M> placeStructure(const Position& at, const std::string& block) {
+        world->putMultiBlock(at, block, 0);
+        return world->machineAt<M>(at);
+    }
     // The panel the player's use of the block opens, as the player's class
     // C; null when none or another opened.
     template <typename C>

@@ -20,16 +20,10 @@
 
 namespace accumulator_panel_test {
 
+using testutil::slotOf;
 using testutil::widgetsOf;
 
-class AccumulatorPanelTest : public testutil::MachinePanelTest {
-protected:
-    ItemSlot* slotOf(const std::string& group, int slot) {
-        for (ItemSlot* found : widgetsOf<ItemSlot>(*view))
-            if (found->getGroup() == group && found->getSlot() == slot) return found;
-        return nullptr;
-    }
-};
+using AccumulatorPanelTest = testutil::MachinePanelTest;
 
 TEST_F(AccumulatorPanelTest, UsingItShowsItsSlotsAndGaugeAndAClickFillsTheSupply) {
     const Position at{2, 0, 0};
@@ -41,13 +35,10 @@ TEST_F(AccumulatorPanelTest, UsingItShowsItsSlotsAndGaugeAndAClickFillsTheSupply
     ASSERT_NE(panel, nullptr);
     show();
 
-    std::vector<std::pair<std::string, std::string>> machineSlots;
-    for (ItemSlot* slot : widgetsOf<ItemSlot>(*view))
-        if (slot->getGroup().rfind("machine.", 0) == 0)
-            machineSlots.emplace_back(slot->getGroup() + "/" + std::to_string(slot->getSlot()), slot->getEmptyToolTip());
     const std::string tip = TextLayout::colorstr(Color::inputHighlight);
-    EXPECT_EQ(machineSlots, (std::vector<std::pair<std::string, std::string>>{
-                                {"machine.supply/0", tip + "Supply"}, {"machine.drain/0", tip + "Drain"}}));
+    EXPECT_EQ(testutil::machineSlotTips(*view),
+              (std::vector<std::pair<std::string, std::string>>{{"machine.supply/0", tip + "Supply"},
+                                                                {"machine.drain/0", tip + "Drain"}}));
     EXPECT_EQ(widgetsOf<DownArrow>(*view).size(), 2u);
     std::vector<BatteryView*> gauges = widgetsOf<BatteryView>(*view);
     ASSERT_EQ(gauges.size(), 1u);
@@ -61,8 +52,8 @@ TEST_F(AccumulatorPanelTest, UsingItShowsItsSlotsAndGaugeAndAClickFillsTheSupply
     const ItemStack battery = testutil::batteryWith(500);
     player->inventory().setStackInSlot(0, battery);
     show();
-    click(*slotOf("player.inventory", 0));
-    click(*slotOf("machine.supply", 0));
+    click(*slotOf(*view, "player.inventory", 0));
+    click(*slotOf(*view, "machine.supply", 0));
     ItemStore& supply = accumulator->getComponent<ItemStorageComponent>().container.store("supply");
     EXPECT_EQ(supply.getStackInSlot(0), battery);
     EXPECT_TRUE(player->getCursorStack().isEmpty());

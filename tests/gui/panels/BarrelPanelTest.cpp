@@ -27,16 +27,10 @@
 namespace barrel_panel_test {
 
 using testutil::labelTexts;
+using testutil::slotOf;
 using testutil::widgetsOf;
 
-class BarrelPanelTest : public testutil::MachinePanelTest {
-protected:
-    ItemSlot* slotOf(const std::string& group, int slot) {
-        for (ItemSlot* found : widgetsOf<ItemSlot>(*view))
-            if (found->getGroup() == group && found->getSlot() == slot) return found;
-        return nullptr;
-    }
-};
+using BarrelPanelTest = testutil::MachinePanelTest;
 
 TEST_F(BarrelPanelTest, UsingItShowsItsCaptionSlotsAndGaugeAndAClickFillsTheSupply) {
     const Position at{2, 0, 0};
@@ -51,13 +45,10 @@ TEST_F(BarrelPanelTest, UsingItShowsItsCaptionSlotsAndGaugeAndAClickFillsTheSupp
     EXPECT_TRUE(testutil::hasLabel(*view, "Steel Barrel"));
     EXPECT_FALSE(testutil::hasLabel(*view, "Barrel"));
 
-    std::vector<std::pair<std::string, std::string>> machineSlots;
-    for (ItemSlot* slot : widgetsOf<ItemSlot>(*view))
-        if (slot->getGroup().rfind("machine.", 0) == 0)
-            machineSlots.emplace_back(slot->getGroup() + "/" + std::to_string(slot->getSlot()), slot->getEmptyToolTip());
     const std::string tip = TextLayout::colorstr(Color::inputHighlight);
-    EXPECT_EQ(machineSlots, (std::vector<std::pair<std::string, std::string>>{
-                                {"machine.supply/0", tip + "Supply"}, {"machine.drain/0", tip + "Drain"}}));
+    EXPECT_EQ(testutil::machineSlotTips(*view),
+              (std::vector<std::pair<std::string, std::string>>{{"machine.supply/0", tip + "Supply"},
+                                                                {"machine.drain/0", tip + "Drain"}}));
     EXPECT_EQ(widgetsOf<DownArrow>(*view).size(), 2u);
     std::vector<FluidLevelIndicator*> gauges = widgetsOf<FluidLevelIndicator>(*view);
     ASSERT_EQ(gauges.size(), 1u);
@@ -70,8 +61,8 @@ TEST_F(BarrelPanelTest, UsingItShowsItsCaptionSlotsAndGaugeAndAClickFillsTheSupp
     const ItemStack capsule = testutil::capsuleWith("main:water", 2000);
     player->inventory().setStackInSlot(7, capsule);
     show();
-    click(*slotOf("player.inventory", 7));
-    click(*slotOf("machine.supply", 0));
+    click(*slotOf(*view, "player.inventory", 7));
+    click(*slotOf(*view, "machine.supply", 0));
     EXPECT_EQ(barrel->getComponent<ItemStorageComponent>().container.store("supply").getStackInSlot(0), capsule);
     EXPECT_TRUE(player->getCursorStack().isEmpty());
 }

@@ -28,8 +28,7 @@
 #include "machines/MBeltJunction.h"
 #include "panels/BeltJunctionController.h"
 #include "render/Material.h"
-#include "support/PanelWorld.h"
-#include "support/client/GuiTest.h"
+#include "support/client/MachinePanelTest.h"
 #include "support/client/WidgetTree.h"
 #include "support/client/WidgetWindowTest.h"
 
@@ -53,14 +52,7 @@ bool hasLabel(Widget& root, const std::string& text) {
     return false;
 }
 
-class BeltJunctionPanelTest : public testutil::GuiTest {
-protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        ControllerViews::registerAll();
-    }
-    testutil::PanelWorld scene;
-};
+using BeltJunctionPanelTest = testutil::PanelWorldTest;
 
 TEST_F(BeltJunctionPanelTest, ARightClickOpensThePanelWhoseRowsEditTheirRule) {
     auto junction = scene.place<MBeltJunction>(at, "main:beltJunction");

@@ -28,8 +28,7 @@
 #include "machines/MChemicalReactor.h"
 #include "panels/ChemicalReactorController.h"
 #include "render/Material.h"
-#include "support/PanelWorld.h"
-#include "support/client/GuiTest.h"
+#include "support/client/MachinePanelTest.h"
 #include "support/client/WidgetTree.h"
 #include "support/client/WidgetWindowTest.h"
 
@@ -40,14 +39,7 @@ using testutil::widgetsOf;
 
 const Machine::Position at{0, 0, 4};
 
-class ChemicalReactorPanelTest : public testutil::GuiTest {
-protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        ControllerViews::registerAll();
-    }
-    testutil::PanelWorld scene;
-};
+using ChemicalReactorPanelTest = testutil::PanelWorldTest;
 
 TEST_F(ChemicalReactorPanelTest, ARightClickOpensThePanelBoundToTheReactorsMirrors) {
     auto reactor = scene.placeStructure<MChemicalReactor>(at, "main:chemicalReactor");

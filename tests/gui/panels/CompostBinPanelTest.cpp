@@ -14,22 +14,14 @@
 #include "machines/MCompostBin.h"
 #include "panels/CompostBinController.h"
 #include "render/TextLayout.h"
-#include "support/PanelWorld.h"
-#include "support/client/GuiTest.h"
+#include "support/client/MachinePanelTest.h"
 #include "support/client/WidgetTree.h"
 
 namespace compost_bin_panel_test {
 
 using testutil::widgetsOf;
 
-class CompostBinPanelTest : public testutil::GuiTest {
-protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        ControllerViews::registerAll();
-    }
-    testutil::PanelWorld scene;
-};
+using CompostBinPanelTest = testutil::PanelWorldTest;
 
 TEST_F(CompostBinPanelTest, ARightClickOpensThePanelAndItsSupplySlotTakesFood) {
     const Machine::Position at{-3, 0, 2};
@@ -38,9 +30,7 @@ TEST_F(CompostBinPanelTest, ARightClickOpensThePanelAndItsSupplySlotTakesFood) {
     ASSERT_NE(panel, nullptr);
     std::unique_ptr<Widget> root(ControllerViews::build(*panel));
 
-    std::vector<ItemSlot*> machineSlots;
-    for (ItemSlot* slot : widgetsOf<ItemSlot>(*root))
-        if (slot->getGroup().rfind("machine.", 0) == 0) machineSlots.push_back(slot);
+    const std::vector<ItemSlot*> machineSlots = testutil::machineSlotsOf(*root);
     ASSERT_EQ(machineSlots.size(), 2u);
     EXPECT_EQ(machineSlots[0]->getGroup(), "machine.supply");
     EXPECT_EQ(testutil::emptyToolTipOf(*machineSlots[0]), TextLayout::colorstr(Color::inputHighlight) + "Food supply");

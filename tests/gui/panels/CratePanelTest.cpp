@@ -18,13 +18,8 @@
 
 namespace crate_panel_test {
 
+using testutil::slotOf;
 using testutil::widgetsOf;
-
-ItemSlot* slotOf(Widget& tree, const std::string& group, int slot) {
-    for (ItemSlot* found : widgetsOf<ItemSlot>(tree))
-        if (found->getGroup() == group && found->getSlot() == slot) return found;
-    return nullptr;
-}
 
 class CratePanelTest : public testutil::MachinePanelTest {};
 

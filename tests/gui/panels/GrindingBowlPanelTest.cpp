@@ -18,22 +18,14 @@
 #include "machines/components/ItemStorageComponent.h"
 #include "panels/GrindingBowlController.h"
 #include "render/TextLayout.h"
-#include "support/PanelWorld.h"
-#include "support/client/GuiTest.h"
+#include "support/client/MachinePanelTest.h"
 #include "support/client/WidgetTree.h"
 
 namespace grinding_bowl_panel_test {
 
 using testutil::widgetsOf;
 
-class GrindingBowlPanelTest : public testutil::GuiTest {
-protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        ControllerViews::registerAll();
-    }
-    testutil::PanelWorld scene;
-};
+using GrindingBowlPanelTest = testutil::PanelWorldTest;
 
 TEST_F(GrindingBowlPanelTest, ARightClickOpensThePanelAndItsButtonGrinds) {
     const Machine::Position at{0, 3, 0};
@@ -42,9 +34,7 @@ TEST_F(GrindingBowlPanelTest, ARightClickOpensThePanelAndItsButtonGrinds) {
     ASSERT_NE(panel, nullptr);
     std::unique_ptr<Widget> root(ControllerViews::build(*panel));
 
-    std::vector<ItemSlot*> machineSlots;
-    for (ItemSlot* slot : widgetsOf<ItemSlot>(*root))
-        if (slot->getGroup().rfind("machine.", 0) == 0) machineSlots.push_back(slot);
+    const std::vector<ItemSlot*> machineSlots = testutil::machineSlotsOf(*root);
     ASSERT_EQ(machineSlots.size(), 2u);
     EXPECT_EQ(machineSlots[0]->getGroup(), "machine.input");
     EXPECT_EQ(testutil::emptyToolTipOf(*machineSlots[0]), TextLayout::colorstr(Color::inputHighlight) + "Input");

@@ -31,8 +31,7 @@ TYPED_TEST_SUITE(ItemProcessorPanelTest, Machines);
 TYPED_TEST(ItemProcessorPanelTest, ARightClickShowsSlotsGaugesAndTriggersAndATriggerReachesTheMachine) {
     using M = TypeParam;
     const Machine::Position at(0, 0, 4);
-    this->world->putMultiBlock(at, M::machineBlockName, 0);
-    auto machine = this->world->template machineAt<M>(at);
+    auto machine = this->template placeStructure<M>(at, M::machineBlockName);
     ASSERT_NE(machine, nullptr);
     machine->template getComponent<ElectricComponent>().addEnergy(3000);
 

@@ -28,8 +28,7 @@ namespace nuclear_reactor_panel_test {
 class NuclearReactorPanelTest : public testutil::MachinePanelTest {
 protected:
     std::shared_ptr<MNuclearReactor> placeReactor() {
-        world->putMultiBlock(at, "main:nuclearReactor", 0);
-        return world->machineAt<MNuclearReactor>(at);
+        return placeStructure<MNuclearReactor>(at, "main:nuclearReactor");
     }
     const Position at{0, 0, 4};
 };

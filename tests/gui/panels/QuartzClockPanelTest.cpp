@@ -72,9 +72,7 @@ TEST_F(QuartzClockPanelTest, UsingTheBlockShowsThePanelAndASliderSetsAChannelsPe
     EXPECT_EQ(&batteries[0]->getCharge(), &panel->getStoredEnergy());
     EXPECT_EQ(batteries[0]->getCharge(), 300);
     EXPECT_EQ(batteries[0]->getCapacity(), 1000);
-    std::vector<ItemSlot*> machineSlots;
-    for (ItemSlot* slot : testutil::widgetsOf<ItemSlot>(*view))
-        if (slot->getGroup().rfind("machine.", 0) == 0) machineSlots.push_back(slot);
+    const std::vector<ItemSlot*> machineSlots = testutil::machineSlotsOf(*view);
     ASSERT_EQ(machineSlots.size(), 1u);
     EXPECT_EQ(machineSlots[0]->getGroup(), "machine.recharge");
     EXPECT_FALSE(machineSlots[0]->getStack().isEmpty());

@@ -26,8 +26,7 @@ class SubstationPanelTest : public testutil::MachinePanelTest {};
 
 TEST_F(SubstationPanelTest, ARightClickShowsSlotsGaugeAndConditionsAndAConditionReachesTheSubstation) {
     const Position at(0, 0, 4);
-    world->putMultiBlock(at, "main:substation", 0);
-    auto substation = world->machineAt<MSubstation>(at);
+    auto substation = placeStructure<MSubstation>(at, "main:substation");
     ASSERT_NE(substation, nullptr);
     substation->getComponent<ElectricComponent>().addEnergy(40000);
     substation->setCondition(Channel::Channel1, Operator::Below, 300);

@@ -25,8 +25,7 @@ class UraniumRefineryPanelTest : public testutil::MachinePanelTest {};
 
 TEST_F(UraniumRefineryPanelTest, ARightClickShowsSlotsAndGaugesOnTheRefinerysValues) {
     const Position at(0, 0, 4);
-    world->putMultiBlock(at, "main:uraniumRefinery", 0);
-    auto refinery = world->machineAt<MUraniumRefinery>(at);
+    auto refinery = placeStructure<MUraniumRefinery>(at, "main:uraniumRefinery");
     ASSERT_NE(refinery, nullptr);
     refinery->getComponent<ElectricComponent>().addEnergy(600);
     refinery->getComponent<FluidComponent>().addFluid("main:refu", 2500);

@@ -16,14 +16,7 @@ class DataChannelSelectorTest : public testutil::GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        for (Material* icon : {&Material::redChannel, &Material::greenChannel, &Material::blueChannel,
-                               &Material::magentaChannel, &Material::none})
-            icon->setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
-    }
-    static void clickAt(Widget& widget, glm::ivec2 at) {
-        widget.onMouseMoved(at);
-        widget.onMouseDown(1);
-        widget.onMouseUp(1);
+        sizeChannelIcons();
     }
     // The icons drawn, left to right, and which toggles are drawn selected (by position).
     std::vector<const Material*> icons;

@@ -20,9 +20,7 @@ class DataOutputTableTest : public testutil::GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        for (Material* icon : {&Material::redChannel, &Material::greenChannel, &Material::blueChannel,
-                               &Material::magentaChannel, &Material::none})
-            icon->setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
+        sizeChannelIcons();
     }
 };
 

@@ -27,16 +27,6 @@ protected:
         testutil::playerItems();
         testutil::loadCounterFont();
     }
-    void TearDown() override {
-        Widget::closeAllPopups();
-        Widget::doPostUpdateCleanup();
-        GuiTest::TearDown();
-    }
-    static void clickAt(Widget& widget, glm::ivec2 at) {
-        widget.onMouseMoved(at);
-        widget.onMouseDown(1);
-        widget.onMouseUp(1);
-    }
     static ItemStack apples(int n) { return ItemStack(testutil::playerItems().apple, n); }
     static ItemStack sticks(int n) { return ItemStack("main:stick", n); }
 };

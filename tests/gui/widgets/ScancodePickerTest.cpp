@@ -39,11 +39,6 @@ protected:
         GuiTest::TearDown();
     }
     std::string savedFile() { return testutil::readFile(dir.file("kelmorvane-client.conf")); }
-    static void clickAt(Widget& widget, glm::ivec2 at) {
-        widget.onMouseMoved(at);
-        widget.onMouseDown(1);
-        widget.onMouseUp(1);
-    }
 
     testutil::TempDir dir;
     testutil::ScopedCwd cwd{dir.path()};

@@ -16,19 +16,7 @@
 
 namespace {
 
-class SearchBarTest : public testutil::GuiTest {
-protected:
-    void TearDown() override {
-        Widget::closeAllPopups();
-        Widget::doPostUpdateCleanup();
-        GuiTest::TearDown();
-    }
-    static void clickAt(Widget& widget, glm::ivec2 at) {
-        widget.onMouseMoved(at);
-        widget.onMouseDown(1);
-        widget.onMouseUp(1);
-    }
-};
+using SearchBarTest = testutil::GuiTest;
 
 TEST_F(SearchBarTest, HintTypingAndClear) {
     Material::reset.setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));

@@ -134,6 +134,18 @@ void GuiTest::drawRoot(Widget& widget, glm::ivec2 size) {
     widget.draw(painter);
 }
 
+void GuiTest::clickAt(Widget& widget, glm::ivec2 at) {
+    widget.onMouseMoved(at);
+    widget.onMouseDown(1);
+    widget.onMouseUp(1);
+}
+
+void GuiTest::sizeChannelIcons() {
+    for (Material* icon : {&Material::redChannel, &Material::greenChannel, &Material::blueChannel,
+                           &Material::magentaChannel, &Material::none})
+        icon->setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
+}
+
 int GuiTest::playing(const Sound& sound) {
     int count = 0;
     for (const AudioSource& source : AudioSource::getPool()) {

@@ -35,6 +35,10 @@ protected:
     void beginFrame(int width = 320, int height = 200);
     // Lays the widget out at the size, then draws it as a root in a fresh pass.
     void drawRoot(Widget& widget, glm::ivec2 size);
+    // A press and a release of the left button at the position, sent to the widget as a root.
+    static void clickAt(Widget& widget, glm::ivec2 at);
+    // Gives the data channels' icons and the none icon a size, 8 by 8.
+    static void sizeChannelIcons();
 
     static void advanceClock(uint64_t milliseconds) { now += milliseconds; }
     static void hold(SDL_Scancode key) { held.insert(key); }

@@ -13,6 +13,7 @@
 #include "gui/RuntimeStateCache.h"
 #include "gui/TabList.h"
 #include "support/NetworkFixtures.h"
+#include "support/PanelWorld.h"
 #include "support/client/CounterFont.h"
 #include "support/client/GuiTest.h"
 #include "support/client/WidgetTree.h"
@@ -44,6 +45,13 @@ protected:
         GuiTest::TearDown();
     }
 
+    // Builds the multi-block machine, its whole structure, at the position;
+    // the machine there as class M.
+    template <typename M>
+    std::shared_ptr<M> placeStructure(const Position& at, const std::string& block) {
+        world->putMultiBlock(at, block, 0);
+        return world->machineAt<M>(at);
+    }
     // The player uses the block at the position; the panel it opened, of
     // class C, with its widgets in `view`; null for none.
     template <typename C>
@@ -73,6 +81,17 @@ protected:
     std::unique_ptr<NetWorld> world;
     std::shared_ptr<Player> player;
     std::unique_ptr<Widget> view;
+};
+
+// Panel views built from the panels a PanelWorld's player opens.
+class PanelWorldTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        ControllerViews::registerAll();
+    }
+
+    PanelWorld scene;
 };
 
 } // namespace testutil

@@ -1,5 +1,6 @@
 #include "support/client/WidgetTree.h"
 
+#include "gui/widgets/ItemSlot.h"
 #include "gui/widgets/StaticItemSlot.h"
 
 namespace testutil {
@@ -23,6 +24,26 @@ std::vector<Widget*> widgetTree(Widget& root) {
     std::vector<Widget*> out;
     collect(root, out);
     return out;
+}
+
+ItemSlot* slotOf(Widget& root, const std::string& group, int slot) {
+    for (ItemSlot* found : widgetsOf<ItemSlot>(root))
+        if (found->getGroup() == group && found->getSlot() == slot) return found;
+    return nullptr;
+}
+
+std::vector<ItemSlot*> machineSlotsOf(Widget& root) {
+    std::vector<ItemSlot*> found;
+    for (ItemSlot* slot : widgetsOf<ItemSlot>(root))
+        if (slot->getGroup().rfind("machine.", 0) == 0) found.push_back(slot);
+    return found;
+}
+
+std::vector<std::pair<std::string, std::string>> machineSlotTips(Widget& root) {
+    std::vector<std::pair<std::string, std::string>> tips;
+    for (ItemSlot* slot : machineSlotsOf(root))
+        tips.emplace_back(slot->getGroup() + "/" + std::to_string(slot->getSlot()), slot->getEmptyToolTip());
+    return tips;
 }
 
 const std::string& emptyToolTipOf(StaticItemSlot& slot) {

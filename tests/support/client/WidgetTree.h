@@ -1,14 +1,16 @@
 #pragma once
 // Reads a built widget tree for panel tests: every widget below a root, depth
 // first in child order, the root first (a tab list's pages, shown or not);
-// those of one class; the texts of its labels; the empty-slot tool tip of an
-// item slot.
+// those of one class; the texts of its labels; an item slot by its group and
+// index; the empty-slot tool tip of an item slot.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/Widget.h"
 #include "gui/widgets/Label.h"
 
+class ItemSlot;
 class StaticItemSlot;
 
 namespace testutil {
@@ -35,6 +37,13 @@ inline bool hasLabel(Widget& root, const std::string& text) {
         if (shown == text) return true;
     return false;
 }
+
+// The item slot of the group at the index; null when the tree has none.
+ItemSlot* slotOf(Widget& root, const std::string& group, int slot);
+// The machine's item slots (groups "machine.*"), in tree order.
+std::vector<ItemSlot*> machineSlotsOf(Widget& root);
+// Those slots as "group/index", each with its empty-slot tool tip.
+std::vector<std::pair<std::string, std::string>> machineSlotTips(Widget& root);
 
 const std::string& emptyToolTipOf(StaticItemSlot& slot);
 

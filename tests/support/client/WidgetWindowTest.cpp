@@ -14,6 +14,7 @@
 #include "render/Material.h"
 #include "render/vk/Device.h"
 #include "screens/WidgetDisplay.h"
+#include "support/client/ContextLoopHost.h"
 // Last: it brings X11's macros. X11 names a type Font, as the engine names
 // its fonts' class: there it is XlibFont.
 #define Font XlibFont
@@ -29,19 +30,6 @@ constexpr glm::ivec2 screenSize{1024, 768};
 
 } // namespace
 
-// The client loop's window side over the test's graphics context. Its clock
-// stands still: the test steps what needs stepping itself.
-struct WidgetWindowTest::LoopHost : KelmorvaneClient::LoopHost {
-    explicit LoopHost(GraphicsContext& context) : context(context) {}
-    bool pollEvent(SDL_Event& event) override { return sdl::pollEvent(event); }
-    uint64_t getTicks() override { return 0; }
-    void maximizeWindow() override {}
-    void requestScreenshot() override { context.requestScreenshot(); }
-    void drawFrame() override { context.drawFrame(); }
-
-    GraphicsContext& context;
-};
-
 WidgetWindowTest::WidgetWindowTest() = default;
 WidgetWindowTest::~WidgetWindowTest() = default;
 
@@ -54,7 +42,7 @@ void WidgetWindowTest::SetUp() {
     // Item slots draw their stacks' counts in it.
     ASSERT_EQ(Font::counter.load("counter", progress), "");
     client = std::make_unique<KelmorvaneClient>();
-    host = std::make_unique<LoopHost>(*context);
+    host = std::make_unique<ContextLoopHost>(*context);
     Display::navPush<WidgetDisplay>();
     screen = std::static_pointer_cast<WidgetDisplay>(Display::getCurrent());
     x = std::make_unique<XClient>(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
@@ -116,6 +104,14 @@ bool WidgetWindowTest::clickAt(glm::ivec2 gui, const std::function<bool()>& effe
     client->runPass(*host);
     x->click(window, at.x, at.y, Button1);
     return passUntil(effect);
+}
+
+void WidgetWindowTest::typeText(const std::string& text) {
+    x->typeText(window, text);
+}
+
+void WidgetWindowTest::pressKey(unsigned long keysym) {
+    x->pressKey(window, keysym);
 }
 
 GuiRecorder WidgetWindowTest::layout() {

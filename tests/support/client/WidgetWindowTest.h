@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -21,6 +22,7 @@ class WidgetDisplay;
 
 namespace testutil {
 
+class ContextLoopHost;
 class XClient;
 
 class WidgetWindowTest : public FrameTest {
@@ -41,6 +43,9 @@ protected:
     // The pointer to the middle of the GUI pixel and a click of the left
     // button there; passes until the effect shows (false after a minute).
     bool clickAt(glm::ivec2 gui, const std::function<bool()>& effect);
+    // Keys typed into the window, and one key (an X keysym) pressed and released.
+    void typeText(const std::string& text);
+    void pressKey(unsigned long keysym);
     // The screen's tree drawn as the last pass laid it out.
     GuiRecorder layout();
     // The middle of the nth place (from 0, in drawing order) the material was drawn.
@@ -53,9 +58,8 @@ protected:
 private:
     bool pointTo(glm::ivec2 at);
 
-    struct LoopHost;
     std::unique_ptr<KelmorvaneClient> client;
-    std::unique_ptr<LoopHost> host;
+    std::unique_ptr<ContextLoopHost> host;
     std::unique_ptr<XClient> x;
     unsigned long window = 0;
     // Counted by the loads' GPU commands, which run in later frames.
