@@ -42,8 +42,20 @@ bool readCutText(uint64_t socket, uint32_t count, std::string& out, const Handsh
     return true;
 }
 
+// The name is the peer's own bytes: control bytes are shown as \xNN, so that
+// a name cannot start a line of its own in the log.
 void logRefusedLogin(uint64_t socket, const std::string& name, const std::string& reason) {
-    Log::info(formatString("Refused login for '$+' from $+: $+.", name, getSocketRemoteAddr(socket), reason));
+    std::string shown;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+            continue;
+        }
+        const char* digits = "0123456789abcdef";
+        shown += {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
+    }
+    Log::info(formatString("Refused login for '$+' from $+: $+.", shown, getSocketRemoteAddr(socket), reason));
 }
 
 } // namespace server_handshake_detail

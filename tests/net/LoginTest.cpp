@@ -143,6 +143,7 @@ TEST(LoginTest, RefusedLoginsShowTheirMessagesAndAreLogged) {
         {"waiting", "secret", "Could not log in", "Your account is awaiting approval from an admin.",
          "awaiting approval"},
         {"", "secret", "Could not log in", "Wrong username or password.", "not a valid user name"},
+        {"a\nb", "secret", "Could not log in", "Wrong username or password.", "not a valid user name"},
     };
     for (const Case& c : cases) {
         LoginOutcome outcome = passwordLogin(server, c.name, c.password);
@@ -150,7 +151,9 @@ TEST(LoginTest, RefusedLoginsShowTheirMessagesAndAreLogged) {
         EXPECT_EQ(outcome.title, c.title) << c.name;
         EXPECT_EQ(outcome.text, c.text) << c.name;
         // One info line each: the name, the address and the reason.
-        std::vector<std::string> lines = log.with(formatString("Refused login for '$+' from [", c.name));
+        // A line break in the name is shown escaped, not as a line of its own.
+        const std::string shown = std::string(c.name) == "a\nb" ? "a\\x0ab" : c.name;
+        std::vector<std::string> lines = log.with(formatString("Refused login for '$+' from [", shown));
         ASSERT_FALSE(lines.empty()) << c.name;
         EXPECT_EQ(lines.back().substr(lines.back().size() - std::string(c.logged).size() - 3),
                   formatString(": $+.", c.logged))
