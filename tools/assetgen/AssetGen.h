@@ -12,3 +12,4 @@ void generateSprites(AssetTree& tree);        // sprites/*.vsp
 void generateBlockTextures(AssetTree& tree);  // blocktex/*.png, blocklm/*.png
 void generateBlockDesigns(AssetTree& tree);   // scripts/blockDesign.lua, spritegen/*.lua, blocksprites/*
 void generateCredits(AssetTree& tree);        // credits/*.txt
+void generateEncyclopedia(AssetTree& tree);   // encyclopedia/articles/*.enc

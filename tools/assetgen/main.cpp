@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         generateBlockTextures(tree);
         generateBlockDesigns(tree);
         generateCredits(tree);
+        generateEncyclopedia(tree);
         fs::remove_all(out);
         fs::rename(staging, out);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
