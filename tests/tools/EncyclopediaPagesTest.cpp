@@ -110,13 +110,12 @@ TEST(EncyclopediaPages, EveryPageTheCodeOrAPageNamesIsGenerated) {
     EXPECT_TRUE(folders.count("gui/panels")) << "no help page path under src/gui/panels";
     EXPECT_TRUE(folders.count("machines")) << "no help page path under src/machines";
 
-    std::map<std::string, std::string> pages = generatedPages();
-    const std::regex linked("articles/([A-Za-z0-9_-]+(?:/[A-Za-z0-9_-]+)*)");
-    for (const auto& [name, text] : pages)
+    // The pages' links: "{link|articles/<name>|caption}".
+    const std::string category = "articles/";
+    for (const auto& [name, text] : generatedPages())
         for (const auto& tag : tagsOf(text))
-            for (size_t k = 1; k < tag.size(); ++k)
-                for (const std::string& target : articlePaths(tag[k], linked))
-                    namedBy.emplace(target, "the page " + name);
+            if (tag.size() > 1 && tag[0] == "link" && tag[1].rfind(category, 0) == 0)
+                namedBy.emplace(tag[1].substr(category.size()), "the page " + name);
     for (const auto& [name, where] : namedBy)
         EXPECT_TRUE(fs::is_regular_file(pageFile(name))) << "articles/" << name << ", named in " << where
                                                          << ", has no generated page";
@@ -201,7 +200,7 @@ TEST_F(PageFacts, TagsAreTheViewsWithTheirPartsAndNameWhatExists) {
         {"constructTable", -1}, {"engTable", -1}, {"fuelSlot", 0}, {"inputSlot", 0}, {"equipmentSlot", 0},
         {"rechargeSlot", 0}, {"energyDrainSlot", 0}, {"supplySlot", 0}, {"drainSlot", 0}, {"outputSlot", 0},
         {"upgradeSlot", 0}, {"oilSlot", 0}, {"petrolSlot", 0}, {"steamGeneratorDiagram", 0}, {"potDiagram", 0},
-        {"oilRefineryDiagram", 0}, {"combustionGeneratorDiagram", 0}, {"uraniumRefineryDiagram", 0},
+        {"oilRefineryDiagram", 0}, {"combustionGeneratorDiagram", 0}, {"uraniumRefineryDiagram", 0}, {"link", 2},
     };
     std::map<std::string, std::string> pages = generatedPages();
     ASSERT_FALSE(pages.empty());
@@ -226,6 +225,8 @@ TEST_F(PageFacts, TagsAreTheViewsWithTheirPartsAndNameWhatExists) {
                 } else {
                     EXPECT_TRUE(blockRegistry.isValidBlock(tag[1]));
                 }
+            } else if (kind == "link") {
+                EXPECT_EQ(tag[1].rfind("articles/", 0), 0u) << "a link to a page of the encyclopedia";
             } else if (kind == "machine") {
                 EXPECT_TRUE(blockRegistry.isValidBlock(tag[1]));
             } else if (kind == "itemProc" || kind == "itemProcDiagram" || kind == "itemList") {

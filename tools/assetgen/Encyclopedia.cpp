@@ -95,7 +95,8 @@ std::vector<std::pair<std::string, std::string>> pages() {
                      "the {energyDrainSlot}.\n"
                      "@combustionGeneratorDiagram\n"
                      "\n"
-                     "Petrol is made from crude oil in an {machine|main:oilRefinery}.\n"
+                     "Petrol is made from crude oil in an {machine|main:oilRefinery}: see "
+                     "{link|articles/oil-refinery|the oil refinery}.\n"
                      "@engTable|main:combustionGenerator|1|main:steelIngot|6|main:goldIngot|4|main:battery|1|"
                      "main:glass|3|main:copperWire|2|main:fluidPipe|2\n");
 
@@ -105,7 +106,8 @@ std::vector<std::pair<std::string, std::string>> pages() {
                                        "engTable|main:electricFurnace|1|main:tinCasing|1|main:glass|4|main:battery|1|"
                                        "main:coil|20") +
                          "\n"
-                         "It smelts what a pot smelts, without fuel:\n"
+                         "It smelts what a {link|articles/pot|pot} smelts, without fuel, and the dusts of the "
+                         "{link|articles/macerator|macerator}:\n"
                          "@itemProc|main:electricFurnace|main:copperDust|1|main:copperIngot|1\n"
                          "@itemProc|main:electricFurnace|main:sand|1|main:glass|1\n"
                          "@itemProc|main:electricFurnace|main:planks|1|main:charcoal|2\n"
@@ -126,7 +128,7 @@ std::vector<std::pair<std::string, std::string>> pages() {
                      "The {menu|Data inputs} tab lets data channels switch it on and off. The {menu|Data outputs} tab "
                      "lights a channel when the energy runs short, and one for each input that runs short.\n"
                      "\n"
-                     "A recipe of the engineering table, the macerator:\n"
+                     "A recipe of the engineering table, the {link|articles/macerator|macerator}:\n"
                      "@engTable|main:macerator|1|main:steelCasing|1|main:battery|1|main:goldIngot|4|main:leadIngot|2\n"
                      "\n"
                      "The table itself is made at the construction table:\n"
@@ -145,7 +147,7 @@ std::vector<std::pair<std::string, std::string>> pages() {
                      "@itemProc|main:grindingBowl|main:rubberLog|1|main:rubberTreeSap|1\n"
                      "@itemProc|main:grindingBowl|main:cactusLog|1|main:greenDye|1\n"
                      "The {menu|Recipes} tab lists everything it grinds. A {machine|main:macerator} grinds the same "
-                     "items into twice as much, with energy.\n"
+                     "items into twice as much, with energy: see {link|articles/macerator|the macerator}.\n"
                      "@constructTable|main:grindingBowl|1|main:clay|8|main:ironIngot|3\n");
 
     all.emplace_back("macerator",
@@ -159,7 +161,8 @@ std::vector<std::pair<std::string, std::string>> pages() {
                          "@itemProc|main:macerator|main:ironIngot|1|main:ironDust|1\n"
                          "@itemProc|main:macerator|main:wheat|1|main:flour|2\n"
                          "@itemProc|main:macerator|main:lapis|1|main:blueDye|2\n"
-                         "Smelt the dusts into ingots in an {machine|main:electricFurnace}.\n");
+                         "Smelt the dusts into ingots in an {machine|main:electricFurnace}: see "
+                         "{link|articles/electric-furnace|the electric furnace}.\n");
 
     all.emplace_back("mining-rig",
                      "@machine|main:miningRig\n"
@@ -196,7 +199,8 @@ std::vector<std::pair<std::string, std::string>> pages() {
                      "the {rechargeSlot}.\n"
                      "@oilRefineryDiagram\n"
                      "\n"
-                     "A {machine|main:combustionGenerator} burns the petrol into energy.\n"
+                     "A {machine|main:combustionGenerator} burns the petrol into energy: see "
+                     "{link|articles/combustion-generator|the combustion generator}.\n"
                      "@engTable|main:oilRefinery|1|main:steelIngot|6|main:fluidPipe|8|main:coil|10|main:copperWire|1|"
                      "main:battery|1|main:glass|2\n");
 
@@ -214,7 +218,8 @@ std::vector<std::pair<std::string, std::string>> pages() {
                      "The fire heats the pot, and the pot loses a share of its heat every step. From 1000 K on it "
                      "smelts, the faster the hotter it is. The {machine|main:ironPot} heats four times as fast as the "
                      "{machine|main:stonePot} and needs half as long for an item. The {menu|Fuels} tab lists every "
-                     "fuel, the {menu|Recipes} tab everything a pot smelts.\n"
+                     "fuel, the {menu|Recipes} tab everything a pot smelts. An {link|articles/electric-furnace|electric furnace} "
+                     "smelts the same with energy.\n"
                      "@potDiagram\n"
                      "@itemProc|main:stonePot|main:stoneTinOre|1|main:tinIngot|1\n"
                      "@itemProc|main:stonePot|main:sand|1|main:glass|1\n"
@@ -257,7 +262,9 @@ std::vector<std::pair<std::string, std::string>> pages() {
                      "\n"
                      "The {machine|main:uraniumRefinery} turns {item|main:uraniumDust} into refined uranium, a "
                      "fluid.\n"
-                     "*Put uranium dust into the {supplySlot}; belts fill it too.\n"
+                     "*Put uranium dust into the {supplySlot}; belts fill it too. The "
+                     "{link|articles/macerator|macerator} grinds it from uranium ore:\n"
+                     "@itemProc|main:macerator|main:uraniumOreMantle|1|main:uraniumDust|2\n"
                      "*A dust takes 300 steps of 50 energy and gives 500 ml of refined uranium, while the tank holds "
                      "19500 ml or less.\n"
                      "*Energy comes from the structure's electric input and from a battery in the {rechargeSlot}.\n"
