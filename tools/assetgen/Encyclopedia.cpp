@@ -56,8 +56,8 @@ std::vector<std::pair<std::string, std::string>> pages() {
                      "The {machine|main:chemicalReactor} heats the items in its chamber until they react into new "
                      "ones.\n"
                      "*Put the ingredients into the 36 slots of the {menu|Reactor chamber}; belts fill it too.\n"
-                     "*Add {item|main:coil}s to heat it and a {item|main:battery} to feed them, then switch it on "
-                     "with the switch at the top of its panel.\n"
+                     "*Add coils ({item|main:coil}) to heat it and a battery ({item|main:battery}) to feed them, "
+                     "then switch it on with the switch at the top of its panel.\n"
                      "*While it is on, each coil draws 1 energy a step and turns it into 20 K of heat, and a battery "
                      "in the chamber charges from the structure's electric input.\n"
                      "*The chamber cools by a tenth of its difference to 300 K every step. Above 10000 K the reactor "
@@ -218,8 +218,8 @@ std::vector<std::pair<std::string, std::string>> pages() {
                      "The fire heats the pot, and the pot loses a share of its heat every step. From 1000 K on it "
                      "smelts, the faster the hotter it is. The {machine|main:ironPot} heats four times as fast as the "
                      "{machine|main:stonePot} and needs half as long for an item. The {menu|Fuels} tab lists every "
-                     "fuel, the {menu|Recipes} tab everything a pot smelts. An {link|articles/electric-furnace|electric furnace} "
-                     "smelts the same with energy.\n"
+                     "fuel, the {menu|Recipes} tab everything a pot smelts. An "
+                     "{link|articles/electric-furnace|electric furnace} smelts the same with energy.\n"
                      "@potDiagram\n"
                      "@itemProc|main:stonePot|main:stoneTinOre|1|main:tinIngot|1\n"
                      "@itemProc|main:stonePot|main:sand|1|main:glass|1\n"
@@ -238,7 +238,8 @@ std::vector<std::pair<std::string, std::string>> pages() {
                      "buffer out. The rate goes from 1 to 1000 ml a step.\n"
                      "*Choose the fluid to pump, or leave the choice to the input pipes.\n"
                      "*{action|Pump manually} pumps once without energy, also while it is off.\n"
-                     "@constructTable|main:pump|1|main:fluidPipe|1|main:tinIngot|6|main:ironIngot|2|main:copperWire|3\n");
+                     "@constructTable|main:pump|1|main:fluidPipe|1|main:tinIngot|6|main:ironIngot|2|"
+                     "main:copperWire|3\n");
 
     all.emplace_back("steam-generator",
                      "@machine|main:steamGenerator\n"
@@ -251,8 +252,8 @@ std::vector<std::pair<std::string, std::string>> pages() {
                      "the {energyDrainSlot}.\n"
                      "\n"
                      "The fire heats the generator, and it loses a share of its heat every step. From 1000 K on it "
-                     "boils 1 ml of water a step for every 1000 K into as much energy, up to a store of 1000. It has no "
-                     "switch: take the fuel out to stop it.\n"
+                     "boils 1 ml of water a step for every 1000 K into as much energy, up to a store of 1000. It has "
+                     "no switch: take the fuel out to stop it.\n"
                      "@steamGeneratorDiagram\n"
                      "@constructTable|main:steamGenerator|1|main:brick|32|main:ironIngot|4|main:battery|1|main:glass|3|"
                      "main:copperWire|2|main:fluidPipe|2\n");
