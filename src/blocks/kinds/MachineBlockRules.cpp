@@ -5,6 +5,7 @@
 #include "controllers/InventoryController.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "core/Vec.h"
 #include "entities/Player.h"
 #include "items/IWorldActor.h"
 
