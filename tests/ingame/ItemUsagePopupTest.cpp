@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "content/ItemUsageRegistry.h"
+#include "ingame/ItemUsageRegistry.h"
 #include "core/Sound.h"
 #include "gui/widgets/Label.h"
 #include "gui/widgets/UsageDemoSlot.h"
