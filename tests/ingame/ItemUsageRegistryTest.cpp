@@ -271,6 +271,8 @@ TEST_F(ItemUsageRegistryTest, EveryListHoldsExactlyTheRulesTheTablesHoldForTheIt
         const char* item;
         // Captions that must show among the item's panels, whatever the tables say.
         std::vector<const char*> captions;
+        // Energy pushed into the item first.
+        int charge = 0;
     };
     const Case cases[] = {
         {"main:ironOre*", {"Smelting", "Macerator"}},
@@ -279,7 +281,9 @@ TEST_F(ItemUsageRegistryTest, EveryListHoldsExactlyTheRulesTheTablesHoldForTheIt
         {"main:steelIngot", {"Mining Rig", "Chemical Reactor"}},
         {"main:oakLog*", {"Fuel"}},
         {"main:coal", {"Fuel", "Chemical Reactor"}},
-        {"main:battery", {"Macerator/Electric Furnace", "Power Storage"}},
+        {"main:battery", {"Macerator/Electric Furnace", "Power Storage", "Construction Table+"}},
+        // Recipes take uncharged batteries: a charged one is in none of them.
+        {"main:battery", {"Macerator/Electric Furnace", "Power Storage"}, 1000},
         {"main:speedUpgrade", {"Macerator/Electric Furnace"}},
         {"main:uraniumFissionCell", {"Nuclear Reactor"}},
         {"main:uraniumDust", {"Uranium Refinery"}},
@@ -300,8 +304,12 @@ TEST_F(ItemUsageRegistryTest, EveryListHoldsExactlyTheRulesTheTablesHoldForTheIt
     std::set<std::string> shownCaptions;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        const ItemStack stack = stackOf(c.item);
+        SCOPED_TRACE(c.charge);
+        ItemStack stack = stackOf(c.item);
         ASSERT_FALSE(stack.isEmpty());
+        if (c.charge) {
+            ASSERT_EQ(stack.getItemAs<IEnergyContainingItem>()->pushEnergy(stack, c.charge), c.charge);
+        }
         const Sections expected = Expectation(stack).compute();
         const Sections got = ask(stack);
         EXPECT_EQ(got.producing, expected.producing);
