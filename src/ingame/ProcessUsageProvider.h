@@ -22,7 +22,6 @@ public:
 
     // Registers the sources; once at start-up, after the item and rule tables.
     static void init();
-    static const std::vector<UsageSource>& getUsageSources() { return usageSources; }
 
     void getItemUsages(const ItemStack& stack, ItemUsageRequest& request) override;
 
