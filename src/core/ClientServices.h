@@ -17,6 +17,9 @@ struct BackpackExtraState;
 struct ClientServices {
     // The start-up step that initialises the encyclopedia.
     void (*initEncyclopedia)() = nullptr;
+    // The start-up steps that fill the usage help's processing sources and its providers.
+    void (*initProcessUsage)() = nullptr;
+    void (*initItemUsage)() = nullptr;
     // The lighting stage of the in-game world screen while it is the current
     // screen; null otherwise.
     ILightingStage* (*worldLighting)() = nullptr;

@@ -10,6 +10,8 @@
 #include "gui/ControllerViews.h"
 #include "gui/ItemDrawing.h"
 #include "ingame/Encyclopedia.h"
+#include "ingame/ItemUsageRegistry.h"
+#include "ingame/ProcessUsageProvider.h"
 #include "net/PasswordAuthenticator.h"
 #include "net/ServerSession.h"
 #include "net/SinglePlayerWorld.h"
@@ -68,6 +70,8 @@ void pushError(const std::string& text) { Display::navPush<MessageDisplay>(Mater
 
 KelmorvaneClient::KelmorvaneClient() {
     clientServices.initEncyclopedia = [] { encyclopedia.init(); };
+    clientServices.initProcessUsage = [] { ProcessUsageProvider::init(); };
+    clientServices.initItemUsage = [] { itemUsageRegistry.init(); };
     clientServices.worldLighting = &WorldDisplay::currentLighting;
     ItemDrawing::registerAll();
     ControllerViews::registerAll();

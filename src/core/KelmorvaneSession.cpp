@@ -10,9 +10,7 @@
 #include "content/FluidRegistry.h"
 #include "content/FuelRuleRegistry.h"
 #include "content/ItemRecipeRegistry.h"
-#include "content/ItemUsageRegistry.h"
 #include "content/MaceratorRuleRegistry.h"
-#include "content/ProcessUsageProvider.h"
 #include "content/SmeltingRuleRegistry.h"
 #include "controllers/ControllerRegistry.h"
 #include "core/AssetManager.h"
@@ -52,9 +50,9 @@ const std::vector<SessionStep>& sessionInitSteps() {
         {"WorldComponentRegistry::registerAllComponents", [] { worldComponentRegistry.registerAllComponents(); }},
         {"MilestoneRegistry::registerAllMilestones", [] { milestoneRegistry.registerAllMilestones(); }},
         {"PlayerTriggerRegistry::registerAllTriggers", [] { playerTriggerRegistry.registerAllTriggers(); }},
-        {"ProcessUsageProvider::init", [] { ProcessUsageProvider::init(); }},
-        {"ItemUsageRegistry::init", [] { itemUsageRegistry.init(); }},
-        // The encyclopedia belongs to the client; the server and the developer tool have none.
+        // The usage help and the encyclopedia belong to the client; the server and the developer tool have none.
+        {"ProcessUsageProvider::init", [] { if (clientServices.initProcessUsage) clientServices.initProcessUsage(); }},
+        {"ItemUsageRegistry::init", [] { if (clientServices.initItemUsage) clientServices.initItemUsage(); }},
         {"Encyclopedia::init", [] { if (clientServices.initEncyclopedia) clientServices.initEncyclopedia(); }},
         {"WorldMigrator::initMigrations", [] { WorldMigrator::initMigrations(); }},
         {"AchievementGraph::init", [] { AchievementGraph::init(); }},

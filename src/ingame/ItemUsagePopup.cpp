@@ -3,17 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "content/ItemUsageRegistry.h"
 #include "gui/Builder.h"
-#include "gui/Center.h"
 #include "gui/Color.h"
 #include "gui/Column.h"
 #include "gui/Frame.h"
 #include "gui/Margin.h"
-#include "gui/Row.h"
 #include "gui/ScrollPanel.h"
+#include "gui/widgets/ItemFilterDropdown.h"
 #include "gui/widgets/Label.h"
-#include "gui/widgets/StaticItemSlot.h"
+#include "ingame/ItemUsageRegistry.h"
 #include "ingame/ItemUsageRequest.h"
 
 namespace item_usage_popup {
@@ -34,13 +32,11 @@ Widget* usageList(const std::vector<Widget*>& panels) {
 
 ItemUsagePopup::ItemUsagePopup(const ItemStack& shown) : stack(shown) {
     if (!stack.isEmpty()) stack.setStackSize(1);
-    // The item asked about, as a slot that opens no further pop-up, and its name.
-    auto* slot = (new StaticItemSlot([this] { return stack; }))->withUsagePopupEnabled(false);
-    auto* name = new Builder<std::string>([this] { return stack.getDisplayName(); },
-                                          [](std::string text) { return new Label(text, glm::vec4(1.0f)); });
-    Widget* header = (new Frame(Color::itemUsageHeader, new Row(slot, new Center(name))))->withMargin(1);
-    Widget* body = new Builder<const Item*>([this] { return stack.getItem(); },
-                                            [this](const Item*) { return makePopupBody(); });
+    // Choosing another item in the drop-down moves the help to it.
+    auto* choice = (new ItemFilterDropdown(stack, [] {}))->withoutEmptyOption()->withoutToolTip();
+    Widget* header = (new Frame(Color::itemUsageHeader, choice))->withMargin(1);
+    // Watches the whole stack, not just its item kind: every block shares the block item.
+    Widget* body = new Builder<ItemStack>([this] { return stack; }, [this](const ItemStack&) { return makePopupBody(); });
     addChildren(new Column(header, WithProportion<1>{}, body));
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The usage help of one item: a header showing the item, then, in a scroll
-// panel, the usage providers' panels under the headings "PRODUCING",
+// The usage help of one item: a drop-down of the item shown, then, in a
+// scroll panel, the usage providers' panels under the headings "PRODUCING",
 // "CONSUMING" and "AS THE MACHINE" (each heading shown even over an empty
-// list). A panel may move the help to another item; the body is rebuilt
-// whenever the item kind shown changes.
+// list). A panel or the drop-down may move the help to another item; the
+// body is rebuilt whenever the item shown changes.
 #include "gui/CompoundWidget.h"
 #include "items/ItemStack.h"
 

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "content/ItemUsageRegistry.h"
+#include "ingame/ItemUsageRegistry.h"
 #include "core/Sound.h"
+#include "gui/widgets/Button.h"
+#include "gui/widgets/ItemFilterDropdown.h"
+#include "gui/widgets/ItemSlotButton.h"
 #include "gui/widgets/Label.h"
 #include "gui/widgets/UsageDemoSlot.h"
 #include "ingame/ItemUsagePopup.h"
@@ -18,6 +21,7 @@
 #include "support/PlayerFixtures.h"
 #include "support/client/CounterFont.h"
 #include "support/client/GuiTest.h"
+#include "support/client/WidgetTree.h"
 
 namespace item_usage_popup_test {
 
@@ -128,6 +132,30 @@ TEST_F(ItemUsagePopupTest, ADemonstrationSlotMovesTheHelpToItsItem) {
     EXPECT_EQ(popup.getStack(), ItemStack(testutil::playerItems().shoes, 1));
     drawRoot(popup, {300, 400});
     EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(ItemUsagePopupTest, TheHeaderDropDownMovesTheHelpToThePickedItemAndOffersNoEmptyChoice) {
+    itemUsageRegistry.registerProvider<UserProvider>();
+    ItemUsagePopup popup(apples(37));
+    drawRoot(popup, {300, 400});
+    std::vector<ItemFilterDropdown*> dropdowns = testutil::widgetsOf<ItemFilterDropdown>(popup);
+    ASSERT_EQ(dropdowns.size(), 1u);
+    EXPECT_EQ(*dropdowns[0]->getTarget(), apples(1));
+    clickAt(popup, testutil::middleOf(*dropdowns[0]));
+    ASSERT_TRUE(Widget::anyPopupsOpen());
+    Widget& picker = *Widget::getTopPopup();
+    picker.onResize({300, 300});
+    EXPECT_TRUE(testutil::widgetsOf<Button>(picker).empty()) << "an empty choice is offered";
+    ItemSlotButton* shoes = nullptr;
+    for (ItemSlotButton* button : testutil::widgetsOf<ItemSlotButton>(picker))
+        if (button->getStack().getItem() == testutil::playerItems().shoes) shoes = button;
+    ASSERT_NE(shoes, nullptr);
+    shoes->onMouseMoved({5, 5});
+    shoes->onMouseUp(1);
+    EXPECT_FALSE(Widget::anyPopupsOpen());
+    EXPECT_EQ(popup.getStack(), ItemStack(testutil::playerItems().shoes, 1));
+    drawRoot(popup, {300, 400});
+    EXPECT_EQ(asked, (std::vector<std::string>{"user main:apple 1", "user test:shoes 1"}));
 }
 
 } // namespace item_usage_popup_test

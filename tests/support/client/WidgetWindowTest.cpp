@@ -114,6 +114,10 @@ void WidgetWindowTest::pressKey(unsigned long keysym) {
     x->pressKey(window, keysym);
 }
 
+void WidgetWindowTest::holdKey(unsigned long keysym, bool held) {
+    x->sendKey(window, keysym, held);
+}
+
 GuiRecorder WidgetWindowTest::layout() {
     GuiRecorder recorder;
     GuiPainter painter(recorder);

@@ -46,6 +46,8 @@ protected:
     // Keys typed into the window, and one key (an X keysym) pressed and released.
     void typeText(const std::string& text);
     void pressKey(unsigned long keysym);
+    // A key (an X keysym) pressed and held, or released.
+    void holdKey(unsigned long keysym, bool held);
     // The screen's tree drawn as the last pass laid it out.
     GuiRecorder layout();
     // The middle of the nth place (from 0, in drawing order) the material was drawn.

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "content/ItemUsageProvider.h"
+#include "ingame/ItemUsageProvider.h"
 
 class ItemUsageRegistry {
 public:

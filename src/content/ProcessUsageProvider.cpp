@@ -1,3 +1,0 @@
-#include "content/ProcessUsageProvider.h"
-
-void ProcessUsageProvider::init() {}
