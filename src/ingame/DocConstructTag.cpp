@@ -53,7 +53,7 @@ Widget* DocConstructTag::build(const doc_tags::Parts& parts) {
 }
 
 std::string DocConstructTag::check(const doc_tags::Parts& parts) {
-    if (auto problem = doc_tags::partCountProblem(parts, parts.size() % 2 == 1 && parts.size() >= 5, "an odd number, at least 5,");
+    if (auto problem = doc_tags::partCountProblem(parts, parts.size() % 2 == 1 && parts.size() >= 5, "an odd number (at least 5) of");
         !problem.empty())
         return problem;
     return doc_tags::stackPairsProblem(parts, 1);
