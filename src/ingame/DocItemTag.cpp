@@ -10,12 +10,13 @@
 #include "gui/Row.h"
 #include "gui/widgets/ItemIcon.h"
 #include "gui/widgets/Label.h"
+#include "ingame/DocPage.h"
 
 namespace {
 
 Widget* buildItemTag(const doc_tags::Parts& parts) {
     if (parts.size() != 2 && parts.size() != 3) return doc_tags::errorLabel();
-    const std::optional<int> count = parts.size() == 2 ? 1 : doc_tags::readCount(parts[2]);
+    const std::optional<int> count = parts.size() == 2 ? 1 : DocPage::readCount(parts[2]);
     if (!count) return doc_tags::errorLabel();
     ItemStack stack;
     if (parts[0] == "item") {

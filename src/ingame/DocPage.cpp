@@ -1,5 +1,8 @@
 #include "ingame/DocPage.h"
 
+#include <cctype>
+#include <cstdint>
+
 namespace {
 
 class Reader {
@@ -114,11 +117,26 @@ std::vector<std::string> DocPage::splitParts(std::string_view body) {
     return parts;
 }
 
+std::optional<int> DocPage::readCount(std::string_view part) {
+    size_t at = 0;
+    while (at < part.size() && std::isspace(static_cast<unsigned char>(part[at]))) ++at;
+    bool negative = false;
+    if (at < part.size() && (part[at] == '+' || part[at] == '-')) negative = part[at++] == '-';
+    if (at == part.size() || !std::isdigit(static_cast<unsigned char>(part[at]))) return std::nullopt;
+    int64_t value = 0;
+    for (; at < part.size() && std::isdigit(static_cast<unsigned char>(part[at])); ++at) {
+        value = value * 10 + (part[at] - '0');
+        if (value > maxCount) return std::nullopt;
+    }
+    if (negative || value < 1) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 DocPage DocPage::parse(std::string_view text, const TagCheck& check) {
     DocPage page;
     Reader reader(page, check);
     if (text.size() > maxBytes) {
-        reader.endPage("the page has " + std::to_string(text.size()) + " bytes, more than " + std::to_string(maxBytes));
+        reader.endPage("the page is longer than " + std::to_string(maxBytes) + " bytes");
         return page;
     }
     for (size_t at = 0; at < text.size();) {

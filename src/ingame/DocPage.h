@@ -10,6 +10,7 @@
 // an unclosed "{" and every tag the check refuses is listed in `errors`.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,12 +39,18 @@ struct DocPage {
     static constexpr size_t maxTags = 500;
     static constexpr size_t maxMarkers = 8;
     static constexpr size_t maxParts = 64;
+    // The largest count of a stack.
+    static constexpr int maxCount = 256;
 
     // Every tag with parts goes through the check, when one is given.
     static DocPage parse(std::string_view text, const TagCheck& check = nullptr);
     // A tag body split at each "|": an empty body has no parts and a final
     // "|" adds no empty part.
     static std::vector<std::string> splitParts(std::string_view body);
+    // A count part read as std::stoi reads it (leading blanks, a sign,
+    // digits, anything after them ignored), limited to the counts a stack
+    // holds (1 to maxCount); none otherwise.
+    static std::optional<int> readCount(std::string_view part);
 
     std::vector<Line> lines;
     // "line <n>: <what is wrong>", lines counted from 1, in reading order.

@@ -1,8 +1,5 @@
 #include "ingame/DocTagParts.h"
 
-#include <cctype>
-#include <cstdint>
-
 #include "blocks/Block.h"
 #include "blocks/BlockRegistry.h"
 #include "gui/Center.h"
@@ -13,6 +10,7 @@
 #include "gui/widgets/ItemIcon.h"
 #include "gui/widgets/Label.h"
 #include "gui/widgets/StaticItemSlot.h"
+#include "ingame/DocPage.h"
 #include "items/BlockItem.h"
 #include "items/ItemRegistry.h"
 
@@ -22,23 +20,10 @@ Widget* errorLabel() {
     return new Label("<!!!>", Color::error);
 }
 
-std::optional<int> readCount(const std::string& part) {
-    size_t at = 0;
-    while (at < part.size() && std::isspace(static_cast<unsigned char>(part[at]))) ++at;
-    bool negative = false;
-    if (at < part.size() && (part[at] == '+' || part[at] == '-')) negative = part[at++] == '-';
-    if (at == part.size() || !std::isdigit(static_cast<unsigned char>(part[at]))) return std::nullopt;
-    int64_t value = 0;
-    for (; at < part.size() && std::isdigit(static_cast<unsigned char>(part[at])); ++at) {
-        value = value * 10 + (part[at] - '0');
-        if (value > Item::maxEncodableCount) return std::nullopt;
-    }
-    if (negative || value < 1) return std::nullopt;
-    return static_cast<int>(value);
-}
+static_assert(DocPage::maxCount == Item::maxEncodableCount);
 
 std::optional<ItemStack> stackOf(const std::string& name, const std::string& count) {
-    const std::optional<int> n = readCount(count);
+    const std::optional<int> n = DocPage::readCount(count);
     if (!n) return std::nullopt;
     return ItemStack::fromItemOrBlockName(name, *n);
 }
@@ -58,7 +43,7 @@ std::string partCountProblem(const Parts& parts, bool fits, const char* wanted) 
 }
 
 std::string countProblem(const std::string& part) {
-    if (readCount(part)) return {};
+    if (DocPage::readCount(part)) return {};
     return "'" + part + "' is not a count from 1 to " + std::to_string(Item::maxEncodableCount);
 }
 

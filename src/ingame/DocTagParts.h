@@ -20,12 +20,9 @@ using Parts = std::vector<std::string>;
 // "<!!!>" in the error colour.
 Widget* errorLabel();
 
-// A count read as std::stoi reads it (leading blanks, a sign, digits,
-// anything after them ignored), limited to the counts a stack holds (1 to
-// 256); none otherwise.
-std::optional<int> readCount(const std::string& part);
 // The item of that name, else the block's item, with the count read from
-// the count part; none for an unknown name or an unreadable count.
+// the count part (DocPage::readCount); none for an unknown name or an
+// unreadable count.
 std::optional<ItemStack> stackOf(const std::string& name, const std::string& count);
 // The named block's item, one of it; the air block's for an unknown name.
 ItemStack blockStack(const std::string& name);

@@ -1,5 +1,7 @@
 #include "ingame/DocView.h"
 
+#include <algorithm>
+
 #include "gui/Center.h"
 #include "gui/Color.h"
 #include "gui/Column.h"
@@ -32,7 +34,8 @@ void DocView::registerTag(TagTable& table, const std::string& name, DocPage::Tag
                    std::move(check)};
 }
 
-DocView::DocView(int width, const std::string& text, OpenLink openLink) : width(width), openLink(std::move(openLink)) {
+DocView::DocView(int width, const std::string& text, OpenLink openLink)
+    : width(std::clamp(width, 0, maxWidth)), openLink(std::move(openLink)) {
     addChildren(parse(text));
 }
 

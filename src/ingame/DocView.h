@@ -24,9 +24,10 @@ public:
     // Called with the page path of a clicked "{link|path|caption}" tag.
     using OpenLink = std::function<void(const std::string& path)>;
 
-    // Wraps the text to the width in GUI pixels. Without a link handler,
-    // links show as text that does nothing.
+    // Wraps the text to the width in GUI pixels (0 to maxWidth). Without a
+    // link handler, links show as text that does nothing.
     DocView(int width, const std::string& text, OpenLink openLink = nullptr);
+    static constexpr int maxWidth = 4096;
     ~DocView() override;
 
     // Reads the text as the view does and lists what is wrong with it, one

@@ -99,7 +99,7 @@ TEST(DocPageTest, CountsAreThoseAStackHolds) {
         {"-2147483649", 0},
     };
     for (const auto& c : cases) {
-        std::optional<int> read = doc_tags::readCount(c.part);
+        std::optional<int> read = DocPage::readCount(c.part);
         if (c.count == 0)
             EXPECT_FALSE(read.has_value()) << c.part;
         else
@@ -113,7 +113,7 @@ TEST(DocPageTest, HostilePagesEndInErrorLines) {
     DocPage page = DocPage::parse(huge);
     ASSERT_EQ(describe(page), (std::vector<std::string>{"error:e"}));
     EXPECT_EQ(page.errors.size(), 1u);
-    EXPECT_NE(page.errors[0].find("3145728 bytes"), std::string::npos) << page.errors[0];
+    EXPECT_EQ(page.errors[0], "line 1: the page is longer than 65536 bytes; the rest is not shown");
 
     // Deep nesting: the line becomes an error line; its neighbours stay.
     page = DocPage::parse("ok\n" + std::string(DocPage::maxMarkers, '*') + "deep enough\n" +

@@ -140,6 +140,16 @@ TEST_F(EncyclopediaViewTest, AnEmptyPageShowsAnEmptyDocument) {
     EXPECT_TRUE(drawn(view).empty()) << "no error label";
 }
 
+TEST_F(EncyclopediaViewTest, APageOfMegabytesShowsOneErrorLine) {
+    assetsDir->text("encyclopedia/articles/huge.enc", std::string(5 << 20, 'x'));
+    EncyclopediaView view(200, "articles/huge", "/test/help");
+    auto texts = drawn(view);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "Error: the page is longer than 65536 bytes; the rest is not shown");
+    EXPECT_EQ(texts[0].color, Color::error);
+    EXPECT_LT(encyclopedia.tryGetPage("articles/huge")->size(), 1u << 20) << "the file is not read whole";
+}
+
 TEST_F(EncyclopediaViewTest, ALinkOpensTheLinkedPageAtItsTop) {
     assetsDir->text("encyclopedia/articles/first.enc", "Read {link|articles/second|the next page} or {link|articles/gone|this}");
     assetsDir->text("encyclopedia/articles/second.enc", "Second page");
