@@ -225,6 +225,30 @@ TEST_F(DocViewTest, RecipesAndDiagramsShowTheirHeadingsAndSlots) {
     }
 }
 
+// Pages past the reader's bounds build a bounded tree with an error line.
+TEST_F(DocViewTest, HostilePagesBuildAndDraw) {
+    std::string manyLines, manyTags;
+    for (size_t i = 0; i < DocPage::maxLines * 3; ++i) manyLines += "x\n";
+    for (size_t i = 0; i < DocPage::maxTags * 3; ++i) manyTags += "{item|main:coal|1}";
+    const struct {
+        std::string name;
+        std::string text;
+        size_t widgetsAtMost;
+    } cases[] = {
+        {"deep bullets", std::string(60000, '*') + "x", 10},
+        {"deep centring", std::string(60000, '#'), 10},
+        {"megabytes", std::string(3 << 20, 'a'), 10},
+        {"many lines", manyLines, 20 * DocPage::maxLines},
+        {"many tags", manyTags, 20 * DocPage::maxTags},
+        {"huge counts", "{item|main:coal|4294967297}{itemList|main:crate|main:coal|-2147483648}", 20},
+    };
+    for (const auto& c : cases) {
+        DocView view(200, c.text);
+        drawRoot(view, view.getMinSize());
+        EXPECT_LE(testutil::widgetTree(view).size(), c.widgetsAtMost) << c.name;
+    }
+}
+
 // Random lines made of markup pieces and tags with random parts: every page
 // builds and draws; none stops the process.
 TEST_F(DocViewTest, RandomMarkupBuildsAndDraws) {
