@@ -1,5 +1,6 @@
 #include "ingame/DocPage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
@@ -64,20 +65,18 @@ private:
     }
 
     bool addTag(DocPage::Line& line, std::string_view body) {
-        if (++tags > DocPage::maxTags) {
-            line.elements.clear();
-            line.kind = DocPage::Line::Kind::error;
-            errorLine(line, "the page has more than " + std::to_string(DocPage::maxTags) + " tags; the rest is not shown");
-            page.lines.push_back(std::move(line));
-            return false;
-        }
-        DocPage::Element tag{DocPage::Element::Kind::tag, {}, DocPage::splitParts(body)};
-        if (tag.parts.size() > DocPage::maxParts) {
+        if (++tags > DocPage::maxTags)
+            return endPage("the page has more than " + std::to_string(DocPage::maxTags) + " tags");
+        // Counted before splitting, so that a long body is not copied part by part first.
+        const size_t parts = static_cast<size_t>(std::count(body.begin(), body.end(), '|')) +
+                             (!body.empty() && body.back() != '|');
+        if (parts > DocPage::maxParts) {
             const std::string what = "a tag of more than " + std::to_string(DocPage::maxParts) + " parts";
             error(what);
             line.elements.push_back({DocPage::Element::Kind::error, what, {}});
             return true;
         }
+        DocPage::Element tag{DocPage::Element::Kind::tag, {}, DocPage::splitParts(body)};
         if (check && !tag.parts.empty()) {
             if (std::string problem = check(tag.parts); !problem.empty()) error(problem);
         }

@@ -141,8 +141,15 @@ TEST(DocPageTest, HostilePagesEndInErrorLines) {
     EXPECT_EQ(page.lines[1].kind, Kind::error);
 
     // A tag of too many parts is an inline error; the rest of the line stays.
-    page = DocPage::parse("a {itemList" + std::string(DocPage::maxParts, '|') + "x} b");
-    EXPECT_EQ(describe(page), (std::vector<std::string>{"text:t(a )et( b)"}));
+    const std::string bars(DocPage::maxParts - 1, '|');
+    page = DocPage::parse("a {itemList" + bars + "x} {itemList" + bars + "|x} {itemList" + bars + "|} b");
+    using Element = DocPage::Element::Kind;
+    std::vector<Element> kinds;
+    for (const DocPage::Element& element : page.lines.at(0).elements) kinds.push_back(element.kind);
+    EXPECT_EQ(kinds, (std::vector<Element>{Element::text, Element::tag, Element::text, Element::error, Element::text,
+                                           Element::tag, Element::text}));
+    EXPECT_EQ(page.lines[0].elements[1].parts.size(), DocPage::maxParts);
+    EXPECT_EQ(page.lines[0].elements[5].parts.size(), DocPage::maxParts) << "a final bar adds no part";
     EXPECT_EQ(page.errors.size(), 1u);
 }
 
