@@ -9,7 +9,7 @@
 #include "gui/Panel.h"
 #include "gui/Row.h"
 #include "gui/widgets/IconText.h"
-#include "gui/widgets/StaticItemSlot.h"
+#include "ingame/DocTagParts.h"
 
 namespace doc_diagrams {
 
@@ -22,8 +22,7 @@ ItemStack sample(const std::string& name, int count, std::initializer_list<std::
 }
 
 Widget* slot(const std::string& name, int count, glm::vec4 highlight, std::initializer_list<std::string> options) {
-    ItemStack stack = sample(name, count, options);
-    return (new StaticItemSlot([stack] { return stack; }))->withStaticHighlight(highlight);
+    return doc_tags::slotOf(sample(name, count, options), highlight);
 }
 
 Widget* gap(int width, int height) {
