@@ -10,12 +10,17 @@
 
 #include "gui/Color.h"
 #include "gui/MachineHelpTab.h"
+#include "gui/RuntimeStateCache.h"
+#include "gui/widgets/Label.h"
+#include "ingame/DocView.h"
 #include "ingame/Encyclopedia.h"
 #include "ingame/EncyclopediaView.h"
 #include "render/Font.h"
 #include "render/Material.h"
 #include "support/AssetFixture.h"
 #include "support/client/GuiTest.h"
+#include "support/client/WidgetTree.h"
+#include "render/TextLayout.h"
 
 namespace encyclopedia_test {
 
@@ -126,6 +131,49 @@ TEST_F(EncyclopediaViewTest, TheHelpTabShowsTheArticle) {
     auto texts = drawn(*tab.content);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, "How it works");
+}
+
+TEST_F(EncyclopediaViewTest, AnEmptyPageShowsAnEmptyDocument) {
+    assetsDir->text("encyclopedia/articles/empty.enc", "");
+    EncyclopediaView view(200, "articles/empty", "/test/help");
+    EXPECT_EQ(testutil::widgetsOf<DocView>(view).size(), 1u);
+    EXPECT_TRUE(drawn(view).empty()) << "no error label";
+}
+
+TEST_F(EncyclopediaViewTest, APageOfMegabytesShowsOneErrorLine) {
+    assetsDir->text("encyclopedia/articles/huge.enc", std::string(5 << 20, 'x'));
+    EncyclopediaView view(200, "articles/huge", "/test/help");
+    auto texts = drawn(view);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "Error: the page is longer than 65536 bytes; the rest is not shown");
+    EXPECT_EQ(texts[0].color, Color::error);
+    EXPECT_LT(encyclopedia.tryGetPage("articles/huge")->size(), 1u << 20) << "the file is not read whole";
+}
+
+TEST_F(EncyclopediaViewTest, ALinkOpensTheLinkedPageAtItsTop) {
+    assetsDir->text("encyclopedia/articles/first.enc", "Read {link|articles/second|the next page} or {link|articles/gone|this}");
+    assetsDir->text("encyclopedia/articles/second.enc", "Second page");
+    *RuntimeStateCache::get<int>("/test/links") = 7;
+    EncyclopediaView view(200, "articles/first", "/test/links");
+    auto clickText = [&](const std::string& text) {
+        drawn(view);
+        auto at = recorder.findText(Font::generic, text);
+        ASSERT_TRUE(at.has_value()) << text;
+        clickAt(view, at->position + TextLayout::measure(Font::generic, text) / 2);
+        // The page that was clicked goes after the frame.
+        Widget::doPostUpdateCleanup();
+    };
+    clickText("the next page");
+    EXPECT_EQ(view.getPath(), "articles/second");
+    EXPECT_EQ(*RuntimeStateCache::get<int>("/test/links"), 0);
+    std::vector<std::string> texts;
+    for (const auto& text : drawn(view)) texts.push_back(text.text);
+    EXPECT_EQ(texts, std::vector<std::string>{"Second page"});
+
+    view.open("articles/first");
+    clickText("this");
+    EXPECT_EQ(view.getPath(), "articles/gone");
+    EXPECT_TRUE(testutil::hasLabel(view, "ERROR:\nPage not found:\narticles/gone"));
 }
 
 } // namespace encyclopedia_test
