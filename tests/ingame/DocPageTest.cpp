@@ -5,12 +5,17 @@
 // tables, the page check names unknown tags and names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
 #include "ingame/DocPage.h"
 #include "ingame/DocTagParts.h"
 #include "ingame/DocView.h"
+#include "support/BuildPaths.h"
 #include "support/ItemTableSuite.h"
 
 namespace doc_page_test {
@@ -203,6 +208,23 @@ TEST_F(DocPageCheckTest, EachFaultIsNamedWithItsLine) {
     };
     for (const auto& c : cases) EXPECT_EQ(DocView::pageErrors(c.line), std::vector<std::string>{c.error}) << c.line;
     EXPECT_EQ(DocView::pageErrors("fine\n\n{nosuch}"), std::vector<std::string>{"line 3: unknown tag 'nosuch'"});
+}
+
+
+// The pages the asset generator writes are checked as the client reads them.
+TEST_F(DocPageCheckTest, EveryGeneratedPageParsesWithoutAnErrorLine) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(KELMORVANE_GENERATED_ASSETS) / "encyclopedia" / "articles";
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    int pages = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".enc") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(DocView::pageErrors(text), std::vector<std::string>{}) << entry.path().filename();
+        ++pages;
+    }
+    EXPECT_GE(pages, 12);
 }
 
 } // namespace doc_page_test
