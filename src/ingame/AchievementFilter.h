@@ -1,7 +1,6 @@
 #pragma once
-// Which achievements the achievement lists show: those whose title or
-// description holds the query (case-blind; empty: all), and completed ones
-// only while showCompleted is set.
+// What the achievements tab lists: achievements matching the search text,
+// and completed ones only while the switch is on.
 #include <string>
 
 struct AchievementFilter {

@@ -1,15 +1,9 @@
 #pragma once
-// The images of milestone and achievement icons: the content names a
-// material or a block (Milestone::Icon), which the client turns into the
-// material it draws.
+// The image of a milestone's or an achievement's icon: its named material,
+// or the icon of its block.
 #include "progression/Milestone.h"
 
 class Material;
-class Widget;
 
-// The named material or the block's icon; null when the client has none
-// (an unknown name, or block icons not loaded yet).
-Material* getMilestoneIconMaterial(const Milestone::Icon& icon);
-// The icon as a widget in opaque white; an icon without a material keeps its
-// 8 × 8 place empty.
-Widget* makeMilestoneIconWidget(const Milestone::Icon& icon);
+// Material::white while the material or the block's icon is not there.
+Material& milestoneIconMaterial(const Milestone::Icon& icon);

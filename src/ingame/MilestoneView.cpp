@@ -47,9 +47,9 @@ MilestoneView::MilestoneView(Player& player, const Milestone& milestone, Selecti
         if (completed && !filter.showCompleted) continue;
         if (!achievement->matchesQuery(filter.query)) continue;
         Widget* mark = completed ? static_cast<Widget*>(new IconLabel(Material::accept)) : milestoneViewGap(0, 0);
-        auto* face = new Deck<Row, Center>(
-            makeMilestoneIconWidget(completed ? achievement->completedIcon : achievement->icon), milestoneViewGap(2, 0),
-            new Label(achievement->title, white), WithProportion<1>{}, milestoneViewGap(0, 0), mark);
+        auto* icon = new IconLabel(milestoneIconMaterial(completed ? achievement->completedIcon : achievement->icon));
+        auto* face = new Deck<Row, Center>(icon, milestoneViewGap(2, 0), new Label(achievement->title, white),
+                                           WithProportion<1>{}, milestoneViewGap(0, 0), mark);
         rows.push_back((new MenuButton(face, [onSelect, id = milestone.id, index] { onSelect(id, index); }))
                            ->withoutClosingPopup());
     }
@@ -57,7 +57,7 @@ MilestoneView::MilestoneView(Player& player, const Milestone& milestone, Selecti
     const bool milestoneDone = player.hasCompletedMilestone(milestone.id);
     auto* header = new Deck<Row, Center>(
         (new Frame(milestoneDone ? Color::progressDone : Color::progressTodo,
-                   makeMilestoneIconWidget(milestoneDone ? milestone.completedIcon : milestone.icon)))
+                   new IconLabel(milestoneIconMaterial(milestoneDone ? milestone.completedIcon : milestone.icon))))
             ->withMargin(1),
         milestoneViewGap(2, 0), new Label(milestone.title, white), WithProportion<1>{}, milestoneViewGap(0, 0),
         new Label(formatString("$+%", completionPercent(player, milestone)),
