@@ -12,6 +12,7 @@
 #include "progression/MilestoneRegistry.h"
 #include "progression/StoneAgeMilestone.h"
 #include "support/LogCapture.h"
+#include "support/ScopedMilestones.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -157,33 +158,6 @@ TEST(AchievementGraphTest, ASaveStaysInTheWorkingFolderAndReplacesTheFileWhole) 
 // A milestone with its own tags laid out, one without achievements, and one
 // the layout misses: the missing nodes go to the row of their milestone's
 // place in title order, in display order, each with a warning.
-class ScopedMilestones {
-public:
-    ScopedMilestones()
-        : registry(std::move(milestoneRegistry)), positions(std::move(AchievementGraph::nodePositions)),
-          depths(std::move(AchievementGraph::nodeDepths)), maxDepth(AchievementGraph::overallMaxDepth),
-          dirty(AchievementGraph::graphDirty) {
-        milestoneRegistry = MilestoneRegistry();
-        AchievementGraph::nodePositions.clear();
-        AchievementGraph::nodeDepths.clear();
-        AchievementGraph::overallMaxDepth = 0;
-    }
-    ~ScopedMilestones() {
-        milestoneRegistry = std::move(registry);
-        AchievementGraph::nodePositions = std::move(positions);
-        AchievementGraph::nodeDepths = std::move(depths);
-        AchievementGraph::overallMaxDepth = maxDepth;
-        AchievementGraph::graphDirty = dirty;
-    }
-
-private:
-    MilestoneRegistry registry;
-    std::unordered_map<std::string, glm::ivec2> positions;
-    std::unordered_map<std::string, int> depths;
-    int maxDepth;
-    bool dirty;
-};
-
 class EmptyTestMilestone : public Milestone {
 public:
     static inline const std::string ID = "test:Empty";
@@ -202,7 +176,7 @@ public:
 
 TEST(AchievementGraphTest, NodesTheLayoutMissesArePlacedInARowOfTheirMilestone) {
     initGraph();
-    ScopedMilestones scoped;
+    testutil::ScopedMilestones scoped;
     milestoneRegistry.registerMilestone<UnplacedTestMilestone>();
     milestoneRegistry.registerMilestone<StoneAgeMilestone>();
     milestoneRegistry.registerMilestone<EmptyTestMilestone>();
