@@ -9,6 +9,7 @@
 #include "gui/Page.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/Label.h"
+#include "ingame/AchievementsTab.h"
 #include "ingame/WorldStatsTab.h"
 #include "render/Material.h"
 #include "screens/SettingsPanel.h"
@@ -28,7 +29,7 @@ EscapeMenu::EscapeMenu(WorldDisplay& screen) {
     auto* leave = (new Button(local ? "Save and quit" : "Log out", [&screen] { screen.onQuit(); }))
                       ->withIcon(local ? Material::exitIcon : Material::disconnectIcon)
                       ->withFaceColor(Color::back);
-    auto* panel = new SettingsPanel(new Page(Material::achievementsTab, "Achievements", escapeMenuNotYet("Achievements")),
+    auto* panel = new SettingsPanel(new Page(Material::achievementsTab, "Achievements", new AchievementsTab(screen.getPlayer())),
                                     new Page(Material::progressionTree, "Progression tree",
                                              escapeMenuNotYet("The progression tree")),
                                     new Page(Material::statsIcon, "Stats", new WorldStatsTab(screen.getWorld().get())));

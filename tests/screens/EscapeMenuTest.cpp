@@ -113,7 +113,7 @@ TEST_F(EscapeMenuTest, PagesInOrderWithTheSettingsAfterTheProgress) {
         EXPECT_GT(text->position.y, y) << page;
         y = text->position.y;
     }
-    EXPECT_TRUE(drew("Achievements is not available in this version yet."));
+    EXPECT_TRUE(drew("Search..."));
     ASSERT_TRUE(clickText("Progression tree"));
     draw();
     EXPECT_TRUE(drew("The progression tree is not available in this version yet."));
