@@ -21,7 +21,8 @@
 #include "progression/StoneAgeMilestone.h"
 #include "render/Material.h"
 #include "support/EmptyWorld.h"
-#include "support/ProgressionContent.h"
+#include "support/ScopedMilestones.h"
+#include "support/WorldgenFixtures.h"
 #include "support/client/GuiTest.h"
 #include "support/client/WidgetTree.h"
 
@@ -34,7 +35,6 @@ class MilestoneViewTest : public testutil::GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        testutil::fileProgressionContent();
         for (Material* icon :
              {&Material::accept, &Material::pebble, &Material::stick, &Material::chisel, &Material::stoneAgeIcon})
             icon->setPixels(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255));
@@ -68,6 +68,9 @@ protected:
         return titles;
     }
 
+    // The game's blocks and progression, for this test only.
+    testutil::ScopedBlockNames blocks{{}};
+    testutil::ScopedMilestones milestones{testutil::ScopedMilestones::Content::Game};
     testutil::EmptyWorld world;
     uint64_t lastId = 0;
 };
