@@ -22,6 +22,7 @@
 #include "gui/widgets/Switch.h"
 #include "ingame/AchievementDetailsView.h"
 #include "ingame/MilestoneIconMaterial.h"
+#include "ingame/MilestoneListView.h"
 #include "progression/MilestoneRegistry.h"
 #include "render/Material.h"
 
@@ -31,34 +32,6 @@ using Select = std::function<void(const std::string&, int32_t)>;
 
 const glm::vec4 white(1, 1, 1, 1);
 const glm::vec4 clear(0, 0, 0, 0);
-
-// The list of the player's milestones and the achievements the filter lets
-// through. The place of the milestone list view; a plain list until then.
-Widget* milestoneList(const std::shared_ptr<Player>& player, const Select& select, const AchievementFilter& filter) {
-    std::vector<const Milestone*> milestones;
-    milestoneRegistry.getSortedMilestoneList(milestones);
-    std::vector<Widget*> lines;
-    for (const Milestone* milestone : milestones) {
-        const std::string& id = milestone->id;
-        if (id.starts_with("$") || !player->isMilestoneReachable(id)) continue;
-        lines.push_back(new Label(milestone->title, white));
-        for (int index : milestone->achievementOrder) {
-            const Milestone::Achievement& achievement = *milestone->achievements.at(index);
-            if (!player->isAchievementReachable(id, index)) continue;
-            const bool completed = player->hasCompletedAchievement(id, index);
-            if ((completed && !filter.showCompleted) || !achievement.matchesQuery(filter.query)) continue;
-            Widget* mark = completed ? static_cast<Widget*>(new IconLabel(Material::accept)) : new Panel({0, 0}, clear);
-            lines.push_back((new MenuButton(new Deck<Row, Center>(
-                                                new IconLabel(milestoneIconMaterial(completed ? achievement.completedIcon
-                                                                                             : achievement.icon)),
-                                                new Panel({2, 0}, clear), new Label(achievement.title, white),
-                                                Layout::WithProportion<1>{}, new Panel({0, 0}, clear), mark),
-                                            [select, id, index] { select(id, index); }))
-                                ->withoutClosingPopup());
-        }
-    }
-    return new Column(lines);
-}
 
 // The icon and title of the selected achievement, or "Invalid state!".
 Widget* selectedAchievementTitle(const std::shared_ptr<Player>& player, const std::string& milestoneId,
@@ -112,7 +85,7 @@ AchievementsTab::AchievementsTab(std::shared_ptr<Player> player) : state(Runtime
                     shared->listScroll, 100,
                     new Builder<AchievementFilter>([shared] { return shared->filter; },
                                                    [player, shared, select](AchievementFilter) {
-                                                       return milestoneList(player, select, shared->filter);
+                                                       return new MilestoneListView(*player, select, shared->filter);
                                                    }));
             }
             return new Builder<std::optional<int32_t>>(
