@@ -1,10 +1,13 @@
 #include "progression/AchievementGraph.h"
 
 #include <algorithm>
-#include <fstream>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "core/Log.h"
+#include "platform/ReplaceFile.h"
 #include "progression/MilestoneRegistry.h"
 
 std::unordered_map<std::string, glm::ivec2> AchievementGraph::nodePositions;
@@ -59,9 +62,13 @@ void AchievementGraph::checkRedundantEdges() {
 }
 
 bool AchievementGraph::writeSpecsHeaderFile(const std::string& path) {
-    std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (!file) return false;
-    file << "#ifndef DECL_ACHIEVEMENT_POS\n"
+    if (!isInsideWorkingFolder(path)) {
+        Log::error(formatString("Refusing to write the achievement graph layout outside the working folder: '$+'",
+                                Log::sanitize(path)));
+        return false;
+    }
+    std::ostringstream text;
+    text << "#ifndef DECL_ACHIEVEMENT_POS\n"
             "#   define DECL_ACHIEVEMENT_POS(tag, x, y)\n"
             "#endif\n"
             "\n"
@@ -76,11 +83,24 @@ bool AchievementGraph::writeSpecsHeaderFile(const std::string& path) {
     std::sort(tags.begin(), tags.end());
     for (const std::string& tag : tags) {
         glm::ivec2 position = nodePositions.at(tag);
-        file << "DECL_ACHIEVEMENT_POS(\"" << tag << "\", " << position.x << ", " << position.y << ")\n";
+        text << "DECL_ACHIEVEMENT_POS(\"" << tag << "\", " << position.x << ", " << position.y << ")\n";
     }
-    file << "\n#undef DECL_ACHIEVEMENT_POS\n";
-    file.close();
-    if (!file) return false;
+    text << "\n#undef DECL_ACHIEVEMENT_POS\n";
+    // Through a temporary file and a rename: a failed write leaves the old layout whole.
+    if (!platform::replaceFileContents(path, text.str())) return false;
     graphDirty = false;
     return true;
+}
+
+bool AchievementGraph::isInsideWorkingFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    std::error_code error;
+    fs::path folder = fs::weakly_canonical(fs::current_path(error), error);
+    if (error) return false;
+    // Links and ".." resolved as far as the path exists.
+    fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+    if (error) return false;
+    fs::path inside = resolved.lexically_relative(folder);
+    return !inside.empty() && *inside.begin() != ".." && inside != ".";
 }

@@ -22,12 +22,16 @@ public:
     static bool isGraphDirty() { return graphDirty; }
     // Runs the redundant-prerequisite check on every achievement.
     static void checkRedundantEdges();
-    // Writes the layout in the form it is compiled in; true on success,
-    // which also clears the dirty flag.
+    // Writes the layout in the form it is compiled in, replacing the file
+    // whole; true on success, which also clears the dirty flag. A path that
+    // leads out of the working folder is refused.
     static bool writeSpecsHeaderFile(const std::string& path);
 
     static std::unordered_map<std::string, glm::ivec2> nodePositions;
     static std::unordered_map<std::string, int> nodeDepths;
     static int overallMaxDepth;
     static bool graphDirty;
+
+private:
+    static bool isInsideWorkingFolder(const std::string& path);
 };

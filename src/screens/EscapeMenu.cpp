@@ -1,36 +1,27 @@
 #include "screens/EscapeMenu.h"
 
 #include "World/World.h"
-#include "gui/Center.h"
 #include "gui/Color.h"
 #include "gui/Column.h"
 #include "gui/FormSection.h"
 #include "gui/Margin.h"
 #include "gui/Page.h"
 #include "gui/widgets/Button.h"
-#include "gui/widgets/Label.h"
+#include "ingame/AchievementsTab.h"
+#include "ingame/ProgressionTreeTab.h"
 #include "ingame/WorldStatsTab.h"
 #include "render/Material.h"
 #include "screens/SettingsPanel.h"
 #include "screens/WorldDisplay.h"
-
-namespace {
-
-// The achievements and the progression tree come with a later version.
-Widget* escapeMenuNotYet(const char* what) {
-    return new Center(new Label(std::string(what) + " is not available in this version yet.", Color::faded));
-}
-
-} // namespace
 
 EscapeMenu::EscapeMenu(WorldDisplay& screen) {
     const bool local = screen.getWorld()->isLocal();
     auto* leave = (new Button(local ? "Save and quit" : "Log out", [&screen] { screen.onQuit(); }))
                       ->withIcon(local ? Material::exitIcon : Material::disconnectIcon)
                       ->withFaceColor(Color::back);
-    auto* panel = new SettingsPanel(new Page(Material::achievementsTab, "Achievements", escapeMenuNotYet("Achievements")),
+    auto* panel = new SettingsPanel(new Page(Material::achievementsTab, "Achievements", new AchievementsTab(screen.getPlayer())),
                                     new Page(Material::progressionTree, "Progression tree",
-                                             escapeMenuNotYet("The progression tree")),
+                                             new ProgressionTreeTab(screen.getPlayer())),
                                     new Page(Material::statsIcon, "Stats", new WorldStatsTab(screen.getWorld().get())));
     addChildren(new Margin<20, 20, 20, 20>(new Column(new Button("Continue", [&screen] { screen.requestGuiClose(); }),
                                                       WithProportion<1>{}, new FormSection(panel), leave)));

@@ -3,7 +3,6 @@
 #include "core/Format.h"
 #include "core/KelmorvaneSession.h"
 #include "core/Log.h"
-#include "gui/Center.h"
 #include "gui/Color.h"
 #include "gui/Column.h"
 #include "gui/Frame.h"
@@ -13,6 +12,7 @@
 #include "gui/widgets/Label.h"
 #include "gui/widgets/Slider.h"
 #include "gui/widgets/Switch.h"
+#include "ingame/ProgressionTreeTab.h"
 #include "screens/InputAction.h"
 #include "screens/KeyboardInput.h"
 #include "screens/WorldDisplay.h"
@@ -115,11 +115,9 @@ void InputManager::registerAll() {
                 display.setOverlayWidget(nullptr, true);
                 return;
             }
-            // The progression tree itself comes with the progression views.
             display.setOverlayWidget(
-                new Frame(Color::progressionTreeBackground,
-                          new Center(new Label("The progression tree is not available in this version yet.",
-                                               Color::faded))),
+                (new Frame(Color::progressionTreeBackground, new ProgressionTreeTab(display.getPlayer())))
+                    ->withMargin(0),
                 false);
         },
         nothing);

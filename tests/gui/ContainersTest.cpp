@@ -172,6 +172,15 @@ TEST_F(ContainersTest, PortalShowsWhatItsCallableReturns) {
     std::vector<Widget*> order;
     portal.getInternalTabOrder(order);
     EXPECT_EQ(order, std::vector<Widget*>{&second});
+    // A walk of the tree reaches the target shown now, and nothing without one.
+    std::vector<Widget*> visited;
+    portal.forEachChild([&](Widget& child) { visited.push_back(&child); });
+    EXPECT_EQ(visited, std::vector<Widget*>{&second});
+    target = nullptr;
+    visited.clear();
+    portal.forEachChild([&](Widget& child) { visited.push_back(&child); });
+    EXPECT_TRUE(visited.empty());
+    target = &second;
     // Destroying the portal leaves its targets alone (they are on the stack here).
 }
 

@@ -5,10 +5,14 @@
 #include <regex>
 #include <sstream>
 
+#include <filesystem>
+
 #include "blocks/BlockRegistry.h"
 #include "progression/AchievementGraph.h"
 #include "progression/MilestoneRegistry.h"
+#include "progression/StoneAgeMilestone.h"
 #include "support/LogCapture.h"
+#include "support/ScopedMilestones.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -64,6 +68,7 @@ TEST(AchievementGraphTest, EveryNodeHasItsPlaceAndDepth) {
 TEST(AchievementGraphTest, TheEditorSavesTheLayoutAsItIsCompiledIn) {
     initGraph();
     testutil::TempDir dir;
+    testutil::ScopedCwd cwd{dir.path()};
     glm::ivec2 old = AchievementGraph::getNodePos("$JOIN/1");
     AchievementGraph::setNodePos("$JOIN/1", old);
     EXPECT_TRUE(AchievementGraph::isGraphDirty());
@@ -97,6 +102,109 @@ TEST(AchievementGraphTest, TheEditorSavesTheLayoutAsItIsCompiledIn) {
     EXPECT_LT(text.find("\"main:Agriculture/10\""), text.find("\"main:Agriculture/2\""));
     AchievementGraph::setNodePos("main:StoneAge/2", {3, -94});
     AchievementGraph::graphDirty = false;
+}
+
+// The layout goes only to a file of the working folder, and replaces it
+// whole: a reader of the old file never sees a half-written one, and a
+// refused or failed save leaves the graph dirty and nothing behind.
+TEST(AchievementGraphTest, ASaveStaysInTheWorkingFolderAndReplacesTheFileWhole) {
+    initGraph();
+    testutil::TempDir outside;
+    testutil::TempDir dir;
+    testutil::ScopedCwd cwd{dir.path()};
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_directory("folder.h");
+    std::filesystem::create_directory_symlink(outside.path(), "away");
+    testutil::LogCapture log;
+
+    const struct {
+        std::string path;
+        bool saved;
+    } cases[] = {
+        {"layout.h", true},
+        {"sub/layout.h", true},
+        {"sub/../layout2.h", true},
+        {"../layout.h", false},
+        {"sub/../../layout.h", false},
+        {outside.file("layout.h"), false},
+        {"away/layout.h", false},
+        {".", false},
+        {"", false},
+        {"folder.h", false},
+    };
+    for (const auto& c : cases) {
+        AchievementGraph::setNodePos("$JOIN/1", AchievementGraph::getNodePos("$JOIN/1"));
+        EXPECT_EQ(AchievementGraph::writeSpecsHeaderFile(c.path), c.saved) << c.path;
+        EXPECT_EQ(AchievementGraph::isGraphDirty(), !c.saved) << c.path;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "layout.h"));
+    EXPECT_TRUE(std::filesystem::is_directory("folder.h"));
+    EXPECT_FALSE(std::filesystem::exists("folder.h.tmp"));
+    EXPECT_EQ(log.with("outside the working folder").size(), 6u);
+
+    // Another name for the old file keeps the old text.
+    std::string saved = testutil::readFile("layout.h");
+    std::filesystem::create_hard_link("layout.h", "old.h");
+    AchievementGraph::setNodePos("main:StoneAge/2", {-7, -1234});
+    ASSERT_TRUE(AchievementGraph::writeSpecsHeaderFile("layout.h"));
+    EXPECT_EQ(testutil::readFile("old.h"), saved);
+    EXPECT_NE(testutil::readFile("layout.h").find("(\"main:StoneAge/2\", -7, -1234)"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("layout.h.tmp"));
+    AchievementGraph::setNodePos("main:StoneAge/2", {3, -94});
+    AchievementGraph::graphDirty = false;
+}
+
+// A milestone with its own tags laid out, one without achievements, and one
+// the layout misses: the missing nodes go to the row of their milestone's
+// place in title order, in display order, each with a warning.
+class EmptyTestMilestone : public Milestone {
+public:
+    static inline const std::string ID = "test:Empty";
+    EmptyTestMilestone() : Milestone(Icon::material("white"), Icon::material("white"), "Aardvark") {}
+};
+
+class UnplacedTestMilestone : public Milestone {
+public:
+    static inline const std::string ID = "test:Unplaced";
+    UnplacedTestMilestone() : Milestone(Icon::material("white"), Icon::material("white"), "Zinc") {
+        addAchievement(5, Icon::material("white"), Icon::material("white"), "Five", "");
+        addAchievement(2, Icon::material("white"), Icon::material("white"), "Two", "", {{ID, 5}});
+        addAchievement(9, Icon::material("white"), Icon::material("white"), "Nine", "", {{ID, 2}});
+    }
+};
+
+TEST(AchievementGraphTest, NodesTheLayoutMissesArePlacedInARowOfTheirMilestone) {
+    initGraph();
+    testutil::ScopedMilestones scoped;
+    milestoneRegistry.registerMilestone<UnplacedTestMilestone>();
+    milestoneRegistry.registerMilestone<StoneAgeMilestone>();
+    milestoneRegistry.registerMilestone<EmptyTestMilestone>();
+    testutil::LogCapture log;
+    AchievementGraph::init();
+
+    // Third in title order (Aardvark, Stone Age, Zinc): the row y = 80 + 2 * 20.
+    const struct {
+        const char* tag;
+        int x, y, depth;
+    } cases[] = {
+        {"test:Unplaced/5", 10, 120, 1},
+        {"test:Unplaced/2", 30, 120, 2},
+        {"test:Unplaced/9", 50, 120, 3},
+        {"main:StoneAge/0", -15, -64, 1},
+        {"main:StoneAge/3", 3, -133, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AchievementGraph::getNodePos(c.tag), glm::ivec2(c.x, c.y)) << c.tag;
+        EXPECT_EQ(AchievementGraph::getNodeDepth(c.tag), c.depth) << c.tag;
+    }
+    EXPECT_EQ(log.with("unpositioned"),
+              (std::vector<std::string>{"Achievement 'test:Unplaced/5' is unpositioned; auto-placed at (10, 120)",
+                                        "Achievement 'test:Unplaced/2' is unpositioned; auto-placed at (30, 120)",
+                                        "Achievement 'test:Unplaced/9' is unpositioned; auto-placed at (50, 120)"}));
+    EXPECT_EQ(AchievementGraph::nodeDepths.size(), 7u);
+    EXPECT_EQ(AchievementGraph::getOverallMaxDepth(), 3);
+    EXPECT_FALSE(AchievementGraph::isGraphDirty());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "core/NumberFormat.h"
 #include "core/Settings.h"
 #include "gui/CategoryView.h"
+#include "gui/Color.h"
 #include "gui/RuntimeStateCache.h"
 #include "gui/Widget.h"
 #include "render/Font.h"
@@ -113,10 +114,13 @@ TEST_F(EscapeMenuTest, PagesInOrderWithTheSettingsAfterTheProgress) {
         EXPECT_GT(text->position.y, y) << page;
         y = text->position.y;
     }
-    EXPECT_TRUE(drew("Achievements is not available in this version yet."));
+    EXPECT_TRUE(drew("Search..."));
     ASSERT_TRUE(clickText("Progression tree"));
     draw();
-    EXPECT_TRUE(drew("The progression tree is not available in this version yet."));
+    // The tree's start node: the page shows the graph.
+    bool startNode = false;
+    for (const auto& rect : recorder.solids()) startNode = startNode || rect.color == Color::progressStartNode;
+    EXPECT_TRUE(startNode);
     ASSERT_TRUE(clickText("Stats"));
     draw();
     EXPECT_TRUE(drew("Total world time:"));

@@ -14,6 +14,7 @@
 #include "render/Material.h"
 #include "render/vk/Device.h"
 #include "screens/WidgetDisplay.h"
+#include "screens/WorldDisplay.h"
 #include "support/client/ContextLoopHost.h"
 // Last: it brings X11's macros. X11 names a type Font, as the engine names
 // its fonts' class: there it is XlibFont.
@@ -70,6 +71,13 @@ void WidgetWindowTest::TearDown() {
 
 void WidgetWindowTest::show(Widget* root) {
     screen->setWidget(root);
+}
+
+std::shared_ptr<WorldDisplay> WidgetWindowTest::play(std::shared_ptr<World> world, std::shared_ptr<Player> player) {
+    Display::navPush<WorldDisplay>(std::move(world), std::move(player));
+    auto game = std::static_pointer_cast<WorldDisplay>(Display::getCurrent());
+    screen = game;
+    return game;
 }
 
 void WidgetWindowTest::loadMaterials(const std::vector<Material*>& materials) {

@@ -17,8 +17,11 @@
 
 class KelmorvaneClient;
 class Material;
+class Player;
 class Widget;
 class WidgetDisplay;
+class World;
+class WorldDisplay;
 
 namespace testutil {
 
@@ -35,6 +38,9 @@ protected:
 
     // The widget screen shows the tree, which it then owns.
     void show(Widget* root);
+    // The player's in-game screen takes the widget screen's place: keys reach
+    // its input actions, and its overlay is the screen's tree.
+    std::shared_ptr<WorldDisplay> play(std::shared_ptr<World> world, std::shared_ptr<Player> player);
     // Loads materials the tree draws, for their sizes and looks.
     void loadMaterials(const std::vector<Material*>& materials);
     // Passes of the client's loop, each followed by afterPass, until the
