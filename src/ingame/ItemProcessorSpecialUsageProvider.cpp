@@ -20,7 +20,7 @@
 namespace {
 
 // The gauge shows a half-charged machine.
-const int shownCharge = 5000;
+const int shownMachineCharge = 5000;
 
 } // namespace
 
@@ -39,7 +39,7 @@ void ItemProcessorSpecialUsageProvider::getItemUsages(const ItemStack& stack, It
                                                "Recharge machine from battery");
     Widget* batterySection = new Column(new Center(batterySlot), new Center(new IconLabel(Material::downArrow)),
                                         new Panel(glm::ivec2(0, 2), glm::vec4(0.0f)),
-                                        new Center(new BatteryView(shownCharge, 10000, 1000, 6)));
+                                        new Center(new BatteryView(shownMachineCharge, 10000, 1000, 6)));
     auto* input = (new UsageDemoSlot(ItemStack(), request, ""))
                       ->withEmptyToolTip(TextLayout::colorstr(Color::inputHighlight) + "Input");
     auto* output = (new UsageDemoSlot(ItemStack(), request, ""))
