@@ -1,7 +1,9 @@
 #include "controllers/ControllerRegistry.h"
 
 #include "controllers/InventoryController.h"
+#include "controllers/JetpackController.h"
 #include "controllers/MapController.h"
+#include "controllers/MinimapController.h"
 #include "machines/MElectricFurnace.h"
 #include "machines/MMacerator.h"
 #include "panels/AccumulatorController.h"
@@ -55,6 +57,8 @@ void ControllerRegistry::registerAllControllers() {
     registerClass<QuartzClockController>("main:QuartzClockController");
     registerClass<LogicBoxController>("main:LogicBoxController");
     registerClass<MapController>("main:MapController");
+    registerClass<MinimapController>("main:MinimapController");
+    registerClass<JetpackController>("main:JetpackController");
     registerClass<CompostBinController>("main:CompostBinController");
     registerClass<ModPanelController>("main:ModPanelController");
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "controllers/InventoryController.h"
+#include "controllers/JetpackController.h"
+#include "controllers/MinimapController.h"
 #include "core/ClientServices.h"
 #include "gui/InventoryScreen.h"
 #include "gui/Panel.h"
@@ -20,7 +22,9 @@
 #include "gui/panels/GrindingBowlPanel.h"
 #include "gui/panels/ItemExtractorPanel.h"
 #include "gui/panels/ItemProcessorPanel.h"
+#include "gui/panels/JetpackPanel.h"
 #include "gui/panels/LogicBoxPanel.h"
+#include "gui/panels/MinimapPanel.h"
 #include "gui/panels/MiningRigPanel.h"
 #include "gui/panels/ModPanel.h"
 #include "gui/panels/NuclearReactorPanel.h"
@@ -126,6 +130,12 @@ void ControllerViews::registerAll() {
     });
     registerView(typeid(CompostBinController), [](Controller& controller) {
         return CompostBinPanel::build(static_cast<CompostBinController&>(controller));
+    });
+    registerView(typeid(JetpackController), [](Controller& controller) {
+        return JetpackPanel::build(static_cast<JetpackController&>(controller));
+    });
+    registerView(typeid(MinimapController), [](Controller& controller) {
+        return MinimapPanel::build(static_cast<MinimapController&>(controller));
     });
 }
 

@@ -88,6 +88,9 @@ public:
     const std::shared_ptr<LightingStage::Session>& getLightSession() const { return lightSession; }
     // The window onto the world (owned by the world); null without a player.
     ChunkWindow* getChunkWindow() const { return chunkWindow; }
+    // The HUD widgets, built on the first frame drawn with a player: the hot
+    // bar, then the gadgets of equipment slots 0 to 6.
+    const std::vector<std::unique_ptr<Widget>>& getHudWidgets() const { return m_hudWidgets; }
     // The frame drawer of the context's current frame slot; null before the
     // world's graphics objects exist.
     FrameDrawer* getFrameDrawer() const;

@@ -17,13 +17,16 @@
 
 #include "controllers/ControllerRegistry.h"
 #include "controllers/GadgetController.h"
+#include "controllers/JetpackController.h"
 #include "core/Async.h"
 #include "core/ClientServices.h"
 #include "core/KelmorvaneSession.h"
 #include "core/Sound.h"
 #include "core/Utf8.h"
 #include "gui/ControllerViews.h"
+#include "gui/Margin.h"
 #include "gui/Panel.h"
+#include "gui/widgets/FluidLevelIndicator.h"
 #include "net/NetMessages.h"
 #include "render/TextLayout.h"
 #include "support/NetFixtures.h"
@@ -43,10 +46,12 @@
 #include "render/world/ChunkWindow.h"
 #include "screens/ShutdownDisplay.h"
 #include "screens/WorldDisplay.h"
+#include "support/ControllerLink.h"
 #include "support/CrashCheck.h"
 #include "support/EntityFixtures.h"
 #include "support/client/BelowDisplay.h"
 #include "support/client/ScreenTest.h"
+#include "support/client/WidgetTree.h"
 
 namespace {
 
@@ -762,6 +767,90 @@ TEST_F(WorldDisplayPlayTest, GadgetsShowWhileAttached) {
     player->getControllerChannel(0)->detach();
     player->detachAllControllers();
     controllerRegistry.shutdown();
+}
+
+// The game's gadgets in the HUD of a client's screen: a worn jetpack shows
+// its icon and gauge at the bottom, a worn navigation item the minimap at the
+// top right, each beside the hot bar until taken off; over a server the
+// client's copies of the gadgets show them.
+class WorldDisplayGadgetTest : public testutil::ScreenTest {
+protected:
+    static void SetUpTestSuite() {
+        ScreenTest::SetUpTestSuite();
+        static bool poolStarted = (initAsync(), true);
+        (void)poolStarted;
+    }
+    void SetUp() override {
+        ScreenTest::SetUp();
+        settings = Settings();
+        settings.sessionType = "client";
+        Material::jetpack.setPixels(6, 9, std::vector<uint8_t>(6 * 9 * 4, 255));
+        ControllerViews::registerAll();
+    }
+    void TearDown() override {
+        settings = Settings();
+        ScreenTest::TearDown();
+    }
+};
+
+TEST_F(WorldDisplayGadgetTest, WornGadgetsShowInTheHudUntilTakenOff) {
+    testutil::WornGadgets& gadgets = testutil::wornGadgets();
+    struct Step {
+        const char* what;
+        int slot;
+        ItemStack worn;
+        std::vector<int> jetpackSlots, minimapSlots; // the HUD's gadgets after it, by equipment slot
+        int amount;                                  // the jetpack's gauge
+    };
+    const std::vector<Step> steps = {
+        {"a jetpack with petrol", 1, gadgets.fuelledJetpack(2500), {1}, {}, 2500},
+        {"a navigation item", 4, ItemStack(gadgets.paperMap, 1), {1}, {4}, 2500},
+        {"the jetpack's petrol spent", 1, gadgets.fuelledJetpack(1200), {1}, {4}, 1200},
+        {"the jetpack taken off", 1, ItemStack(), {}, {4}, 0},
+        {"the navigation item taken off", 4, ItemStack(), {}, {}, 0},
+        {"a navigation item where the jetpack was", 1, ItemStack(gadgets.paperMap, 1), {}, {1}, 0},
+        {"a jetpack in its place", 1, gadgets.fuelledJetpack(10000), {1}, {}, 10000},
+    };
+    for (bool overServer : {false, true}) {
+        testutil::ControllerLink link(overServer);
+        World* shownWorld = overServer ? static_cast<World*>(link.client.get()) : &link.single;
+        std::shared_ptr<Player> shown = overServer ? link.client->getOurPlayer() : link.host;
+        Display::navPush<WorldDisplay>(std::shared_ptr<World>(std::shared_ptr<World>(), shownWorld), shown);
+        // The screen goes before the link's worlds.
+        struct Pop {
+            ~Pop() { Display::navStack.clear(); }
+        } pop;
+        auto game = std::static_pointer_cast<WorldDisplay>(Display::getCurrent());
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << step.what << (overServer ? ", over a server" : ", single player"));
+            link.host->equipment().setStackInSlot(step.slot, step.worn);
+            link.pump();
+            link.step();
+            beginFrame(320, 400);
+            game->drawOverlays(painter);
+            const std::vector<std::unique_ptr<Widget>>& hud = game->getHudWidgets();
+            ASSERT_EQ(hud.size(), 8u) << "the hot bar and seven gadgets";
+            std::vector<int> jetpackSlots, minimapSlots;
+            for (int slot = 0; slot < 7; ++slot) {
+                Widget& gadget = *hud[size_t(slot + 1)];
+                for (FluidLevelIndicator* gauge : testutil::widgetsOf<FluidLevelIndicator>(gadget)) {
+                    jetpackSlots.push_back(slot);
+                    EXPECT_EQ(gauge->getAmount(), step.amount);
+                    EXPECT_EQ(gauge->getFluidName(), "main:petrol");
+                    EXPECT_EQ(gauge->getCapacity(), 10000);
+                }
+                if (!testutil::widgetsOf<Margin<5, 0, 0, 5>>(gadget).empty()) minimapSlots.push_back(slot);
+            }
+            EXPECT_EQ(jetpackSlots, step.jetpackSlots);
+            EXPECT_EQ(minimapSlots, step.minimapSlots);
+            // The jetpack's icon is drawn once, in the lower half, while worn.
+            std::vector<glm::ivec2> icons;
+            for (const auto& rect : recorder.rects)
+                if (rect.material == &Material::jetpack) icons.push_back(rect.position);
+            ASSERT_EQ(icons.size(), step.jetpackSlots.size());
+            for (const glm::ivec2& at : icons) EXPECT_GT(at.y, 200);
+        }
+    }
 }
 
 // Tab shows who is online, only on a server's world and only while held.

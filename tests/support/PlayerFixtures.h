@@ -14,6 +14,8 @@
 #include "items/IEquipment.h"
 #include "items/ITool.h"
 #include "items/ItemRegistry.h"
+#include "items/Jetpack.h"
+#include "items/NavItem.h"
 #include "support/TestItems.h"
 
 namespace testutil {
@@ -115,6 +117,29 @@ struct GadgetItems {
 // Registered again like playerItems().
 inline GadgetItems& gadgetItems() {
     static std::optional<GadgetItems> items;
+    if (!items || !items->filed()) items.emplace();
+    return *items;
+}
+
+// The game's worn gadgets: a jetpack and a paper map, a navigation item.
+struct WornGadgets {
+    Jetpack* jetpack = itemRegistry.registerItem<Jetpack>("test:jetpack");
+    NavItem* paperMap = itemRegistry.registerItem<NavItem>("test:navMap", "Nav map", "paperMap", IEquipment::MapLevel::Paper);
+
+    bool filed() const {
+        return PlayerItems::filedAs(jetpack, "test:jetpack") && PlayerItems::filedAs(paperMap, "test:navMap");
+    }
+    // A jetpack holding that much petrol (none for 0).
+    ItemStack fuelledJetpack(int amount) const {
+        ItemStack stack(jetpack, 1);
+        jetpack->pushFluid(stack, "main:petrol", amount);
+        return stack;
+    }
+};
+
+// Registered again like playerItems().
+inline WornGadgets& wornGadgets() {
+    static std::optional<WornGadgets> items;
     if (!items || !items->filed()) items.emplace();
     return *items;
 }

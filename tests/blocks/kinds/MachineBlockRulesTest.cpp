@@ -303,7 +303,8 @@ TEST_F(MachineBlockRulesTest, ScrewdriverAndHandOff) {
 }
 
 // Every panel id a machine block names has its controller: a right click
-// with an empty hand opens it, and no click logs an unregistered id.
+// with an empty hand opens it, and no click logs an unregistered id; the
+// ids attached otherwise are registered too.
 TEST_F(MachineBlockRulesTest, EveryPanelIdAMachineBlockNamesIsRegistered) {
     testutil::LogCapture log;
     controllerRegistry.registerAllControllers();
@@ -326,6 +327,24 @@ TEST_F(MachineBlockRulesTest, EveryPanelIdAMachineBlockNamesIsRegistered) {
     }
     EXPECT_EQ(log.with("which no controller is registered under"), std::vector<std::string>{});
     EXPECT_GE(opened, 5) << "the crate, barrels, accumulator, generator and reactor open theirs";
+    // Every id the game attaches, the gadgets' and the moderation panel's
+    // with the machines', builds its controller.
+    for (const char* id : {"main:PlayerInventoryController", "main:ConstructionTableController",
+                           "main:CrateController", "main:IronPotController", "main:StonePotController",
+                           "main:BarrelController", "main:GrindingBowlController", "main:PumpController",
+                           "main:SteamGeneratorController", "main:ChemicalReactorController",
+                           "main:EngineeringTableController", "main:AccumulatorController",
+                           "main:OilRefineryController", "main:CombustionGeneratorController",
+                           "main:ItemProcessorController:main:macerator",
+                           "main:ItemProcessorController:main:electricFurnace", "main:ItemExtractorController",
+                           "main:MiningRigController", "main:BeltJunctionController",
+                           "main:UraniumRefineryController", "main:NuclearReactorController",
+                           "main:SubstationController", "main:QuartzClockController", "main:LogicBoxController",
+                           "main:MapController", "main:MinimapController", "main:JetpackController",
+                           "main:ModPanelController", "main:CompostBinController"}) {
+        EXPECT_TRUE(controllerRegistry.isRegistered(id)) << id;
+        EXPECT_NE(controllerRegistry.createController(*player->getControllerChannel(0), id), nullptr) << id;
+    }
     controllerRegistry.shutdown();
 }
 
