@@ -31,13 +31,14 @@ const glm::vec4 white{1, 1, 1, 1};
 } // namespace
 
 MapView::MapView(WorldDisplay& display, RemoteMap& map, Player& player, MapTool*& activeTool)
-    : world(*display.getWorld()), remoteMap(map), player(player), activeTool(activeTool) {
+    : world(*display.getWorld()), remoteMap(map), remoteMapLifetime(map.getLifetime()), player(player),
+      activeTool(activeTool) {
     remoteMap.setTileUpdatedCallback([this](RemoteMap::TilePosition corner, const RemoteMap::Tile& tile,
                                             cint<int> reference) { pending.push_back({corner, tile, reference}); });
 }
 
 MapView::~MapView() {
-    remoteMap.setTileUpdatedCallback(nullptr);
+    if (!remoteMapLifetime.expired()) remoteMap.setTileUpdatedCallback(nullptr);
     for (auto& [key, material] : tiles) releaseMaterial(std::move(material));
 }
 

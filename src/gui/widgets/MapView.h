@@ -41,7 +41,7 @@ public:
     // under it (the map menu swaps tools without rebuilding the view).
     MapView(WorldDisplay& display, RemoteMap& map, Player& player, MapTool*& activeTool);
     // The tiles' materials are kept until the frames in flight are done,
-    // and the remote map's later tiles go nowhere.
+    // and the remote map's later tiles, if it is still there, go nowhere.
     ~MapView() override;
 
     // The view recentres on the player at every draw.
@@ -102,6 +102,7 @@ private:
 
     World& world;
     RemoteMap& remoteMap;
+    std::weak_ptr<const void> remoteMapLifetime;
     Player& player;
     MapTool*& activeTool;
     bool tracking = false;

@@ -229,4 +229,16 @@ TEST_F(MapViewTest, ABurstOfTilesIsBuiltOverSeveralDraws) {
     sendTile({0, 0}, tile, 0);
 }
 
+// The panel goes after the channel has dropped the map's controller: the
+// view then leaves the gone map alone.
+TEST_F(MapViewTest, AViewOutlivingItsMapLetsGoOfNothingOfIt) {
+    view->withPlayerTracking();
+    draw();
+    sendTile({0, 0}, Tile{}, 0);
+    link.host->getControllerChannel(0)->detach();
+    link.pump();
+    ASSERT_EQ(shownMap(), nullptr);
+    view.reset();
+}
+
 } // namespace map_view_test
