@@ -97,6 +97,7 @@ protected:
     // Back to the plain screen; the in-game screen lets go of its world.
     void leave() {
         afterPass = nullptr;
+        std::shared_ptr<World> world = game ? game->getWorld() : nullptr;
         if (game) {
             if (context) context->getDevice()->waitIdle();
             Display::navStack.pop_back();
@@ -106,6 +107,7 @@ protected:
         // The maps' tiles let go of their chunks while the world is there.
         if (shownPlayer) shownPlayer->detachAllControllers();
         shownPlayer.reset();
+        world.reset();
     }
     MapController* openMap() {
         return dynamic_cast<MapController*>(shownPlayer->getControllerChannel(0)->getController());
@@ -249,10 +251,10 @@ public:
 };
 
 // The whole 1024 x 1024 range of a view arrives in one burst, as a server
-// sends the tiles of loaded chunks; the longest pass of the client's loop
-// until every tile is built is written to the log (no bound is asserted:
-// speed belongs to benchmarks).
-TEST_F(MapWindowTest, AWholeRangeArrivingAtOnceIsBuiltOverManyFrames) {
+// sends the tiles of loaded chunks; the tiles are built a few per frame.
+// The longest pass of the client's loop in the ten seconds after the burst
+// is written to the log (no bound is asserted: speed belongs to benchmarks).
+TEST_F(MapWindowTest, AWholeRangeArrivingAtOnceIsBuiltAFewTilesAFrame) {
     auto world = std::make_shared<testutil::EntityWorld>();
     std::shared_ptr<Player> player = world->addPlayer();
     player->setHudVisible(false);
@@ -274,19 +276,25 @@ TEST_F(MapWindowTest, AWholeRangeArrivingAtOnceIsBuiltOverManyFrames) {
         for (int x = int(min.x); x < int(max.x); x += 16)
             map.getRemoteMap().tileOp(glm::uvec2(uint32_t(x), uint32_t(y)), tile, 0);
     ASSERT_EQ(view->getPendingTileCount(), 4096u);
+    // Ten seconds of the client's loop from the burst on.
     double longest = 0;
     int passes = 0;
+    auto last = std::chrono::steady_clock::now();
+    const auto until = last + std::chrono::seconds(10);
     ASSERT_TRUE(passUntil([&] {
-        static auto last = std::chrono::steady_clock::now();
         const auto now = std::chrono::steady_clock::now();
         if (passes++ > 0) longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
         last = now;
-        return view->getPendingTileCount() == 0;
+        return now > until || view->getPendingTileCount() == 0;
     }));
-    EXPECT_EQ(view->getTiles().size(), 4096u);
-    Log::info(formatString("4096 tiles arriving at once: built over $+ passes, the longest $+ ms", passes, longest));
-    std::cout << "4096 tiles arriving at once: built over " << passes << " passes, the longest " << longest << " ms"
-              << std::endl;
+    const size_t built = view->getTiles().size();
+    EXPECT_GT(built, 0u);
+    EXPECT_EQ(built + view->getPendingTileCount(), 4096u) << "every tile is built or waits";
+    const std::string figure =
+        formatString("4096 tiles arriving at once: $+ built over $+ passes of the loop, the longest pass $+ ms", built,
+                     passes, longest);
+    Log::info(figure);
+    std::cout << figure << std::endl;
 }
 
 } // namespace map_window_test

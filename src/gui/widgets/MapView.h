@@ -85,7 +85,7 @@ public:
 
     // Tile work of one draw stops once it has taken this long (it always
     // builds one tile).
-    static constexpr std::chrono::microseconds tileWorkPerDraw{2000};
+    static constexpr std::chrono::microseconds tileWorkPerDraw{4000};
     // Heights from the reference to this far above it are shaded.
     static constexpr int shadedLayers = 19;
 
