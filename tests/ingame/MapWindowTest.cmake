@@ -1,2 +1,3 @@
-# The survival world the map window test plays is made by the developer tool.
-add_dependencies(${exe} kelmorvane-devtool)
+# The survival worlds the map window test plays are made by the developer
+# tool, and one is served by the dedicated server.
+add_dependencies(${exe} kelmorvane-devtool kelmorvane-server)

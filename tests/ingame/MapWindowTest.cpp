@@ -10,11 +10,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "World/Chunk.h"
+#include "net/ClientLogin.h"
+#include "net/PasswordAuthenticator.h"
+#include "net/RemoteWorld.h"
+#include "storage/AtomicDataStore.h"
 #include "blocks/Block.h"
 #include "content/FluidRegistry.h"
 #include "controllers/ControllerChannel.h"
@@ -37,6 +43,7 @@
 #include "screens/WorldDisplay.h"
 #include "support/ChunkWait.h"
 #include "support/EntityFixtures.h"
+#include "support/ServerProcess.h"
 #include "support/ToolWorld.h"
 #include "support/WorldClosing.h"
 #include "support/WorldgenFixtures.h"
@@ -84,7 +91,7 @@ protected:
     }
 
     // The in-game screen of the world's player takes the window.
-    void play(std::shared_ptr<LocalWorld> world, std::shared_ptr<Player> player) {
+    void play(std::shared_ptr<World> world, std::shared_ptr<Player> player) {
         Display::navPush<WorldDisplay>(world, player);
         game = std::static_pointer_cast<WorldDisplay>(Display::getCurrent());
         screen = game;
@@ -240,6 +247,98 @@ TEST_F(MapWindowTest, TheMapKeyShowsTheTopBlocksAndAPinPlacedWithTheToolsIsKept)
     EXPECT_EQ(glm::ivec2(pins[0].x, pins[0].y), pinAt);
     EXPECT_TRUE(pins[0].flag);
     testutil::closeAndPurge(*again);
+}
+
+// Over a real server link: a client logged in to the dedicated server of a
+// survival world presses the map key; the map opens on the client's side of
+// the link, and the tiles the server builds arrive, the player's column in
+// the colour of its top block as the client's own chunk has it.
+TEST_F(MapWindowTest, OverAServerTheMapShowsTheServersTiles) {
+    const std::string serverDir = folder.path().string();
+    std::filesystem::create_directories(serverDir + "/server");
+    ASSERT_EQ(testutil::toolWorld(serverDir, "server/world.kelmorvane", {"main:survival", "7"}), 0);
+    const std::string worldPath = serverDir + "/server/world.kelmorvane";
+    int top = 0;
+    {
+        LocalWorld reading(worldPath);
+        ASSERT_EQ(reading.getFatalError(), "");
+        top = SurvivalWorldGenerator(reading, 7).getTerrain().getTopZ(0, 0);
+        reading.beginClosing();
+        reading.close();
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    }
+    testutil::ProcessResult init =
+        testutil::runProgramWithInput("kelmorvane-server", {"--init"}, serverDir, "alice\nsecret\nsecret\n");
+    ASSERT_EQ(init.exitCode, 0) << init.out;
+    testutil::ReservedLoopbackPort reserved;
+    testutil::writeFile(serverDir + "/kelmorvane-server.conf",
+                        "serverPort=" + std::to_string(reserved.get()) +
+                            "\nhorizontalViewDistance=2\nverticalViewDistance=2\n");
+    {
+        // Alice stands on the ground wearing a paper map.
+        AtomicDataStore store;
+        ASSERT_TRUE(store.open(worldPath)) << store.getError();
+        std::vector<uint8_t> record;
+        RemoteWorld scratch(RemoteWorld::ConnectionData{1, "alice", {}}, [](Protocol::MessageType, std::vector<uint8_t>) {});
+        Player alice(scratch, "main:player", 1, "alice");
+        alice.setPosition(testutil::at(0.5, 0.5, top + 1));
+        alice.equipment().setStackInSlot(0, ItemStack(itemRegistry.getItemByName("main:paperMap"), 1));
+        alice.serializeState(record);
+        ASSERT_TRUE(store.update({{"players/alice.dat", record}}, 0).empty());
+    }
+    testutil::ServerProcess server(serverDir);
+    ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
+    PasswordAuthenticator authenticator("alice", "secret");
+    LoginOutcome outcome = connectToServer("127.0.0.1:" + std::to_string(reserved.get()), authenticator);
+    ASSERT_EQ(outcome.kind, LoginOutcome::Kind::Connected) << outcome.text;
+    auto client = std::make_shared<RemoteWorld>(outcome.connection);
+    std::shared_ptr<Player> alice = client->getOurPlayer();
+    colourBlocks(*client);
+    play(client, alice);
+    afterPass = nullptr; // the server steps the panels
+
+    pressKey(XK_m);
+    ASSERT_TRUE(passUntil([&] { return openMap() && openMap()->getMapLevel() == IEquipment::MapLevel::Paper; }));
+    EXPECT_FALSE(openMap()->getWorld().isLocal());
+    const World::Position column(0, 0, 0);
+    MapView* view = nullptr;
+    const std::shared_ptr<Material>* tile = nullptr;
+    ASSERT_TRUE(passUntil([&] {
+        view = shownView();
+        if (!view) return false;
+        auto found = view->getTiles().find(RemoteMap::coords2key(0, 0));
+        tile = found == view->getTiles().end() ? nullptr : &found->second;
+        return tile && client->getBlockAt({0, 0, top}) != nullptr;
+    })) << "tiles shown: " << (view ? view->getTiles().size() : 0);
+    EXPECT_GT(view->getTiles().size(), 1u);
+    // The window is [floor(z) - 10, floor(z) + 10) of the player's height on the server.
+    const int base = int(std::floor(double(alice->getPosition().z))) - 10;
+    glm::vec4 color = client->getBlockById(0).getMapColor();
+    int height = 0;
+    for (int z = base + 19; z >= base; --z)
+        if (Block* block = client->getBlockAt({0, 0, z}); block && block->getName() != "main:air") {
+            color = block->getMapColor();
+            height = z;
+            break;
+        }
+    EXPECT_GE(height, top - 1) << "the column's top is not in the window";
+    const std::vector<uint8_t>& pixels = (*tile)->getPixels();
+    const size_t i = RemoteMap::Tile::indexOf(0, 0) * 4;
+    EXPECT_EQ((RGBABytes{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]}), MapView::cellColor(color, height, base));
+
+    // Closing the map tells the server, which stops sending; what it sent
+    // before arrives while the player is still there.
+    leave();
+    const auto drained = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < drained) {
+        client->fastUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    client->beginClosing();
+    client->close();
+    alice.reset();
+    client.reset();
+    EXPECT_EQ(server.stop(), 0);
 }
 
 // A view given 1008 x 1008 GUI pixels whatever its parent has.
