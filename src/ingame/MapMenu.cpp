@@ -35,7 +35,8 @@ namespace {
 
 const glm::vec4 white{1, 1, 1, 1};
 
-Widget* spacer() { return new Panel({0, 0}, glm::vec4(0, 0, 0, 0)); }
+// A transparent gap of that width; of width 0 a spacer that stretches by its proportion.
+Widget* gap(int width = 0) { return new Panel({width, 0}, glm::vec4(0, 0, 0, 0)); }
 
 template <int N>
 using P = Layout::WithProportion<N>;
@@ -58,26 +59,26 @@ public:
                                           this->map.pinFlagOp(uint32_t(this->index), on);
                                       }
                                   })),
-            new Center(spacer2()),
+            new Center(gap(2)),
             new Center((new ColorSelector(color))->withChangedCallback([this] {
                 if (Player::MapPin* pin = find()) {
                     pin->color = color;
                     this->map.pinColorOp(uint32_t(this->index), color);
                 }
             })),
-            new Center(new Panel({1, 0}, glm::vec4(0, 0, 0, 0))),
+            new Center(gap(1)),
             new Center((new TextField(name, [] {}, false))->withMinWidth(100)->withChangedCallback([this] {
                 if (Player::MapPin* pin = find()) {
                     pin->name = name;
                     this->map.pinNameOp(uint32_t(this->index), name);
                 }
             })),
-            P<1>(), spacer(),
+            P<1>(), gap(),
             new Center(new Builder<double>([this] { return distance(); },
                                            [](double blocks) -> Widget* {
                                                return new Label(formatString("$+ blocks", blocks), Color::faded);
                                            })),
-            new Center(spacer2()),
+            new Center(gap(2)),
             new Center((new Button("", [this] {
                            if (find()) this->map.deletePinOp(uint32_t(this->index));
                        }))
@@ -92,7 +93,6 @@ public:
     }
 
 private:
-    static Widget* spacer2() { return new Panel({2, 0}, glm::vec4(0, 0, 0, 0)); }
     Player::MapPin* find() {
         std::vector<Player::MapPin>& pins = player.getMapPins();
         return index < pins.size() ? &pins[index] : nullptr;
@@ -132,8 +132,8 @@ MapMenu::MapMenu(WorldDisplay& display, IEquipment::MapLevel level, RemoteMap& m
     auto* mapPage = new Page(getLevelIcon(level), "Map",
                              new Row(tools, P<1>(), new MapView(display, map, *player, currentTool)));
     auto* frame = new Frame(new Column(header, P<1>(), new TabList("/map/tab-list", mapPage, makePinsPage(level))));
-    addChildren(new Column(P<1>(), spacer(), P<8>(), new Row(P<1>(), spacer(), P<5>(), frame, P<1>(), spacer()),
-                           P<1>(), spacer()));
+    addChildren(new Column(P<1>(), gap(), P<8>(), new Row(P<1>(), gap(), P<5>(), frame, P<1>(), gap()),
+                           P<1>(), gap()));
 }
 
 Material& MapMenu::getLevelIcon(IEquipment::MapLevel level) {
