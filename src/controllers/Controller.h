@@ -36,6 +36,11 @@ class Controller {
 public:
     // Where an operation's body runs.
     enum class RunsOn : uint32_t { Client = 0, Host = 1 };
+    // Whether a received call without argument bytes runs the body with
+    // value-initialised arguments (the rule), or is dropped like any other
+    // payload that does not decode (for operations whose arguments have a
+    // fixed, non-zero size that only a faulty peer would leave out).
+    enum class EmptyArguments { RunWithDefaults, Refused };
 
     // The promised result of one invocation.
     template <typename T>
@@ -166,10 +171,11 @@ public:
     using Body = std::function<R(Args...)>;
     using Result = std::shared_ptr<Promise<R>>;
 
-    Operation(Controller* owner, RunsOn side, Body body) : controller(owner), side(side), body(std::move(body)) {
+    Operation(Controller* owner, RunsOn side, Body body, EmptyArguments empty = EmptyArguments::RunWithDefaults)
+        : controller(owner), side(side), body(std::move(body)) {
         index = controller->registerOperation(
-            [owner, side, work = this->body](uint64_t callId, const uint8_t* data, size_t length) {
-                runReceived(*owner, side, work, callId, data, length);
+            [owner, side, empty, work = this->body](uint64_t callId, const uint8_t* data, size_t length) {
+                runReceived(*owner, side, empty, work, callId, data, length);
             });
     }
 
@@ -206,12 +212,13 @@ public:
 private:
     using Values = std::tuple<std::decay_t<Args>...>;
 
-    static void runReceived(Controller& owner, RunsOn side, const Body& work, uint64_t callId, const uint8_t* data,
-                            size_t length) {
+    static void runReceived(Controller& owner, RunsOn side, EmptyArguments empty, const Body& work, uint64_t callId,
+                            const uint8_t* data, size_t length) {
         if (side != owner.getRunsOnPolicy()) {
             owner.logPolicyViolation();
             return;
         }
+        if (length == 0 && sizeof...(Args) > 0 && empty == EmptyArguments::Refused) return;
         Values values{};
         size_t used = 0;
         if constexpr (sizeof...(Args) > 0) {

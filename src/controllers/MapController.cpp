@@ -1,6 +1,7 @@
 #include "controllers/MapController.h"
 
 #include "World/World.h"
+#include "core/ClientServices.h"
 
 MapController::MapController(ControllerChannel& channel) : Controller(channel), remoteMap(this) {}
 
@@ -12,3 +13,5 @@ void MapController::update() {
     Controller::update();
     if (getWorld().isLocal()) remoteMap.update();
 }
+
+bool MapController::isBusy() { return clientServices.anyPopupsOpen && clientServices.anyPopupsOpen(); }

@@ -15,6 +15,8 @@ public:
     virtual void onConnect(IEquipment::MapLevel level);
     // On the authoritative side it also sends the tiles whose chunks loaded.
     void update() override;
+    // While a popup of the client's GUI is open, such as a map tool's dialog.
+    bool isBusy() override;
     IEquipment::MapLevel getMapLevel() const { return remoteMap.getMapLevel(); }
     RemoteMap& getRemoteMap() { return remoteMap; }
 

@@ -29,6 +29,8 @@ struct ClientServices {
                               const BackpackExtraState& extra, uint32_t equipmentSlot) = nullptr;
     // Adds a line in a colour to a tool tip, for panels that describe stacks.
     void (*addToolTipLine)(ToolTip& toolTip, glm::vec4 color, const std::string& text) = nullptr;
+    // Whether a popup of the GUI is open (a map tool's dialog, say).
+    bool (*anyPopupsOpen)() = nullptr;
 };
 
 extern ClientServices clientServices;

@@ -6,6 +6,7 @@
 
 #include "controllers/InventoryController.h"
 #include "controllers/JetpackController.h"
+#include "controllers/MapController.h"
 #include "controllers/MinimapController.h"
 #include "core/ClientServices.h"
 #include "gui/InventoryScreen.h"
@@ -35,6 +36,7 @@
 #include "gui/panels/SteamGeneratorPanel.h"
 #include "gui/panels/SubstationPanel.h"
 #include "gui/panels/UraniumRefineryPanel.h"
+#include "ingame/MapMenu.h"
 #include "machines/MElectricFurnace.h"
 #include "machines/MMacerator.h"
 #include "panels/AccumulatorController.h"
@@ -83,6 +85,7 @@ void ControllerViews::registerAll() {
     clientServices.addToolTipLine = [](ToolTip& tip, glm::vec4 color, const std::string& text) {
         tip.addLine(color, text);
     };
+    clientServices.anyPopupsOpen = Widget::anyPopupsOpen;
     registerView(typeid(InventoryController), [](Controller& controller) {
         auto& inventory = static_cast<InventoryController&>(controller);
         return InventoryScreen::build(inventory, InventoryScreen::createConstructionPanel(inventory));
@@ -127,6 +130,9 @@ void ControllerViews::registerAll() {
     });
     registerView(typeid(BeltJunctionController), [](Controller& controller) {
         return BeltJunctionPanel::build(static_cast<BeltJunctionController&>(controller));
+    });
+    registerView(typeid(MapController), [](Controller& controller) {
+        return MapMenu::buildPanel(static_cast<MapController&>(controller));
     });
     registerView(typeid(CompostBinController), [](Controller& controller) {
         return CompostBinPanel::build(static_cast<CompostBinController&>(controller));

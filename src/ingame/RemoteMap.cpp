@@ -53,10 +53,15 @@ RemoteMap::Tile RemoteMap::MapTileHandle::toTile() const {
 RemoteMap::RemoteMap(Controller* owner)
     : player(owner->getPlayer()),
       mapLevelOp(owner, Controller::RunsOn::Client, [this](IEquipment::MapLevel level) { mapLevel = level; }),
-      tileOp(owner, Controller::RunsOn::Client,
-             [this](glm::uvec2 corner, const Tile& tile, cint<int> base) {
-                 tileUpdated({int(corner.x), int(corner.y)}, tile, base);
-             }),
+      // A tile reaches the client whole (a call without its bytes is no
+      // tile) and at a corner on the 16-block grid, as the host builds them.
+      tileOp(
+          owner, Controller::RunsOn::Client,
+          [this](glm::uvec2 corner, const Tile& tile, cint<int> base) {
+              if (corner.x % 16 || corner.y % 16) return;
+              tileUpdated({int(corner.x), int(corner.y)}, tile, base);
+          },
+          Controller::EmptyArguments::Refused),
       tileRangeOp(owner, Controller::RunsOn::Host,
                   [this](glm::uvec2 from, glm::uvec2 to) { requestRange(from, to); }),
       // The player's pin methods cut names and stop at their pin limit;

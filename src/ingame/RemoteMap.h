@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -96,6 +97,9 @@ public:
     IEquipment::MapLevel getMapLevel() const { return mapLevel; }
     // Client: called for every tile that arrives.
     void setTileUpdatedCallback(TileUpdatedCallback callback);
+    // Expires with this map: a widget over it may outlive its controller
+    // (the panel goes after the channel has dropped the controller).
+    std::weak_ptr<const void> getLifetime() const { return lifetime; }
     // Host, each step: renews the window when the player's height changed,
     // then sends every pending tile whose chunks are ready.
     void update();
@@ -119,6 +123,7 @@ private:
     LocalWorld* localWorld = nullptr;
     cint<int> zmin = 0;
     glm::uvec2 rangeFrom{0, 0}, rangeTo{0, 0};
+    std::shared_ptr<const void> lifetime = std::make_shared<int>(0);
 
 public:
     // Wire indices 2 to 9 of the map and minimap controllers.

@@ -90,4 +90,9 @@ GuiPainter& ContextGuiBackend::beginPainter(GraphicsContext& context) {
     return current->painter;
 }
 
+GraphicsContext* ContextGuiBackend::contextOf(const GuiPainter& painter) {
+    const std::unique_ptr<PaintFrame>& current = frame();
+    return current && &current->painter == &painter ? current->context : nullptr;
+}
+
 void ContextGuiBackend::release() { frame().reset(); }

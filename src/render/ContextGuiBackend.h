@@ -30,6 +30,9 @@ public:
     // The frame's painter over the context, begun on the window's GUI size
     // (window pixels divided by 4). Render thread only.
     static GuiPainter& beginPainter(GraphicsContext& context);
+    // The context whose frame the painter draws (the one beginPainter gave);
+    // null for any other painter, such as a recorder's.
+    static GraphicsContext* contextOf(const GuiPainter& painter);
     // Frees the painter and the materials' GPU images; called once the
     // context is gone and the device idle.
     static void release();

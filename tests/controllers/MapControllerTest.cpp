@@ -12,6 +12,7 @@
 
 #include "blocks/BlockRegistry.h"
 #include "controllers/MapController.h"
+#include "core/ClientServices.h"
 #include "support/ChunkWait.h"
 #include "support/ControllerLink.h"
 #include "support/KindWorld.h"
@@ -201,6 +202,60 @@ TEST(MapControllerTest, TilesTravelToTheClientsCallback) {
     EXPECT_EQ(Tile::indexOf(15, 0), 255u);
     EXPECT_EQ(RemoteMap::key2coords(RemoteMap::coords2key(-16, 2147483632)), (RemoteMap::TilePosition{-16, 2147483632}));
     EXPECT_EQ(RemoteMap::coords2key(1, -1), 0x00000001FFFFFFFFull);
+}
+
+// The client takes a tile only whole and at a corner on the 16-block grid,
+// as the host builds them: a call without its bytes (which would otherwise
+// run as an all-zero tile at the origin), a byte short or over, or a corner
+// off the grid reaches nothing.
+TEST(MapControllerTest, TheClientTakesOnlyWholeTilesOnTheGrid) {
+    MapLink link(true);
+    size_t received = 0;
+    link.shownMap().getRemoteMap().setTileUpdatedCallback(
+        [&](RemoteMap::TilePosition, const Tile&, cint<int>) { ++received; });
+    auto encoded = [](glm::uvec2 corner) {
+        Bytes bytes;
+        Tile tile;
+        tile.cells[7] = {3, 12};
+        serializeInto(bytes, corner, tile, cint<int>(4));
+        return bytes;
+    };
+    const Bytes whole = encoded({16, 32});
+    Bytes over = whole;
+    over.push_back(0);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        size_t taken;
+    } cases[] = {
+        {"no bytes", {}, 0},
+        {"a byte short", Bytes(whole.begin(), whole.end() - 1), 0},
+        {"a byte over", over, 0},
+        {"a corner off the grid in x", encoded({8, 32}), 0},
+        {"a corner off the grid in y", encoded({16, 33}), 0},
+        {"whole, on the grid", whole, 1},
+        {"on the grid at the ring's end", encoded({0xFFFFFFF0u, 0xFFFFFFE0u}), 1},
+    };
+    for (const auto& c : cases) {
+        received = 0;
+        link.shownMap().dispatch(1000, 3, c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(received, c.taken) << c.what;
+    }
+}
+
+// The map is busy, so that Escape leaves it open, while a popup of the
+// client's GUI is open; without a GUI it never is.
+TEST(MapControllerTest, BusyWhileAPopupIsOpen) {
+    MapLink link(false);
+    EXPECT_FALSE(link.hostMap().isBusy());
+    static bool popupOpen = false;
+    clientServices.anyPopupsOpen = [] { return popupOpen; };
+    for (bool open : {true, false}) {
+        popupOpen = open;
+        EXPECT_EQ(link.hostMap().isBusy(), open);
+        EXPECT_EQ(link.host->isGuiBusy(), open);
+    }
+    clientServices.anyPopupsOpen = nullptr;
 }
 
 // ---- Tiles built from a world's chunks ----

@@ -25,6 +25,7 @@
 #include "core/Utf8.h"
 #include "gui/ControllerViews.h"
 #include "gui/Margin.h"
+#include "gui/widgets/MapView.h"
 #include "gui/Panel.h"
 #include "gui/widgets/FluidLevelIndicator.h"
 #include "net/NetMessages.h"
@@ -839,7 +840,7 @@ TEST_F(WorldDisplayGadgetTest, WornGadgetsShowInTheHudUntilTakenOff) {
                     EXPECT_EQ(gauge->getFluidName(), "main:petrol");
                     EXPECT_EQ(gauge->getCapacity(), 10000);
                 }
-                if (!testutil::widgetsOf<Margin<5, 0, 0, 5>>(gadget).empty()) minimapSlots.push_back(slot);
+                if (!testutil::widgetsOf<MapView>(gadget).empty()) minimapSlots.push_back(slot);
             }
             EXPECT_EQ(jetpackSlots, step.jetpackSlots);
             EXPECT_EQ(minimapSlots, step.minimapSlots);
