@@ -39,3 +39,7 @@ void Portal::onScroll(int amount) {
 void Portal::getInternalTabOrder(std::vector<Widget*>& order) {
     if (Widget* t = target()) t->getInternalTabOrder(order);
 }
+
+void Portal::forEachChild(const std::function<void(Widget&)>& visit) {
+    if (Widget* t = target()) visit(*t);
+}

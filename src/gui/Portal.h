@@ -18,6 +18,8 @@ public:
     void onMouseDown(uint8_t button) override;
     void onScroll(int amount) override;
     void getInternalTabOrder(std::vector<Widget*>& order) override;
+    // The widget shown, if any.
+    void forEachChild(const std::function<void(Widget&)>& visit) override;
 
 private:
     Widget* target() const { return getTarget ? getTarget() : nullptr; }
