@@ -8,13 +8,13 @@
 #include "gui/Panel.h"
 #include "gui/ScrollPanel.h"
 #include "gui/widgets/Label.h"
+#include "ingame/DocView.h"
 #include "progression/MilestoneRegistry.h"
 
 namespace {
 
-// The achievement's description. The place of the document view that lays
-// out its markup; a plain label of the text until then.
-Widget* descriptionView(const std::string& markup) { return new Label(markup, {1, 1, 1, 1}); }
+// The achievement's description, laid out from its markup.
+Widget* descriptionView(const std::string& markup) { return new DocView(220, markup); }
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "core/AssetManager.h"
 #include "core/Bitmap.h"
 #include "core/Settings.h"
+#include "entities/Player.h"
 #include "gui/CategoryView.h"
 #include "gui/RuntimeStateCache.h"
 #include "gui/Widget.h"
@@ -174,7 +175,9 @@ std::shared_ptr<WidgetDisplay> makeScreen(const ScreenRequest& request) {
     case ShownScreen::WorldTrashing: return std::make_shared<WorldTrashing>(request.world);
     case ShownScreen::Settings: return std::make_shared<SettingsDisplay>();
     case ShownScreen::EscapeMenu: {
-        auto game = std::make_shared<WorldDisplay>(std::make_shared<LocalLayoutWorld>(), nullptr);
+        // The menu's progress pages show its player.
+        auto world = std::make_shared<LocalLayoutWorld>();
+        auto game = std::make_shared<WorldDisplay>(world, std::make_shared<Player>(*world, "main:player", 1));
         game->setWidget(new EscapeMenu(*game));
         return game;
     }

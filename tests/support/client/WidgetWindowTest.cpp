@@ -114,6 +114,19 @@ bool WidgetWindowTest::clickAt(glm::ivec2 gui, const std::function<bool()>& effe
     return passUntil(effect);
 }
 
+bool WidgetWindowTest::wheelUntil(glm::ivec2 gui, const std::function<bool()>& effect) {
+    const glm::ivec2 at = gui * GuiPainter::PixelScale + glm::ivec2(2, 2);
+    if (!pointTo(at)) return false;
+    for (int step = 0; step < 100; ++step) {
+        client->runPass(*host);
+        if (effect()) return true;
+        // X's fifth button is the wheel's step towards the user.
+        x->click(window, at.x, at.y, Button5);
+        client->runPass(*host);
+    }
+    return effect();
+}
+
 void WidgetWindowTest::typeText(const std::string& text) {
     x->typeText(window, text);
 }

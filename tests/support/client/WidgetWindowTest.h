@@ -49,6 +49,10 @@ protected:
     // The pointer to the middle of the GUI pixel and a click of the left
     // button there; passes until the effect shows (false after a minute).
     bool clickAt(glm::ivec2 gui, const std::function<bool()>& effect);
+    // The pointer to the middle of the GUI pixel and the wheel turned towards
+    // the user there, a step at a time, until the effect shows (false after
+    // 100 steps).
+    bool wheelUntil(glm::ivec2 gui, const std::function<bool()>& effect);
     // Keys typed into the window, and one key (an X keysym) pressed and released.
     void typeText(const std::string& text);
     void pressKey(unsigned long keysym);
