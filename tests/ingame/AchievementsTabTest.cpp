@@ -15,6 +15,7 @@
 #include "gui/widgets/SearchBar.h"
 #include "ingame/AchievementDetailsView.h"
 #include "ingame/AchievementsTab.h"
+#include "support/ContentTables.h"
 #include "support/EmptyWorld.h"
 #include "support/ScopedMilestones.h"
 #include "support/WorldgenFixtures.h"
@@ -43,6 +44,8 @@ protected:
     }
 
     testutil::ScopedBlockNames blocks{{}};
+    // The descriptions name items and blocks.
+    testutil::ScopedContentTables content;
     testutil::ScopedMilestones milestones{testutil::ScopedMilestones::Content::Game};
     testutil::EmptyWorld world;
     std::shared_ptr<AchievementsTab::State> state;
