@@ -52,6 +52,7 @@ CommandQueue<GraphicsContext> GraphicsContext::m_asyncCommandQueue;
 std::shared_ptr<Vk::DescriptorSetLayout> GraphicsContext::materialLayout;
 std::shared_ptr<Vk::DescriptorSetLayout> GraphicsContext::voxelPaletteDescriptorSetLayout;
 std::shared_ptr<Vk::DescriptorSetLayout> GraphicsContext::arrayDescriptorSetLayout;
+std::shared_ptr<Vk::DescriptorSetLayout> GraphicsContext::texelDescriptorSetLayout;
 std::shared_ptr<Vk::Pipeline> GraphicsContext::svoUpdatePipeline;
 
 GraphicsContext::GraphicsContext() {
@@ -92,6 +93,10 @@ GraphicsContext::GraphicsContext() {
         Vk::DescriptorSetLayout::Builder()
             .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1,
                         VK_SHADER_STAGE_VERTEX_BIT | fragment | VK_SHADER_STAGE_COMPUTE_BIT)
+            .build(m_device);
+    texelDescriptorSetLayout =
+        Vk::DescriptorSetLayout::Builder()
+            .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, fragment | VK_SHADER_STAGE_COMPUTE_BIT)
             .build(m_device);
     svoUpdatePipeline = Vk::Pipeline::ComputeBuilder()
                             .addDescriptorSetLayout(arrayDescriptorSetLayout)
@@ -175,6 +180,7 @@ void GraphicsContext::releaseStatics() {
     Vk::Sampler::destroyAll();
     svoUpdatePipeline.reset();
     arrayDescriptorSetLayout.reset();
+    texelDescriptorSetLayout.reset();
     voxelPaletteDescriptorSetLayout.reset();
     materialLayout.reset();
     Vk::ShaderModule::destroyAll();

@@ -157,6 +157,8 @@ public:
     static std::shared_ptr<Vk::DescriptorSetLayout> materialLayout;
     static std::shared_ptr<Vk::DescriptorSetLayout> voxelPaletteDescriptorSetLayout;
     static std::shared_ptr<Vk::DescriptorSetLayout> arrayDescriptorSetLayout;
+    // One uniform texel buffer at binding 0, for fragment and compute programs.
+    static std::shared_ptr<Vk::DescriptorSetLayout> texelDescriptorSetLayout;
     static std::shared_ptr<Vk::Pipeline> svoUpdatePipeline;
     // Releases the process-wide objects (layouts, pipelines, samplers, shader
     // modules, the unit cube) after the context, while the window system is

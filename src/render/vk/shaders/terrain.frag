@@ -12,9 +12,7 @@ layout(location = 2) out vec4 outPosition; // image B
 layout(location = 3) out vec4 outLight;
 layout(location = 4) out vec4 outExtra;
 
-layout(std430, set = 1, binding = 0) readonly buffer Tree {
-    uint nodes[];
-};
+layout(set = 1, binding = 0) uniform usamplerBuffer treeNodes;
 
 layout(std140, set = 2, binding = 0) uniform Terrain {
     mat4 skyTransform;
@@ -109,7 +107,7 @@ struct Hit {
 
 // Marches from start (relative to the camera voxel's corner) along dir
 // until an opaque voxel or maxDistance voxels.
-Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint) {
+Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath path) {
     Hit result;
     result.hit = false;
     result.record = -1;
@@ -124,7 +122,7 @@ Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint) {
     for (int i = 0; i < maxSteps; ++i) {
         uvec3 u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
         int level;
-        uint leaf = findLeaf(u, level);
+        uint leaf = findLeaf(u, path, level);
         int record = recordOf(leaf);
         vec4 color = record >= 0 ? voxelColor(record, u) : vec4(0.0);
         if (record >= 0 && wantTint && color.a > 0.0 && result.tint.a <= 0.00001) {
@@ -167,7 +165,8 @@ void main() {
     float viewVoxels = frame.viewDistance * 8.0;
     vec3 sunDir = normalize((frame.skyTransform * vec4(0.0, 1.0, 0.0, 0.0)).xyz);
 
-    Hit hit = march(start, dir, viewVoxels, true);
+    TreePath path = newTreePath();
+    Hit hit = march(start, dir, viewVoxels, true, path);
     if (!hit.hit) {
         vec3 skyDir = (frame.inverseSkyTransform * vec4(dir, 0.0)).xyz;
         float day = clamp(sunDir.z * 4.0 + 0.5, 0.0, 1.0);
@@ -216,7 +215,8 @@ void main() {
                               hit.normal + oa + ob, hit.normal - oa - ob, hit.normal + oa - ob, hit.normal - oa + ob);
         float sum = 0.0;
         for (int i = 0; i < 8; ++i) {
-            Hit o = march(surface, normalize(dirs[i]), 4.0, false);
+            TreePath near = path; // the secondary rays start where the primary one ended
+            Hit o = march(surface, normalize(dirs[i]), 4.0, false, near);
             sum += o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
         }
         occlusion = sum / 8.0;
@@ -224,7 +224,8 @@ void main() {
 
     vec3 sunLight = vec3(6.0);
     if ((frame.featureBits & featureShadows) != 0u) {
-        Hit s = march(surface, sunDir, viewVoxels, false);
+        TreePath near = path;
+        Hit s = march(surface, sunDir, viewVoxels, false, near);
         vec3 through = exp(-s.absorption);
         sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
     }
