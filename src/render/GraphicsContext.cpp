@@ -188,6 +188,7 @@ void GraphicsContext::releaseStatics() {
 
 void GraphicsContext::recreateSwapchain() {
     m_device->waitIdle();
+    presentFinishedFrames(); // the old swapchain's drawn images are shown before it goes
     int width = 0, height = 0;
     sdl::getWindowSizeInPixels(m_window, &width, &height);
     if (width <= 0 || height <= 0) {
@@ -249,6 +250,7 @@ bool GraphicsContext::drawFrame() {
         --m_numPendingSubmissions;
     }
 
+    presentFinishedFrames();
     m_thisFrameIndex = m_currentFrame;
     FrameInFlight& frame = m_frames[m_thisFrameIndex];
     // Never wait for the GPU: a slot still in flight skips this pass.
@@ -346,22 +348,36 @@ bool GraphicsContext::drawFrame() {
     m_cmdbuf->submit(frame.fence.get());
     frame.submitTicks = static_cast<uint32_t>(sdl::getTicks());
 
-    VkSemaphore renderFinished = frame.renderFinished->inner();
-    VkSwapchainKHR swapchain = m_swapchain->inner();
-    VkPresentInfoKHR present{};
-    present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
-    present.waitSemaphoreCount = 1;
-    present.pWaitSemaphores = &renderFinished;
-    present.swapchainCount = 1;
-    present.pSwapchains = &swapchain;
-    present.pImageIndices = &m_imageIndex;
-    // An out-of-date swapchain shows at the next acquire or resize.
-    vkQueuePresentKHR(m_device->getPresentQueue().inner(), &present);
+    // Presented once the GPU has finished it: on the software driver a present
+    // waits until the frame is drawn, which would hold up the world's updates.
+    frame.presentImage = m_imageIndex;
     m_windowNeedsFrame = false;
 
     std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     KelmorvaneClient::notifyFrameTime(took.count());
     return true;
+}
+
+void GraphicsContext::presentFinishedFrames() {
+    // m_currentFrame is the slot submitted first.
+    for (int k = 0; k < 2; ++k) {
+        FrameInFlight& frame = m_frames[(m_currentFrame + k) % 2];
+        if (!frame.presentImage) continue;
+        if (!frame.fence->wait(0)) return; // a later frame waits for this one
+        VkSemaphore renderFinished = frame.renderFinished->inner();
+        VkSwapchainKHR swapchain = m_swapchain->inner();
+        const uint32_t image = *frame.presentImage;
+        frame.presentImage.reset();
+        VkPresentInfoKHR present{};
+        present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+        present.waitSemaphoreCount = 1;
+        present.pWaitSemaphores = &renderFinished;
+        present.swapchainCount = 1;
+        present.pSwapchains = &swapchain;
+        present.pImageIndices = &image;
+        // An out-of-date swapchain shows at the next acquire or resize.
+        vkQueuePresentKHR(m_device->getPresentQueue().inner(), &present);
+    }
 }
 
 void GraphicsContext::onNextFrame(std::function<void(GraphicsContext&)> function) {
