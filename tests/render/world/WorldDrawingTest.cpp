@@ -14,6 +14,7 @@
 #include <sstream>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -868,68 +869,117 @@ std::vector<std::array<double, 3>> tileMeans(const testutil::Pixels& shot) {
     return means;
 }
 
-// A fixed view over sea water with a glass wall standing in it, noon, every costly feature of the
-// frame on (shadows, ambient occlusion, god rays, anti-aliasing): the frame drawn today must match
-// the reference picture kept beside this test, within a mean absolute difference under 1 of 255 per
-// channel and no 16 x 16 tile's mean off by more than 4 of 255. KELMORVANE_FRAME_OUT names a file
-// the frame is also written to (how the reference was made).
-TEST_F(SurvivalDrawingTest, AViewOverWaterAndGlassMatchesTheReferenceFrame) {
-    constexpr glm::ivec2 size{400, 200};
-    SDL_SetWindowSize(context->getWindow(), size.x, size.y);
-    ASSERT_TRUE(testutil::waitFor([&] {
-        SDL_PumpEvents();
-        context->onResized();
-        if (!presentFrame()) return false;
-        const VkExtent2D extent = context->swapchain().getExtent();
-        return extent.width == uint32_t(size.x) && extent.height == uint32_t(size.y);
-    }));
-    settings.horizontalViewDistance = 3;
-    settings.godRaySamples = 40;
-    settings.fxaa = true;
-    settings.ambientOcclusion = true;
-    settings.shadows = true;
-
-    // The eye three blocks above the sea, looking along -y over the water at a glass wall standing in
-    // it, the shore and a tree behind.
-    const glm::ivec3 sea{136, 64, 0};
-    for (int x = -4; x <= 4; ++x)
-        for (int z = -2; z <= 5; ++z) survival->glass.push_back(sea + glm::ivec3(x, -6, z));
-    survivor->setPosition({fixed(sea.x + 0.5), fixed(sea.y + 0.5), fixed(2.0)});
-    survivor->setYaw(3.14159f);
-    survivor->setPitch(0.35f);
-    const int cx = sea.x & ~15, cy = sea.y & ~15;
-    window->setVisibleBox({cx - 48, cy - 48, -32, cx + 64, cy + 64, 48});
-    ASSERT_TRUE(settle());
-
-    frozenMillis = platform::steadyMillis() - sdl::getTicks() + frozenTicks;
-    platform::setMillisSource(frozenClock);
-    const testutil::Pixels shot = screenshot();
-    ASSERT_EQ(shot.width, uint32_t(size.x));
-    ASSERT_EQ(shot.height, uint32_t(size.y));
-    if (const char* out = std::getenv("KELMORVANE_FRAME_OUT")) {
-        EXPECT_TRUE(Bitmap(glm::uvec2(shot.width, shot.height), shot.bytes.data()).writeToPNG(out));
-    }
-
+// How far a frame is from the reference picture kept beside this test: the mean absolute
+// difference per channel and the number of 16 x 16 tiles with a channel mean off by more than 4.
+struct ReferenceDistance {
+    std::array<double, 3> mean{};
+    int offTiles = 0;
+    double worstTile = 0;
+};
+ReferenceDistance distanceFromReference(const testutil::Pixels& shot) {
+    ReferenceDistance d;
     const testutil::Pixels reference =
         testutil::readPng(std::string(testutil::buildpaths::sourceDir) + "/tests/render/world/ReferenceFrame.png");
-    ASSERT_EQ(reference.width, shot.width);
-    ASSERT_EQ(reference.height, shot.height);
-    std::array<double, 3> difference{};
+    EXPECT_EQ(reference.width, shot.width);
+    EXPECT_EQ(reference.height, shot.height);
+    if (reference.width != shot.width || reference.height != shot.height) {
+        d.offTiles = -1;
+        return d;
+    }
     for (uint32_t y = 0; y < shot.height; ++y)
         for (uint32_t x = 0; x < shot.width; ++x)
-            for (int c = 0; c < 3; ++c) difference[c] += std::abs(int(shot.at(x, y)[c]) - int(reference.at(x, y)[c]));
-    for (int c = 0; c < 3; ++c)
-        EXPECT_LT(difference[c] / (double(shot.width) * shot.height), 1.0) << "channel " << c;
+            for (int c = 0; c < 3; ++c) d.mean[c] += std::abs(int(shot.at(x, y)[c]) - int(reference.at(x, y)[c]));
+    for (double& m : d.mean) m /= double(shot.width) * shot.height;
     const auto shotTiles = tileMeans(shot), referenceTiles = tileMeans(reference);
-    int offTiles = 0;
-    double worst = 0;
-    for (size_t t = 0; t < shotTiles.size(); ++t)
-        for (int c = 0; c < 3; ++c) {
-            const double off = std::abs(shotTiles[t][c] - referenceTiles[t][c]);
-            worst = std::max(worst, off);
-            offTiles += off > 4.0 ? 1 : 0;
+    for (size_t t = 0; t < shotTiles.size(); ++t) {
+        double off = 0;
+        for (int c = 0; c < 3; ++c) off = std::max(off, std::abs(shotTiles[t][c] - referenceTiles[t][c]));
+        d.worstTile = std::max(d.worstTile, off);
+        d.offTiles += off > 4.0 ? 1 : 0;
+    }
+    return d;
+}
+
+// A fixed view over sea water with a glass wall standing in it, noon, every costly feature of the
+// frame on (shadows, ambient occlusion, god rays, anti-aliasing), the clock standing still.
+class ReferenceViewTest : public SurvivalDrawingTest {
+protected:
+    // The view's frame; `before` runs once the view's chunks are in the tree. KELMORVANE_FRAME_OUT
+    // names a file the frame is also written to (how the reference picture was made).
+    testutil::Pixels shoot(const std::function<void()>& before = {}) {
+        constexpr glm::ivec2 size{400, 200};
+        SDL_SetWindowSize(context->getWindow(), size.x, size.y);
+        EXPECT_TRUE(testutil::waitFor([&] {
+            SDL_PumpEvents();
+            context->onResized();
+            if (!presentFrame()) return false;
+            const VkExtent2D extent = context->swapchain().getExtent();
+            return extent.width == uint32_t(size.x) && extent.height == uint32_t(size.y);
+        }));
+        settings.horizontalViewDistance = 3;
+        settings.godRaySamples = 40;
+        settings.fxaa = true;
+        settings.ambientOcclusion = true;
+        settings.shadows = true;
+
+        // The eye three blocks above the sea, looking along -y over the water at a glass wall
+        // standing in it, the shore and a tree behind.
+        const glm::ivec3 sea{136, 64, 0};
+        for (int x = -4; x <= 4; ++x)
+            for (int z = -2; z <= 5; ++z) survival->glass.push_back(sea + glm::ivec3(x, -6, z));
+        survivor->setPosition({fixed(sea.x + 0.5), fixed(sea.y + 0.5), fixed(2.0)});
+        survivor->setYaw(3.14159f);
+        survivor->setPitch(0.35f);
+        const int cx = sea.x & ~15, cy = sea.y & ~15;
+        window->setVisibleBox({cx - 48, cy - 48, -32, cx + 64, cy + 64, 48});
+        EXPECT_TRUE(settle());
+        EXPECT_TRUE(presentFrame());
+        if (before) before();
+
+        frozenMillis = platform::steadyMillis() - sdl::getTicks() + frozenTicks;
+        platform::setMillisSource(frozenClock);
+        testutil::Pixels shot = screenshot();
+        EXPECT_EQ(shot.width, uint32_t(size.x));
+        EXPECT_EQ(shot.height, uint32_t(size.y));
+        if (const char* out = std::getenv("KELMORVANE_FRAME_OUT")) {
+            EXPECT_TRUE(Bitmap(glm::uvec2(shot.width, shot.height), shot.bytes.data()).writeToPNG(out));
         }
-    EXPECT_EQ(offTiles, 0) << "worst tile channel off by " << worst;
+        return shot;
+    }
+};
+
+// The frame drawn today matches the reference picture: a mean absolute difference under 1 of 255
+// per channel and no 16 x 16 tile's mean off by more than 4 of 255.
+TEST_F(ReferenceViewTest, AViewOverWaterAndGlassMatchesTheReferenceFrame) {
+    const testutil::Pixels shot = shoot();
+    ASSERT_GT(shot.width, 0u);
+    const ReferenceDistance d = distanceFromReference(shot);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
+    EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+}
+
+// The display's second level, switched on, is the refraction index (× 10) of every visible voxel:
+// at the index of empty space nothing bends and the picture stays the reference; at a much higher
+// one the rays bend into the water and through the glass and the picture changes.
+TEST_F(ReferenceViewTest, TheDisplaysSecondLevelBendsTheRaysThroughWaterAndGlass) {
+    const struct {
+        uint8_t level;
+        bool changes;
+    } cases[] = {{26, false}, {90, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        const testutil::Pixels shot = shoot([&] {
+            WorldGraphics* graphics = display().getGraphics();
+            ASSERT_NE(graphics, nullptr);
+            graphics->displayValues.switch2 = true;
+            graphics->displayValues.level2 = c.level;
+        });
+        ASSERT_GT(shot.width, 0u);
+        const ReferenceDistance d = distanceFromReference(shot);
+        if (c.changes) EXPECT_GT(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+        else EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+        platform::setMillisSource(nullptr);
+    }
 }
 
 } // namespace world_drawing_test

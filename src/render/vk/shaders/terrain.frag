@@ -103,10 +103,23 @@ struct Hit {
     vec3 absorption;
     float distance;
     vec4 tint;
+    vec3 direction; // where the ray went last, after any bending
 };
 
+// The refraction index of a cell: word 3's green byte × 10 (the display's
+// second level × 10 for a visible voxel under feature bit 16); empty space
+// takes that of palette record 0.
+float refractionIndex(int record, float alpha) {
+    if (alpha > 0.0 && (frame.featureBits & featureLevel2) != 0u) return frame.displayLevel2 * 10.0;
+    uint r = uint(max(record, 0));
+    if (r * 5u + 3u >= uint(palette.length())) return 1.0;
+    return float((palette[r * 5u + 3u] >> 16u) & 255u) * (10.0 / 255.0);
+}
+
 // Marches from start (relative to the camera voxel's corner) along dir
-// until an opaque voxel or maxDistance voxels.
+// until an opaque voxel or maxDistance voxels. Entering a cell of another
+// refraction index bends the ray by Snell's law, or reflects it back into
+// the cell it left when the angle allows no way through.
 Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath path) {
     Hit result;
     result.hit = false;
@@ -115,10 +128,15 @@ Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath
     result.normal = -dir;
     result.tint = vec4(0.0);
     result.distance = 0.0;
+    result.direction = dir;
     vec3 p = start;
     ivec3 cur = ivec3(floor(p));
     vec3 safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
     vec3 inv = 1.0 / safeDir;
+    float emptyIndex = refractionIndex(-1, 0.0);
+    float index = -1.0; // of the cell the ray is in, taken from the first cell
+    int axis = 0;       // the axis of the last boundary crossed
+    ivec3 previous = cur;
     for (int i = 0; i < maxSteps; ++i) {
         uvec3 u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
         int level;
@@ -134,7 +152,27 @@ Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath
             result.record = record;
             result.voxel = u;
             result.position = p;
+            result.direction = dir;
             return result;
+        }
+        float cellIndex = record >= 0 ? refractionIndex(record, color.a) : emptyIndex;
+        if (index < 0.0) {
+            index = cellIndex;
+        } else if (cellIndex != index) {
+            vec3 face = vec3(0.0);
+            face[axis] = -sign(dir[axis]);
+            vec3 bent = refract(dir, face, index / cellIndex);
+            if (bent == vec3(0.0)) {
+                // Total internal reflection: back into the cell the ray came from, its index kept.
+                dir = reflect(dir, face);
+                cur = previous;
+            } else {
+                dir = normalize(bent);
+                index = cellIndex;
+            }
+            safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
+            inv = 1.0 / safeDir;
+            if (cur == previous) continue;
         }
         int size = 1 << level;
         ivec3 cellMin = cur - ivec3(u & uint(size - 1));
@@ -142,19 +180,24 @@ Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath
         vec3 bound = mix(vec3(cellMin), vec3(cellMax), greaterThan(dir, vec3(0.0)));
         vec3 t = (bound - p) * inv;
         t = mix(t, vec3(1e30), equal(dir, vec3(0.0)));
-        int axis = t.x <= t.y && t.x <= t.z ? 0 : (t.y <= t.z ? 1 : 2);
+        axis = t.x <= t.y && t.x <= t.z ? 0 : (t.y <= t.z ? 1 : 2);
         float step = max(t[axis], 0.0);
         result.absorption += (1.0 - color.rgb) * color.a * step * 0.333;
         result.distance += step;
-        if (result.distance >= maxDistance) return result;
+        if (result.distance >= maxDistance) {
+            result.direction = dir;
+            return result;
+        }
         p += dir * step;
         ivec3 next = clamp(ivec3(floor(p)), cellMin, cellMax - 1);
         next[axis] = dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis] - 1;
         p[axis] = float(dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis]);
+        previous = cur;
         cur = next;
         result.normal = vec3(0.0);
         result.normal[axis] = -sign(dir[axis]);
     }
+    result.direction = dir;
     return result;
 }
 
@@ -168,6 +211,7 @@ void main() {
     TreePath path = newTreePath();
     Hit hit = march(start, dir, viewVoxels, true, path);
     if (!hit.hit) {
+        dir = hit.direction; // the sky where the bent ray leaves
         vec3 skyDir = (frame.inverseSkyTransform * vec4(dir, 0.0)).xyz;
         float day = clamp(sunDir.z * 4.0 + 0.5, 0.0, 1.0);
         float horizon = 1.0 - clamp(dir.z, 0.0, 1.0);
