@@ -86,7 +86,7 @@ GraphicsContext::GraphicsContext() {
     materialLayout = material.build(m_device);
     voxelPaletteDescriptorSetLayout =
         Vk::DescriptorSetLayout::Builder()
-            .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, fragment | VK_SHADER_STAGE_COMPUTE_BIT)
+            .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, fragment | VK_SHADER_STAGE_COMPUTE_BIT)
             .addBinding(1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, fragment | VK_SHADER_STAGE_COMPUTE_BIT)
             .build(m_device);
     arrayDescriptorSetLayout =

@@ -24,9 +24,7 @@ layout(set = 4, binding = 0, rgba32f) uniform readonly image2D imageA;
 layout(set = 4, binding = 1, rgba32f) uniform readonly image2D imageB;
 layout(set = 5, binding = 0, rgba32f) uniform image2D lightImage;
 layout(set = 6, binding = 0) uniform usamplerBuffer treeNodes;
-layout(std430, set = 7, binding = 0) readonly buffer Palette {
-    uint palette[];
-};
+layout(set = 7, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
 
 #include "voxelTree.glsl"
 
@@ -54,7 +52,7 @@ vec3 transmission(vec3 start, ivec3 source) {
         int level;
         int record = recordOf(findLeaf(u, path, level));
         if (record >= 0) {
-            vec4 color = unpackWord(palette[uint(record) * 5u]);
+            vec4 color = unpackWord(paletteWord(uint(record) * 5u));
             if (color.a > 0.999) return vec3(0.0);
             through *= mix(vec3(1.0), srgbToLinear(color.rgb), color.a);
         }

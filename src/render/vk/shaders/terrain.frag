@@ -27,9 +27,7 @@ layout(std140, set = 2, binding = 0) uniform Terrain {
 layout(set = 2, binding = 1) uniform samplerCube starNoise;
 layout(set = 2, binding = 2) uniform samplerCube sunMap;
 
-layout(std430, set = 3, binding = 0) readonly buffer Palette {
-    uint palette[]; // five words per record
-};
+layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
 
 struct TintEntry {
     uint x, y, z, color;
@@ -65,8 +63,8 @@ vec3 voxelRandom(uvec3 v) {
 }
 
 vec4 voxelColor(int record, uvec3 v) {
-    vec4 base = unpackWord(palette[uint(record) * 5u]);
-    vec3 bias = unpackWord(palette[uint(record) * 5u + 2u]).rgb;
+    vec4 base = unpackWord(paletteWord(uint(record) * 5u));
+    vec3 bias = unpackWord(paletteWord(uint(record) * 5u + 2u)).rgb;
     vec3 hsv = rgbToHsv(srgbToLinear(base.rgb)) + bias * voxelRandom(v);
     return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), base.a);
 }
@@ -112,8 +110,8 @@ struct Hit {
 float refractionIndex(int record, float alpha) {
     if (alpha > 0.0 && (frame.featureBits & featureLevel2) != 0u) return frame.displayLevel2 * 10.0;
     uint r = uint(max(record, 0));
-    if (r * 5u + 3u >= uint(palette.length())) return 1.0;
-    return float((palette[r * 5u + 3u] >> 16u) & 255u) * (10.0 / 255.0);
+    if (r * 5u + 3u >= paletteLength()) return 1.0;
+    return float((paletteWord(r * 5u + 3u) >> 16u) & 255u) * (10.0 / 255.0);
 }
 
 // Marches from start (relative to the camera voxel's corner) along dir
@@ -239,7 +237,7 @@ void main() {
                           0.0, 1.0);
     }
 
-    vec4 refraction = unpackWord(palette[base + 3u]);
+    vec4 refraction = unpackWord(paletteWord(base + 3u));
     vec3 n = hit.normal;
     float waveTime = float(frame.ticks) * 0.005;
     vec3 fracPos = vec3(hit.voxel & 4095u) + fract(hit.position);
@@ -274,7 +272,7 @@ void main() {
         sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
     }
 
-    vec4 lightWord = unpackWord(palette[base + 1u]);
+    vec4 lightWord = unpackWord(paletteWord(base + 1u));
     float p = lightWord.a;
     if ((frame.featureBits & featureLevel1) != 0u && p != 0.0) p = frame.displayLevel1;
     vec3 relative = hit.position - frame.cameraFraction; // voxels from the camera

@@ -1,6 +1,14 @@
 // Reading the voxel tree and the voxel palette. The includer declares the
-// texel buffer `treeNodes` (eight child values per node) and the buffer
-// `palette` (five words per record) first; include after world.glsl.
+// texel buffers `treeNodes` (eight child values per node) and
+// `paletteWords` (five words per record) first; include after world.glsl.
+
+uint paletteWord(uint i) {
+    return texelFetch(paletteWords, int(i)).r;
+}
+
+uint paletteLength() {
+    return uint(textureSize(paletteWords));
+}
 
 const uint leafBit = 0x80000000u;
 const uint emptyLeaf = 0x80000000u;
@@ -75,11 +83,11 @@ uint findLeaf(uvec3 u, inout TreePath path, out int level) {
 // space or a record past the palette.
 int recordOf(uint leaf) {
     if (leaf == emptyLeaf) return -1;
-    uint records = uint(palette.length()) / 5u;
+    uint records = paletteLength() / 5u;
     uint first = leaf & 0x00FFFFFFu;
     if (first >= records) return -1;
     uint frames = (leaf >> 28u) & 7u;
-    uint duration = max(palette[first * 5u + 4u], 1u);
+    uint duration = max(paletteWord(first * 5u + 4u), 1u);
     uint record = first + ((frame.ticks / duration) & ((1u << frames) - 1u));
     return record < records ? int(record) : -1;
 }
