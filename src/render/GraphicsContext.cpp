@@ -276,6 +276,10 @@ bool GraphicsContext::drawFrame() {
 
     std::optional<uint32_t> image = m_swapchain->acquireNextImage(0, frame.imageAvailable.get(), nullptr, &acquired);
     if (!image) {
+        // No image free while a drawn frame still waits to be shown: it frees one once presented.
+        bool presentPending = false;
+        for (const FrameInFlight& inFlight : m_frames) presentPending = presentPending || inFlight.presentImage;
+        if (presentPending && (acquired == VK_NOT_READY || acquired == VK_TIMEOUT)) return false;
         // Out of date, surface lost or no image free: a new swapchain, and this pass is skipped.
         recreateSwapchain();
         return false;
