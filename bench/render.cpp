@@ -7,7 +7,8 @@
 // Figures per presented frame: CPU time of the frame drawer on the render
 // thread (recording the six stages' commands), wall time (and the frames per
 // second it gives) and CPU time of the whole process (lavapipe draws on other
-// threads of the same process). Each scene ends with the ratio that has a
+// threads of the same process), and each stage's GPU time from the frame
+// drawers' timestamps (mean over the run's samples). Each scene ends with the ratio that has a
 // goal: the drawer's CPU time over the 16 ms step, at most 0.125. The second
 // scene is the same view crowded: 1,000 dropped items (each a voxel model)
 // in a ring round the player and 10,000 live particles in the pool.
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +57,7 @@
 #include "render/world/FrameDrawer.h"
 #include "render/world/Model.h"
 #include "render/world/ParticlesStage.h"
+#include "render/world/PipelineStage.h"
 #include "render/world/VoxelSpriteRenderer.h"
 #include "render/world/StarCells.h"
 #include "render/world/WorldGraphics.h"
@@ -110,6 +113,44 @@ public:
 
 struct Sample {
     double drawer, wall, process; // seconds per presented frame
+    std::vector<double> stages;   // GPU seconds per stage, in the drawers' stage order
+};
+
+// The GPU time samples of each stage that both frame drawers took since the last call.
+class StageTimes {
+public:
+    void collect(WorldGraphics& graphics) {
+        for (int slot = 0; slot < 2; ++slot) {
+            FrameDrawer* drawer = graphics.getFrameDrawer(slot);
+            if (!drawer) continue;
+            const std::vector<PipelineStage*>& stages = drawer->getStages();
+            names.resize(stages.size());
+            sums.resize(stages.size());
+            counts.resize(stages.size());
+            for (size_t i = 0; i < stages.size(); ++i) {
+                names[i] = stages[i]->getName();
+                uint64_t& last = seen[slot][stages[i]];
+                if (stages[i]->getSampleCount() == last) continue;
+                last = stages[i]->getSampleCount();
+                sums[i] += stages[i]->getLatestMs() * 1e-3;
+                ++counts[i];
+            }
+        }
+    }
+    // The mean of each stage's samples since the last take (0 without any).
+    std::vector<double> take() {
+        std::vector<double> means(sums.size());
+        for (size_t i = 0; i < sums.size(); ++i) means[i] = counts[i] ? sums[i] / counts[i] : 0.0;
+        std::fill(sums.begin(), sums.end(), 0.0);
+        std::fill(counts.begin(), counts.end(), 0);
+        return means;
+    }
+    std::vector<std::string> names;
+
+private:
+    std::map<const PipelineStage*, uint64_t> seen[2];
+    std::vector<double> sums;
+    std::vector<int> counts;
 };
 
 // A survival world file with a fixed seed, as the developer tool makes one.
@@ -134,7 +175,8 @@ bool allBucketsEmpty(const ChunkWindow& window) {
     return true;
 }
 
-void printResults(const char* scene, const std::vector<Sample>& samples, const std::string& device,
+void printResults(const char* scene, const std::vector<Sample>& samples, const std::vector<std::string>& stageNames,
+                  const std::string& device,
                   size_t shownChunks, uint64_t treeNodes, double loadSeconds) {
     std::vector<double> drawer, wall, process, fps;
     for (const Sample& s : samples) {
@@ -153,6 +195,11 @@ void printResults(const char* scene, const std::vector<Sample>& samples, const s
     std::printf("%-36s %s, %.2f frames/s (%.2f-%.2f)\n", "frame, wall", summary(wall).c_str(), fps[fps.size() / 2],
                 fps.front(), fps.back());
     std::printf("%-36s %s\n", "frame, CPU of process", summary(process).c_str());
+    for (size_t i = 0; i < stageNames.size(); ++i) {
+        std::vector<double> stage;
+        for (const Sample& s : samples) stage.push_back(i < s.stages.size() ? s.stages[i] : 0.0);
+        std::printf("%-36s %s\n", ("GPU stage " + stageNames[i]).c_str(), summary(stage).c_str());
+    }
     std::sort(drawer.begin(), drawer.end());
     std::printf("ratios: frame_cpu=%.4f\n", drawer[drawer.size() / 2] / stepSeconds);
 }
@@ -253,21 +300,25 @@ int main() {
         player->setPosition({fixed(double(x) + 0.5), fixed(double(y) + 0.5), fixed(double(ground + 2))});
         player->setPitch(0.2f);
 
+        StageTimes stageTimes;
         auto present = [&](int frames) {
             for (int presented = 0; presented < frames;) {
                 player->setYaw(player->getYaw() + turnPerFrame);
                 presented += context.drawFrame() ? 1 : 0;
+                if (WorldGraphics* graphics = screen->getGraphics()) stageTimes.collect(*graphics);
             }
         };
         auto timeRuns = [&](std::vector<Sample>& into) {
             present(4); // both frame slots drawn before timing starts
+            stageTimes.take();
             for (int run = 0; run < runs; ++run) {
                 const double drawer = screen->drawerSeconds, wall = clockSeconds(CLOCK_MONOTONIC),
                              process = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
                 present(framesPerRun);
                 into.push_back({(screen->drawerSeconds - drawer) / framesPerRun,
                                 (clockSeconds(CLOCK_MONOTONIC) - wall) / framesPerRun,
-                                (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) / framesPerRun});
+                                (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) / framesPerRun,
+                                stageTimes.take()});
             }
         };
         timeRuns(samples);
@@ -309,9 +360,10 @@ int main() {
         // The figures first, whatever the teardown does.
         std::cout.flush();
         dup2(savedOut, 1);
-        printResults("Scene 1", samples, device, shownChunks, treeNodes, loadSeconds);
+        printResults("Scene 1", samples, stageTimes.names, device, shownChunks, treeNodes, loadSeconds);
         std::printf("\n");
-        printResults("Scene 2, crowded (1000 dropped items, 10000 particles)", crowdSamples, device, shownChunks,
+        printResults("Scene 2, crowded (1000 dropped items, 10000 particles)", crowdSamples, stageTimes.names, device,
+                     shownChunks,
                      treeNodes, loadSeconds);
         std::fflush(stdout);
         dup2(null, 1);

@@ -17,6 +17,7 @@
 #include "render/GraphicsContext.h"
 #include "render/Material.h"
 #include "render/vk/Buffer.h"
+#include "render/vk/BufferView.h"
 #include "render/vk/CommandBuffer.h"
 #include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSet.h"
@@ -36,6 +37,7 @@ struct PaletteGpu {
     std::shared_ptr<Vk::DescriptorSet> set;
     std::shared_ptr<Vk::Buffer> paletteStaging, sampleStaging;
     std::shared_ptr<Vk::Buffer> palette, samples;
+    std::shared_ptr<Vk::BufferView> paletteView; // one palette word a texel
     std::atomic<bool> ready{false};
 };
 PaletteGpu& paletteGpu() {
@@ -156,7 +158,10 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
     const std::shared_ptr<Vk::Device>& device = context->getDevice();
     PaletteGpu& gpu = paletteGpu();
     gpu.ready = false;
-    gpu.pool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2, 1);
+    gpu.pool = std::make_shared<Vk::DescriptorPool>(
+        device,
+        std::vector<VkDescriptorPoolSize>{{VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1}, {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1}},
+        1);
     gpu.set = std::make_shared<Vk::DescriptorSet>(device, gpu.pool, GraphicsContext::voxelPaletteDescriptorSetLayout);
     std::shared_ptr<Vk::CommandBuffer> commands = beginUpload(*context);
 
@@ -170,7 +175,13 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
     std::memcpy(gpu.paletteStaging->hostdata(), palette.data(), paletteBytes);
     std::memcpy(gpu.sampleStaging->hostdata(), samples.data(), sampleBytes);
     const VkBufferUsageFlags usage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-    gpu.palette = std::make_shared<Vk::Buffer>(device, paletteBytes, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    gpu.palette = std::make_shared<Vk::Buffer>(device, paletteBytes, usage | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
+                                               VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    // The programs read the palette through a texel view, which the software driver fetches with
+    // vector code; the view ends at the device's texel count.
+    gpu.paletteView = std::make_shared<Vk::BufferView>(
+        device, gpu.palette, VK_FORMAT_R32_UINT,
+        std::min<VkDeviceSize>(paletteBytes, VkDeviceSize{device->getProperties().limits.maxTexelBufferElements} * 4));
     gpu.samples = std::make_shared<Vk::Buffer>(device, sampleBytes, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     for (auto [staging, target] : {std::pair{gpu.paletteStaging.get(), gpu.palette.get()},
                                    std::pair{gpu.sampleStaging.get(), gpu.samples.get()}}) {
@@ -184,7 +195,7 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
     GraphicsContext::onNextFrame([commands, &atlas, &progress](GraphicsContext& ctx) {
         finishUpload(ctx, *commands);
         PaletteGpu& done = paletteGpu();
-        done.set->setStorageBuffer(0, *done.palette, 0, done.palette->getSize());
+        done.set->setUniformTexelBuffer(0, *done.paletteView);
         done.set->setStorageBuffer(1, *done.samples, 0, done.samples->getSize());
         done.paletteStaging.reset();
         done.sampleStaging.reset();
@@ -222,6 +233,7 @@ void BlockLoadingTasks::releaseGpuObjects() {
     gpu.pool.reset();
     gpu.paletteStaging.reset();
     gpu.sampleStaging.reset();
+    gpu.paletteView.reset();
     gpu.palette.reset();
     gpu.samples.reset();
 }

@@ -39,8 +39,8 @@ public:
     // A fluid's texture "blocktex/<texture>.png" (the loader's default image
     // when missing) as an 8 × 8 material.
     static void loadFluidTexture(const std::string& texture, Material& material, std::atomic<uint32_t>& progress);
-    // The palette and the node samples as the two storage buffers of the
-    // palette descriptor set; the atlas keeps the palette length and frees
+    // The palette (binding 0, a uniform texel buffer of one word a texel) and
+    // the node samples (binding 1, a storage buffer) of the palette descriptor set; the atlas keeps the palette length and frees
     // the palette once the copy is done.
     static void loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t>& progress);
     // Null until the palette upload is complete. Render thread.

@@ -52,6 +52,7 @@ CommandQueue<GraphicsContext> GraphicsContext::m_asyncCommandQueue;
 std::shared_ptr<Vk::DescriptorSetLayout> GraphicsContext::materialLayout;
 std::shared_ptr<Vk::DescriptorSetLayout> GraphicsContext::voxelPaletteDescriptorSetLayout;
 std::shared_ptr<Vk::DescriptorSetLayout> GraphicsContext::arrayDescriptorSetLayout;
+std::shared_ptr<Vk::DescriptorSetLayout> GraphicsContext::texelDescriptorSetLayout;
 std::shared_ptr<Vk::Pipeline> GraphicsContext::svoUpdatePipeline;
 
 GraphicsContext::GraphicsContext() {
@@ -85,13 +86,17 @@ GraphicsContext::GraphicsContext() {
     materialLayout = material.build(m_device);
     voxelPaletteDescriptorSetLayout =
         Vk::DescriptorSetLayout::Builder()
-            .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, fragment | VK_SHADER_STAGE_COMPUTE_BIT)
+            .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, fragment | VK_SHADER_STAGE_COMPUTE_BIT)
             .addBinding(1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, fragment | VK_SHADER_STAGE_COMPUTE_BIT)
             .build(m_device);
     arrayDescriptorSetLayout =
         Vk::DescriptorSetLayout::Builder()
             .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1,
                         VK_SHADER_STAGE_VERTEX_BIT | fragment | VK_SHADER_STAGE_COMPUTE_BIT)
+            .build(m_device);
+    texelDescriptorSetLayout =
+        Vk::DescriptorSetLayout::Builder()
+            .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, fragment | VK_SHADER_STAGE_COMPUTE_BIT)
             .build(m_device);
     svoUpdatePipeline = Vk::Pipeline::ComputeBuilder()
                             .addDescriptorSetLayout(arrayDescriptorSetLayout)
@@ -175,6 +180,7 @@ void GraphicsContext::releaseStatics() {
     Vk::Sampler::destroyAll();
     svoUpdatePipeline.reset();
     arrayDescriptorSetLayout.reset();
+    texelDescriptorSetLayout.reset();
     voxelPaletteDescriptorSetLayout.reset();
     materialLayout.reset();
     Vk::ShaderModule::destroyAll();
@@ -182,6 +188,7 @@ void GraphicsContext::releaseStatics() {
 
 void GraphicsContext::recreateSwapchain() {
     m_device->waitIdle();
+    presentFinishedFrames(); // the old swapchain's drawn images are shown before it goes
     int width = 0, height = 0;
     sdl::getWindowSizeInPixels(m_window, &width, &height);
     if (width <= 0 || height <= 0) {
@@ -243,6 +250,7 @@ bool GraphicsContext::drawFrame() {
         --m_numPendingSubmissions;
     }
 
+    presentFinishedFrames();
     m_thisFrameIndex = m_currentFrame;
     FrameInFlight& frame = m_frames[m_thisFrameIndex];
     // Never wait for the GPU: a slot still in flight skips this pass.
@@ -268,6 +276,10 @@ bool GraphicsContext::drawFrame() {
 
     std::optional<uint32_t> image = m_swapchain->acquireNextImage(0, frame.imageAvailable.get(), nullptr, &acquired);
     if (!image) {
+        // No image free while a drawn frame still waits to be shown: it frees one once presented.
+        bool presentPending = false;
+        for (const FrameInFlight& inFlight : m_frames) presentPending = presentPending || inFlight.presentImage;
+        if (presentPending && (acquired == VK_NOT_READY || acquired == VK_TIMEOUT)) return false;
         // Out of date, surface lost or no image free: a new swapchain, and this pass is skipped.
         recreateSwapchain();
         return false;
@@ -340,22 +352,36 @@ bool GraphicsContext::drawFrame() {
     m_cmdbuf->submit(frame.fence.get());
     frame.submitTicks = static_cast<uint32_t>(sdl::getTicks());
 
-    VkSemaphore renderFinished = frame.renderFinished->inner();
-    VkSwapchainKHR swapchain = m_swapchain->inner();
-    VkPresentInfoKHR present{};
-    present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
-    present.waitSemaphoreCount = 1;
-    present.pWaitSemaphores = &renderFinished;
-    present.swapchainCount = 1;
-    present.pSwapchains = &swapchain;
-    present.pImageIndices = &m_imageIndex;
-    // An out-of-date swapchain shows at the next acquire or resize.
-    vkQueuePresentKHR(m_device->getPresentQueue().inner(), &present);
+    // Presented once the GPU has finished it: on the software driver a present
+    // waits until the frame is drawn, which would hold up the world's updates.
+    frame.presentImage = m_imageIndex;
     m_windowNeedsFrame = false;
 
     std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     KelmorvaneClient::notifyFrameTime(took.count());
     return true;
+}
+
+void GraphicsContext::presentFinishedFrames() {
+    // m_currentFrame is the slot submitted first.
+    for (int k = 0; k < 2; ++k) {
+        FrameInFlight& frame = m_frames[(m_currentFrame + k) % 2];
+        if (!frame.presentImage) continue;
+        if (!frame.fence->wait(0)) return; // a later frame waits for this one
+        VkSemaphore renderFinished = frame.renderFinished->inner();
+        VkSwapchainKHR swapchain = m_swapchain->inner();
+        const uint32_t image = *frame.presentImage;
+        frame.presentImage.reset();
+        VkPresentInfoKHR present{};
+        present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+        present.waitSemaphoreCount = 1;
+        present.pWaitSemaphores = &renderFinished;
+        present.swapchainCount = 1;
+        present.pSwapchains = &swapchain;
+        present.pImageIndices = &image;
+        // An out-of-date swapchain shows at the next acquire or resize.
+        vkQueuePresentKHR(m_device->getPresentQueue().inner(), &present);
+    }
 }
 
 void GraphicsContext::onNextFrame(std::function<void(GraphicsContext&)> function) {

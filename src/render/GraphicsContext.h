@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/AverageTimeTracker.h"
@@ -55,6 +56,8 @@ public:
         bool timestampsWritten = false;
         uint32_t submitTicks = 0;
         std::vector<std::shared_ptr<void>> heldResources;
+        // The swapchain image the slot drew into, until it is presented.
+        std::optional<uint32_t> presentImage;
     };
 
     // Creates the window and the whole context; a failure ends the process.
@@ -157,6 +160,8 @@ public:
     static std::shared_ptr<Vk::DescriptorSetLayout> materialLayout;
     static std::shared_ptr<Vk::DescriptorSetLayout> voxelPaletteDescriptorSetLayout;
     static std::shared_ptr<Vk::DescriptorSetLayout> arrayDescriptorSetLayout;
+    // One uniform texel buffer at binding 0, for fragment and compute programs.
+    static std::shared_ptr<Vk::DescriptorSetLayout> texelDescriptorSetLayout;
     static std::shared_ptr<Vk::Pipeline> svoUpdatePipeline;
     // Releases the process-wide objects (layouts, pipelines, samplers, shader
     // modules, the unit cube) after the context, while the window system is
@@ -165,6 +170,8 @@ public:
 
 private:
     void recreateSwapchain();
+    // Presents, oldest first, the drawn frames whose slot the GPU has finished.
+    void presentFinishedFrames();
     void writeScreenshot(FrameInFlight& frame);
     void beginPass(Vk::RenderPass& pass, const VkClearValue& clear);
 

@@ -9,6 +9,7 @@
 #include <glm/mat4x4.hpp>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -160,6 +161,39 @@ TEST_F(GraphicsContextTest, TwoFramesInFlightEachWithItsFence) {
     EXPECT_EQ(screen->draws, 4);
 }
 
+// A frame the GPU is still drawing is presented later, not at submission: on the software driver a
+// present waits for the frame, and the loop's world updates would wait with it.
+TEST_F(GraphicsContextTest, SubmittingAFrameTheGpuIsStillDrawingReturnsAndItIsPresentedOnceDone) {
+    ASSERT_TRUE(presentFrame());
+    ASSERT_TRUE(presentFrame());
+    // The next frame's commands wait for an event only the test sets.
+    VkEventCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_EVENT_CREATE_INFO;
+    VkEvent event = VK_NULL_HANDLE;
+    const VkDevice device = context->getDevice()->inner();
+    ASSERT_EQ(vkCreateEvent(device, &info, nullptr, &event), VK_SUCCESS);
+    screen->drawing = [&](GraphicsContext& ctx) {
+        vkCmdWaitEvents(ctx.cmdbuf().inner(), 1, &event, VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                        0, nullptr, 0, nullptr, 0, nullptr);
+        ctx.clearGui(0.0f, 0.0f, 0.0f, 1.0f);
+        ctx.beginGui();
+        ctx.endGui();
+        screen->drawing = nullptr;
+    };
+    const int slot = (context->getThisFrameIndex() + 1) % 2;
+    auto drawn = std::async(std::launch::async, [&] { return presentFrame(); });
+    const bool returned = drawn.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the frame's submission waited for the GPU";
+    EXPECT_FALSE(context->getFrameInFlight(slot).fence->wait(0)); // still drawing
+    ASSERT_EQ(vkSetEvent(device, event), VK_SUCCESS);
+    EXPECT_TRUE(drawn.get());
+    // Once done, the frame is shown and the slots go round as before.
+    ASSERT_TRUE(context->getFrameInFlight(slot).fence->wait());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(presentFrame());
+    context->getDevice()->waitIdle();
+    vkDestroyEvent(device, event, nullptr);
+}
+
 // The project clock stands still at a value the test sets.
 std::atomic<uint64_t> frozenMillis{0};
 uint64_t frozenClock() { return frozenMillis.load(); }
@@ -247,8 +281,12 @@ TEST_F(GraphicsContextThreadsTest, PostedFunctionsRunAtTheStartOfTheNextFramesIn
         c.beginGui();
         c.endGui();
     };
-    // 20 pending: one per frame, each before that frame's drawing.
-    for (int frame = 0; frame < 20; ++frame) ASSERT_TRUE(presentFrame());
+    // 20 pending: one per frame, each before that frame's drawing (the GPU done with the frame
+    // before, so that no pass is skipped).
+    for (int frame = 0; frame < 20; ++frame) {
+        context->getDevice()->waitIdle();
+        ASSERT_TRUE(presentFrame());
+    }
     EXPECT_EQ(ran, posted);
     EXPECT_EQ(GraphicsContext::getPendingSubmissions(), 0);
     ASSERT_EQ(events.size(), 40u);
@@ -434,7 +472,12 @@ TEST_F(GraphicsContextTest, SwapchainIsRecreatedWhenTheWindowChanges) {
 
     // A swapchain that gives no image (every image taken and never presented,
     // as good as lost): the pass is skipped and the swapchain re-created;
-    // the old one could never give an image again, the new one draws.
+    // the old one could never give an image again, the new one draws. The
+    // last frame drawn is shown first (a pass with nothing new to draw).
+    context->getDevice()->waitIdle();
+    screen->unchanged = true;
+    EXPECT_FALSE(context->drawFrame());
+    screen->unchanged = false;
     Vk::Fence acquired(context->getDevice());
     int taken = 0;
     while (context->swapchain().acquireNextImage(0, nullptr, &acquired)) {

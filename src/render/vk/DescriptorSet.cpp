@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "render/vk/Buffer.h"
+#include "render/vk/BufferView.h"
 #include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSetLayout.h"
 #include "render/vk/Device.h"
@@ -40,6 +41,18 @@ void DescriptorSet::setStorageBuffer(uint32_t binding, const Buffer& buffer, VkD
 
 void DescriptorSet::setUniformBuffer(uint32_t binding, const Buffer& buffer, VkDeviceSize offset, VkDeviceSize range) {
     writeBuffer(binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, {buffer.inner(), offset, range});
+}
+
+void DescriptorSet::setUniformTexelBuffer(uint32_t binding, const BufferView& view) {
+    VkBufferView inner = view.inner();
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = set;
+    write.dstBinding = binding;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+    write.pTexelBufferView = &inner;
+    vkUpdateDescriptorSets(device->inner(), 1, &write, 0, nullptr);
 }
 
 void DescriptorSet::writeImage(uint32_t binding, VkDescriptorType type, const VkDescriptorImageInfo& image) {

@@ -7,6 +7,7 @@
 namespace Vk {
 
 class Buffer;
+class BufferView;
 class DescriptorPool;
 class DescriptorSetLayout;
 class Device;
@@ -31,6 +32,7 @@ public:
     void setStorageImage(uint32_t binding, const ImageView& view);
     void setStorageBuffer(uint32_t binding, const Buffer& buffer, VkDeviceSize offset, VkDeviceSize range);
     void setUniformBuffer(uint32_t binding, const Buffer& buffer, VkDeviceSize offset, VkDeviceSize range);
+    void setUniformTexelBuffer(uint32_t binding, const BufferView& view);
 
 private:
     void writeImage(uint32_t binding, VkDescriptorType type, const VkDescriptorImageInfo& image);

@@ -17,7 +17,11 @@ PipelineStage::~PipelineStage() = default;
 
 void PipelineStage::encodeInto(Vk::CommandBuffer& primary) {
     // The queries of this drawer were written two frames ago and are complete.
-    if (hasTimingSample) timeTracker.submitSample(queryPool->getDeltaTimeMS(0, 1));
+    if (hasTimingSample) {
+        latestMs = queryPool->getDeltaTimeMS(0, 1);
+        timeTracker.submitSample(latestMs);
+        ++sampleCount;
+    }
     if (queryPool) {
         primary.resetQueryPool(*queryPool, 0, 2);
         primary.writeTimestamp(*queryPool, 0);

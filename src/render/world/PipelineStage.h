@@ -7,6 +7,7 @@
 // buffer, so the world's draws can be recorded in any order.
 #include <vulkan/vulkan.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,12 +43,17 @@ public:
     const std::string& getName() const { return name; }
     const AverageTimeTracker& getTimeTracker() const { return timeTracker; }
     bool hasTiming() const { return queryPool != nullptr; }
+    // The latest timing sample (milliseconds) and how many were taken.
+    double getLatestMs() const { return latestMs; }
+    uint64_t getSampleCount() const { return sampleCount; }
 
 protected:
     std::unique_ptr<Vk::QueryPool> queryPool;
     bool hasTimingSample = false;
     std::string name;
     AverageTimeTracker timeTracker;
+    double latestMs = 0;
+    uint64_t sampleCount = 0;
 };
 
 class DrawStage : public PipelineStage {

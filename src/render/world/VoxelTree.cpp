@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "render/GraphicsContext.h"
 #include "render/vk/Buffer.h"
+#include "render/vk/BufferView.h"
 #include "render/vk/CommandBuffer.h"
 #include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSet.h"
@@ -109,13 +110,19 @@ std::optional<uint64_t> VoxelTree::grownCapacity(uint64_t current, uint64_t node
 std::shared_ptr<Vk::Buffer> VoxelTree::makeNodeBuffer(uint64_t capacity) {
     return std::make_shared<Vk::Buffer>(
         device, capacity * voxelTreeNodeBytes,
-        VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+        VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
+            VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
         VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
 }
 
 void VoxelTree::bindTreeSet() {
     treeSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, GraphicsContext::arrayDescriptorSetLayout);
     treeSet->setStorageBuffer(0, *nodeBuffer, 0, VK_WHOLE_SIZE);
+    // The view ends at the device's texel count; readers treat nodes past it as empty.
+    const uint64_t texels = std::min<uint64_t>(gpuCapacity * 8, device->getProperties().limits.maxTexelBufferElements);
+    nodeView = std::make_shared<Vk::BufferView>(device, nodeBuffer, VK_FORMAT_R32_UINT, texels * 4);
+    readSet = std::make_shared<Vk::DescriptorSet>(device, texelPool, GraphicsContext::texelDescriptorSetLayout);
+    readSet->setUniformTexelBuffer(0, *nodeView);
 }
 
 Vk::DescriptorSet& VoxelTree::getDescSet(Vk::CommandBuffer& cmd) {
@@ -141,6 +148,7 @@ Vk::DescriptorSet& VoxelTree::getDescSet(Vk::CommandBuffer& cmd) {
         cmd.barrier(*nodeBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, voxelTreeReaders,
                     VK_ACCESS_SHADER_READ_BIT);
         descriptorPool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 4, 4);
+        texelPool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 2, 2);
         bindTreeSet();
         updates.emplace(device, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
     }
@@ -151,6 +159,8 @@ Vk::DescriptorSet& VoxelTree::getDescSet(Vk::CommandBuffer& cmd) {
         if (*capacity > gpuCapacity) {
             context.holdResource(nodeBuffer);
             context.holdResource(treeSet);
+            context.holdResource(nodeView);
+            context.holdResource(readSet);
             std::shared_ptr<Vk::Buffer> larger = makeNodeBuffer(*capacity);
             cmd.barrier(*nodeBuffer, voxelTreeReaders, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT,
                         VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT);
@@ -193,5 +203,5 @@ Vk::DescriptorSet& VoxelTree::getDescSet(Vk::CommandBuffer& cmd) {
         cmd.barrier(*nodeBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT, voxelTreeReaders,
                     VK_ACCESS_SHADER_READ_BIT);
     }
-    return *treeSet;
+    return *readSet;
 }

@@ -2,7 +2,9 @@
 // The sparse voxel octree that the world is drawn from, for one chunk window.
 // The host holds the whole node array; from the first getDescSet on, a GPU
 // copy lives in one storage buffer and every node change is queued and
-// applied by the compute program svoUpdate once a frame.
+// applied by the compute program svoUpdate once a frame. The programs that
+// draw read the buffer through an R32_UINT texel view (a texel fetch is one
+// vector gather on the software driver, a storage read a loop over lanes).
 //
 // A child value with bit 31 clear is the index of a node of eight children
 // (child i covers the octant at x offset i & 1, y offset (i >> 1) & 1, z
@@ -24,6 +26,7 @@
 
 namespace Vk {
 class Buffer;
+class BufferView;
 class CommandBuffer;
 class DescriptorPool;
 class DescriptorSet;
@@ -86,7 +89,8 @@ public:
     // Records into cmd (the frame's command buffer, ahead of the passes that
     // read the tree) the first upload, any growth of the node buffer and the
     // queued node writes, and returns the set whose binding 0 is the node
-    // buffer. Later calls in the same frame record nothing more.
+    // buffer's texel view (GraphicsContext::texelDescriptorSetLayout), one
+    // node word a texel. Later calls in the same frame record nothing more.
     Vk::DescriptorSet& getDescSet(Vk::CommandBuffer& cmd);
 
     const std::vector<Node>& getNodes() const { return nodes; }
@@ -120,6 +124,9 @@ private:
     uint64_t nodeCap = maxNodes;
     std::shared_ptr<Vk::DescriptorPool> descriptorPool;
     std::shared_ptr<Vk::DescriptorSet> treeSet;
+    std::shared_ptr<Vk::DescriptorPool> texelPool;
+    std::shared_ptr<Vk::BufferView> nodeView;
+    std::shared_ptr<Vk::DescriptorSet> readSet;
     // Per node, 1 + its slot in updates when it is queued this frame, else 0.
     std::vector<uint32_t> updateSlot;
 };

@@ -176,7 +176,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                              .addDescriptorSetLayout(array)
                              .addDescriptorSetLayout(storagePairLayout)
                              .addDescriptorSetLayout(computeImageLayout)
-                             .addDescriptorSetLayout(array)
+                             .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
                              .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
                              .build(d, *Vk::ShaderModule::comp_lightApply);
 
@@ -235,7 +235,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
         .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
         .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
         .addDescriptorSetLayout(frameLayout)
-        .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout)
+        .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
         .addDescriptorSetLayout(skySetLayout)
         .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
         .addDescriptorSetLayout(fragmentStorageLayout)

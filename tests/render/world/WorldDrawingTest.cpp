@@ -13,6 +13,8 @@
 #include <optional>
 #include <sstream>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -36,6 +38,7 @@
 #include "items/BasicItem.h"
 #include "items/BlockItem.h"
 #include "items/ItemStack.h"
+#include "platform/Clock.h"
 #include "platform/Sdl.h"
 #include "render/BlockLoadingTasks.h"
 #include "render/GraphicsContext.h"
@@ -57,6 +60,7 @@
 #include "render/world/WorldGraphics.h"
 #include "screens/WorldDisplay.h"
 #include "support/AssetFixture.h"
+#include "support/BuildPaths.h"
 #include "support/ChunkFixtures.h"
 #include "support/LogCapture.h"
 #include "support/WorldgenFixtures.h"
@@ -755,14 +759,23 @@ public:
     SurvivalWorld() {
         std::vector<std::string> table = {"main:air"};
         for (const std::string& name : SurvivalWorldGenerator::getBlockNames()) table.push_back(name);
+        table.push_back("main:glass");
         onBlockTableLoaded(table);
         generator = std::make_unique<SurvivalWorldGenerator>(*this, 0x5EED2026);
     }
     void onChunkRequested(std::shared_ptr<Chunk> chunk) override {
         generator->generateChunk(*chunk);
+        const glm::ivec3 origin(chunk->getPosition().x, chunk->getPosition().y, chunk->getPosition().z);
+        for (const glm::ivec3& at : glass) {
+            const glm::ivec3 local = at - origin;
+            if (glm::all(glm::greaterThanEqual(local, glm::ivec3(0))) && glm::all(glm::lessThan(local, glm::ivec3(16))))
+                chunk->setBlockAndMeta({local.x, local.y, local.z}, getBlockId("main:glass"), 0);
+        }
         chunk->markLoadingComplete();
     }
     std::unique_ptr<SurvivalWorldGenerator> generator;
+    // Glass blocks built into the generated terrain; set before any chunk is asked for.
+    std::vector<glm::ivec3> glass;
 };
 
 // The flat world's screen replaced by one of a survival world, the
@@ -778,7 +791,9 @@ protected:
         registeredFluids = !fluidRegistry.getFluidByName("main:water");
         if (registeredFluids) fluidRegistry.registerAllFluids();
         blockRegistry.getAtlas() = BlockAtlas();
-        for (const std::string& name : SurvivalWorldGenerator::getBlockNames()) {
+        std::vector<std::string> names = SurvivalWorldGenerator::getBlockNames();
+        names.push_back("main:glass");
+        for (const std::string& name : names) {
             Bitmap icon(glm::uvec2(8, 8));
             VoxelSprite iconSprite(glm::ivec3(8, 8, 8));
             blockRegistry.getBlockByName(name).loadBlockSprites(blockRegistry.getAtlas(), icon, iconSprite);
@@ -804,6 +819,7 @@ protected:
         survivor.reset();
         WorldDrawingTest::TearDown();
         if (registeredFluids) fluidRegistry.shutdown();
+        platform::setMillisSource(nullptr);
     }
     std::shared_ptr<SurvivalWorld> survival;
     std::shared_ptr<Player> survivor;
@@ -829,6 +845,141 @@ TEST_F(SurvivalDrawingTest, SkyAboveTheHorizonAndTerrainBelowIt) {
     }
     EXPECT_GE(skyAbove * 2, samples) << skyAbove << " of " << samples;
     EXPECT_EQ(terrainBelow, samples);
+}
+
+// The frame clock stands still at this many milliseconds after the video start: waves, animated
+// blocks and the HUD's blinking are the same in every run.
+constexpr uint64_t frozenTicks = 5000;
+uint64_t frozenMillis = 0;
+uint64_t frozenClock() { return frozenMillis; }
+
+// Channel means of 16 x 16 tiles (the last row and column of tiles may be cut short).
+std::vector<std::array<double, 3>> tileMeans(const testutil::Pixels& shot) {
+    std::vector<std::array<double, 3>> means;
+    for (uint32_t ty = 0; ty < shot.height; ty += 16)
+        for (uint32_t tx = 0; tx < shot.width; tx += 16) {
+            std::array<double, 3> sum{};
+            int count = 0;
+            for (uint32_t y = ty; y < std::min(ty + 16, shot.height); ++y)
+                for (uint32_t x = tx; x < std::min(tx + 16, shot.width); ++x, ++count)
+                    for (int c = 0; c < 3; ++c) sum[c] += shot.at(x, y)[c];
+            for (double& s : sum) s /= count;
+            means.push_back(sum);
+        }
+    return means;
+}
+
+// How far a frame is from the reference picture kept beside this test: the mean absolute
+// difference per channel and the number of 16 x 16 tiles with a channel mean off by more than 4.
+struct ReferenceDistance {
+    std::array<double, 3> mean{};
+    int offTiles = 0;
+    double worstTile = 0;
+};
+ReferenceDistance distanceFromReference(const testutil::Pixels& shot) {
+    ReferenceDistance d;
+    const testutil::Pixels reference =
+        testutil::readPng(std::string(testutil::buildpaths::sourceDir) + "/tests/render/world/ReferenceFrame.png");
+    EXPECT_EQ(reference.width, shot.width);
+    EXPECT_EQ(reference.height, shot.height);
+    if (reference.width != shot.width || reference.height != shot.height) {
+        d.offTiles = -1;
+        return d;
+    }
+    for (uint32_t y = 0; y < shot.height; ++y)
+        for (uint32_t x = 0; x < shot.width; ++x)
+            for (int c = 0; c < 3; ++c) d.mean[c] += std::abs(int(shot.at(x, y)[c]) - int(reference.at(x, y)[c]));
+    for (double& m : d.mean) m /= double(shot.width) * shot.height;
+    const auto shotTiles = tileMeans(shot), referenceTiles = tileMeans(reference);
+    for (size_t t = 0; t < shotTiles.size(); ++t) {
+        double off = 0;
+        for (int c = 0; c < 3; ++c) off = std::max(off, std::abs(shotTiles[t][c] - referenceTiles[t][c]));
+        d.worstTile = std::max(d.worstTile, off);
+        d.offTiles += off > 4.0 ? 1 : 0;
+    }
+    return d;
+}
+
+// A fixed view over sea water with a glass wall standing in it, noon, every costly feature of the
+// frame on (shadows, ambient occlusion, god rays, anti-aliasing), the clock standing still.
+class ReferenceViewTest : public SurvivalDrawingTest {
+protected:
+    // The view's frame; `before` runs once the view's chunks are in the tree. KELMORVANE_FRAME_OUT
+    // names a file the frame is also written to (how the reference picture was made).
+    testutil::Pixels shoot(const std::function<void()>& before = {}) {
+        constexpr glm::ivec2 size{400, 200};
+        SDL_SetWindowSize(context->getWindow(), size.x, size.y);
+        EXPECT_TRUE(testutil::waitFor([&] {
+            SDL_PumpEvents();
+            context->onResized();
+            if (!presentFrame()) return false;
+            const VkExtent2D extent = context->swapchain().getExtent();
+            return extent.width == uint32_t(size.x) && extent.height == uint32_t(size.y);
+        }));
+        settings.horizontalViewDistance = 3;
+        settings.godRaySamples = 40;
+        settings.fxaa = true;
+        settings.ambientOcclusion = true;
+        settings.shadows = true;
+
+        // The eye three blocks above the sea, looking along -y over the water at a glass wall
+        // standing in it, the shore and a tree behind.
+        const glm::ivec3 sea{136, 64, 0};
+        for (int x = -4; x <= 4; ++x)
+            for (int z = -2; z <= 5; ++z) survival->glass.push_back(sea + glm::ivec3(x, -6, z));
+        survivor->setPosition({fixed(sea.x + 0.5), fixed(sea.y + 0.5), fixed(2.0)});
+        survivor->setYaw(3.14159f);
+        survivor->setPitch(0.35f);
+        const int cx = sea.x & ~15, cy = sea.y & ~15;
+        window->setVisibleBox({cx - 48, cy - 48, -32, cx + 64, cy + 64, 48});
+        EXPECT_TRUE(settle());
+        EXPECT_TRUE(presentFrame());
+        if (before) before();
+
+        frozenMillis = platform::steadyMillis() - sdl::getTicks() + frozenTicks;
+        platform::setMillisSource(frozenClock);
+        testutil::Pixels shot = screenshot();
+        EXPECT_EQ(shot.width, uint32_t(size.x));
+        EXPECT_EQ(shot.height, uint32_t(size.y));
+        if (const char* out = std::getenv("KELMORVANE_FRAME_OUT")) {
+            EXPECT_TRUE(Bitmap(glm::uvec2(shot.width, shot.height), shot.bytes.data()).writeToPNG(out));
+        }
+        return shot;
+    }
+};
+
+// The frame drawn today matches the reference picture: a mean absolute difference under 1 of 255
+// per channel and no 16 x 16 tile's mean off by more than 4 of 255.
+TEST_F(ReferenceViewTest, AViewOverWaterAndGlassMatchesTheReferenceFrame) {
+    const testutil::Pixels shot = shoot();
+    ASSERT_GT(shot.width, 0u);
+    const ReferenceDistance d = distanceFromReference(shot);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
+    EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+}
+
+// The display's second level, switched on, is the refraction index (× 10) of every visible voxel:
+// at the index of empty space nothing bends and the picture stays the reference; at a much higher
+// one the rays bend into the water and through the glass and the picture changes.
+TEST_F(ReferenceViewTest, TheDisplaysSecondLevelBendsTheRaysThroughWaterAndGlass) {
+    const struct {
+        uint8_t level;
+        bool changes;
+    } cases[] = {{26, false}, {90, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        const testutil::Pixels shot = shoot([&] {
+            WorldGraphics* graphics = display().getGraphics();
+            ASSERT_NE(graphics, nullptr);
+            graphics->displayValues.switch2 = true;
+            graphics->displayValues.level2 = c.level;
+        });
+        ASSERT_GT(shot.width, 0u);
+        const ReferenceDistance d = distanceFromReference(shot);
+        if (c.changes) EXPECT_GT(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+        else EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+        platform::setMillisSource(nullptr);
+    }
 }
 
 } // namespace world_drawing_test

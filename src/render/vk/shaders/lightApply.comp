@@ -23,12 +23,8 @@ layout(std430, set = 3, binding = 0) readonly buffer Lights {
 layout(set = 4, binding = 0, rgba32f) uniform readonly image2D imageA;
 layout(set = 4, binding = 1, rgba32f) uniform readonly image2D imageB;
 layout(set = 5, binding = 0, rgba32f) uniform image2D lightImage;
-layout(std430, set = 6, binding = 0) readonly buffer Tree {
-    uint nodes[];
-};
-layout(std430, set = 7, binding = 0) readonly buffer Palette {
-    uint palette[];
-};
+layout(set = 6, binding = 0) uniform usamplerBuffer treeNodes;
+layout(set = 7, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
 
 #include "voxelTree.glsl"
 
@@ -48,14 +44,15 @@ vec3 transmission(vec3 start, ivec3 source) {
     ivec3 cur = ivec3(floor(p));
     vec3 through = vec3(1.0);
     float travelled = 0.0;
+    TreePath path = newTreePath();
     for (int i = 0; i < maxSteps; ++i) {
         ivec3 voxel = frame.cameraVoxel + cur;
         if (voxel >> 3 == sourceBlock) break;
         uvec3 u = uvec3(voxel) & 0x7FFFu;
         int level;
-        int record = recordOf(findLeaf(u, level));
+        int record = recordOf(findLeaf(u, path, level));
         if (record >= 0) {
-            vec4 color = unpackWord(palette[uint(record) * 5u]);
+            vec4 color = unpackWord(paletteWord(uint(record) * 5u));
             if (color.a > 0.999) return vec3(0.0);
             through *= mix(vec3(1.0), srgbToLinear(color.rgb), color.a);
         }

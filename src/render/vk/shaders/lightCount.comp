@@ -27,35 +27,47 @@ bool covers(Scope s, uvec3 cluster) {
     return s.last.w != 0u || (all(greaterThanEqual(cluster, s.first.xyz)) && all(lessThanEqual(cluster, s.last.xyz)));
 }
 
+// The group's lights to append and where its share of the list begins: one
+// claim on the shared top per group instead of one per cluster.
+shared uint groupCount;
+shared uint groupOffset;
+
 void main() {
     uint c = linearInvocation();
-    if (c >= min(clusterCount(), uint(clusters.length()))) return;
+    bool inRange = c < min(clusterCount(), uint(clusters.length()));
     uint perColumn = frame.lightTiles.y * depthSlices;
     uvec3 cluster = uvec3(c / perColumn, (c % perColumn) / depthSlices, c % depthSlices);
     // Every light has at most one scope; a count past the records was not written.
     uint scopesWritten = min(min(scopeCount, uint(scopes.length())), pushed.lightCount);
 
     uint count = 0u;
-    for (uint s = 0u; s < scopesWritten; ++s)
-        if (covers(scopes[s], cluster)) ++count;
-    uint offset = 0u;
-    if (count > 0u) {
+    if (inRange)
+        for (uint s = 0u; s < scopesWritten; ++s)
+            if (covers(scopes[s], cluster)) ++count;
+    if (gl_LocalInvocationIndex == 0u) groupCount = 0u;
+    barrier();
+    uint within = count > 0u ? atomicAdd(groupCount, count) : 0u;
+    barrier();
+    if (gl_LocalInvocationIndex == 0u && groupCount > 0u) {
         // The top stops once the list is full, so that it never wraps round
         // onto lists written earlier.
         uint seen = listTop;
         for (;;) {
             if (seen >= maxListEntries) {
-                offset = maxListEntries;
+                groupOffset = maxListEntries;
                 break;
             }
-            uint before = atomicCompSwap(listTop, seen, seen + count);
+            uint before = atomicCompSwap(listTop, seen, seen + groupCount);
             if (before == seen) {
-                offset = seen;
+                groupOffset = seen;
                 break;
             }
             seen = before;
         }
     }
+    barrier();
+    if (!inRange) return;
+    uint offset = count > 0u ? min(groupOffset + within, maxListEntries) : 0u;
     clusters[c] = uvec2(offset, count);
     if (count == 0u) return;
 

@@ -12,9 +12,7 @@ layout(location = 2) out vec4 outPosition; // image B
 layout(location = 3) out vec4 outLight;
 layout(location = 4) out vec4 outExtra;
 
-layout(std430, set = 1, binding = 0) readonly buffer Tree {
-    uint nodes[];
-};
+layout(set = 1, binding = 0) uniform usamplerBuffer treeNodes;
 
 layout(std140, set = 2, binding = 0) uniform Terrain {
     mat4 skyTransform;
@@ -29,9 +27,7 @@ layout(std140, set = 2, binding = 0) uniform Terrain {
 layout(set = 2, binding = 1) uniform samplerCube starNoise;
 layout(set = 2, binding = 2) uniform samplerCube sunMap;
 
-layout(std430, set = 3, binding = 0) readonly buffer Palette {
-    uint palette[]; // five words per record
-};
+layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
 
 struct TintEntry {
     uint x, y, z, color;
@@ -67,8 +63,8 @@ vec3 voxelRandom(uvec3 v) {
 }
 
 vec4 voxelColor(int record, uvec3 v) {
-    vec4 base = unpackWord(palette[uint(record) * 5u]);
-    vec3 bias = unpackWord(palette[uint(record) * 5u + 2u]).rgb;
+    vec4 base = unpackWord(paletteWord(uint(record) * 5u));
+    vec3 bias = unpackWord(paletteWord(uint(record) * 5u + 2u)).rgb;
     vec3 hsv = rgbToHsv(srgbToLinear(base.rgb)) + bias * voxelRandom(v);
     return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), base.a);
 }
@@ -105,11 +101,24 @@ struct Hit {
     vec3 absorption;
     float distance;
     vec4 tint;
+    vec3 direction; // where the ray went last, after any bending
 };
 
+// The refraction index of a cell: word 3's green byte × 10 (the display's
+// second level × 10 for a visible voxel under feature bit 16); empty space
+// takes that of palette record 0.
+float refractionIndex(int record, float alpha) {
+    if (alpha > 0.0 && (frame.featureBits & featureLevel2) != 0u) return frame.displayLevel2 * 10.0;
+    uint r = uint(max(record, 0));
+    if (r * 5u + 3u >= paletteLength()) return 1.0;
+    return float((paletteWord(r * 5u + 3u) >> 16u) & 255u) * (10.0 / 255.0);
+}
+
 // Marches from start (relative to the camera voxel's corner) along dir
-// until an opaque voxel or maxDistance voxels.
-Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint) {
+// until an opaque voxel or maxDistance voxels. Entering a cell of another
+// refraction index bends the ray by Snell's law, or reflects it back into
+// the cell it left when the angle allows no way through.
+Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath path) {
     Hit result;
     result.hit = false;
     result.record = -1;
@@ -117,14 +126,19 @@ Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint) {
     result.normal = -dir;
     result.tint = vec4(0.0);
     result.distance = 0.0;
+    result.direction = dir;
     vec3 p = start;
     ivec3 cur = ivec3(floor(p));
     vec3 safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
     vec3 inv = 1.0 / safeDir;
+    float emptyIndex = refractionIndex(-1, 0.0);
+    float index = -1.0; // of the cell the ray is in, taken from the first cell
+    int axis = 0;       // the axis of the last boundary crossed
+    ivec3 previous = cur;
     for (int i = 0; i < maxSteps; ++i) {
         uvec3 u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
         int level;
-        uint leaf = findLeaf(u, level);
+        uint leaf = findLeaf(u, path, level);
         int record = recordOf(leaf);
         vec4 color = record >= 0 ? voxelColor(record, u) : vec4(0.0);
         if (record >= 0 && wantTint && color.a > 0.0 && result.tint.a <= 0.00001) {
@@ -136,7 +150,27 @@ Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint) {
             result.record = record;
             result.voxel = u;
             result.position = p;
+            result.direction = dir;
             return result;
+        }
+        float cellIndex = record >= 0 ? refractionIndex(record, color.a) : emptyIndex;
+        if (index < 0.0) {
+            index = cellIndex;
+        } else if (cellIndex != index) {
+            vec3 face = vec3(0.0);
+            face[axis] = -sign(dir[axis]);
+            vec3 bent = refract(dir, face, index / cellIndex);
+            if (bent == vec3(0.0)) {
+                // Total internal reflection: back into the cell the ray came from, its index kept.
+                dir = reflect(dir, face);
+                cur = previous;
+            } else {
+                dir = normalize(bent);
+                index = cellIndex;
+            }
+            safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
+            inv = 1.0 / safeDir;
+            if (cur == previous) continue;
         }
         int size = 1 << level;
         ivec3 cellMin = cur - ivec3(u & uint(size - 1));
@@ -144,19 +178,24 @@ Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint) {
         vec3 bound = mix(vec3(cellMin), vec3(cellMax), greaterThan(dir, vec3(0.0)));
         vec3 t = (bound - p) * inv;
         t = mix(t, vec3(1e30), equal(dir, vec3(0.0)));
-        int axis = t.x <= t.y && t.x <= t.z ? 0 : (t.y <= t.z ? 1 : 2);
+        axis = t.x <= t.y && t.x <= t.z ? 0 : (t.y <= t.z ? 1 : 2);
         float step = max(t[axis], 0.0);
         result.absorption += (1.0 - color.rgb) * color.a * step * 0.333;
         result.distance += step;
-        if (result.distance >= maxDistance) return result;
+        if (result.distance >= maxDistance) {
+            result.direction = dir;
+            return result;
+        }
         p += dir * step;
         ivec3 next = clamp(ivec3(floor(p)), cellMin, cellMax - 1);
         next[axis] = dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis] - 1;
         p[axis] = float(dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis]);
+        previous = cur;
         cur = next;
         result.normal = vec3(0.0);
         result.normal[axis] = -sign(dir[axis]);
     }
+    result.direction = dir;
     return result;
 }
 
@@ -167,8 +206,10 @@ void main() {
     float viewVoxels = frame.viewDistance * 8.0;
     vec3 sunDir = normalize((frame.skyTransform * vec4(0.0, 1.0, 0.0, 0.0)).xyz);
 
-    Hit hit = march(start, dir, viewVoxels, true);
+    TreePath path = newTreePath();
+    Hit hit = march(start, dir, viewVoxels, true, path);
     if (!hit.hit) {
+        dir = hit.direction; // the sky where the bent ray leaves
         vec3 skyDir = (frame.inverseSkyTransform * vec4(dir, 0.0)).xyz;
         float day = clamp(sunDir.z * 4.0 + 0.5, 0.0, 1.0);
         float horizon = 1.0 - clamp(dir.z, 0.0, 1.0);
@@ -196,7 +237,7 @@ void main() {
                           0.0, 1.0);
     }
 
-    vec4 refraction = unpackWord(palette[base + 3u]);
+    vec4 refraction = unpackWord(paletteWord(base + 3u));
     vec3 n = hit.normal;
     float waveTime = float(frame.ticks) * 0.005;
     vec3 fracPos = vec3(hit.voxel & 4095u) + fract(hit.position);
@@ -216,7 +257,8 @@ void main() {
                               hit.normal + oa + ob, hit.normal - oa - ob, hit.normal + oa - ob, hit.normal - oa + ob);
         float sum = 0.0;
         for (int i = 0; i < 8; ++i) {
-            Hit o = march(surface, normalize(dirs[i]), 4.0, false);
+            TreePath near = path; // the secondary rays start where the primary one ended
+            Hit o = march(surface, normalize(dirs[i]), 4.0, false, near);
             sum += o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
         }
         occlusion = sum / 8.0;
@@ -224,12 +266,13 @@ void main() {
 
     vec3 sunLight = vec3(6.0);
     if ((frame.featureBits & featureShadows) != 0u) {
-        Hit s = march(surface, sunDir, viewVoxels, false);
+        TreePath near = path;
+        Hit s = march(surface, sunDir, viewVoxels, false, near);
         vec3 through = exp(-s.absorption);
         sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
     }
 
-    vec4 lightWord = unpackWord(palette[base + 1u]);
+    vec4 lightWord = unpackWord(paletteWord(base + 1u));
     float p = lightWord.a;
     if ((frame.featureBits & featureLevel1) != 0u && p != 0.0) p = frame.displayLevel1;
     vec3 relative = hit.position - frame.cameraFraction; // voxels from the camera

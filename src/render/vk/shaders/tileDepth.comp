@@ -11,7 +11,8 @@ layout(std430, set = 2, binding = 0) writeonly buffer TileDepths {
     float tileDepths[];
 };
 
-shared float depths[256];
+// The largest depth's bits: positive floats order as their bit patterns do.
+shared uint deepest;
 
 void main() {
     ivec2 pixel = ivec2(gl_GlobalInvocationID.xy);
@@ -21,14 +22,12 @@ void main() {
         depth = max(-(frame.view * vec4(position, 1.0)).z, 0.1);
     }
     uint local = gl_LocalInvocationIndex;
-    depths[local] = depth;
+    if (local == 0u) deepest = 0u;
     barrier();
-    for (uint width = 128u; width > 0u; width >>= 1u) {
-        if (local < width) depths[local] = max(depths[local], depths[local + width]);
-        barrier();
-    }
+    atomicMax(deepest, floatBitsToUint(depth));
+    barrier();
     if (local == 0u) {
         uint index = gl_WorkGroupID.y * frame.lightTiles.x + gl_WorkGroupID.x;
-        if (index < uint(tileDepths.length())) tileDepths[index] = depths[0];
+        if (index < uint(tileDepths.length())) tileDepths[index] = uintBitsToFloat(deepest);
     }
 }

@@ -1,20 +1,70 @@
 // Reading the voxel tree and the voxel palette. The includer declares the
-// buffers `nodes` (eight child values per node) and `palette` (five words
-// per record) first; include after world.glsl.
+// texel buffers `treeNodes` (eight child values per node) and
+// `paletteWords` (five words per record) first; include after world.glsl.
+
+uint paletteWord(uint i) {
+    return texelFetch(paletteWords, int(i)).r;
+}
+
+uint paletteLength() {
+    return uint(textureSize(paletteWords));
+}
 
 const uint leafBit = 0x80000000u;
 const uint emptyLeaf = 0x80000000u;
 const int maxSteps = 256;
 
+// The nodes the last descent passed at levels 10, 7, 5 and 3 and the voxel
+// it was for: the next descent, for a voxel nearby, resumes from the
+// deepest of them whose cell holds its voxel instead of from the root.
+struct TreePath {
+    uvec3 voxel;
+    int lowest; // the level of the last node passed; 16 before any descent
+    uint n10, n7, n5, n3;
+};
+
+TreePath newTreePath() {
+    TreePath path;
+    path.voxel = uvec3(0u);
+    path.lowest = 16;
+    path.n10 = 0u;
+    path.n7 = 0u;
+    path.n5 = 0u;
+    path.n3 = 0u;
+    return path;
+}
+
 // The leaf holding voxel u and the level of its cell; a child value that
 // names no node of the buffer, or a node below the voxel level, reads as empty.
-uint findLeaf(uvec3 u, out int level) {
-    uint nodeCount = uint(nodes.length()) / 8u;
+uint findLeaf(uvec3 u, inout TreePath path, out int level) {
+    uint nodeCount = uint(textureSize(treeNodes)) / 8u;
+    uvec3 diff = u ^ path.voxel;
+    int high = findMSB(diff.x | diff.y | diff.z); // -1 for the same voxel
     uint node = 0u;
-    for (level = 15; level > 0; --level) {
+    level = 15;
+    if (high < 3 && path.lowest <= 3) {
+        node = path.n3;
+        level = 3;
+    } else if (high < 5 && path.lowest <= 5) {
+        node = path.n5;
+        level = 5;
+    } else if (high < 7 && path.lowest <= 7) {
+        node = path.n7;
+        level = 7;
+    } else if (high < 10 && path.lowest <= 10) {
+        node = path.n10;
+        level = 10;
+    }
+    path.voxel = u;
+    for (; level > 0; --level) {
+        path.n10 = level == 10 ? node : path.n10;
+        path.n7 = level == 7 ? node : path.n7;
+        path.n5 = level == 5 ? node : path.n5;
+        path.n3 = level == 3 ? node : path.n3;
+        path.lowest = level;
         uint shift = uint(level - 1);
         uint child = ((u.x >> shift) & 1u) | (((u.y >> shift) & 1u) << 1u) | (((u.z >> shift) & 1u) << 2u);
-        uint value = nodes[node * 8u + child];
+        uint value = texelFetch(treeNodes, int(node * 8u + child)).r;
         if ((value & leafBit) != 0u) {
             level -= 1;
             return value;
@@ -33,11 +83,11 @@ uint findLeaf(uvec3 u, out int level) {
 // space or a record past the palette.
 int recordOf(uint leaf) {
     if (leaf == emptyLeaf) return -1;
-    uint records = uint(palette.length()) / 5u;
+    uint records = paletteLength() / 5u;
     uint first = leaf & 0x00FFFFFFu;
     if (first >= records) return -1;
     uint frames = (leaf >> 28u) & 7u;
-    uint duration = max(palette[first * 5u + 4u], 1u);
+    uint duration = max(paletteWord(first * 5u + 4u), 1u);
     uint record = first + ((frame.ticks / duration) & ((1u << frames) - 1u));
     return record < records ? int(record) : -1;
 }

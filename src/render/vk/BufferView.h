@@ -1,0 +1,28 @@
+#pragma once
+// A formatted view of a buffer, read by programs as a texel buffer; it keeps the buffer alive.
+#include <vulkan/vulkan.h>
+
+#include <memory>
+
+namespace Vk {
+
+class Buffer;
+class Device;
+
+class BufferView {
+public:
+    // The first `bytes` of the buffer as texels of the format. A failure ends the process.
+    BufferView(std::shared_ptr<Device> device, std::shared_ptr<Buffer> buffer, VkFormat format, VkDeviceSize bytes);
+    ~BufferView();
+    BufferView(const BufferView&) = delete;
+    BufferView& operator=(const BufferView&) = delete;
+
+    VkBufferView inner() const { return view; }
+
+private:
+    std::shared_ptr<Device> device;
+    std::shared_ptr<Buffer> buffer;
+    VkBufferView view = VK_NULL_HANDLE;
+};
+
+} // namespace Vk
