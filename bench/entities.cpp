@@ -149,5 +149,6 @@ int main() {
     print("players (walking, jumping, sprinting)", players);
     std::printf("goal: at most 1 ms per step -> items %s, players %s\n", items.wall <= 1e-3 ? "met" : "missed",
                 players.wall <= 1e-3 ? "met" : "missed");
+    blockRegistry.shutdown();
     return 0;
 }

@@ -98,8 +98,7 @@ Sample measure(GraphicsContext& context, int frames) {
 int main() {
     std::unique_ptr<XServer> server;
     if (!useSoftwareWindowSystem(server)) return 1;
-    // The build's asset tree (the window icon), unless another is named.
-    setenv("KELMORVANE_ASSETS_DIR", KELMORVANE_GENERATED_ASSETS, 0);
+    // The asset tree as the programs find it (the window icon).
     assets.init();
 
     // The context's start-up log goes to a file only.

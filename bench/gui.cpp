@@ -102,7 +102,6 @@ Sample measure(int frames, const std::function<bool()>& frame) {
 int main() {
     std::unique_ptr<XServer> server;
     if (!useSoftwareWindowSystem(server)) return 1;
-    setenv("KELMORVANE_ASSETS_DIR", KELMORVANE_GENERATED_ASSETS, 0);
     assets.init();
     std::filesystem::path logPath = std::filesystem::temp_directory_path() / "kelmorvane-bench-gui.log";
     Log::init(logPath.string());

@@ -219,8 +219,6 @@ int main() {
     int savedOut = dup(1);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    // The build's asset tree (the block sprites), unless another is named.
-    setenv("KELMORVANE_ASSETS_DIR", KELMORVANE_GENERATED_ASSETS, 0);
     auto fail = [&](const char* what) {
         dup2(savedOut, 1);
         std::cerr << what << "\n";
@@ -229,8 +227,7 @@ int main() {
 
     // The client's start-up, with the default settings.
     kelmorvane = std::make_unique<KelmorvaneClient>();
-    for (const SessionStep& step : sessionInitSteps())
-        if (std::strcmp(step.name, "Settings::init") != 0) step.call();
+    initSession([](const char* step) { return std::strcmp(step, "Settings::init") == 0; });
     settings = Settings();
     settings.sessionType = "client";
     // The default horizontal view distance; vertically what lavapipe's voxel

@@ -598,11 +598,11 @@ void heldConnections() {
 int main() {
     Log::init("kelmorvane-bench-server.log");
     platform::installSignalHandlers();
-    // The registries and the worker pool, as the server's start-up makes them.
-    for (const SessionStep& step : sessionInitSteps()) {
-        const std::string name = step.name;
-        if (name != "AssetManager::init" && name != "Settings::init" && name != "Encyclopedia::init") step.call();
-    }
+    // The assets, the registries and the worker pool, as the server's start-up makes them.
+    initSession([](const char* step) {
+        const std::string name = step;
+        return name == "Settings::init" || name == "Encyclopedia::init";
+    });
     blockRegistry.loadBoxesOnServer();
     std::printf("server step (ms, queued messages and the step; wall and the step thread's CPU), loop passes per step,\n"
                 "and bytes sent per player per second while walking\n");

@@ -112,8 +112,7 @@ int main() {
     int savedOut = dup(1);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    // The build's asset tree (the block sprites), unless another is named.
-    setenv("KELMORVANE_ASSETS_DIR", KELMORVANE_GENERATED_ASSETS, 0);
+    // The asset tree as the programs find it (the block sprites).
     assets.init();
     if (!sdl::initVideo()) {
         dup2(savedOut, 1);

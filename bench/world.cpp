@@ -213,5 +213,6 @@ int main() {
         awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
     }
     std::filesystem::remove_all(dir);
+    blockRegistry.shutdown();
     return 0;
 }

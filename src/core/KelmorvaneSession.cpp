@@ -78,6 +78,27 @@ const std::vector<SessionStep>& sessionShutdownSteps() {
     return steps;
 }
 
+namespace {
+bool sessionInitialised = false;
+} // namespace
+
+void initSession(bool (*skip)(const char* stepName)) {
+    // The list exists before the exit handler is installed, so that it is
+    // destroyed after the handler has run.
+    sessionShutdownSteps();
+    static const bool shutdownAtExit = std::atexit(shutdownSession) == 0;
+    if (!shutdownAtExit) crash("Failed to install the session's shutdown at exit");
+    sessionInitialised = true;
+    for (const SessionStep& step : sessionInitSteps())
+        if (!skip || !skip(step.name)) step.call();
+}
+
+void shutdownSession() {
+    if (!sessionInitialised) return;
+    sessionInitialised = false;
+    for (const SessionStep& step : sessionShutdownSteps()) step.call();
+}
+
 int KelmorvaneSession::start(int argc, char** argv) {
     startTime = std::chrono::duration_cast<std::chrono::nanoseconds>(
                     std::chrono::steady_clock::now().time_since_epoch())
@@ -95,14 +116,14 @@ int KelmorvaneSession::start(int argc, char** argv) {
     }
     if (std::getenv("KELMORVANE_DEV")) envVars.devMode = true;
 
-    for (const SessionStep& step : sessionInitSteps()) step.call();
+    initSession();
 
     if (int result = platform::startSocketLibrary(); result != 0)
         crash(formatString("Failed to initialize WinSock: error $+", result));
 
     int result = run();
 
-    for (const SessionStep& step : sessionShutdownSteps()) step.call();
+    shutdownSession();
     Log::flush();
     return result;
 }

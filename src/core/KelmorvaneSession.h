@@ -37,3 +37,13 @@ struct SessionStep {
 };
 const std::vector<SessionStep>& sessionInitSteps();
 const std::vector<SessionStep>& sessionShutdownSteps();
+
+// Runs the init steps in order, but those `skip` names, and has the shutdown
+// steps run when the process ends (the return from main or std::exit) unless
+// shutdownSession ran first. Static objects of different sources are
+// destroyed in the order of the link, and the registries hold each other's
+// objects (the rules and recipes hold stacks of the item kinds): the ordered
+// shutdown comes before any of them goes.
+void initSession(bool (*skip)(const char* stepName) = nullptr);
+// Runs the shutdown steps, once after each initSession.
+void shutdownSession();

@@ -240,8 +240,9 @@ int startServer() {
     }
     Log::info(formatString("Successfully opened server socket on port $+", port));
 
+    // A signal that came during the start-up (the program's own handler took
+    // it) has already ended the loop.
     platform::EndGameOnInterrupt interrupts;
-    running = true;
 
     {
         // Connections are greeted on threads of their own: the main thread

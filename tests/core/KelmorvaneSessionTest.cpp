@@ -128,4 +128,19 @@ TEST(KelmorvaneSessionTest, InterruptEndsASessionWithoutLoop) {
     }
 }
 
+// A program that sets the session up and ends without its shutdown (a
+// benchmark's return from main, std::exit) takes the registries down in
+// order all the same: the rules and recipes hold stacks of the item kinds,
+// and static registries of different sources go in the order of the link.
+TEST(KelmorvaneSessionTest, AnEndWithoutTheShutdownTakesTheRegistriesDownInOrder) {
+    testutil::TempDir dir;
+    testutil::ScopedCwd cwd(dir.path());
+    EXPECT_EXIT(
+        {
+            initSession([](const char* step) { return std::string(step) == "Settings::init"; });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace

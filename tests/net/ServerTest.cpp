@@ -398,6 +398,21 @@ TEST(ServerTest, AServerThatKeepsServingIsKilledAtTheRunnersDeadline) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
+// SIGTERM during the start-up (the log just begun, the block shapes still
+// loading) ends the server as in its loop: it saves and ends with 0.
+TEST(ServerTest, ASigtermDuringTheStartUpEndsTheServerInOrder) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    for (const char* moment : {"Build version: ", "Loading block collision boxes..."}) {
+        SCOPED_TRACE(moment);
+        ServerProcess server(folder.path);
+        ASSERT_TRUE(server.waitForLog(moment)) << server.log();
+        EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+        EXPECT_NE(server.log().find("Shutdown complete."), std::string::npos) << server.log();
+        EXPECT_EQ(server.log().find("[CRASH]"), std::string::npos) << server.log();
+    }
+}
+
 // A world file whose header does not read (cut short, or bytes of its first
 // block changed) stops the server with the store's own reason and exit code
 // 1 before it listens; nothing is saved into it.

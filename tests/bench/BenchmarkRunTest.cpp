@@ -1,0 +1,73 @@
+// The benchmarks as a user runs them, from an empty folder: each finds the
+// build's asset tree beside bin/ (no block falls back to a dummy sprite),
+// ends with 0 after its last figure (nothing of the registries is left to
+// the static objects' end, whose order the link decides) and, where it has
+// goals, with its ratios line. Those that run for minutes on the release
+// build (items, machines, store, worldgen, the server, the window ones) are
+// left to their own runs, as is the script one, whose agent finishes in one
+// step only as fast as a release build runs it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/BuildPaths.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+struct BenchmarkRun {
+    const char* name;
+    std::vector<std::string> args;
+    bool hasRatios;
+};
+
+// Everything the run wrote: its output and the files it left in its folder.
+std::string everythingWritten(const testutil::ProcessResult& run, const std::filesystem::path& folder) {
+    std::string text = run.out + run.err;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) text += testutil::readFile(entry.path().string());
+    return text;
+}
+
+TEST(BenchmarkRunTest, EachEndsWithZeroAndItsRatiosFindingTheAssets) {
+    const BenchmarkRun runs[] = {
+        {"atlas", {}, false},
+        {"chunk", {}, true},
+        {"entities", {}, false},
+        {"net", {}, true},
+        // Google Benchmark's own option: one short run of each figure.
+        {"serial", {"--benchmark_min_time=0.001"}, false},
+        {"wiring", {}, true},
+        {"world", {}, false},
+    };
+    for (const BenchmarkRun& benchmark : runs) {
+        SCOPED_TRACE(benchmark.name);
+        testutil::TempDir folder;
+        const testutil::ProcessResult run =
+            testutil::runProgram(std::string("kelmorvane-bench-") + benchmark.name, benchmark.args, folder.path().string());
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        const std::string written = everythingWritten(run, folder.path());
+        EXPECT_EQ(written.find("dummy sprite"), std::string::npos) << written;
+        EXPECT_EQ(written.find("pure virtual"), std::string::npos) << written;
+        if (benchmark.hasRatios) {
+            EXPECT_NE(run.out.find("\nratios: "), std::string::npos) << run.out;
+        }
+    }
+}
+
+// The server benchmark takes minutes; its start-up, which loads every
+// block's sprites as the server does, is what it shares with the programs.
+TEST(BenchmarkRunTest, TheServerBenchmarkStartsWithTheBuildsAssets) {
+    testutil::TempDir folder;
+    const testutil::ProcessResult run = testutil::runProgram("kelmorvane-bench-server", {}, folder.path().string(), 40);
+    EXPECT_NE(run.out.find("server step (ms"), std::string::npos) << "the start-up did not end: " << run.out << run.err;
+    const std::string written = everythingWritten(run, folder.path());
+    EXPECT_NE(written.find("Assets directory: " + std::string(KELMORVANE_GENERATED_ASSETS)), std::string::npos)
+        << written.substr(0, 2000);
+    EXPECT_EQ(written.find("dummy sprite"), std::string::npos) << written.substr(0, 2000);
+}
+
+} // namespace
