@@ -75,6 +75,8 @@ GraphicsContext::GraphicsContext() {
     m_instance = std::make_shared<Vk::Instance>(m_window);
     m_surface = std::make_shared<Vk::Surface>(m_window, m_instance);
     m_device = std::make_shared<Vk::Device>(m_instance, m_surface);
+    // The window system's present on a software driver waits for the queue to drain.
+    m_presentWaitsForQueue = m_device->getProperties().deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
 
     Vk::ShaderModule::createAll(m_device);
 
@@ -254,13 +256,19 @@ bool GraphicsContext::drawFrame() {
     m_thisFrameIndex = m_currentFrame;
     FrameInFlight& frame = m_frames[m_thisFrameIndex];
     // Never wait for the GPU: a slot still in flight skips this pass.
-    if (!frame.fence->wait(0)) {
-        if (static_cast<uint32_t>(sdl::getTicks()) - frame.submitTicks > 10000)
+    auto stillDrawing = [](const FrameInFlight& inFlight) {
+        if (inFlight.fence->wait(0)) return false;
+        if (static_cast<uint32_t>(sdl::getTicks()) - inFlight.submitTicks > 10000)
             crash("GPU freeze detected: A single frame has been rendering for more than 10s!");
-        return false;
-    }
+        return true;
+    };
+    // Where a present waits for all work submitted before it, the last frame is shown before
+    // the next one is submitted: presented behind a later frame it would wait for that one.
+    const FrameInFlight& last = m_frames[(m_thisFrameIndex + 1) % 2];
+    if (m_presentWaitsForQueue && last.presentImage && stillDrawing(last)) return false;
+    if (stillDrawing(frame)) return false;
     if (frame.timestampsWritten) {
-        m_gpuFrameTime.submitSample(frame.queryPool->getDeltaTimeMS(0, 1));
+        if (std::optional<double> ms = frame.queryPool->getDeltaTimeMS(0, 1)) m_gpuFrameTime.submitSample(*ms);
         frame.timestampsWritten = false; // one sample per drawn frame
     }
     if (frame.screenshotBuffer) writeScreenshot(frame);

@@ -69,8 +69,9 @@ public:
 
     // Runs the posted functions due, then renders and presents one frame drawn
     // by the current screen; false when the frame was skipped (window without
-    // size, the slot still busy on the GPU, no swapchain image, a screen that
-    // needs no frame while the window holds one and no screenshot is due).
+    // size, the slot still busy on the GPU, on a software driver the last frame
+    // still drawn, no swapchain image, a screen that needs no frame while the
+    // window holds one and no screenshot is due).
     bool drawFrame();
     // The next drawn frame is written to "screenshots/" once the GPU is done with it.
     void requestScreenshot();
@@ -200,5 +201,7 @@ private:
     // No frame drawn yet into the swapchain's window since it was made.
     bool m_windowNeedsFrame = true;
     bool m_guiPassRecorded = false;
+    // Presenting waits for every submission before it (software drivers): one frame in flight.
+    bool m_presentWaitsForQueue = false;
     AverageTimeTracker m_gpuFrameTime;
 };

@@ -3,6 +3,7 @@
 #include <vulkan/vulkan.h>
 
 #include <memory>
+#include <optional>
 
 namespace Vk {
 
@@ -17,8 +18,10 @@ public:
     QueryPool& operator=(const QueryPool&) = delete;
 
     VkQueryPool inner() const { return pool; }
-    // Milliseconds from timestamp a to timestamp b, waiting for both results.
-    double getDeltaTimeMS(uint32_t a, uint32_t b);
+    // Milliseconds from timestamp a to timestamp b; none while either is not
+    // yet written. Never waits: on the software driver a waiting read waits
+    // for everything submitted, frames after the one that wrote them too.
+    std::optional<double> getDeltaTimeMS(uint32_t a, uint32_t b);
 
 private:
     std::shared_ptr<Device> device;

@@ -16,11 +16,14 @@ PipelineStage::PipelineStage(std::string name, bool timed) : name(std::move(name
 PipelineStage::~PipelineStage() = default;
 
 void PipelineStage::encodeInto(Vk::CommandBuffer& primary) {
-    // The queries of this drawer were written two frames ago and are complete.
+    // The queries of this drawer were written two frames ago and are complete
+    // (its slot's fence has signalled); a sample not there yet is left out.
     if (hasTimingSample) {
-        latestMs = queryPool->getDeltaTimeMS(0, 1);
-        timeTracker.submitSample(latestMs);
-        ++sampleCount;
+        if (std::optional<double> ms = queryPool->getDeltaTimeMS(0, 1)) {
+            latestMs = *ms;
+            timeTracker.submitSample(latestMs);
+            ++sampleCount;
+        }
     }
     if (queryPool) {
         primary.resetQueryPool(*queryPool, 0, 2);
