@@ -351,6 +351,7 @@ bool GraphicsContext::drawFrame() {
                                     VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     if (frame.queryPool) {
         m_cmdbuf->writeTimestamp(*frame.queryPool, 1);
+        frame.queryPool->recordReadback(*m_cmdbuf);
         frame.timestampsWritten = true;
     }
 

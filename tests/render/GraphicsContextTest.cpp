@@ -13,8 +13,10 @@
 #include <mutex>
 #include <thread>
 
+#include "core/KelmorvaneClient.h"
 #include "core/Log.h"
 #include "platform/Clock.h"
+#include "platform/Sdl.h"
 #include "render/GraphicsContext.h"
 #include "render/Material.h"
 #include "render/vk/Buffer.h"
@@ -30,6 +32,7 @@
 #include "screens/Display.h"
 #include "support/AssetFixture.h"
 #include "support/LogCapture.h"
+#include "support/client/ContextLoopHost.h"
 #include "support/client/GraphicsFixture.h"
 #include "support/client/WindowSystem.h"
 
@@ -40,6 +43,7 @@ class TestScreen : public Display {
 public:
     std::function<void(GraphicsContext&)> drawing;
     int draws = 0;
+    int updates = 0;
     bool unchanged = false; // the picture is the one last drawn
     bool needsFrame() const override { return !unchanged; }
     void draw(GraphicsContext& context) override {
@@ -52,7 +56,7 @@ public:
         context.beginGui();
         context.endGui();
     }
-    void update() override {}
+    void update() override { ++updates; }
 };
 
 // A rectangle over the clip-space box (x0, y0) to (x1, y1), its texture
@@ -192,6 +196,78 @@ TEST_F(GraphicsContextTest, SubmittingAFrameTheGpuIsStillDrawingReturnsAndItIsPr
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(presentFrame());
     context->getDevice()->waitIdle();
     vkDestroyEvent(device, event, nullptr);
+}
+
+// The client's loop on the window's clock.
+class RunningClockHost : public testutil::ContextLoopHost {
+public:
+    explicit RunningClockHost(GraphicsContext& context) : ContextLoopHost(context) {}
+    uint64_t getTicks() override { return sdl::getTicks() - start; }
+
+private:
+    uint64_t start = sdl::getTicks();
+};
+
+// The client's loop while every frame takes the GPU a second (its commands wait for an event a
+// stand-in for the GPU sets a second after it is there): no pass waits for a frame, so the world
+// keeps its 62.5 updates a second, and the frames are still shown and timed.
+TEST_F(GraphicsContextTest, WorldUpdatesKeepTheirRateWhileEachFrameTakesTheGpuASecond) {
+    const VkDevice device = context->getDevice()->inner();
+    std::mutex guard;
+    std::vector<VkEvent> events;
+    screen->drawing = [&](GraphicsContext& ctx) {
+        VkEventCreateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_EVENT_CREATE_INFO;
+        VkEvent event = VK_NULL_HANDLE;
+        ASSERT_EQ(vkCreateEvent(device, &info, nullptr, &event), VK_SUCCESS);
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            events.push_back(event);
+        }
+        vkCmdWaitEvents(ctx.cmdbuf().inner(), 1, &event, VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                        0, nullptr, 0, nullptr, 0, nullptr);
+        ctx.clearGui(0.0f, 0.0f, 0.0f, 1.0f);
+        ctx.beginGui();
+        ctx.endGui();
+    };
+    std::atomic<bool> stop{false};
+    std::thread gpu([&] {
+        for (size_t released = 0; !stop;) {
+            VkEvent next = VK_NULL_HANDLE;
+            {
+                std::lock_guard<std::mutex> lock(guard);
+                if (released < events.size()) next = events[released];
+            }
+            if (next == VK_NULL_HANDLE) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            for (int i = 0; i < 100 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            vkSetEvent(device, next);
+            ++released;
+        }
+    });
+
+    KelmorvaneClient client;
+    RunningClockHost host(*context);
+    const uint64_t start = sdl::getTicks();
+    while (sdl::getTicks() - start < 5000) client.runPass(host);
+    const uint64_t elapsed = sdl::getTicks() - start;
+    stop = true;
+    gpu.join();
+    for (VkEvent event : events) vkSetEvent(device, event);
+    context->getDevice()->waitIdle();
+
+    EXPECT_FALSE(logHas("Skipped")) << log();
+    EXPECT_GE(screen->updates, static_cast<int>(elapsed / KelmorvaneClient::updateStep * 3 / 4));
+    EXPECT_GE(screen->draws, 3);
+    if (context->getDevice()->areTimerQueriesEnabled()) {
+        EXPECT_GT(context->getGpuFrameTime().getAverage(), 100.0); // the GPU's second per frame, read back
+    }
+    screen->drawing = nullptr;
+    ASSERT_TRUE(presentFrame()); // the slots go round as before
+    context->getDevice()->waitIdle();
+    for (VkEvent event : events) vkDestroyEvent(device, event, nullptr);
 }
 
 // The project clock stands still at a value the test sets.

@@ -16,8 +16,8 @@ PipelineStage::PipelineStage(std::string name, bool timed) : name(std::move(name
 PipelineStage::~PipelineStage() = default;
 
 void PipelineStage::encodeInto(Vk::CommandBuffer& primary) {
-    // The queries of this drawer were written two frames ago and are complete
-    // (its slot's fence has signalled); a sample not there yet is left out.
+    // The queries of this drawer were written and copied two frames ago, and
+    // its slot's fence has signalled since.
     if (hasTimingSample) {
         if (std::optional<double> ms = queryPool->getDeltaTimeMS(0, 1)) {
             latestMs = *ms;
@@ -31,7 +31,10 @@ void PipelineStage::encodeInto(Vk::CommandBuffer& primary) {
         hasTimingSample = true;
     }
     recordStageCommands(primary);
-    if (queryPool) primary.writeTimestamp(*queryPool, 1);
+    if (queryPool) {
+        primary.writeTimestamp(*queryPool, 1);
+        queryPool->recordReadback(primary);
+    }
 }
 
 DrawStage::DrawStage(std::string name, FrameDrawer& drawer, Getter<Vk::RenderPass> renderPass,

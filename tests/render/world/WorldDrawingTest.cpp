@@ -65,6 +65,7 @@
 #include "support/LogCapture.h"
 #include "support/WorldgenFixtures.h"
 #include "support/client/FrameFixture.h"
+#include "support/client/WindowSystem.h"
 #include "worldgen/SurvivalWorldGenerator.h"
 #include "worldgen/TerrainGenerator.h"
 
