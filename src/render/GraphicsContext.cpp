@@ -264,8 +264,12 @@ bool GraphicsContext::drawFrame() {
     };
     // Where a present waits for all work submitted before it, the last frame is shown before
     // the next one is submitted: presented behind a later frame it would wait for that one.
+    // (One that finished after the presents above is shown in the next pass.)
     const FrameInFlight& last = m_frames[(m_thisFrameIndex + 1) % 2];
-    if (m_presentWaitsForQueue && last.presentImage && stillDrawing(last)) return false;
+    if (m_presentWaitsForQueue && last.presentImage) {
+        stillDrawing(last);
+        return false;
+    }
     if (stillDrawing(frame)) return false;
     if (frame.timestampsWritten) {
         if (std::optional<double> ms = frame.queryPool->getDeltaTimeMS(0, 1)) m_gpuFrameTime.submitSample(*ms);
