@@ -258,7 +258,8 @@ bool GraphicsContext::drawFrame() {
     // Never wait for the GPU: a slot still in flight skips this pass.
     auto stillDrawing = [](const FrameInFlight& inFlight) {
         if (inFlight.fence->wait(0)) return false;
-        if (static_cast<uint32_t>(sdl::getTicks()) - inFlight.submitTicks > 10000)
+        // Signed: a clock set back behind the submission (tests freeze it) is no freeze.
+        if (static_cast<int32_t>(static_cast<uint32_t>(sdl::getTicks()) - inFlight.submitTicks) > 10000)
             crash("GPU freeze detected: A single frame has been rendering for more than 10s!");
         return true;
     };
