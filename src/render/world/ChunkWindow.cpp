@@ -229,6 +229,7 @@ void ChunkWindow::checkReadyChunks() {
 
 void ChunkWindow::checkEncodingChunks() {
     int encoded = 0;
+    const uint64_t start = platform::steadyMillis();
     for (int i = 0; i < bucketCount && encoded < encodesPerUpdate; ++i) {
         std::vector<ChunkHandle>& bucket = encodingBuckets[i];
         for (size_t k = 0; k < bucket.size() && encoded < encodesPerUpdate;) {
@@ -255,6 +256,7 @@ void ChunkWindow::checkEncodingChunks() {
                 removeSwapLast(bucket, k);
                 if (held->hasBlockEffects()) effectChunks.push_back(held);
                 ++encoded;
+                if (platform::steadyMillis() - start >= encodeBudgetMs) return;
                 continue;
             }
             ++k;

@@ -39,6 +39,9 @@ public:
     using Particle = ParticlesStage::Particle;
     static constexpr int bucketCount = 32;
     static constexpr int encodesPerUpdate = 32;
+    // Milliseconds of encoding an update may spend past its first chunk: half a
+    // world step, so that a view streaming in never holds back the updates.
+    static constexpr uint64_t encodeBudgetMs = 8;
     // Nodes kept free for the shown chunks' block changes; a chunk is only
     // encoded while its own nodes, the path to it and this still fit.
     static constexpr uint64_t treeHeadroom = 65536;

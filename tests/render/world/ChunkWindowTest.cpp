@@ -187,7 +187,20 @@ TEST_F(ChunkWindowTest, BucketsCountChunkLengthsFromThePlayer) {
     }
 }
 
+// A clock for the encoding budget: standing still, or moving on a given step at each reading.
+struct SteppingClock {
+    static inline std::atomic<uint64_t> now{1000};
+    static inline std::atomic<uint64_t> step{0};
+    static uint64_t read() { return now.fetch_add(step.load()); }
+    explicit SteppingClock(uint64_t perReading) {
+        step = perReading;
+        platform::setMillisSource(read);
+    }
+    ~SteppingClock() { platform::setMillisSource(nullptr); }
+};
+
 TEST_F(ChunkWindowTest, AtMostThirtyTwoChunksAreEncodedPerUpdateNearestFirst) {
+    SteppingClock stopped(0); // the time budget never runs out
     makeWindow({8, 8, 8});
     // 5 x 3 x 3 = 45 chunks, the player in the one at the corner.
     window->setVisibleBox(Box(0, 0, 0, 80, 48, 48));
@@ -210,6 +223,32 @@ TEST_F(ChunkWindowTest, AtMostThirtyTwoChunksAreEncodedPerUpdateNearestFirst) {
     // The same box again changes nothing.
     window->setVisibleBox(Box(0, 0, 0, 80, 48, 48));
     EXPECT_EQ(queued(), 0u);
+}
+
+// Encoding that outlasts the update's budget stops after the chunk that used it up, the nearest
+// first, so that a view streaming in never holds back the world's updates; every update still
+// encodes one.
+TEST_F(ChunkWindowTest, EncodingStopsOnceAnUpdatesTimeBudgetIsSpent) {
+    makeWindow({8, 8, 8});
+    window->setVisibleBox(Box(0, 0, 0, 80, 48, 48));
+    ASSERT_EQ(queued(), 45u);
+    awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    const struct {
+        uint64_t millisPerReading;
+        size_t left;
+    } cases[] = {
+        {ChunkWindow::encodeBudgetMs / 2, 43u}, // the budget ends after the second chunk
+        {ChunkWindow::encodeBudgetMs, 42u},     // and after one
+        {0, 10u},                               // standing still: the count limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.millisPerReading);
+        SteppingClock clock(c.millisPerReading);
+        const size_t before = queued();
+        window->update();
+        EXPECT_EQ(queued(), c.left) << "of " << before;
+    }
+    EXPECT_TRUE(window->getBucket(0).empty()); // the player's own chunk went first
 }
 
 TEST_F(ChunkWindowTest, ShownChunksFollowTheMovingViewAsComputedDirectly) {
