@@ -239,10 +239,18 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
         .addDescriptorSetLayout(skySetLayout)
         .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
         .addDescriptorSetLayout(fragmentStorageLayout)
+        .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout) // the rays' start distances
         .enableDepthWrite()
         .setCullMode(VK_CULL_MODE_NONE);
     for (int i = 0; i < 5; ++i) terrainBuilder.addNonBlendedAttachment();
     terrainPipeline = terrainBuilder.build(d, terrainPass);
+    terrainStartPipeline = Vk::Pipeline::ComputeBuilder()
+                               .addDescriptorSetLayout(frameLayout)
+                               .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
+                               .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
+                               .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout)
+                               .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
+                               .build(d, *Vk::ShaderModule::comp_terrainStart);
 
     // Row 14: the model pass draws over the terrain's targets. Its colour
     // targets stay in the attachment layout: the frame drawer hands the colour

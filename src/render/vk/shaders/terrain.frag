@@ -41,6 +41,11 @@ layout(std430, set = 4, binding = 1) readonly buffer TintTables {
 
 #include "voxelTree.glsl"
 
+// How far the rays of each 8 x 8-pixel block run through empty space first.
+layout(std430, set = 5, binding = 0) readonly buffer RayStarts {
+    RayStart rayStarts[];
+};
+
 vec3 rgbToHsv(vec3 c) {
     vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
     vec4 p = mix(vec4(c.bg, K.wz), vec4(c.gb, K.xy), step(c.b, c.g));
@@ -114,18 +119,20 @@ float refractionIndex(int record, float alpha) {
     return float((paletteWord(r * 5u + 3u) >> 16u) & 255u) * (10.0 / 255.0);
 }
 
-// Marches from start (relative to the camera voxel's corner) along dir
-// until an opaque voxel or maxDistance voxels. Entering a cell of another
+// Marches from start (relative to the camera voxel's corner, startDistance
+// voxels and skippedSteps cells along the ray already) along dir until an
+// opaque voxel, maxDistance voxels or maxSteps cells. Entering a cell of another
 // refraction index bends the ray by Snell's law, or reflects it back into
 // the cell it left when the angle allows no way through.
-Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath path) {
+Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float maxDistance, bool wantTint,
+         inout TreePath path) {
     Hit result;
     result.hit = false;
     result.record = -1;
     result.absorption = vec3(0.0);
     result.normal = -dir;
     result.tint = vec4(0.0);
-    result.distance = 0.0;
+    result.distance = startDistance;
     result.direction = dir;
     vec3 p = start;
     ivec3 cur = ivec3(floor(p));
@@ -135,7 +142,7 @@ Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath
     float index = -1.0; // of the cell the ray is in, taken from the first cell
     int axis = 0;       // the axis of the last boundary crossed
     ivec3 previous = cur;
-    for (int i = 0; i < maxSteps; ++i) {
+    for (int i = skippedSteps; i < maxSteps; ++i) {
         uvec3 u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
         int level;
         uint leaf = findLeaf(u, path, level);
@@ -172,26 +179,14 @@ Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath
             inv = 1.0 / safeDir;
             if (cur == previous) continue;
         }
-        int size = 1 << level;
-        ivec3 cellMin = cur - ivec3(u & uint(size - 1));
-        ivec3 cellMax = cellMin + size;
-        vec3 bound = mix(vec3(cellMin), vec3(cellMax), greaterThan(dir, vec3(0.0)));
-        vec3 t = (bound - p) * inv;
-        t = mix(t, vec3(1e30), equal(dir, vec3(0.0)));
-        axis = t.x <= t.y && t.x <= t.z ? 0 : (t.y <= t.z ? 1 : 2);
-        float step = max(t[axis], 0.0);
+        previous = cur;
+        float step = crossCell(p, cur, axis, u, level, dir, inv);
         result.absorption += (1.0 - color.rgb) * color.a * step * 0.333;
         result.distance += step;
         if (result.distance >= maxDistance) {
             result.direction = dir;
             return result;
         }
-        p += dir * step;
-        ivec3 next = clamp(ivec3(floor(p)), cellMin, cellMax - 1);
-        next[axis] = dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis] - 1;
-        p[axis] = float(dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis]);
-        previous = cur;
-        cur = next;
         result.normal = vec3(0.0);
         result.normal[axis] = -sign(dir[axis]);
     }
@@ -206,8 +201,16 @@ void main() {
     float viewVoxels = frame.viewDistance * 8.0;
     vec3 sunDir = normalize((frame.skyTransform * vec4(0.0, 1.0, 0.0, 0.0)).xyz);
 
+    uvec2 pixel = uvec2(gl_FragCoord.xy);
+    uint block = (pixel.y / 8u) * ((frame.renderSize.x + 7u) / 8u) + pixel.x / 8u;
+    float skipped = 0.0;
+    int skippedSteps = 0;
+    if (block < uint(rayStarts.length())) {
+        skipped = rayStarts[block].distance;
+        skippedSteps = rayStarts[block].steps;
+    }
     TreePath path = newTreePath();
-    Hit hit = march(start, dir, viewVoxels, true, path);
+    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, path);
     if (!hit.hit) {
         dir = hit.direction; // the sky where the bent ray leaves
         vec3 skyDir = (frame.inverseSkyTransform * vec4(dir, 0.0)).xyz;
@@ -258,7 +261,7 @@ void main() {
         float sum = 0.0;
         for (int i = 0; i < 8; ++i) {
             TreePath near = path; // the secondary rays start where the primary one ended
-            Hit o = march(surface, normalize(dirs[i]), 4.0, false, near);
+            Hit o = march(surface, 0.0, 0, normalize(dirs[i]), 4.0, false, near);
             sum += o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
         }
         occlusion = sum / 8.0;
@@ -267,7 +270,7 @@ void main() {
     vec3 sunLight = vec3(6.0);
     if ((frame.featureBits & featureShadows) != 0u) {
         TreePath near = path;
-        Hit s = march(surface, sunDir, viewVoxels, false, near);
+        Hit s = march(surface, 0.0, 0, sunDir, viewVoxels, false, near);
         vec3 through = exp(-s.absorption);
         sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
     }

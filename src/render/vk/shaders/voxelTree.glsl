@@ -79,6 +79,33 @@ uint findLeaf(uvec3 u, inout TreePath path, out int level) {
     return emptyLeaf;
 }
 
+// Crosses the cell of the given level that holds voxel cur (u in tree
+// coordinates) from p along dir (inv its reciprocal, dir's zeros replaced):
+// the distance to the exit; p becomes the exit point on the face crossed,
+// cur the voxel beyond it, axis the face's axis.
+float crossCell(inout vec3 p, inout ivec3 cur, out int axis, uvec3 u, int level, vec3 dir, vec3 inv) {
+    int size = 1 << level;
+    ivec3 cellMin = cur - ivec3(u & uint(size - 1));
+    ivec3 cellMax = cellMin + size;
+    vec3 bound = mix(vec3(cellMin), vec3(cellMax), greaterThan(dir, vec3(0.0)));
+    vec3 t = (bound - p) * inv;
+    t = mix(t, vec3(1e30), equal(dir, vec3(0.0)));
+    axis = t.x <= t.y && t.x <= t.z ? 0 : (t.y <= t.z ? 1 : 2);
+    float step = max(t[axis], 0.0);
+    p += dir * step;
+    ivec3 next = clamp(ivec3(floor(p)), cellMin, cellMax - 1);
+    next[axis] = dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis] - 1;
+    p[axis] = float(dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis]);
+    cur = next;
+    return step;
+}
+
+// Where a terrain ray starts: the voxels and the cells of empty space it skips.
+struct RayStart {
+    float distance;
+    int steps;
+};
+
 // The palette record of a leaf at the current time; none (-1) for empty
 // space or a record past the palette.
 int recordOf(uint leaf) {
