@@ -67,6 +67,11 @@ vec3 voxelRandom(uvec3 v) {
                 hashToSigned(hash32(h ^ 0xB99A2626u)));
 }
 
+// The alpha of a record's colour (that of every voxel of it).
+float baseAlpha(int record) {
+    return float(paletteWord(uint(record) * 5u) & 255u) / 255.0;
+}
+
 vec4 voxelColor(int record, uvec3 v) {
     vec4 base = unpackWord(paletteWord(uint(record) * 5u));
     vec3 bias = unpackWord(paletteWord(uint(record) * 5u + 2u)).rgb;
@@ -142,17 +147,22 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     float index = -1.0; // of the cell the ray is in, taken from the first cell
     int axis = 0;       // the axis of the last boundary crossed
     ivec3 previous = cur;
+    int indexRecord = -1; // the record whose refraction index cellIndex holds
+    float cellIndex = emptyIndex;
     for (int i = skippedSteps; i < maxSteps; ++i) {
         uvec3 u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
         int level;
         uint leaf = findLeaf(u, path, level);
         int record = recordOf(leaf);
-        vec4 color = record >= 0 ? voxelColor(record, u) : vec4(0.0);
-        if (record >= 0 && wantTint && color.a > 0.0 && result.tint.a <= 0.00001) {
+        // The colour itself only for what a ray passes through; the hit's is the caller's.
+        float alpha = record >= 0 ? baseAlpha(record) : 0.0;
+        vec3 absorbed = vec3(0.0);
+        if (alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
+        if (record >= 0 && wantTint && alpha > 0.0 && result.tint.a <= 0.00001) {
             vec4 tint = tintOf(uvec3(frame.cameraVoxel + cur));
             if (tint.a > 0.0) result.tint = tint;
         }
-        if (color.a >= 1.0) {
+        if (alpha >= 1.0) {
             result.hit = true;
             result.record = record;
             result.voxel = u;
@@ -160,7 +170,10 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
             result.direction = dir;
             return result;
         }
-        float cellIndex = record >= 0 ? refractionIndex(record, color.a) : emptyIndex;
+        if (record != indexRecord) {
+            cellIndex = record >= 0 ? refractionIndex(record, alpha) : emptyIndex;
+            indexRecord = record;
+        }
         if (index < 0.0) {
             index = cellIndex;
         } else if (cellIndex != index) {
@@ -181,7 +194,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         }
         previous = cur;
         float step = crossCell(p, cur, axis, u, level, dir, inv);
-        result.absorption += (1.0 - color.rgb) * color.a * step * 0.333;
+        result.absorption += absorbed * step * 0.333;
         result.distance += step;
         if (result.distance >= maxDistance) {
             result.direction = dir;

@@ -114,6 +114,7 @@ int recordOf(uint leaf) {
     uint first = leaf & 0x00FFFFFFu;
     if (first >= records) return -1;
     uint frames = (leaf >> 28u) & 7u;
+    if (frames == 0u) return int(first);
     uint duration = max(paletteWord(first * 5u + 4u), 1u);
     uint record = first + ((frame.ticks / duration) & ((1u << frames) - 1u));
     return record < records ? int(record) : -1;
