@@ -67,8 +67,31 @@ void main() {
     float t = 0.0;
     float stride = 4.0;
     for (int i = 0; i < 48 && t < limit; ++i) {
+        vec3 a = frame.cameraFraction + axis * t;
+        // First the leaf at the axis: if empty, as far on as the box round the stretch stays inside it.
+        ivec3 at = ivec3(floor(a));
+        uvec3 u = uvec3(frame.cameraVoxel + at) & 0x7FFFu;
+        int level;
+        if (findLeaf(u, path, level) == emptyLeaf) {
+            vec3 cellMin = vec3(at - ivec3(u & uint((1 << level) - 1)));
+            vec3 cellMax = cellMin + float(1 << level);
+            // The box's reach grows as spread * end + 1; its ends are a and the axis point at end.
+            // (A side the box's far end moves away from bounds nothing there.)
+            vec3 up = mix(vec3(1e30), (cellMax - 1.0 - frame.cameraFraction) / (axis + spread),
+                          greaterThan(axis + spread, vec3(0.0)));
+            vec3 down = mix(vec3(1e30), (frame.cameraFraction - 1.0 - cellMin) / (spread - axis),
+                            greaterThan(spread - axis, vec3(0.0)));
+            vec3 fromA = min(cellMax - 1.0 - a, a - 1.0 - cellMin) / spread;
+            float far = min(min(min(up.x, up.y), min(up.z, down.x)), min(min(down.y, down.z), min(fromA.x, min(fromA.y, fromA.z))));
+            far = min(far * 0.999, limit);
+            if (far >= t + 1.0) {
+                t = far;
+                continue;
+            }
+        }
+        // Else boxes of growing or shrinking stride over the leaves at their corners.
         float end = min(t + stride, limit);
-        vec3 a = frame.cameraFraction + axis * t, b = frame.cameraFraction + axis * end;
+        vec3 b = frame.cameraFraction + axis * end;
         float reach = spread * end + 1.0; // a voxel more against rounding
         ivec3 lo = ivec3(floor(min(a, b) - reach)), hi = ivec3(floor(max(a, b) + reach));
         if (emptyBox(lo, hi, path)) {
