@@ -27,7 +27,14 @@ layout(std140, set = 2, binding = 0) uniform Terrain {
 layout(set = 2, binding = 1) uniform samplerCube starNoise;
 layout(set = 2, binding = 2) uniform samplerCube sunMap;
 
-layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
+layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords;
+
+// The feature bits the pipeline was built for: what is off here is compiled out.
+layout(constant_id = 0) const uint builtFeatures = 31u;
+
+bool featureOn(uint bit) {
+    return (frame.featureBits & builtFeatures & bit) != 0u;
+} // five words per record
 
 struct TintEntry {
     uint x, y, z, color;
@@ -118,7 +125,7 @@ struct Hit {
 // second level × 10 for a visible voxel under feature bit 16); empty space
 // takes that of palette record 0.
 float refractionIndex(int record, float alpha) {
-    if (alpha > 0.0 && (frame.featureBits & featureLevel2) != 0u) return frame.displayLevel2 * 10.0;
+    if (alpha > 0.0 && featureOn(featureLevel2)) return frame.displayLevel2 * 10.0;
     uint r = uint(max(record, 0));
     if (r * 5u + 3u >= paletteLength()) return 1.0;
     return float((paletteWord(r * 5u + 3u) >> 16u) & 255u) * (10.0 / 255.0);
@@ -267,7 +274,7 @@ void main() {
     vec3 surface = hit.position + hit.normal * 0.001;
 
     float occlusion = 1.0;
-    if ((frame.featureBits & featureAmbientOcclusion) != 0u) {
+    if (featureOn(featureAmbientOcclusion)) {
         vec3 oa = hit.normal.zxy, ob = hit.normal.yzx;
         vec3 dirs[8] = vec3[](hit.normal + oa, hit.normal - oa, hit.normal + ob, hit.normal - ob,
                               hit.normal + oa + ob, hit.normal - oa - ob, hit.normal + oa - ob, hit.normal - oa + ob);
@@ -281,7 +288,7 @@ void main() {
     }
 
     vec3 sunLight = vec3(6.0);
-    if ((frame.featureBits & featureShadows) != 0u) {
+    if (featureOn(featureShadows)) {
         TreePath near = path;
         Hit s = march(surface, 0.0, 0, sunDir, viewVoxels, false, near);
         vec3 through = exp(-s.absorption);
@@ -290,7 +297,7 @@ void main() {
 
     vec4 lightWord = unpackWord(paletteWord(base + 1u));
     float p = lightWord.a;
-    if ((frame.featureBits & featureLevel1) != 0u && p != 0.0) p = frame.displayLevel1;
+    if (featureOn(featureLevel1) && p != 0.0) p = frame.displayLevel1;
     vec3 relative = hit.position - frame.cameraFraction; // voxels from the camera
     vec3 blocks = relative / 8.0;
     float height = blocks.z + frame.altitude;
@@ -300,7 +307,7 @@ void main() {
     float f = max(0.0, max(0.0, dot(n, sunDir)) + p * pow(max(0.0, dot(v, reflect(-sunDir, n))), 256.0));
     vec3 light = max(frame.ambientColor * (f * sunLight * q + 0.5 * q), vec3(0.002, 0.002, 0.01));
     light += lightWord.rgb * 30.0;
-    if ((frame.featureBits & featureSpecular) != 0u && p > 0.0) {
+    if (featureOn(featureSpecular) && p > 0.0) {
         vec3 r = reflect(-v, n);
         light += terrain.skyColor * p * max(r.z, 0.0);
     }
