@@ -131,6 +131,8 @@ float refractionIndex(int record, float alpha) {
     return float((paletteWord(r * 5u + 3u) >> 16u) & 255u) * (10.0 / 255.0);
 }
 
+float emptyIndex; // of empty space, set once a pixel
+
 // Marches from start (relative to the camera voxel's corner, startDistance
 // voxels and skippedSteps cells along the ray already) along dir until an
 // opaque voxel, maxDistance voxels or maxSteps cells. Entering a cell of another
@@ -150,7 +152,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     ivec3 cur = ivec3(floor(p));
     vec3 safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
     vec3 inv = 1.0 / safeDir;
-    float emptyIndex = refractionIndex(-1, 0.0);
+    uvec3 untinted = uvec3(0xFFFFFFFFu); // the last block whose tint was read
     float index = -1.0; // of the cell the ray is in, taken from the first cell
     int axis = 0;       // the axis of the last boundary crossed
     ivec3 previous = cur;
@@ -166,8 +168,13 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         vec3 absorbed = vec3(0.0);
         if (alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
         if (record >= 0 && wantTint && alpha > 0.0 && result.tint.a <= 0.00001) {
-            vec4 tint = tintOf(uvec3(frame.cameraVoxel + cur));
-            if (tint.a > 0.0) result.tint = tint;
+            // A block's tint once: it is the same for all its voxels.
+            uvec3 block = (uvec3(frame.cameraVoxel + cur) & 0xFFFFu) >> 3u;
+            if (block != untinted) {
+                vec4 tint = tintOf(uvec3(frame.cameraVoxel + cur));
+                if (tint.a > 0.0) result.tint = tint;
+                untinted = block;
+            }
         }
         if (alpha >= 1.0) {
             result.hit = true;
@@ -215,6 +222,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
 }
 
 void main() {
+    emptyIndex = refractionIndex(-1, 0.0);
     vec4 far = frame.inverseViewProjection * vec4(clipPosition, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w);
     vec3 start = frame.cameraFraction;
