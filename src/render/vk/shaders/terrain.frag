@@ -278,8 +278,11 @@ void main() {
     n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
     n = normalize(n + voxelRandom(hit.voxel) * refraction.b);
 
-    // Leave the surface a little before the secondary rays.
+    // Leave the surface a little before the secondary rays, which all start
+    // in the leaf before it: found once here.
     vec3 surface = hit.position + hit.normal * 0.001;
+    int frontLevel;
+    findLeaf(uvec3(frame.cameraVoxel + ivec3(floor(surface))) & 0x7FFFu, path, frontLevel);
 
     float occlusion = 1.0;
     if (featureOn(featureAmbientOcclusion)) {

@@ -14,13 +14,16 @@ const uint leafBit = 0x80000000u;
 const uint emptyLeaf = 0x80000000u;
 const int maxSteps = 256;
 
-// The nodes the last descent passed at levels 10, 7, 5 and 3 and the voxel
-// it was for: the next descent, for a voxel nearby, resumes from the
-// deepest of them whose cell holds its voxel instead of from the root.
+// The nodes the last descent passed at levels 10, 7, 5 and 3, the voxel it
+// was for and the leaf it found: the next descent, for a voxel nearby,
+// resumes from the deepest of them whose cell holds its voxel instead of
+// from the root, or takes the leaf again when its cell holds the voxel.
 struct TreePath {
     uvec3 voxel;
     int lowest; // the level of the last node passed; 16 before any descent
     uint n10, n7, n5, n3;
+    uint leaf;
+    int leafLevel; // -1 before any descent
 };
 
 TreePath newTreePath() {
@@ -31,6 +34,8 @@ TreePath newTreePath() {
     path.n7 = 0u;
     path.n5 = 0u;
     path.n3 = 0u;
+    path.leaf = emptyLeaf;
+    path.leafLevel = -1;
     return path;
 }
 
@@ -40,6 +45,10 @@ uint findLeaf(uvec3 u, inout TreePath path, out int level) {
     uint nodeCount = uint(textureSize(treeNodes)) / 8u;
     uvec3 diff = u ^ path.voxel;
     int high = findMSB(diff.x | diff.y | diff.z); // -1 for the same voxel
+    if (high < path.leafLevel) {
+        level = path.leafLevel;
+        return path.leaf;
+    }
     uint node = 0u;
     level = 15;
     if (high < 3 && path.lowest <= 3) {
@@ -65,17 +74,18 @@ uint findLeaf(uvec3 u, inout TreePath path, out int level) {
         uint shift = uint(level - 1);
         uint child = ((u.x >> shift) & 1u) | (((u.y >> shift) & 1u) << 1u) | (((u.z >> shift) & 1u) << 2u);
         uint value = texelFetch(treeNodes, int(node * 8u + child)).r;
-        if ((value & leafBit) != 0u) {
+        bool empty = (value & leafBit) == 0u && (value >= nodeCount || level == 1);
+        if ((value & leafBit) != 0u || empty) {
             level -= 1;
-            return value;
-        }
-        if (value >= nodeCount || level == 1) {
-            level -= 1;
-            return emptyLeaf;
+            path.leaf = empty ? emptyLeaf : value;
+            path.leafLevel = level;
+            return path.leaf;
         }
         node = value;
     }
     level = 0;
+    path.leaf = emptyLeaf;
+    path.leafLevel = 0;
     return emptyLeaf;
 }
 
