@@ -43,7 +43,8 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
     terrainSet->setImageSampler(1, *Cubemap::starNoise.getView(), Vk::Sampler::cubemap());
     terrainSet->setImageSampler(2, *Cubemap::sunmap.getView(), Vk::Sampler::cubemap());
     const VkExtent2D extent = drawer.getRenderExtent();
-    const VkDeviceSize blocks = VkDeviceSize((extent.width + 7) / 8) * ((extent.height + 7) / 8);
+    const VkDeviceSize blocks = VkDeviceSize((extent.width + rayBlockPixels - 1) / rayBlockPixels) *
+                                ((extent.height + rayBlockPixels - 1) / rayBlockPixels);
     startBuffer = std::make_shared<Vk::Buffer>(device, std::max<VkDeviceSize>(blocks, 1) * 8,
                                                VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     startSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, GraphicsContext::arrayDescriptorSetLayout);
@@ -88,8 +89,9 @@ void TerrainStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 3, *startSet);
     const float farthest = skipsEmptySpace ? std::numeric_limits<float>::max() : 0.0f;
     primary.pushConstants(start, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof farthest, &farthest);
-    // Eight by eight blocks of eight by eight pixels a group.
-    primary.dispatch((extent.width + 63) / 64, (extent.height + 63) / 64, 1);
+    // Eight by eight blocks of pixels a group.
+    const uint32_t groupPixels = 8 * rayBlockPixels;
+    primary.dispatch((extent.width + groupPixels - 1) / groupPixels, (extent.height + groupPixels - 1) / groupPixels, 1);
     // The draw reads the distances once written.
     primary.barrier(*startBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
                     VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);

@@ -4,7 +4,7 @@
 // (sky transforms, sky colour, window size, eye altitude, view distance,
 // display value, fxaa), its set with the two sky cube maps and the block
 // tints of its drawer. Ahead of the draw a compute pass finds how far the rays
-// of each 8 x 8-pixel block run through empty space; the rays start there.
+// of each small block of pixels run through empty space; they start there.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,6 +45,8 @@ public:
     // The tree's pending writes, the rays' starts, then the draw.
     void recordStageCommands(Vk::CommandBuffer& primary) override;
 
+    // The side of the pixel blocks whose rays start together (as in voxelTree.glsl).
+    static constexpr uint32_t rayBlockPixels = 8;
     // Off, every ray starts at the camera (the same picture, more steps).
     void setEmptySpaceSkipping(bool on) { skipsEmptySpace = on; }
 

@@ -83,7 +83,7 @@ public:
     std::shared_ptr<Vk::Framebuffer> particleFramebuffer, terrainFramebuffer, modelFramebuffer, intermediateFramebuffer;
     std::shared_ptr<Vk::Pipeline> particlePipeline, terrainPipeline, modelPipeline, combinePresentPipeline, combineIntermediatePipeline,
         antiAliasPipeline;
-    // The terrain rays' start distances, one per 8 x 8-pixel block (a push constant caps them).
+    // The terrain rays' starts, one per block of pixels (a push constant caps their distance).
     std::shared_ptr<Vk::Pipeline> terrainStartPipeline;
     // The lighting programs (the scopes and the counts take the pool count as push constant).
     std::shared_ptr<Vk::Pipeline> tileDepthPipeline, lightClusterResetPipeline, lightScopesPipeline,

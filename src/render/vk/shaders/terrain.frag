@@ -27,14 +27,14 @@ layout(std140, set = 2, binding = 0) uniform Terrain {
 layout(set = 2, binding = 1) uniform samplerCube starNoise;
 layout(set = 2, binding = 2) uniform samplerCube sunMap;
 
-layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords;
+layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
 
 // The feature bits the pipeline was built for: what is off here is compiled out.
 layout(constant_id = 0) const uint builtFeatures = 31u;
 
 bool featureOn(uint bit) {
     return (frame.featureBits & builtFeatures & bit) != 0u;
-} // five words per record
+}
 
 struct TintEntry {
     uint x, y, z, color;
@@ -48,7 +48,7 @@ layout(std430, set = 4, binding = 1) readonly buffer TintTables {
 
 #include "voxelTree.glsl"
 
-// How far the rays of each 8 x 8-pixel block run through empty space first.
+// How far the rays of each block of pixels run through empty space first.
 layout(std430, set = 5, binding = 0) readonly buffer RayStarts {
     RayStart rayStarts[];
 };
@@ -230,7 +230,8 @@ void main() {
     vec3 sunDir = normalize((frame.skyTransform * vec4(0.0, 1.0, 0.0, 0.0)).xyz);
 
     uvec2 pixel = uvec2(gl_FragCoord.xy);
-    uint block = (pixel.y / 8u) * ((frame.renderSize.x + 7u) / 8u) + pixel.x / 8u;
+    uint side = uint(rayBlockPixels);
+    uint block = (pixel.y / side) * ((frame.renderSize.x + side - 1u) / side) + pixel.x / side;
     float skipped = 0.0;
     int skippedSteps = 0;
     if (block < uint(rayStarts.length())) {

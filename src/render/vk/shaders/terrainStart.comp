@@ -1,6 +1,6 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// How far the terrain's rays of each 8 x 8-pixel block run through empty
+// How far the terrain's rays of each block of pixels run through empty
 // space: a cone holding all the block's rays marched through the voxel tree,
 // each stretch of it checked empty by the leaves at the corners of a box
 // round it. The terrain program starts its rays there; anything not empty
@@ -23,8 +23,6 @@ layout(push_constant) uniform Limit {
 layout(std430, set = 3, binding = 0) writeonly buffer RayStarts {
     RayStart rayStarts[];
 };
-
-const int blockPixels = 8;
 
 // The direction of the terrain program's ray through a point of the render target.
 vec3 pixelDirection(vec2 at) {
@@ -50,11 +48,11 @@ bool emptyBox(ivec3 lo, ivec3 hi, inout TreePath path) {
 void main() {
     ivec2 block = ivec2(gl_GlobalInvocationID.xy);
     ivec2 size = ivec2(frame.renderSize);
-    ivec2 blocks = (size + blockPixels - 1) / blockPixels;
+    ivec2 blocks = (size + rayBlockPixels - 1) / rayBlockPixels;
     if (block.x >= blocks.x || block.y >= blocks.y) return;
     // The rays through the centres of the block's corner pixels bound all its rays.
-    vec2 first = vec2(block * blockPixels) + 0.5;
-    vec2 last = vec2(min((block + 1) * blockPixels, size)) - 0.5;
+    vec2 first = vec2(block * rayBlockPixels) + 0.5;
+    vec2 last = vec2(min((block + 1) * rayBlockPixels, size)) - 0.5;
     vec3 d0 = pixelDirection(first), d1 = pixelDirection(vec2(last.x, first.y));
     vec3 d2 = pixelDirection(vec2(first.x, last.y)), d3 = pixelDirection(last);
     vec3 axis = normalize(d0 + d1 + d2 + d3);

@@ -110,7 +110,9 @@ float crossCell(inout vec3 p, inout ivec3 cur, out int axis, uvec3 u, int level,
     return step;
 }
 
-// Where a terrain ray starts: the voxels and the cells of empty space it skips.
+// Where a terrain ray starts: the voxels and the cells of empty space it
+// skips, one for each block of rayBlockPixels x rayBlockPixels pixels.
+const int rayBlockPixels = 8;
 struct RayStart {
     float distance;
     int steps;
