@@ -51,6 +51,14 @@ Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::addShaderStage(VkShaderSta
     info.module = module.inner();
     info.pName = "main";
     stages.push_back(info);
+    specializations.emplace_back();
+    return *this;
+}
+
+Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::setSpecializationConstants(VkShaderStageFlagBits stage,
+                                                                                 const std::vector<uint32_t>& values) {
+    for (size_t i = 0; i < stages.size(); ++i)
+        if (stages[i].stage == stage) specializations[i] = values;
     return *this;
 }
 
@@ -192,10 +200,23 @@ std::shared_ptr<Pipeline> Pipeline::GraphicsBuilder::build(std::shared_ptr<Devic
     dynamic.dynamicStateCount = static_cast<uint32_t>(dynamicStates.size());
     dynamic.pDynamicStates = dynamicStates.data();
 
+    std::vector<VkPipelineShaderStageCreateInfo> stageInfos = stages;
+    std::vector<std::vector<VkSpecializationMapEntry>> entries(stages.size());
+    std::vector<VkSpecializationInfo> specializationInfos(stages.size());
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const std::vector<uint32_t>& values = specializations[i];
+        if (values.empty()) continue;
+        for (uint32_t id = 0; id < values.size(); ++id)
+            entries[i].push_back({id, static_cast<uint32_t>(id * sizeof(uint32_t)), sizeof(uint32_t)});
+        specializationInfos[i] = {static_cast<uint32_t>(entries[i].size()), entries[i].data(),
+                                  values.size() * sizeof(uint32_t), values.data()};
+        stageInfos[i].pSpecializationInfo = &specializationInfos[i];
+    }
+
     VkGraphicsPipelineCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
-    info.stageCount = static_cast<uint32_t>(stages.size());
-    info.pStages = stages.data();
+    info.stageCount = static_cast<uint32_t>(stageInfos.size());
+    info.pStages = stageInfos.data();
     info.pVertexInputState = &vertexInput;
     info.pInputAssemblyState = &inputAssembly;
     info.pViewportState = &viewport;

@@ -20,6 +20,8 @@ public:
         GraphicsBuilder() = default;
         // Entry point "main".
         GraphicsBuilder& addShaderStage(VkShaderStageFlagBits stage, const ShaderModule& module);
+        // The 32-bit specialisation constants of a stage added before: value i for constant_id i.
+        GraphicsBuilder& setSpecializationConstants(VkShaderStageFlagBits stage, const std::vector<uint32_t>& values);
         GraphicsBuilder& addDynamicState(VkDynamicState state);
         GraphicsBuilder& addPushConstantRange(uint32_t offset, uint32_t size, VkShaderStageFlags stages);
         // Set numbers follow the order of the calls.
@@ -46,6 +48,7 @@ public:
 
     private:
         std::vector<VkPipelineShaderStageCreateInfo> stages;
+        std::vector<std::vector<uint32_t>> specializations; // per stage, maybe empty
         std::vector<VkDynamicState> dynamicStates;
         std::vector<VkPushConstantRange> pushConstantRanges;
         std::vector<std::shared_ptr<DescriptorSetLayout>> layouts;

@@ -21,6 +21,7 @@ std::unique_ptr<ShaderModule> ShaderModule::frag_combine;
 std::unique_ptr<ShaderModule> ShaderModule::vert_antiAlias;
 std::unique_ptr<ShaderModule> ShaderModule::frag_antiAlias;
 std::unique_ptr<ShaderModule> ShaderModule::comp_tileDepth;
+std::unique_ptr<ShaderModule> ShaderModule::comp_terrainStart;
 std::unique_ptr<ShaderModule> ShaderModule::comp_lightClusterReset;
 std::unique_ptr<ShaderModule> ShaderModule::comp_lightScopes;
 std::unique_ptr<ShaderModule> ShaderModule::comp_lightCount;
@@ -56,6 +57,7 @@ void ShaderModule::createAll(const std::shared_ptr<Device>& device) {
     KELMORVANE_SHADER_MODULE(vert_antiAlias);
     KELMORVANE_SHADER_MODULE(frag_antiAlias);
     KELMORVANE_SHADER_MODULE(comp_tileDepth);
+    KELMORVANE_SHADER_MODULE(comp_terrainStart);
     KELMORVANE_SHADER_MODULE(comp_lightClusterReset);
     KELMORVANE_SHADER_MODULE(comp_lightScopes);
     KELMORVANE_SHADER_MODULE(comp_lightCount);
@@ -78,6 +80,7 @@ void ShaderModule::destroyAll() {
     vert_antiAlias.reset();
     frag_antiAlias.reset();
     comp_tileDepth.reset();
+    comp_terrainStart.reset();
     comp_lightClusterReset.reset();
     comp_lightScopes.reset();
     comp_lightCount.reset();

@@ -42,6 +42,7 @@ public:
     static std::unique_ptr<ShaderModule> vert_antiAlias;
     static std::unique_ptr<ShaderModule> frag_antiAlias;
     static std::unique_ptr<ShaderModule> comp_tileDepth;
+    static std::unique_ptr<ShaderModule> comp_terrainStart;
     static std::unique_ptr<ShaderModule> comp_lightClusterReset;
     static std::unique_ptr<ShaderModule> comp_lightScopes;
     static std::unique_ptr<ShaderModule> comp_lightCount;

@@ -140,7 +140,7 @@ void FrameDrawer::drawWorld(GraphicsContext& ctx) {
     const VkExtent2D window = graphics.getWindowExtent();
     uniforms = computeUniforms(display, graphics.getRenderExtent(), static_cast<uint32_t>(sdl::getTicks()));
     const WorldGraphics::DisplayValues& values = graphics.displayValues;
-    uniforms.featureBits |= (values.switch1 ? 8u : 0u) | (values.switch2 ? 16u : 0u);
+    uniforms.featureBits = graphics.featureBits();
     uniforms.displayLevel1 = values.level1 / 255.0f;
     uniforms.displayLevel2 = values.level2 / 255.0f;
     uniforms.displayMatrix = values.matrix;

@@ -1,6 +1,8 @@
 #include "render/world/TerrainStage.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "World/World.h"
 #include "core/Settings.h"
@@ -12,6 +14,7 @@
 #include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSet.h"
 #include "render/vk/ImageView.h"
+#include "render/vk/Pipeline.h"
 #include "render/vk/Sampler.h"
 #include "render/world/ChunkWindow.h"
 #include "render/world/Cubemap.h"
@@ -30,14 +33,22 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
     descriptorPool = std::make_shared<Vk::DescriptorPool>(
         device,
         std::vector<VkDescriptorPoolSize>{{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1},
-                                          {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2}},
-        1);
+                                          {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2},
+                                          {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1}},
+        2);
     uniformBuffer = std::make_shared<Vk::Buffer>(device, sizeof(Uniforms), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                                                  Vk::Buffer::hostMemory);
     terrainSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, graphics.skySetLayout);
     terrainSet->setUniformBuffer(0, *uniformBuffer, 0, sizeof(Uniforms));
     terrainSet->setImageSampler(1, *Cubemap::starNoise.getView(), Vk::Sampler::cubemap());
     terrainSet->setImageSampler(2, *Cubemap::sunmap.getView(), Vk::Sampler::cubemap());
+    const VkExtent2D extent = drawer.getRenderExtent();
+    const VkDeviceSize blocks = VkDeviceSize((extent.width + rayBlockPixels - 1) / rayBlockPixels) *
+                                ((extent.height + rayBlockPixels - 1) / rayBlockPixels);
+    startBuffer = std::make_shared<Vk::Buffer>(device, std::max<VkDeviceSize>(blocks, 1) * 8,
+                                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    startSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, GraphicsContext::arrayDescriptorSetLayout);
+    startSet->setStorageBuffer(0, *startBuffer, 0, startBuffer->getSize());
 }
 
 TerrainStage::~TerrainStage() = default;
@@ -66,6 +77,27 @@ void TerrainStage::onFrameBegins() {
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 0, *frameSet);
 }
 
+void TerrainStage::recordStageCommands(Vk::CommandBuffer& primary) {
+    WorldGraphics& graphics = drawer.getGraphics();
+    const VkExtent2D extent = drawer.getRenderExtent();
+    Vk::DescriptorSet& treeSet = drawer.getDisplay().getChunkWindow()->getTree().getDescSet(primary);
+    const Vk::Pipeline& start = *graphics.terrainStartPipeline;
+    primary.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, start);
+    primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 0, *frameSet);
+    primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 1, treeSet);
+    primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 2, *BlockLoadingTasks::getVoxelPaletteDescSet());
+    primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 3, *startSet);
+    const float farthest = skipsEmptySpace ? std::numeric_limits<float>::max() : 0.0f;
+    primary.pushConstants(start, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof farthest, &farthest);
+    // Eight by eight blocks of pixels a group.
+    const uint32_t groupPixels = 8 * rayBlockPixels;
+    primary.dispatch((extent.width + groupPixels - 1) / groupPixels, (extent.height + groupPixels - 1) / groupPixels, 1);
+    // The draw reads the distances once written.
+    primary.barrier(*startBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
+                    VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);
+    DrawStage::recordStageCommands(primary);
+}
+
 void TerrainStage::onFrameEnds() {
     GraphicsContext& context = drawer.getContext();
     ChunkWindow* window = drawer.getDisplay().getChunkWindow();
@@ -76,5 +108,6 @@ void TerrainStage::onFrameEnds() {
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 3, *BlockLoadingTasks::getVoxelPaletteDescSet());
     std::shared_ptr<Vk::DescriptorSet> tints = tintManager.getDescSet();
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 4, *tints);
+    stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 5, *startSet);
     stageBuffer->draw(6, 1, 0, 0);
 }

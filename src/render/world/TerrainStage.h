@@ -3,7 +3,8 @@
 // tree by one full-screen draw, with the sky behind it. Owns its uniforms
 // (sky transforms, sky colour, window size, eye altitude, view distance,
 // display value, fxaa), its set with the two sky cube maps and the block
-// tints of its drawer.
+// tints of its drawer. Ahead of the draw a compute pass finds how far the rays
+// of each small block of pixels run through empty space; they start there.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,13 @@ public:
 
     void onFrameBegins() override;
     void onFrameEnds() override;
+    // The tree's pending writes, the rays' starts, then the draw.
+    void recordStageCommands(Vk::CommandBuffer& primary) override;
+
+    // The side of the pixel blocks whose rays start together (as in voxelTree.glsl).
+    static constexpr uint32_t rayBlockPixels = 8;
+    // Off, every ray starts at the camera (the same picture, more steps).
+    void setEmptySpaceSkipping(bool on) { skipsEmptySpace = on; }
 
     BlockTintManager& getTintManager() { return tintManager; }
     // From the camera, the world and the settings.
@@ -52,6 +60,9 @@ private:
     std::shared_ptr<Vk::DescriptorPool> descriptorPool;
     std::shared_ptr<Vk::Buffer> uniformBuffer;
     std::shared_ptr<Vk::DescriptorSet> terrainSet;
+    std::shared_ptr<Vk::Buffer> startBuffer;
+    std::shared_ptr<Vk::DescriptorSet> startSet;
+    bool skipsEmptySpace = true;
 };
 
 static_assert(sizeof(TerrainStage::Uniforms) == 176);

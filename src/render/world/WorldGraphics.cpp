@@ -16,6 +16,7 @@
 #include "render/vk/Swapchain.h"
 #include "render/world/FrameDrawer.h"
 #include "render/world/FrameUniforms.h"
+#include "core/Settings.h"
 #include "screens/WorldDisplay.h"
 
 namespace world_graphics {
@@ -95,12 +96,46 @@ WorldGraphics::~WorldGraphics() {
     frameDrawers[0].reset();
 }
 
+void WorldGraphics::buildTerrainPipeline() {
+    terrainFeatures = featureBits();
+    Vk::Pipeline::GraphicsBuilder builder;
+    builder.addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_terrain)
+        .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_terrain)
+        .setSpecializationConstants(VK_SHADER_STAGE_FRAGMENT_BIT, {terrainFeatures})
+        .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
+        .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
+        .addDescriptorSetLayout(frameLayout)
+        .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
+        .addDescriptorSetLayout(skySetLayout)
+        .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
+        .addDescriptorSetLayout(fragmentStorageLayout)
+        .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout) // the rays' start distances
+        .enableDepthWrite()
+        .setCullMode(VK_CULL_MODE_NONE);
+    for (int i = 0; i < 5; ++i) builder.addNonBlendedAttachment();
+    terrainPipeline = builder.build(device, terrainPass);
+}
+
+uint32_t WorldGraphics::featureBits() const {
+    return (settings.ambientOcclusion ? FrameUniforms::ambientOcclusionBit : 0u) |
+           (settings.shadows ? FrameUniforms::shadowsBit : 0u) |
+           (settings.specularLighting ? FrameUniforms::specularBit : 0u) | (displayValues.switch1 ? 8u : 0u) |
+           (displayValues.switch2 ? 16u : 0u);
+}
+
 glm::uvec2 WorldGraphics::getTiles() const { return FrameUniforms::tilesOf(renderExtent); }
 
 bool WorldGraphics::prepare(GraphicsContext& context, WorldDisplay& display, glm::uvec2 extent, uint32_t newPercent) {
     const bool built = frameDrawers[0] != nullptr;
     if (extent.x == 0 || extent.y == 0) return false;
-    if (built && extent == swapchainExtent && newPercent == percent) return false;
+    if (built && extent == swapchainExtent && newPercent == percent) {
+        if (featureBits() != terrainFeatures) {
+            // A feature switched on or off: the terrain program built for the new set.
+            device->waitIdle();
+            buildTerrainPipeline();
+        }
+        return false;
+    }
     recreate(context, display, extent, newPercent);
     return true;
 }
@@ -229,20 +264,14 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
         std::vector<std::shared_ptr<Vk::ImageView>>{colorView, floatViews[0], floatViews[1], floatViews[2], extraView,
                                                     depthView},
         renderExtent.x, renderExtent.y);
-    Vk::Pipeline::GraphicsBuilder terrainBuilder;
-    terrainBuilder.addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_terrain)
-        .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_terrain)
-        .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
-        .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
-        .addDescriptorSetLayout(frameLayout)
-        .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
-        .addDescriptorSetLayout(skySetLayout)
-        .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
-        .addDescriptorSetLayout(fragmentStorageLayout)
-        .enableDepthWrite()
-        .setCullMode(VK_CULL_MODE_NONE);
-    for (int i = 0; i < 5; ++i) terrainBuilder.addNonBlendedAttachment();
-    terrainPipeline = terrainBuilder.build(d, terrainPass);
+    buildTerrainPipeline();
+    terrainStartPipeline = Vk::Pipeline::ComputeBuilder()
+                               .addDescriptorSetLayout(frameLayout)
+                               .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
+                               .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
+                               .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout)
+                               .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
+                               .build(d, *Vk::ShaderModule::comp_terrainStart);
 
     // Row 14: the model pass draws over the terrain's targets. Its colour
     // targets stay in the attachment layout: the frame drawer hands the colour

@@ -60,6 +60,8 @@ public:
         glm::mat4 matrix{1.0f};
     };
     DisplayValues displayValues;
+    // The frame's feature bits from the settings and the display's switches.
+    uint32_t featureBits() const;
     // Whether a frame of this screen has dropped models past the model stage's bound.
     bool modelDropNoted = false;
 
@@ -81,6 +83,8 @@ public:
     std::shared_ptr<Vk::Framebuffer> particleFramebuffer, terrainFramebuffer, modelFramebuffer, intermediateFramebuffer;
     std::shared_ptr<Vk::Pipeline> particlePipeline, terrainPipeline, modelPipeline, combinePresentPipeline, combineIntermediatePipeline,
         antiAliasPipeline;
+    // The terrain rays' starts, one per block of pixels (a push constant caps their distance).
+    std::shared_ptr<Vk::Pipeline> terrainStartPipeline;
     // The lighting programs (the scopes and the counts take the pool count as push constant).
     std::shared_ptr<Vk::Pipeline> tileDepthPipeline, lightClusterResetPipeline, lightScopesPipeline,
         lightCountPipeline, lightApplyPipeline;
@@ -94,4 +98,8 @@ private:
     std::shared_ptr<Vk::DescriptorPool> bufferPool, storageImagePool1, storageImagePool2, combineInputsPool,
         antiAliasInputPool, framePool, combinePool;
     std::array<std::unique_ptr<FrameDrawer>, 2> frameDrawers;
+    uint32_t terrainFeatures = 0; // what the terrain pipeline was built for
+
+    // The terrain pipeline with the features of featureBits() compiled in.
+    void buildTerrainPipeline();
 };

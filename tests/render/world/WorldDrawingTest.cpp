@@ -13,12 +13,14 @@
 #include <optional>
 #include <sstream>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "World/Chunk.h"
 #include "World/World.h"
@@ -54,6 +56,7 @@
 #include "render/world/Model.h"
 #include "render/world/ModelStage.h"
 #include "render/world/ParticlesStage.h"
+#include "render/world/TerrainStage.h"
 #include "render/world/VoxelSpriteRenderer.h"
 #include "render/world/PipelineStage.h"
 #include "render/world/StarCells.h"
@@ -114,7 +117,8 @@ public:
 // Chunks load at once: solid ground (block 1) below z = 0, air above; with
 // the wall, a white wall (block 2) along y = 12 from z = 0 to 7 in every
 // chunk, and unless switched off a lit torch (block 3) at (8, 11, 1) before
-// it; with the flame, a flame block (4) at (7, 13, 0).
+// it; with the flame, a flame block (4) at (7, 13, 0); a wall block at each
+// of the floating positions.
 class FlatWorld : public testutil::GridWorld {
 public:
     FlatWorld() { onBlockTableLoaded({"main:air", "test:ground", "test:wall", "test:torch", "test:flame"}); }
@@ -127,6 +131,12 @@ public:
             if (at.x == 0 && torch) chunk->setBlockAndMeta({8, 11, 1}, 3, 1);
         }
         if (flame && at == Chunk::Position{0, 0, 0}) chunk->setBlockAndMeta({7, 13, 0}, 4, 0);
+        const glm::ivec3 origin(at.x, at.y, at.z);
+        for (const glm::ivec3& block : floating) {
+            const glm::ivec3 local = block - origin;
+            if (glm::all(glm::greaterThanEqual(local, glm::ivec3(0))) && glm::all(glm::lessThan(local, glm::ivec3(16))))
+                chunk->setBlockAndMeta({local.x, local.y, local.z}, 2, 0);
+        }
         chunk->markLoadingComplete();
     }
     uint64_t getWorldTime() const override { return worldTime; }
@@ -141,6 +151,7 @@ public:
     bool wall = false;
     bool torch = true;
     bool flame = false;
+    std::vector<glm::ivec3> floating; // set before any chunk is asked for
     uint64_t worldTime = 0;
 };
 
@@ -877,10 +888,8 @@ struct ReferenceDistance {
     int offTiles = 0;
     double worstTile = 0;
 };
-ReferenceDistance distanceFromReference(const testutil::Pixels& shot) {
+ReferenceDistance distanceBetween(const testutil::Pixels& shot, const testutil::Pixels& reference) {
     ReferenceDistance d;
-    const testutil::Pixels reference =
-        testutil::readPng(std::string(testutil::buildpaths::sourceDir) + "/tests/render/world/ReferenceFrame.png");
     EXPECT_EQ(reference.width, shot.width);
     EXPECT_EQ(reference.height, shot.height);
     if (reference.width != shot.width || reference.height != shot.height) {
@@ -899,6 +908,10 @@ ReferenceDistance distanceFromReference(const testutil::Pixels& shot) {
         d.offTiles += off > 4.0 ? 1 : 0;
     }
     return d;
+}
+ReferenceDistance distanceFromReference(const testutil::Pixels& shot) {
+    return distanceBetween(shot, testutil::readPng(std::string(testutil::buildpaths::sourceDir) +
+                                                   "/tests/render/world/ReferenceFrame.png"));
 }
 
 // A fixed view over sea water with a glass wall standing in it, noon, every costly feature of the
@@ -981,6 +994,50 @@ TEST_F(ReferenceViewTest, TheDisplaysSecondLevelBendsTheRaysThroughWaterAndGlass
         else EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
         platform::setMillisSource(nullptr);
     }
+}
+
+// Single blocks floating all round the eye, 12 to 41 blocks away, each a few pixels wide: rays
+// that start where the coarse pass finds the empty space before them ends meet every block, edges
+// included, as rays from the camera do.
+TEST_F(WorldDrawingTest, RaysStartingPastEmptySpaceMeetTheSmallFarBlocksRaysFromTheCameraMeet) {
+    for (int i = 0; i < 48; ++i) {
+        const double angle = i * 0.1308997; // 7.5 degrees
+        const double distance = 12.0 + (i * 7) % 30;
+        world->floating.push_back({8 + int(std::lround(std::cos(angle) * distance)),
+                                   8 + int(std::lround(std::sin(angle) * distance)), 1 + i % 3});
+    }
+    settings.horizontalViewDistance = 3;
+    window->setVisibleBox({-48, -48, -16, 64, 64, 16});
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(presentFrame());
+    auto shoot = [&](bool skipping) {
+        WorldGraphics* graphics = display().getGraphics();
+        EXPECT_NE(graphics, nullptr);
+        for (int slot = 0; graphics && slot < 2; ++slot)
+            if (FrameDrawer* drawer = graphics->getFrameDrawer(slot))
+                drawer->getTerrainStage().setEmptySpaceSkipping(skipping);
+        return screenshot();
+    };
+    auto isWall = [](const Rgb& c) { // grey, unlike sky, ground and the dark
+        return std::min({c[0], c[1], c[2]}) > 40 && std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) < 30;
+    };
+    auto wallPixels = [&](const testutil::Pixels& shot) {
+        int count = 0;
+        for (uint32_t y = 0; y < shot.height; ++y)
+            for (uint32_t x = 0; x < shot.width; ++x) count += isWall(pixel(shot, x, y)) ? 1 : 0;
+        return count;
+    };
+    const testutil::Pixels fromCamera = shoot(false);
+    const testutil::Pixels skipping = shoot(true);
+    if (const char* out = std::getenv("KELMORVANE_FRAME_OUT"))
+        Bitmap(glm::uvec2(skipping.width, skipping.height), skipping.bytes.data()).writeToPNG(out);
+    ASSERT_GT(fromCamera.width, 0u);
+    const int blockPixels = wallPixels(fromCamera);
+    EXPECT_GT(blockPixels, 200) << "too few blocks in view to tell";
+    EXPECT_NEAR(wallPixels(skipping), blockPixels, 4);
+    const ReferenceDistance d = distanceBetween(skipping, fromCamera);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
+    EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
 }
 
 } // namespace world_drawing_test

@@ -29,6 +29,13 @@ layout(set = 2, binding = 2) uniform samplerCube sunMap;
 
 layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
 
+// The feature bits the pipeline was built for: what is off here is compiled out.
+layout(constant_id = 0) const uint builtFeatures = 31u;
+
+bool featureOn(uint bit) {
+    return (frame.featureBits & builtFeatures & bit) != 0u;
+}
+
 struct TintEntry {
     uint x, y, z, color;
 };
@@ -40,6 +47,11 @@ layout(std430, set = 4, binding = 1) readonly buffer TintTables {
 };
 
 #include "voxelTree.glsl"
+
+// How far the rays of each block of pixels run through empty space first.
+layout(std430, set = 5, binding = 0) readonly buffer RayStarts {
+    RayStart rayStarts[];
+};
 
 vec3 rgbToHsv(vec3 c) {
     vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
@@ -60,6 +72,11 @@ vec3 voxelRandom(uvec3 v) {
     uint h = hash32(v.x ^ 0x525AF2C0u) ^ hash32(v.y ^ 0xBD2B0122u) ^ hash32(v.z ^ 0xA71F6637u);
     return vec3(hashToSigned(hash32(h ^ 0x9EE52A1Cu)), hashToSigned(hash32(h ^ 0x10AAB71Du)),
                 hashToSigned(hash32(h ^ 0xB99A2626u)));
+}
+
+// The alpha of a record's colour (that of every voxel of it).
+float baseAlpha(int record) {
+    return float(paletteWord(uint(record) * 5u) & 255u) / 255.0;
 }
 
 vec4 voxelColor(int record, uvec3 v) {
@@ -108,44 +125,58 @@ struct Hit {
 // second level × 10 for a visible voxel under feature bit 16); empty space
 // takes that of palette record 0.
 float refractionIndex(int record, float alpha) {
-    if (alpha > 0.0 && (frame.featureBits & featureLevel2) != 0u) return frame.displayLevel2 * 10.0;
+    if (alpha > 0.0 && featureOn(featureLevel2)) return frame.displayLevel2 * 10.0;
     uint r = uint(max(record, 0));
     if (r * 5u + 3u >= paletteLength()) return 1.0;
     return float((paletteWord(r * 5u + 3u) >> 16u) & 255u) * (10.0 / 255.0);
 }
 
-// Marches from start (relative to the camera voxel's corner) along dir
-// until an opaque voxel or maxDistance voxels. Entering a cell of another
+float emptyIndex; // of empty space, set once a pixel
+
+// Marches from start (relative to the camera voxel's corner, startDistance
+// voxels and skippedSteps cells along the ray already) along dir until an
+// opaque voxel, maxDistance voxels or maxSteps cells. Entering a cell of another
 // refraction index bends the ray by Snell's law, or reflects it back into
 // the cell it left when the angle allows no way through.
-Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath path) {
+Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float maxDistance, bool wantTint,
+         inout TreePath path) {
     Hit result;
     result.hit = false;
     result.record = -1;
     result.absorption = vec3(0.0);
     result.normal = -dir;
     result.tint = vec4(0.0);
-    result.distance = 0.0;
+    result.distance = startDistance;
     result.direction = dir;
     vec3 p = start;
     ivec3 cur = ivec3(floor(p));
     vec3 safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
     vec3 inv = 1.0 / safeDir;
-    float emptyIndex = refractionIndex(-1, 0.0);
+    uvec3 untinted = uvec3(0xFFFFFFFFu); // the last block whose tint was read
     float index = -1.0; // of the cell the ray is in, taken from the first cell
     int axis = 0;       // the axis of the last boundary crossed
     ivec3 previous = cur;
-    for (int i = 0; i < maxSteps; ++i) {
+    int indexRecord = -1; // the record whose refraction index cellIndex holds
+    float cellIndex = emptyIndex;
+    for (int i = skippedSteps; i < maxSteps; ++i) {
         uvec3 u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
         int level;
         uint leaf = findLeaf(u, path, level);
         int record = recordOf(leaf);
-        vec4 color = record >= 0 ? voxelColor(record, u) : vec4(0.0);
-        if (record >= 0 && wantTint && color.a > 0.0 && result.tint.a <= 0.00001) {
-            vec4 tint = tintOf(uvec3(frame.cameraVoxel + cur));
-            if (tint.a > 0.0) result.tint = tint;
+        // The colour itself only for what a ray passes through; the hit's is the caller's.
+        float alpha = record >= 0 ? baseAlpha(record) : 0.0;
+        vec3 absorbed = vec3(0.0);
+        if (alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
+        if (record >= 0 && wantTint && alpha > 0.0 && result.tint.a <= 0.00001) {
+            // A block's tint once: it is the same for all its voxels.
+            uvec3 block = (uvec3(frame.cameraVoxel + cur) & 0xFFFFu) >> 3u;
+            if (block != untinted) {
+                vec4 tint = tintOf(uvec3(frame.cameraVoxel + cur));
+                if (tint.a > 0.0) result.tint = tint;
+                untinted = block;
+            }
         }
-        if (color.a >= 1.0) {
+        if (alpha >= 1.0) {
             result.hit = true;
             result.record = record;
             result.voxel = u;
@@ -153,7 +184,10 @@ Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath
             result.direction = dir;
             return result;
         }
-        float cellIndex = record >= 0 ? refractionIndex(record, color.a) : emptyIndex;
+        if (record != indexRecord) {
+            cellIndex = record >= 0 ? refractionIndex(record, alpha) : emptyIndex;
+            indexRecord = record;
+        }
         if (index < 0.0) {
             index = cellIndex;
         } else if (cellIndex != index) {
@@ -172,26 +206,14 @@ Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath
             inv = 1.0 / safeDir;
             if (cur == previous) continue;
         }
-        int size = 1 << level;
-        ivec3 cellMin = cur - ivec3(u & uint(size - 1));
-        ivec3 cellMax = cellMin + size;
-        vec3 bound = mix(vec3(cellMin), vec3(cellMax), greaterThan(dir, vec3(0.0)));
-        vec3 t = (bound - p) * inv;
-        t = mix(t, vec3(1e30), equal(dir, vec3(0.0)));
-        axis = t.x <= t.y && t.x <= t.z ? 0 : (t.y <= t.z ? 1 : 2);
-        float step = max(t[axis], 0.0);
-        result.absorption += (1.0 - color.rgb) * color.a * step * 0.333;
+        previous = cur;
+        float step = crossCell(p, cur, axis, u, level, dir, inv);
+        result.absorption += absorbed * step * 0.333;
         result.distance += step;
         if (result.distance >= maxDistance) {
             result.direction = dir;
             return result;
         }
-        p += dir * step;
-        ivec3 next = clamp(ivec3(floor(p)), cellMin, cellMax - 1);
-        next[axis] = dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis] - 1;
-        p[axis] = float(dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis]);
-        previous = cur;
-        cur = next;
         result.normal = vec3(0.0);
         result.normal[axis] = -sign(dir[axis]);
     }
@@ -200,14 +222,24 @@ Hit march(vec3 start, vec3 dir, float maxDistance, bool wantTint, inout TreePath
 }
 
 void main() {
+    emptyIndex = refractionIndex(-1, 0.0);
     vec4 far = frame.inverseViewProjection * vec4(clipPosition, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w);
     vec3 start = frame.cameraFraction;
     float viewVoxels = frame.viewDistance * 8.0;
     vec3 sunDir = normalize((frame.skyTransform * vec4(0.0, 1.0, 0.0, 0.0)).xyz);
 
+    uvec2 pixel = uvec2(gl_FragCoord.xy);
+    uint side = uint(rayBlockPixels);
+    uint block = (pixel.y / side) * ((frame.renderSize.x + side - 1u) / side) + pixel.x / side;
+    float skipped = 0.0;
+    int skippedSteps = 0;
+    if (block < uint(rayStarts.length())) {
+        skipped = rayStarts[block].distance;
+        skippedSteps = rayStarts[block].steps;
+    }
     TreePath path = newTreePath();
-    Hit hit = march(start, dir, viewVoxels, true, path);
+    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, path);
     if (!hit.hit) {
         dir = hit.direction; // the sky where the bent ray leaves
         vec3 skyDir = (frame.inverseSkyTransform * vec4(dir, 0.0)).xyz;
@@ -247,34 +279,37 @@ void main() {
     n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
     n = normalize(n + voxelRandom(hit.voxel) * refraction.b);
 
-    // Leave the surface a little before the secondary rays.
+    // Leave the surface a little before the secondary rays, which all start
+    // in the leaf before it: found once here.
     vec3 surface = hit.position + hit.normal * 0.001;
+    int frontLevel;
+    findLeaf(uvec3(frame.cameraVoxel + ivec3(floor(surface))) & 0x7FFFu, path, frontLevel);
 
     float occlusion = 1.0;
-    if ((frame.featureBits & featureAmbientOcclusion) != 0u) {
+    if (featureOn(featureAmbientOcclusion)) {
         vec3 oa = hit.normal.zxy, ob = hit.normal.yzx;
         vec3 dirs[8] = vec3[](hit.normal + oa, hit.normal - oa, hit.normal + ob, hit.normal - ob,
                               hit.normal + oa + ob, hit.normal - oa - ob, hit.normal + oa - ob, hit.normal - oa + ob);
         float sum = 0.0;
         for (int i = 0; i < 8; ++i) {
             TreePath near = path; // the secondary rays start where the primary one ended
-            Hit o = march(surface, normalize(dirs[i]), 4.0, false, near);
+            Hit o = march(surface, 0.0, 0, normalize(dirs[i]), 4.0, false, near);
             sum += o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
         }
         occlusion = sum / 8.0;
     }
 
     vec3 sunLight = vec3(6.0);
-    if ((frame.featureBits & featureShadows) != 0u) {
+    if (featureOn(featureShadows)) {
         TreePath near = path;
-        Hit s = march(surface, sunDir, viewVoxels, false, near);
+        Hit s = march(surface, 0.0, 0, sunDir, viewVoxels, false, near);
         vec3 through = exp(-s.absorption);
         sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
     }
 
     vec4 lightWord = unpackWord(paletteWord(base + 1u));
     float p = lightWord.a;
-    if ((frame.featureBits & featureLevel1) != 0u && p != 0.0) p = frame.displayLevel1;
+    if (featureOn(featureLevel1) && p != 0.0) p = frame.displayLevel1;
     vec3 relative = hit.position - frame.cameraFraction; // voxels from the camera
     vec3 blocks = relative / 8.0;
     float height = blocks.z + frame.altitude;
@@ -284,7 +319,7 @@ void main() {
     float f = max(0.0, max(0.0, dot(n, sunDir)) + p * pow(max(0.0, dot(v, reflect(-sunDir, n))), 256.0));
     vec3 light = max(frame.ambientColor * (f * sunLight * q + 0.5 * q), vec3(0.002, 0.002, 0.01));
     light += lightWord.rgb * 30.0;
-    if ((frame.featureBits & featureSpecular) != 0u && p > 0.0) {
+    if (featureOn(featureSpecular) && p > 0.0) {
         vec3 r = reflect(-v, n);
         light += terrain.skyColor * p * max(r.z, 0.0);
     }

@@ -14,13 +14,16 @@ const uint leafBit = 0x80000000u;
 const uint emptyLeaf = 0x80000000u;
 const int maxSteps = 256;
 
-// The nodes the last descent passed at levels 10, 7, 5 and 3 and the voxel
-// it was for: the next descent, for a voxel nearby, resumes from the
-// deepest of them whose cell holds its voxel instead of from the root.
+// The nodes the last descent passed at levels 10, 7, 5 and 3, the voxel it
+// was for and the leaf it found: the next descent, for a voxel nearby,
+// resumes from the deepest of them whose cell holds its voxel instead of
+// from the root, or takes the leaf again when its cell holds the voxel.
 struct TreePath {
     uvec3 voxel;
     int lowest; // the level of the last node passed; 16 before any descent
     uint n10, n7, n5, n3;
+    uint leaf;
+    int leafLevel; // -1 before any descent
 };
 
 TreePath newTreePath() {
@@ -31,6 +34,8 @@ TreePath newTreePath() {
     path.n7 = 0u;
     path.n5 = 0u;
     path.n3 = 0u;
+    path.leaf = emptyLeaf;
+    path.leafLevel = -1;
     return path;
 }
 
@@ -40,6 +45,10 @@ uint findLeaf(uvec3 u, inout TreePath path, out int level) {
     uint nodeCount = uint(textureSize(treeNodes)) / 8u;
     uvec3 diff = u ^ path.voxel;
     int high = findMSB(diff.x | diff.y | diff.z); // -1 for the same voxel
+    if (high < path.leafLevel) {
+        level = path.leafLevel;
+        return path.leaf;
+    }
     uint node = 0u;
     level = 15;
     if (high < 3 && path.lowest <= 3) {
@@ -65,19 +74,49 @@ uint findLeaf(uvec3 u, inout TreePath path, out int level) {
         uint shift = uint(level - 1);
         uint child = ((u.x >> shift) & 1u) | (((u.y >> shift) & 1u) << 1u) | (((u.z >> shift) & 1u) << 2u);
         uint value = texelFetch(treeNodes, int(node * 8u + child)).r;
-        if ((value & leafBit) != 0u) {
+        bool empty = (value & leafBit) == 0u && (value >= nodeCount || level == 1);
+        if ((value & leafBit) != 0u || empty) {
             level -= 1;
-            return value;
-        }
-        if (value >= nodeCount || level == 1) {
-            level -= 1;
-            return emptyLeaf;
+            path.leaf = empty ? emptyLeaf : value;
+            path.leafLevel = level;
+            return path.leaf;
         }
         node = value;
     }
     level = 0;
+    path.leaf = emptyLeaf;
+    path.leafLevel = 0;
     return emptyLeaf;
 }
+
+// Crosses the cell of the given level that holds voxel cur (u in tree
+// coordinates) from p along dir (inv its reciprocal, dir's zeros replaced):
+// the distance to the exit; p becomes the exit point on the face crossed,
+// cur the voxel beyond it, axis the face's axis.
+float crossCell(inout vec3 p, inout ivec3 cur, out int axis, uvec3 u, int level, vec3 dir, vec3 inv) {
+    int size = 1 << level;
+    ivec3 cellMin = cur - ivec3(u & uint(size - 1));
+    ivec3 cellMax = cellMin + size;
+    vec3 bound = mix(vec3(cellMin), vec3(cellMax), greaterThan(dir, vec3(0.0)));
+    vec3 t = (bound - p) * inv;
+    t = mix(t, vec3(1e30), equal(dir, vec3(0.0)));
+    axis = t.x <= t.y && t.x <= t.z ? 0 : (t.y <= t.z ? 1 : 2);
+    float step = max(t[axis], 0.0);
+    p += dir * step;
+    ivec3 next = clamp(ivec3(floor(p)), cellMin, cellMax - 1);
+    next[axis] = dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis] - 1;
+    p[axis] = float(dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis]);
+    cur = next;
+    return step;
+}
+
+// Where a terrain ray starts: the voxels and the cells of empty space it
+// skips, one for each block of rayBlockPixels x rayBlockPixels pixels.
+const int rayBlockPixels = 8;
+struct RayStart {
+    float distance;
+    int steps;
+};
 
 // The palette record of a leaf at the current time; none (-1) for empty
 // space or a record past the palette.
@@ -87,6 +126,7 @@ int recordOf(uint leaf) {
     uint first = leaf & 0x00FFFFFFu;
     if (first >= records) return -1;
     uint frames = (leaf >> 28u) & 7u;
+    if (frames == 0u) return int(first);
     uint duration = max(paletteWord(first * 5u + 4u), 1u);
     uint record = first + ((frame.ticks / duration) & ((1u << frames) - 1u));
     return record < records ? int(record) : -1;
