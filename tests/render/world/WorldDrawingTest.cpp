@@ -19,6 +19,7 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "World/Chunk.h"
 #include "World/World.h"
@@ -876,10 +877,9 @@ struct ReferenceDistance {
     int offTiles = 0;
     double worstTile = 0;
 };
-ReferenceDistance distanceFromReference(const testutil::Pixels& shot) {
+// How far one frame is from another of the same size.
+ReferenceDistance distanceBetween(const testutil::Pixels& shot, const testutil::Pixels& reference) {
     ReferenceDistance d;
-    const testutil::Pixels reference =
-        testutil::readPng(std::string(testutil::buildpaths::sourceDir) + "/tests/render/world/ReferenceFrame.png");
     EXPECT_EQ(reference.width, shot.width);
     EXPECT_EQ(reference.height, shot.height);
     if (reference.width != shot.width || reference.height != shot.height) {
@@ -898,6 +898,10 @@ ReferenceDistance distanceFromReference(const testutil::Pixels& shot) {
         d.offTiles += off > 4.0 ? 1 : 0;
     }
     return d;
+}
+ReferenceDistance distanceFromReference(const testutil::Pixels& shot) {
+    return distanceBetween(
+        shot, testutil::readPng(std::string(testutil::buildpaths::sourceDir) + "/tests/render/world/ReferenceFrame.png"));
 }
 
 // A fixed view over sea water with a glass wall standing in it, noon, every costly feature of the
@@ -946,6 +950,22 @@ protected:
         }
         return shot;
     }
+
+    // Sunrise: the sun just over the land, the camera turned to face it.
+    void faceTheLowSun() {
+        survival->setTimeOfDay(1200);
+        const glm::vec3 sun = glm::normalize(glm::vec3(survivor->getSkyboxTransform() * glm::vec4(0, 1, 0, 0)));
+        float best = -2.0f, bestYaw = 0.0f, bestPitch = 0.0f;
+        for (int y = 0; y < 360; ++y)
+            for (int p = -80; p <= 80; ++p) {
+                survivor->setYaw(float(y) * 0.0174533f);
+                survivor->setPitch(float(p) * 0.0174533f);
+                if (const float facing = glm::dot(survivor->getForwardVector(), sun); facing > best)
+                    std::tie(best, bestYaw, bestPitch) = std::tuple(facing, survivor->getYaw(), survivor->getPitch());
+            }
+        survivor->setYaw(bestYaw);
+        survivor->setPitch(bestPitch);
+    }
 };
 
 // The frame drawn today matches the reference picture: a mean absolute difference under 1 of 255
@@ -980,6 +1000,33 @@ TEST_F(ReferenceViewTest, TheDisplaysSecondLevelBendsTheRaysThroughWaterAndGlass
         else EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
         platform::setMillisSource(nullptr);
     }
+}
+
+// Facing a low sun, the god rays taken mostly from the reduced-rate target give the picture of those
+// taken wholly at the window's rate (within the bounds of the reference check), and there they change
+// the picture far past those bounds.
+TEST_F(ReferenceViewTest, ReducedRateGodRaysMatchFullRateOnesFacingTheSun) {
+    struct Case {
+        int samples;
+        bool fullRate;
+    };
+    std::vector<testutil::Pixels> shots;
+    for (const Case c : {Case{40, false}, Case{40, true}, Case{0, false}}) {
+        shots.push_back(shoot([&] {
+            faceTheLowSun();
+            settings.godRaySamples = c.samples;
+            WorldGraphics* graphics = display().getGraphics();
+            ASSERT_NE(graphics, nullptr);
+            graphics->fullRateGodRays = c.fullRate;
+        }));
+        platform::setMillisSource(nullptr);
+        ASSERT_GT(shots.back().width, 0u);
+    }
+    const ReferenceDistance reduced = distanceBetween(shots[0], shots[1]);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(reduced.mean[c], 1.0) << "channel " << c;
+    EXPECT_EQ(reduced.offTiles, 0) << "worst tile channel off by " << reduced.worstTile;
+    const ReferenceDistance none = distanceBetween(shots[2], shots[1]);
+    EXPECT_GT(none.offTiles, 20) << "worst tile channel off by " << none.worstTile;
 }
 
 } // namespace world_drawing_test
