@@ -2,6 +2,7 @@
 
 #include "render/GraphicsContext.h"
 #include "render/vk/Buffer.h"
+#include "render/vk/BufferView.h"
 #include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSet.h"
 #include "render/vk/DescriptorSetLayout.h"
@@ -136,10 +137,17 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     const glm::uvec2 tiles = getTiles();
     const VkDeviceSize tileCount = VkDeviceSize(tiles.x) * tiles.y;
     bufferPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2, 2);
-    lightClusterBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 384 + 64, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-                                                      VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    lightClusterBuffer = std::make_shared<Vk::Buffer>(
+        d, tileCount * 384 + 64, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
+        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     lightClusterSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, computeBufferLayout);
     lightClusterSet->setStorageBuffer(0, *lightClusterBuffer, 0, lightClusterBuffer->getSize());
+    const uint64_t clusterTexels =
+        std::min<uint64_t>(lightClusterBuffer->getSize() / 8, d->getProperties().limits.maxTexelBufferElements);
+    lightClusterView = std::make_shared<Vk::BufferView>(d, lightClusterBuffer, VK_FORMAT_R32G32_UINT, clusterTexels * 8);
+    texelPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, 1);
+    lightClusterTexelSet = std::make_shared<Vk::DescriptorSet>(d, texelPool, GraphicsContext::texelDescriptorSetLayout);
+    lightClusterTexelSet->setUniformTexelBuffer(0, *lightClusterView);
     tileBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
                                               VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     tileSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, GraphicsContext::arrayDescriptorSetLayout);
@@ -147,6 +155,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
 
     // The lighting programs.
     const auto& array = GraphicsContext::arrayDescriptorSetLayout;
+    const auto& texels = GraphicsContext::texelDescriptorSetLayout;
     tileDepthPipeline = Vk::Pipeline::ComputeBuilder()
                             .addDescriptorSetLayout(frameLayout)
                             .addDescriptorSetLayout(storagePairLayout)
@@ -158,7 +167,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                                     .build(d, *Vk::ShaderModule::comp_lightClusterReset);
     lightScopesPipeline = Vk::Pipeline::ComputeBuilder()
                               .addDescriptorSetLayout(frameLayout)
-                              .addDescriptorSetLayout(array)
+                              .addDescriptorSetLayout(texels)
                               .addDescriptorSetLayout(array)
                               .addDescriptorSetLayout(computeBufferLayout)
                               .addDescriptorSetLayout(array)
@@ -167,15 +176,15 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     lightCountPipeline = Vk::Pipeline::ComputeBuilder()
                              .addDescriptorSetLayout(frameLayout)
                              .addDescriptorSetLayout(computeBufferLayout)
-                             .addDescriptorSetLayout(array)
+                             .addDescriptorSetLayout(texels)
                              .addDescriptorSetLayout(array)
                              .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
                              .build(d, *Vk::ShaderModule::comp_lightCount);
     lightApplyPipeline = Vk::Pipeline::ComputeBuilder()
                              .addDescriptorSetLayout(frameLayout)
-                             .addDescriptorSetLayout(computeBufferLayout)
-                             .addDescriptorSetLayout(array)
-                             .addDescriptorSetLayout(array)
+                             .addDescriptorSetLayout(texels)
+                             .addDescriptorSetLayout(texels)
+                             .addDescriptorSetLayout(texels)
                              .addDescriptorSetLayout(storagePairLayout)
                              .addDescriptorSetLayout(computeImageLayout)
                              .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)

@@ -18,6 +18,7 @@ class GraphicsContext;
 class WorldDisplay;
 namespace Vk {
 class Buffer;
+class BufferView;
 class DescriptorPool;
 class DescriptorSet;
 class DescriptorSetLayout;
@@ -85,6 +86,9 @@ public:
 
     std::shared_ptr<Vk::Buffer> lightClusterBuffer, tileBuffer;
     std::shared_ptr<Vk::DescriptorSet> lightClusterSet, tileSet, floatTarget3Set, floatTargets12Set;
+    // The light clusters as RG32UI texels for their reader: the header words, then one per cluster.
+    std::shared_ptr<Vk::BufferView> lightClusterView;
+    std::shared_ptr<Vk::DescriptorSet> lightClusterTexelSet;
 
     std::shared_ptr<Vk::RenderPass> particlePass, terrainPass, modelPass, presentPass, intermediatePass, antiAliasPass,
         godRayPass;
@@ -103,6 +107,6 @@ private:
     uint32_t percent = 0;
     glm::uvec2 renderExtent{0}, windowExtent{0}, godRayExtent{0};
     std::shared_ptr<Vk::DescriptorPool> bufferPool, storageImagePool1, storageImagePool2, combineInputsPool,
-        antiAliasInputPool, framePool, combinePool, godRayInputPool;
+        antiAliasInputPool, framePool, combinePool, godRayInputPool, texelPool;
     std::array<std::unique_ptr<FrameDrawer>, 2> frameDrawers;
 };

@@ -12,9 +12,7 @@ layout(push_constant) uniform Count {
     uint lightCount;
 } pushed;
 
-layout(std430, set = 1, binding = 0) readonly buffer Lights {
-    Light lights[];
-};
+layout(set = 1, binding = 0) uniform usamplerBuffer lights;
 layout(std430, set = 2, binding = 0) writeonly buffer Scopes {
     Scope scopes[];
 };
@@ -34,8 +32,8 @@ uint tileOf(float ndc, float size, uint tiles) {
 
 void main() {
     uint i = linearInvocation();
-    if (i >= min(pushed.lightCount, uint(lights.length()))) return;
-    Light light = lights[i];
+    if (i >= min(pushed.lightCount, recordCount(lights))) return;
+    Light light = lightAt(lights, i);
     // A released slot (reach 0) lights nothing, wherever the camera is.
     if (light.reach <= 0) return;
     bool atCamera = isAtCamera(light);

@@ -16,6 +16,22 @@ struct Scope {
     uvec4 last;
 };
 
+// The records as their readers fetch them from texel buffers: a light as
+// two RGBA32UI texels, a scope as two.
+Light lightAt(usamplerBuffer records, uint slot) {
+    uvec4 a = texelFetch(records, int(slot * 2u));
+    uvec4 b = texelFetch(records, int(slot * 2u + 1u));
+    return Light(ivec3(a.xyz), int(a.w), uintBitsToFloat(b.xyz), uintBitsToFloat(b.w));
+}
+
+uint recordCount(usamplerBuffer records) {
+    return uint(textureSize(records)) / 2u;
+}
+
+Scope scopeAt(usamplerBuffer records, uint i) {
+    return Scope(texelFetch(records, int(i * 2u)), texelFetch(records, int(i * 2u + 1u)));
+}
+
 const uint depthSlices = 48u;
 // Entries of the per-cluster light lists that are ever written or read.
 const uint maxListEntries = 64000000u;
