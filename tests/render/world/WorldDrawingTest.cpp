@@ -114,7 +114,8 @@ public:
 // Chunks load at once: solid ground (block 1) below z = 0, air above; with
 // the wall, a white wall (block 2) along y = 12 from z = 0 to 7 in every
 // chunk, and unless switched off a lit torch (block 3) at (8, 11, 1) before
-// it; with the flame, a flame block (4) at (7, 13, 0).
+// it; with the flame, a flame block (4) at (7, 13, 0); a wall block at each
+// of the posts (within chunk (0, 0, 0)).
 class FlatWorld : public testutil::GridWorld {
 public:
     FlatWorld() { onBlockTableLoaded({"main:air", "test:ground", "test:wall", "test:torch", "test:flame"}); }
@@ -127,6 +128,8 @@ public:
             if (at.x == 0 && torch) chunk->setBlockAndMeta({8, 11, 1}, 3, 1);
         }
         if (flame && at == Chunk::Position{0, 0, 0}) chunk->setBlockAndMeta({7, 13, 0}, 4, 0);
+        if (at == Chunk::Position{0, 0, 0})
+            for (const glm::ivec3& post : posts) chunk->setBlockAndMeta({post.x, post.y, post.z}, 2, 0);
         chunk->markLoadingComplete();
     }
     uint64_t getWorldTime() const override { return worldTime; }
@@ -141,6 +144,7 @@ public:
     bool wall = false;
     bool torch = true;
     bool flame = false;
+    std::vector<glm::ivec3> posts;
     uint64_t worldTime = 0;
 };
 
@@ -371,6 +375,40 @@ TEST_F(WorldDrawingTest, LightsFarApartEachLightTheirOwnPartOfTheWallAmongManyTh
     const auto third = onWall(float(spots[2].x) + 0.5f, 3.5f);
     const Rgb unlit = pixel(after, third[0], third[1]);
     EXPECT_LT(std::max({unlit[0], unlit[1], unlit[2]}), 40) << describe(unlit);
+}
+
+// With shadows on, a block between a light and the wall keeps that light off the wall behind it,
+// while another light that sees the same part of the wall still lights it; with shadows off both do.
+TEST_F(WorldDrawingTest, WithShadowsABlockInTheWayKeepsOneOfTwoLightsOffTheWall) {
+    settings.horizontalViewDistance = 3;
+    world->setTimeOfDay(64800);
+    world->wall = true;
+    world->torch = false;
+    world->posts = {{2, 9, 3}};
+    player->setPosition({fixed(8.5), fixed(-6.0), fixed(0.0)});
+    window->setVisibleBox({-32, -32, -16, 48, 32, 16});
+    ASSERT_TRUE(settle());
+    // A red light right behind the post, a green one off to its side, both 3.5 blocks before the wall.
+    LightingStage& lighting = display().getLightingStage();
+    const uint32_t red = lighting.addLightSource(LightSource({2 * 8 + 4, 8 * 8 + 4, 3 * 8 + 4}, {1, 0, 0}, 0.0f));
+    const uint32_t green = lighting.addLightSource(LightSource({8 * 8 + 4, 8 * 8 + 4, 3 * 8 + 4}, {0, 1, 0}, 0.0f));
+    Rgb seen[2];
+    for (const bool shadows : {false, true}) {
+        settings.shadows = shadows;
+        const testutil::Pixels shot = screenshot();
+        ASSERT_GT(shot.width, 0u);
+        // A spot of the wall in the post's shadow from the red light, in sight of the camera.
+        const FrameUniforms& u = display().getFrameDrawer()->getUniforms();
+        const glm::vec3 eye(8.5f, -6.0f, static_cast<float>(static_cast<double>(player->getEyePos().z)));
+        const auto at = projectToShot(u, glm::vec3(4.5f, 12.0f, 3.5f) - eye, shot);
+        seen[shadows] = pixel(shot, at[0], at[1]);
+    }
+    EXPECT_GT(seen[0][0], 60) << describe(seen[0]);
+    EXPECT_LT(seen[1][0], seen[0][0] - 40) << describe(seen[1]) << " " << describe(seen[0]);
+    EXPECT_GT(seen[1][1], 60) << describe(seen[1]);
+    EXPECT_GT(seen[1][1], seen[1][0] + 40) << describe(seen[1]);
+    lighting.releaseLightSource(red);
+    lighting.releaseLightSource(green);
 }
 
 TEST_F(WorldDrawingTest, TheThirdPersonCameraLooksBackAtThePlayerFromBeforeItsEyes) {
