@@ -220,7 +220,7 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindDescriptorSet(bind, scopes, 1, lights->getTexelSet());
     primary.bindDescriptorSet(bind, scopes, 2, *session->getScopeSet());
     primary.bindDescriptorSet(bind, scopes, 3, *g.lightClusterSet);
-    primary.bindDescriptorSet(bind, scopes, 4, *g.tileSet);
+    primary.bindDescriptorSet(bind, scopes, 4, *g.tileTexelSet);
     primary.pushConstants(scopes, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof n, &n);
     dispatchLinear(primary, n, maxGroups);
 

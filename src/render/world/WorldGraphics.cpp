@@ -145,13 +145,18 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     const uint64_t clusterTexels =
         std::min<uint64_t>(lightClusterBuffer->getSize() / 8, d->getProperties().limits.maxTexelBufferElements);
     lightClusterView = std::make_shared<Vk::BufferView>(d, lightClusterBuffer, VK_FORMAT_R32G32_UINT, clusterTexels * 8);
-    texelPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, 1);
+    texelPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 2, 2);
     lightClusterTexelSet = std::make_shared<Vk::DescriptorSet>(d, texelPool, GraphicsContext::texelDescriptorSetLayout);
     lightClusterTexelSet->setUniformTexelBuffer(0, *lightClusterView);
-    tileBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+    tileBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 4,
+                                              VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
                                               VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     tileSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, GraphicsContext::arrayDescriptorSetLayout);
     tileSet->setStorageBuffer(0, *tileBuffer, 0, tileBuffer->getSize());
+    const uint64_t tileTexels = std::min<uint64_t>(tileCount, d->getProperties().limits.maxTexelBufferElements);
+    tileView = std::make_shared<Vk::BufferView>(d, tileBuffer, VK_FORMAT_R32_SFLOAT, tileTexels * 4);
+    tileTexelSet = std::make_shared<Vk::DescriptorSet>(d, texelPool, GraphicsContext::texelDescriptorSetLayout);
+    tileTexelSet->setUniformTexelBuffer(0, *tileView);
 
     // The lighting programs.
     const auto& array = GraphicsContext::arrayDescriptorSetLayout;
@@ -170,7 +175,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                               .addDescriptorSetLayout(texels)
                               .addDescriptorSetLayout(array)
                               .addDescriptorSetLayout(computeBufferLayout)
-                              .addDescriptorSetLayout(array)
+                              .addDescriptorSetLayout(texels)
                               .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
                               .build(d, *Vk::ShaderModule::comp_lightScopes);
     lightCountPipeline = Vk::Pipeline::ComputeBuilder()

@@ -86,9 +86,10 @@ public:
 
     std::shared_ptr<Vk::Buffer> lightClusterBuffer, tileBuffer;
     std::shared_ptr<Vk::DescriptorSet> lightClusterSet, tileSet, floatTarget3Set, floatTargets12Set;
-    // The light clusters as RG32UI texels for their reader: the header words, then one per cluster.
-    std::shared_ptr<Vk::BufferView> lightClusterView;
-    std::shared_ptr<Vk::DescriptorSet> lightClusterTexelSet;
+    // The light clusters as RG32UI texels for their reader (the header words, then one per
+    // cluster) and the tile depths as R32 float texels.
+    std::shared_ptr<Vk::BufferView> lightClusterView, tileView;
+    std::shared_ptr<Vk::DescriptorSet> lightClusterTexelSet, tileTexelSet;
 
     std::shared_ptr<Vk::RenderPass> particlePass, terrainPass, modelPass, presentPass, intermediatePass, antiAliasPass,
         godRayPass;

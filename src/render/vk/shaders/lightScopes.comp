@@ -21,9 +21,7 @@ layout(std430, set = 3, binding = 0) buffer Clusters {
     uint scopeCount;
     uvec2 clusters[];
 };
-layout(std430, set = 4, binding = 0) readonly buffer TileDepths {
-    float tileDepths[];
-};
+layout(set = 4, binding = 0) uniform samplerBuffer tileDepths;
 
 uint tileOf(float ndc, float size, uint tiles) {
     float pixel = (ndc + 1.0) * 0.5 * size;
@@ -59,11 +57,11 @@ void main() {
     if (!atCamera) {
         if (px1 < 0.0 || px0 >= size.x || py1 < 0.0 || py0 > size.y || zmax < 0.1 || zmin >= far) return;
         bool seen = false;
-        uint tileCount = uint(tileDepths.length());
+        uint tileCount = uint(textureSize(tileDepths));
         for (uint ty = firstTile.y; ty <= lastTile.y && !seen; ++ty)
             for (uint tx = firstTile.x; tx <= lastTile.x; ++tx) {
                 uint index = ty * tiles.x + tx;
-                if (index < tileCount && tileDepths[index] >= zmin) {
+                if (index < tileCount && texelFetch(tileDepths, int(index)).r >= zmin) {
                     seen = true;
                     break;
                 }
