@@ -43,8 +43,8 @@ void bufferBarrier(Vk::CommandBuffer& cmd, const Vk::Buffer& buffer, VkAccessFla
     cmd.barrier(buffer, compute, from, compute, to);
 }
 
-void dispatchLinear(Vk::CommandBuffer& cmd, uint64_t invocations, uint32_t maxGroups) {
-    const glm::uvec2 groups = LightingStage::groupsFor(invocations, 256, maxGroups);
+void dispatchLinear(Vk::CommandBuffer& cmd, uint64_t invocations, uint32_t maxGroups, uint32_t groupSize = 256) {
+    const glm::uvec2 groups = LightingStage::groupsFor(invocations, groupSize, maxGroups);
     if (groups.x > 0) cmd.dispatch(groups.x, groups.y, 1);
 }
 
@@ -222,7 +222,7 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindDescriptorSet(bind, scopes, 3, *g.lightClusterSet);
     primary.bindDescriptorSet(bind, scopes, 4, *g.tileTexelSet);
     primary.pushConstants(scopes, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof n, &n);
-    dispatchLinear(primary, n, maxGroups);
+    dispatchLinear(primary, n, maxGroups, 32); // the scope program's groups
 
     // The light list of each cluster.
     bufferBarrier(primary, clusterBuffer, shaderReadWrite, shaderReadWrite);

@@ -6,7 +6,9 @@
 #include "world.glsl"
 #include "lights.glsl"
 
-layout(local_size_x = 256, local_size_y = 1, local_size_z = 1) in;
+// Small groups: each light's walk over its tiles takes its own time, and
+// the pool's lights spread over more threads.
+layout(local_size_x = 32, local_size_y = 1, local_size_z = 1) in;
 
 layout(push_constant) uniform Count {
     uint lightCount;

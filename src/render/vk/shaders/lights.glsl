@@ -36,10 +36,10 @@ const uint depthSlices = 48u;
 // Entries of the per-cluster light lists that are ever written or read.
 const uint maxListEntries = 64000000u;
 
-// The linear index of an invocation of a dispatch of 256-wide groups that
+// The linear index of an invocation of a dispatch of one-row groups that
 // may be spread over a second dimension.
 uint linearInvocation() {
-    return gl_GlobalInvocationID.x + gl_GlobalInvocationID.y * gl_NumWorkGroups.x * 256u;
+    return gl_GlobalInvocationID.x + gl_GlobalInvocationID.y * gl_NumWorkGroups.x * gl_WorkGroupSize.x;
 }
 
 uint clusterCount() {
