@@ -5,6 +5,7 @@
 #include "render/BlockLoadingTasks.h"
 #include "render/GraphicsContext.h"
 #include "render/vk/Buffer.h"
+#include "render/vk/BufferView.h"
 #include "render/vk/CommandBuffer.h"
 #include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSet.h"
@@ -25,19 +26,34 @@ constexpr VkAccessFlags shaderRead = VK_ACCESS_SHADER_READ_BIT, shaderWrite = VK
                         shaderReadWrite = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT;
 constexpr uint32_t scopeRecordBytes = 32;
 
+// A view of the buffer's first whole texels, as many as the device allows, in a set of its own.
+std::shared_ptr<Vk::DescriptorSet> texelSetOf(const std::shared_ptr<Vk::Device>& device,
+                                              const std::shared_ptr<Vk::DescriptorPool>& pool,
+                                              const std::shared_ptr<Vk::Buffer>& buffer, VkFormat format,
+                                              uint32_t texelBytes, std::shared_ptr<Vk::BufferView>& view) {
+    const uint64_t texels =
+        std::min<uint64_t>(buffer->getSize() / texelBytes, device->getProperties().limits.maxTexelBufferElements);
+    view = std::make_shared<Vk::BufferView>(device, buffer, format, texels * texelBytes);
+    auto set = std::make_shared<Vk::DescriptorSet>(device, pool, GraphicsContext::texelDescriptorSetLayout);
+    set->setUniformTexelBuffer(0, *view);
+    return set;
+}
+
 void bufferBarrier(Vk::CommandBuffer& cmd, const Vk::Buffer& buffer, VkAccessFlags from, VkAccessFlags to) {
     cmd.barrier(buffer, compute, from, compute, to);
 }
 
-void dispatchLinear(Vk::CommandBuffer& cmd, uint64_t invocations, uint32_t maxGroups) {
-    const glm::uvec2 groups = LightingStage::groupsFor(invocations, 256, maxGroups);
+void dispatchLinear(Vk::CommandBuffer& cmd, uint64_t invocations, uint32_t maxGroups, uint32_t groupSize = 256) {
+    const glm::uvec2 groups = LightingStage::groupsFor(invocations, groupSize, maxGroups);
     if (groups.x > 0) cmd.dispatch(groups.x, groups.y, 1);
 }
 
 } // namespace lighting_stage
 
 LightingStage::Session::Session(std::shared_ptr<Vk::Device> device) : device(device) {
-    if (device) gpuLights = std::make_unique<GPUMirroredArray<LightSource>>(std::move(device));
+    // The lighting programs read a record as two RGBA32UI texels.
+    if (device)
+        gpuLights = std::make_unique<GPUMirroredArray<LightSource>>(std::move(device), VK_FORMAT_R32G32B32A32_UINT, 16);
 }
 
 LightingStage::Session::~Session() = default;
@@ -88,25 +104,34 @@ void LightingStage::Session::checkScopeBuffer(uint64_t lightCount) {
         scopePool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 16, 16);
         // Whole words, within what one binding may show.
         const uint64_t bytes = std::min(clusterLightBytes, range) & ~uint64_t(3);
-        clusterLightBuffer = std::make_shared<Vk::Buffer>(device, bytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-                                                          VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        clusterLightBuffer = std::make_shared<Vk::Buffer>(
+            device, bytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
+            VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
         clusterLightSet =
             std::make_shared<Vk::DescriptorSet>(device, scopePool, GraphicsContext::arrayDescriptorSetLayout);
         clusterLightSet->setStorageBuffer(0, *clusterLightBuffer, 0, clusterLightBuffer->getSize());
+        texelPool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 16, 16);
+        clusterLightTexelSet = lighting_stage::texelSetOf(device, texelPool, clusterLightBuffer, VK_FORMAT_R32_UINT, 4,
+                                                          clusterLightView);
     }
     if (scopeCapacity >= lightCount) return;
     if (scopeBuffer) {
         GraphicsContext::instance->holdResource(scopeBuffer);
         GraphicsContext::instance->holdResource(scopeSet);
+        GraphicsContext::instance->holdResource(scopeView);
+        GraphicsContext::instance->holdResource(scopeTexelSet);
     }
     // The pool's capacity, as far as one binding reaches; the programs write
     // no scope past the buffer.
     const uint64_t wanted = std::max<uint64_t>({lightCount, gpuLights ? gpuLights->getCapacity() : 0, 1});
     scopeCapacity = std::min(wanted, range / lighting_stage::scopeRecordBytes);
     scopeBuffer = std::make_shared<Vk::Buffer>(device, scopeCapacity * lighting_stage::scopeRecordBytes,
-                                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+                                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
+                                               VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     scopeSet = std::make_shared<Vk::DescriptorSet>(device, scopePool, GraphicsContext::arrayDescriptorSetLayout);
     scopeSet->setStorageBuffer(0, *scopeBuffer, 0, scopeBuffer->getSize());
+    scopeTexelSet =
+        lighting_stage::texelSetOf(device, texelPool, scopeBuffer, VK_FORMAT_R32G32B32A32_UINT, 16, scopeView);
 }
 
 LightingStage::LightingStage(std::shared_ptr<Session> session)
@@ -156,7 +181,7 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     const uint64_t clusters = FrameUniforms::clustersOf(tiles);
     const uint32_t maxGroups = g.getDevice()->getComputeLimits().maxWorkGroupCount[0];
     session->checkScopeBuffer(poolCount);
-    Vk::DescriptorSet& lightSet = lights->getDescSet(primary);
+    lights->getDescSet(primary); // the upload; the programs read the records as texels
     // The count the programs take; none reads a record past the pool or writes a scope past its buffer.
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(poolCount, UINT32_MAX));
     const Vk::Buffer& clusterBuffer = *g.lightClusterBuffer;
@@ -192,12 +217,12 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     const Vk::Pipeline& scopes = *g.lightScopesPipeline;
     primary.bindPipeline(bind, scopes);
     primary.bindDescriptorSet(bind, scopes, 0, *frameSet);
-    primary.bindDescriptorSet(bind, scopes, 1, lightSet);
+    primary.bindDescriptorSet(bind, scopes, 1, lights->getTexelSet());
     primary.bindDescriptorSet(bind, scopes, 2, *session->getScopeSet());
     primary.bindDescriptorSet(bind, scopes, 3, *g.lightClusterSet);
-    primary.bindDescriptorSet(bind, scopes, 4, *g.tileSet);
+    primary.bindDescriptorSet(bind, scopes, 4, *g.tileTexelSet);
     primary.pushConstants(scopes, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof n, &n);
-    dispatchLinear(primary, n, maxGroups);
+    dispatchLinear(primary, n, maxGroups, 32); // the scope program's groups
 
     // The light list of each cluster.
     bufferBarrier(primary, clusterBuffer, shaderReadWrite, shaderReadWrite);
@@ -207,7 +232,7 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindPipeline(bind, count);
     primary.bindDescriptorSet(bind, count, 0, *frameSet);
     primary.bindDescriptorSet(bind, count, 1, *g.lightClusterSet);
-    primary.bindDescriptorSet(bind, count, 2, *session->getScopeSet());
+    primary.bindDescriptorSet(bind, count, 2, *session->getScopeTexelSet());
     primary.bindDescriptorSet(bind, count, 3, *session->getClusterLightSet());
     primary.pushConstants(count, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof n, &n);
     dispatchLinear(primary, clusters, maxGroups);
@@ -223,9 +248,9 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     const Vk::Pipeline& apply = *g.lightApplyPipeline;
     primary.bindPipeline(bind, apply);
     primary.bindDescriptorSet(bind, apply, 0, *frameSet);
-    primary.bindDescriptorSet(bind, apply, 1, *g.lightClusterSet);
-    primary.bindDescriptorSet(bind, apply, 2, *session->getClusterLightSet());
-    primary.bindDescriptorSet(bind, apply, 3, lightSet);
+    primary.bindDescriptorSet(bind, apply, 1, *g.lightClusterTexelSet);
+    primary.bindDescriptorSet(bind, apply, 2, *session->getClusterLightTexelSet());
+    primary.bindDescriptorSet(bind, apply, 3, lights->getTexelSet());
     primary.bindDescriptorSet(bind, apply, 4, *g.floatTargets12Set);
     primary.bindDescriptorSet(bind, apply, 5, *g.floatTarget3Set);
     primary.bindDescriptorSet(bind, apply, 6, treeSet);

@@ -24,6 +24,7 @@ class GPUMirroredArray;
 class FrameDrawer;
 namespace Vk {
 class Buffer;
+class BufferView;
 class CommandBuffer;
 class DescriptorPool;
 class DescriptorSet;
@@ -68,6 +69,10 @@ public:
         const std::shared_ptr<Vk::DescriptorSet>& getScopeSet() const { return scopeSet; }
         const std::shared_ptr<Vk::Buffer>& getClusterLightBuffer() const { return clusterLightBuffer; }
         const std::shared_ptr<Vk::DescriptorSet>& getClusterLightSet() const { return clusterLightSet; }
+        // The same two buffers as texels for their readers: a scope as two
+        // RGBA32UI texels, a list entry as one R32UI texel.
+        const std::shared_ptr<Vk::DescriptorSet>& getScopeTexelSet() const { return scopeTexelSet; }
+        const std::shared_ptr<Vk::DescriptorSet>& getClusterLightTexelSet() const { return clusterLightTexelSet; }
 
         static constexpr uint64_t clusterLightBytes = 256000000;
 
@@ -85,6 +90,9 @@ public:
         uint64_t scopeCapacity = 0;
         std::shared_ptr<Vk::Buffer> clusterLightBuffer;
         std::shared_ptr<Vk::DescriptorSet> clusterLightSet;
+        std::shared_ptr<Vk::DescriptorPool> texelPool;
+        std::shared_ptr<Vk::BufferView> scopeView, clusterLightView;
+        std::shared_ptr<Vk::DescriptorSet> scopeTexelSet, clusterLightTexelSet;
     };
 
     // A handle on the pool that draws nothing (the screen's own, which

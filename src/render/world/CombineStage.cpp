@@ -2,6 +2,7 @@
 
 #include "render/world/FrameUniforms.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "World/World.h"
@@ -13,7 +14,9 @@
 #include "render/vk/DescriptorSet.h"
 #include "render/vk/Sampler.h"
 #include "render/world/Cubemap.h"
+#include "render/vk/Image.h"
 #include "render/vk/ImageView.h"
+#include "render/vk/Pipeline.h"
 #include "render/world/FrameDrawer.h"
 #include "render/world/FrameUniforms.h"
 #include "render/world/WorldGraphics.h"
@@ -54,21 +57,52 @@ void CombineStage::onFrameBegins() {
 CombineStage::Uniforms CombineStage::computeUniforms(FrameDrawer& drawer, const glm::mat4& projection) {
     WorldDisplay& display = drawer.getDisplay();
     const Player& player = *display.getPlayer();
+    const WorldGraphics& graphics = drawer.getGraphics();
     Uniforms u;
     u.projection = projection;
     u.camera = player.getCameraTransform();
     if (display.inThirdPersonView()) u.camera = FrameUniforms::halfTurn() * u.camera;
     u.skyTransform = player.getSkyboxTransform();
     u.skyColor = display.getWorld()->getSkyColor();
-    const VkExtent2D window = drawer.getGraphics().getWindowExtent();
+    const VkExtent2D window = graphics.getWindowExtent();
     u.windowSize = {static_cast<float>(window.width), static_cast<float>(window.height)};
     u.eyeAltitude = static_cast<float>(static_cast<double>(player.getEyePos().z));
     u.horizontalDistance = static_cast<float>(settings.horizontalViewDistance) * 16.0f;
     u.verticalDistance = static_cast<float>(settings.verticalViewDistance) * 16.0f;
-    u.viewMode = drawer.getGraphics().displayValues.value;
+    u.viewMode = graphics.displayValues.value;
     u.fxaa = settings.fxaa ? 1 : 0;
     u.godRaySamples = settings.godRaySamples;
+    const VkExtent2D rays = graphics.getGodRayExtent();
+    u.godRaySize = {static_cast<float>(rays.width), static_cast<float>(rays.height)};
+    u.godRayDirect = graphics.fullRateGodRays ? std::max(settings.godRaySamples, 0)
+                                              : std::min(std::max(settings.godRaySamples, 0), WorldGraphics::directGodRaySamples);
     return u;
+}
+
+void CombineStage::recordStageCommands(Vk::CommandBuffer& primary) {
+    WorldGraphics& graphics = drawer.getGraphics();
+    const VkExtent2D extent = graphics.getGodRayExtent();
+    VkClearValue clear{};
+    primary.beginRenderPass(*graphics.godRayPass, *graphics.godRayFramebuffer, extent, {clear});
+    // Only the pixels of the world view take god rays, and only past the direct samples.
+    const int32_t samples = std::clamp(settings.godRaySamples, 0, 100);
+    const bool direct = graphics.fullRateGodRays || samples <= WorldGraphics::directGodRaySamples;
+    if (graphics.displayValues.value == 0 && !direct) {
+        const Vk::Pipeline& rays = *graphics.godRayPipeline;
+        primary.bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, rays);
+        primary.setViewport(0.0f, 0.0f, static_cast<float>(extent.width), static_cast<float>(extent.height), 0.0f, 1.0f);
+        primary.setScissor({{0, 0}, extent});
+        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, rays, 0, *combineSet);
+        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, rays, 1, *graphics.godRayInputSet);
+        primary.draw(6, 1, 0, 0);
+    }
+    primary.endRenderPass();
+    // The pass's move to the sampled layout is ordered before transfers; the fragments wait for those.
+    primary.barrier(*graphics.godRayImage, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
+                    VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                    VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_COLOR_BIT);
+    DrawStage::recordStageCommands(primary);
 }
 
 void CombineStage::updateData(const glm::mat4& projection) {

@@ -14,6 +14,7 @@
 
 namespace Vk {
 class Buffer;
+class CommandBuffer;
 class DescriptorPool;
 class DescriptorSet;
 } // namespace Vk
@@ -33,12 +34,18 @@ public:
         int32_t viewMode = 0;
         int32_t fxaa = 0;
         int32_t godRaySamples = 0;
+        glm::vec2 godRaySize{1.0f};
+        // How many of the first god-ray samples the combine pass takes itself.
+        int32_t godRayDirect = 0;
+        float unused252 = 0;
     };
 
     CombineStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorPool> pool);
     ~CombineStage() override;
 
     void onFrameBegins() override;
+    // The god-ray pass first: the samples past the combine pass's own.
+    void recordStageCommands(Vk::CommandBuffer& primary) override;
     VkExtent2D getFramebufferExtent() const override;
     // After the world's draws: the uniforms and the full-window draw.
     void updateData(const glm::mat4& projection);
@@ -50,6 +57,7 @@ private:
     std::shared_ptr<Vk::DescriptorSet> combineSet;
 };
 
-static_assert(sizeof(CombineStage::Uniforms) == 240);
+static_assert(sizeof(CombineStage::Uniforms) == 256);
 static_assert(offsetof(CombineStage::Uniforms, skyColor) == 192 && offsetof(CombineStage::Uniforms, windowSize) == 208 &&
-              offsetof(CombineStage::Uniforms, viewMode) == 228 && offsetof(CombineStage::Uniforms, godRaySamples) == 236);
+              offsetof(CombineStage::Uniforms, viewMode) == 228 && offsetof(CombineStage::Uniforms, godRaySamples) == 236 &&
+              offsetof(CombineStage::Uniforms, godRaySize) == 240 && offsetof(CombineStage::Uniforms, godRayDirect) == 248);

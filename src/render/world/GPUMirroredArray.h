@@ -3,7 +3,9 @@
 // memory and is mirrored into a device-local storage buffer. Once a frame
 // getDescSet records the upload of what changed: the changed records one by
 // one through a staging vector while they stay within an eighth of the
-// array, else the whole array in one copy. Render thread only.
+// array, else the whole array in one copy. Render thread only. With a texel
+// format the device buffer is also readable as a uniform texel buffer of that
+// format (readers fetch those as vectors where storage reads are scalar).
 #include <vulkan/vulkan.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "core/Settings.h"
 #include "render/GraphicsContext.h"
 #include "render/vk/Buffer.h"
+#include "render/vk/BufferView.h"
 #include "render/vk/CommandBuffer.h"
 #include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSet.h"
@@ -32,9 +35,13 @@ public:
     // goes over to a whole upload.
     static constexpr uint64_t validationStagingLimit = 1024;
 
-    explicit GPUMirroredArray(std::shared_ptr<Vk::Device> device)
-        : device(device), staging(device, VK_BUFFER_USAGE_TRANSFER_SRC_BIT) {
+    explicit GPUMirroredArray(std::shared_ptr<Vk::Device> device, VkFormat texelFormat = VK_FORMAT_UNDEFINED,
+                              uint32_t texelBytes = 0)
+        : device(device), staging(device, VK_BUFFER_USAGE_TRANSFER_SRC_BIT), texelFormat(texelFormat),
+          texelBytes(texelBytes) {
         descriptorPool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 4, 4);
+        if (texelFormat != VK_FORMAT_UNDEFINED)
+            texelPool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 4, 4);
         descriptorSet = std::make_unique<Vk::DescriptorSet>(device, descriptorPool,
                                                             GraphicsContext::arrayDescriptorSetLayout);
         reserve(16);
@@ -112,6 +119,8 @@ public:
                 std::shared_ptr<Vk::Buffer> larger = makeDeviceBuffer(capacity);
                 context.holdResource(std::move(deviceBuffer));
                 context.holdResource(std::shared_ptr<Vk::DescriptorSet>(std::move(descriptorSet)));
+                if (texelSet) context.holdResource(std::move(texelSet));
+                if (texelView) context.holdResource(std::move(texelView));
                 deviceBuffer = std::move(larger);
                 deviceCapacity = capacity;
                 bindNewSet();
@@ -138,6 +147,8 @@ public:
                 cmd.copyBuffer(*deviceBuffer, 0, *larger, 0, deviceCapacity * sizeof(T));
                 context.holdResource(std::move(deviceBuffer));
                 context.holdResource(std::shared_ptr<Vk::DescriptorSet>(std::move(descriptorSet)));
+                if (texelSet) context.holdResource(std::move(texelSet));
+                if (texelView) context.holdResource(std::move(texelView));
                 deviceBuffer = std::move(larger);
                 bindNewSet();
                 deviceCapacity = capacity;
@@ -158,6 +169,9 @@ public:
 
     // The device buffer; null before the first upload.
     const std::shared_ptr<Vk::Buffer>& getDeviceBuffer() const { return deviceBuffer; }
+    // The set that binds the device buffer as texels (GraphicsContext::texelDescriptorSetLayout),
+    // as far as the device's texel count reaches; valid after getDescSet, with a texel format only.
+    Vk::DescriptorSet& getTexelSet() { return *texelSet; }
 
 private:
     static T zeroRecord() {
@@ -176,9 +190,10 @@ private:
             records = range / sizeof(T);
             capacity = records;
         }
+        const VkBufferUsageFlags texels = texelPool ? VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT : 0;
         return std::make_shared<Vk::Buffer>(device, records * sizeof(T),
                                             VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
-                                                VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                                VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | texels,
                                             VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     }
 
@@ -186,6 +201,13 @@ private:
         descriptorSet = std::make_unique<Vk::DescriptorSet>(device, descriptorPool,
                                                             GraphicsContext::arrayDescriptorSetLayout);
         descriptorSet->setStorageBuffer(0, *deviceBuffer, 0, VK_WHOLE_SIZE);
+        if (!texelPool) return;
+        const uint64_t texels = std::min<uint64_t>(deviceBuffer->getSize() / texelBytes,
+                                                   device->getProperties().limits.maxTexelBufferElements);
+        auto view = std::make_shared<Vk::BufferView>(device, deviceBuffer, texelFormat, texels * texelBytes);
+        texelSet = std::make_shared<Vk::DescriptorSet>(device, texelPool, GraphicsContext::texelDescriptorSetLayout);
+        texelSet->setUniformTexelBuffer(0, *view);
+        texelView = std::move(view);
     }
 
     uint64_t count = 0;
@@ -196,6 +218,11 @@ private:
     std::shared_ptr<Vk::Buffer> deviceBuffer;
     std::shared_ptr<Vk::DescriptorPool> descriptorPool;
     std::unique_ptr<Vk::DescriptorSet> descriptorSet;
+    VkFormat texelFormat;
+    uint32_t texelBytes;
+    std::shared_ptr<Vk::DescriptorPool> texelPool;
+    std::shared_ptr<Vk::BufferView> texelView;
+    std::shared_ptr<Vk::DescriptorSet> texelSet;
     std::vector<T> mirror;
     std::vector<VkBufferCopy> copies;
     bool fullUpload = true;

@@ -2,6 +2,7 @@
 
 #include "render/GraphicsContext.h"
 #include "render/vk/Buffer.h"
+#include "render/vk/BufferView.h"
 #include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSet.h"
 #include "render/vk/DescriptorSetLayout.h"
@@ -78,9 +79,11 @@ WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::m
     antiAliasInputLayout =
         world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT).build(d);
     world_graphics::LayoutBuilder inputs;
-    for (uint32_t binding = 0; binding < 6; ++binding)
+    for (uint32_t binding = 0; binding < 7; ++binding)
         inputs.addBinding(binding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT);
     combineInputsLayout = inputs.build(d);
+    godRayInputLayout =
+        world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT).build(d);
     computeBufferLayout =
         world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT).build(d);
     computeImageLayout = world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT).build(d);
@@ -169,17 +172,30 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     const glm::uvec2 tiles = getTiles();
     const VkDeviceSize tileCount = VkDeviceSize(tiles.x) * tiles.y;
     bufferPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2, 2);
-    lightClusterBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 384 + 64, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-                                                      VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    lightClusterBuffer = std::make_shared<Vk::Buffer>(
+        d, tileCount * 384 + 64, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
+        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     lightClusterSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, computeBufferLayout);
     lightClusterSet->setStorageBuffer(0, *lightClusterBuffer, 0, lightClusterBuffer->getSize());
-    tileBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+    const uint64_t clusterTexels =
+        std::min<uint64_t>(lightClusterBuffer->getSize() / 8, d->getProperties().limits.maxTexelBufferElements);
+    lightClusterView = std::make_shared<Vk::BufferView>(d, lightClusterBuffer, VK_FORMAT_R32G32_UINT, clusterTexels * 8);
+    texelPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 2, 2);
+    lightClusterTexelSet = std::make_shared<Vk::DescriptorSet>(d, texelPool, GraphicsContext::texelDescriptorSetLayout);
+    lightClusterTexelSet->setUniformTexelBuffer(0, *lightClusterView);
+    tileBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 4,
+                                              VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
                                               VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     tileSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, GraphicsContext::arrayDescriptorSetLayout);
     tileSet->setStorageBuffer(0, *tileBuffer, 0, tileBuffer->getSize());
+    const uint64_t tileTexels = std::min<uint64_t>(tileCount, d->getProperties().limits.maxTexelBufferElements);
+    tileView = std::make_shared<Vk::BufferView>(d, tileBuffer, VK_FORMAT_R32_SFLOAT, tileTexels * 4);
+    tileTexelSet = std::make_shared<Vk::DescriptorSet>(d, texelPool, GraphicsContext::texelDescriptorSetLayout);
+    tileTexelSet->setUniformTexelBuffer(0, *tileView);
 
     // The lighting programs.
     const auto& array = GraphicsContext::arrayDescriptorSetLayout;
+    const auto& texels = GraphicsContext::texelDescriptorSetLayout;
     tileDepthPipeline = Vk::Pipeline::ComputeBuilder()
                             .addDescriptorSetLayout(frameLayout)
                             .addDescriptorSetLayout(storagePairLayout)
@@ -191,24 +207,24 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                                     .build(d, *Vk::ShaderModule::comp_lightClusterReset);
     lightScopesPipeline = Vk::Pipeline::ComputeBuilder()
                               .addDescriptorSetLayout(frameLayout)
-                              .addDescriptorSetLayout(array)
+                              .addDescriptorSetLayout(texels)
                               .addDescriptorSetLayout(array)
                               .addDescriptorSetLayout(computeBufferLayout)
-                              .addDescriptorSetLayout(array)
+                              .addDescriptorSetLayout(texels)
                               .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
                               .build(d, *Vk::ShaderModule::comp_lightScopes);
     lightCountPipeline = Vk::Pipeline::ComputeBuilder()
                              .addDescriptorSetLayout(frameLayout)
                              .addDescriptorSetLayout(computeBufferLayout)
-                             .addDescriptorSetLayout(array)
+                             .addDescriptorSetLayout(texels)
                              .addDescriptorSetLayout(array)
                              .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
                              .build(d, *Vk::ShaderModule::comp_lightCount);
     lightApplyPipeline = Vk::Pipeline::ComputeBuilder()
                              .addDescriptorSetLayout(frameLayout)
-                             .addDescriptorSetLayout(computeBufferLayout)
-                             .addDescriptorSetLayout(array)
-                             .addDescriptorSetLayout(array)
+                             .addDescriptorSetLayout(texels)
+                             .addDescriptorSetLayout(texels)
+                             .addDescriptorSetLayout(texels)
                              .addDescriptorSetLayout(storagePairLayout)
                              .addDescriptorSetLayout(computeImageLayout)
                              .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
@@ -320,6 +336,23 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
         world_graphics::makeScreenPipeline(d, intermediatePass, *Vk::ShaderModule::vert_combine, *Vk::ShaderModule::frag_combine,
                            {skySetLayout, combineInputsLayout});
 
+    // The god-ray target, cleared when the combine pass takes every sample itself.
+    const glm::uvec2 window1 = {std::max(windowExtent.x, 1u), std::max(windowExtent.y, 1u)};
+    godRayExtent = (window1 + (godRayScale - 1)) / godRayScale;
+    godRayImage = world_graphics::makeTarget(d, godRayExtent, VK_FORMAT_R16G16B16A16_SFLOAT, world_graphics::sampledColor);
+    godRayView = world_graphics::makeView(d, godRayImage);
+    godRayPass = Vk::RenderPass::Builder()
+                     .addColorAttachment(VK_FORMAT_R16G16B16A16_SFLOAT, VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE,
+                                         VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL)
+                     .build(d);
+    godRayFramebuffer = std::make_shared<Vk::Framebuffer>(
+        d, godRayPass, std::vector<std::shared_ptr<Vk::ImageView>>{godRayView}, godRayExtent.x, godRayExtent.y);
+    godRayPipeline = world_graphics::makeScreenPipeline(d, godRayPass, *Vk::ShaderModule::vert_combine,
+                                                        *Vk::ShaderModule::frag_godRays, {skySetLayout, godRayInputLayout});
+    godRayInputPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, 1);
+    godRayInputSet = std::make_shared<Vk::DescriptorSet>(d, godRayInputPool, godRayInputLayout);
+    godRayInputSet->setImageSampler(0, *extraView, Vk::Sampler::bilinear());
+
     // Row 18: what the combine stage samples.
     combineInputsPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 8, 1);
     combineInputsSet = std::make_shared<Vk::DescriptorSet>(d, combineInputsPool, combineInputsLayout);
@@ -329,6 +362,8 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     combineInputsSet->setImageSampler(3, *floatViews[0], Vk::Sampler::pixelated());
     combineInputsSet->setImageSampler(4, *floatViews[1], Vk::Sampler::pixelated());
     combineInputsSet->setImageSampler(5, *extraView, Vk::Sampler::bilinear());
+    // Interpolated, clamped at the edges.
+    combineInputsSet->setImageSampler(6, *godRayView, Vk::Sampler::cubemap());
 
     // Rows 19 to 21: the window-size intermediate target and the anti-alias pass.
     const glm::uvec2 windowSize = {std::max(windowExtent.x, 1u), std::max(windowExtent.y, 1u)};

@@ -18,6 +18,7 @@ class GraphicsContext;
 class WorldDisplay;
 namespace Vk {
 class Buffer;
+class BufferView;
 class DescriptorPool;
 class DescriptorSet;
 class DescriptorSetLayout;
@@ -65,38 +66,53 @@ public:
     // Whether a frame of this screen has dropped models past the model stage's bound.
     bool modelDropNoted = false;
 
+    // The god rays: the combine pass takes the first samples of each pixel
+    // itself and the rest from a target of 1/godRayScale of the window's size
+    // in each direction. With fullRateGodRays every sample is the combine
+    // pass's (for comparisons).
+    static constexpr uint32_t godRayScale = 4;
+    static constexpr int32_t directGodRaySamples = 1;
+    bool fullRateGodRays = false;
+    VkExtent2D getGodRayExtent() const { return {godRayExtent.x, godRayExtent.y}; }
+
     // Layouts.
     std::shared_ptr<Vk::DescriptorSetLayout> frameLayout, storagePairLayout, skySetLayout, antiAliasInputLayout,
-        combineInputsLayout, computeBufferLayout, computeImageLayout, fragmentStorageLayout;
+        combineInputsLayout, godRayInputLayout, computeBufferLayout, computeImageLayout, fragmentStorageLayout;
 
     // Targets at the render size: colour, the three float targets (A, B,
     // light), depth, particles and the second colour target (terrain extra).
-    std::shared_ptr<Vk::Image> colorImage, depthImage, particleImage, extraImage, intermediateImage;
+    std::shared_ptr<Vk::Image> colorImage, depthImage, particleImage, extraImage, intermediateImage, godRayImage;
     std::array<std::shared_ptr<Vk::Image>, 3> floatImages;
-    std::shared_ptr<Vk::ImageView> colorView, depthView, particleView, extraView, intermediateView;
+    std::shared_ptr<Vk::ImageView> colorView, depthView, particleView, extraView, intermediateView, godRayView;
     std::array<std::shared_ptr<Vk::ImageView>, 3> floatViews;
 
     std::shared_ptr<Vk::Buffer> lightClusterBuffer, tileBuffer;
     std::shared_ptr<Vk::DescriptorSet> lightClusterSet, tileSet, floatTarget3Set, floatTargets12Set;
+    // The light clusters as RG32UI texels for their reader (the header words, then one per
+    // cluster) and the tile depths as R32 float texels.
+    std::shared_ptr<Vk::BufferView> lightClusterView, tileView;
+    std::shared_ptr<Vk::DescriptorSet> lightClusterTexelSet, tileTexelSet;
 
-    std::shared_ptr<Vk::RenderPass> particlePass, terrainPass, modelPass, presentPass, intermediatePass, antiAliasPass;
-    std::shared_ptr<Vk::Framebuffer> particleFramebuffer, terrainFramebuffer, modelFramebuffer, intermediateFramebuffer;
+    std::shared_ptr<Vk::RenderPass> particlePass, terrainPass, modelPass, presentPass, intermediatePass, antiAliasPass,
+        godRayPass;
+    std::shared_ptr<Vk::Framebuffer> particleFramebuffer, terrainFramebuffer, modelFramebuffer, intermediateFramebuffer,
+        godRayFramebuffer;
     std::shared_ptr<Vk::Pipeline> particlePipeline, terrainPipeline, modelPipeline, combinePresentPipeline, combineIntermediatePipeline,
-        antiAliasPipeline;
+        antiAliasPipeline, godRayPipeline;
     // The terrain rays' starts, one per block of pixels (a push constant caps their distance).
     std::shared_ptr<Vk::Pipeline> terrainStartPipeline;
     // The lighting programs (the scopes and the counts take the pool count as push constant).
     std::shared_ptr<Vk::Pipeline> tileDepthPipeline, lightClusterResetPipeline, lightScopesPipeline,
         lightCountPipeline, lightApplyPipeline;
-    std::shared_ptr<Vk::DescriptorSet> combineInputsSet, antiAliasInputSet;
+    std::shared_ptr<Vk::DescriptorSet> combineInputsSet, antiAliasInputSet, godRayInputSet;
 
 private:
     std::shared_ptr<Vk::Device> device;
     glm::uvec2 swapchainExtent{0};
     uint32_t percent = 0;
-    glm::uvec2 renderExtent{0}, windowExtent{0};
+    glm::uvec2 renderExtent{0}, windowExtent{0}, godRayExtent{0};
     std::shared_ptr<Vk::DescriptorPool> bufferPool, storageImagePool1, storageImagePool2, combineInputsPool,
-        antiAliasInputPool, framePool, combinePool;
+        antiAliasInputPool, framePool, combinePool, godRayInputPool, texelPool;
     std::array<std::unique_ptr<FrameDrawer>, 2> frameDrawers;
     uint32_t terrainFeatures = 0; // what the terrain pipeline was built for
 

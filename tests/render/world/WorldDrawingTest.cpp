@@ -20,6 +20,7 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "World/Chunk.h"
@@ -382,6 +383,40 @@ TEST_F(WorldDrawingTest, LightsFarApartEachLightTheirOwnPartOfTheWallAmongManyTh
     const auto third = onWall(float(spots[2].x) + 0.5f, 3.5f);
     const Rgb unlit = pixel(after, third[0], third[1]);
     EXPECT_LT(std::max({unlit[0], unlit[1], unlit[2]}), 40) << describe(unlit);
+}
+
+// With shadows on, a block between a light and the wall keeps that light off the wall behind it,
+// while another light that sees the same part of the wall still lights it; with shadows off both do.
+TEST_F(WorldDrawingTest, WithShadowsABlockInTheWayKeepsOneOfTwoLightsOffTheWall) {
+    settings.horizontalViewDistance = 3;
+    world->setTimeOfDay(64800);
+    world->wall = true;
+    world->torch = false;
+    world->floating = {{2, 9, 3}};
+    player->setPosition({fixed(8.5), fixed(-6.0), fixed(0.0)});
+    window->setVisibleBox({-32, -32, -16, 48, 32, 16});
+    ASSERT_TRUE(settle());
+    // A red light right behind the post, a green one off to its side, both 3.5 blocks before the wall.
+    LightingStage& lighting = display().getLightingStage();
+    const uint32_t red = lighting.addLightSource(LightSource({2 * 8 + 4, 8 * 8 + 4, 3 * 8 + 4}, {1, 0, 0}, 0.0f));
+    const uint32_t green = lighting.addLightSource(LightSource({8 * 8 + 4, 8 * 8 + 4, 3 * 8 + 4}, {0, 1, 0}, 0.0f));
+    Rgb seen[2];
+    for (const bool shadows : {false, true}) {
+        settings.shadows = shadows;
+        const testutil::Pixels shot = screenshot();
+        ASSERT_GT(shot.width, 0u);
+        // A spot of the wall in the post's shadow from the red light, in sight of the camera.
+        const FrameUniforms& u = display().getFrameDrawer()->getUniforms();
+        const glm::vec3 eye(8.5f, -6.0f, static_cast<float>(static_cast<double>(player->getEyePos().z)));
+        const auto at = projectToShot(u, glm::vec3(4.5f, 12.0f, 3.5f) - eye, shot);
+        seen[shadows] = pixel(shot, at[0], at[1]);
+    }
+    EXPECT_GT(seen[0][0], 60) << describe(seen[0]);
+    EXPECT_LT(seen[1][0], seen[0][0] - 40) << describe(seen[1]) << " " << describe(seen[0]);
+    EXPECT_GT(seen[1][1], 60) << describe(seen[1]);
+    EXPECT_GT(seen[1][1], seen[1][0] + 40) << describe(seen[1]);
+    lighting.releaseLightSource(red);
+    lighting.releaseLightSource(green);
 }
 
 TEST_F(WorldDrawingTest, TheThirdPersonCameraLooksBackAtThePlayerFromBeforeItsEyes) {
@@ -888,6 +923,7 @@ struct ReferenceDistance {
     int offTiles = 0;
     double worstTile = 0;
 };
+// How far one frame is from another of the same size.
 ReferenceDistance distanceBetween(const testutil::Pixels& shot, const testutil::Pixels& reference) {
     ReferenceDistance d;
     EXPECT_EQ(reference.width, shot.width);
@@ -959,6 +995,22 @@ protected:
             EXPECT_TRUE(Bitmap(glm::uvec2(shot.width, shot.height), shot.bytes.data()).writeToPNG(out));
         }
         return shot;
+    }
+
+    // Sunrise: the sun just over the land, the camera turned to face it.
+    void faceTheLowSun() {
+        survival->setTimeOfDay(1200);
+        const glm::vec3 sun = glm::normalize(glm::vec3(survivor->getSkyboxTransform() * glm::vec4(0, 1, 0, 0)));
+        float best = -2.0f, bestYaw = 0.0f, bestPitch = 0.0f;
+        for (int y = 0; y < 360; ++y)
+            for (int p = -80; p <= 80; ++p) {
+                survivor->setYaw(float(y) * 0.0174533f);
+                survivor->setPitch(float(p) * 0.0174533f);
+                if (const float facing = glm::dot(survivor->getForwardVector(), sun); facing > best)
+                    std::tie(best, bestYaw, bestPitch) = std::tuple(facing, survivor->getYaw(), survivor->getPitch());
+            }
+        survivor->setYaw(bestYaw);
+        survivor->setPitch(bestPitch);
     }
 };
 
@@ -1038,6 +1090,33 @@ TEST_F(WorldDrawingTest, RaysStartingPastEmptySpaceMeetTheSmallFarBlocksRaysFrom
     const ReferenceDistance d = distanceBetween(skipping, fromCamera);
     for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
     EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+}
+
+// Facing a low sun, the god rays taken mostly from the reduced-rate target give the picture of those
+// taken wholly at the window's rate (within the bounds of the reference check), and there they change
+// the picture far past those bounds.
+TEST_F(ReferenceViewTest, ReducedRateGodRaysMatchFullRateOnesFacingTheSun) {
+    struct Case {
+        int samples;
+        bool fullRate;
+    };
+    std::vector<testutil::Pixels> shots;
+    for (const Case c : {Case{40, false}, Case{40, true}, Case{0, false}}) {
+        shots.push_back(shoot([&] {
+            faceTheLowSun();
+            settings.godRaySamples = c.samples;
+            WorldGraphics* graphics = display().getGraphics();
+            ASSERT_NE(graphics, nullptr);
+            graphics->fullRateGodRays = c.fullRate;
+        }));
+        platform::setMillisSource(nullptr);
+        ASSERT_GT(shots.back().width, 0u);
+    }
+    const ReferenceDistance reduced = distanceBetween(shots[0], shots[1]);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(reduced.mean[c], 1.0) << "channel " << c;
+    EXPECT_EQ(reduced.offTiles, 0) << "worst tile channel off by " << reduced.worstTile;
+    const ReferenceDistance none = distanceBetween(shots[2], shots[1]);
+    EXPECT_GT(none.offTiles, 20) << "worst tile channel off by " << none.worstTile;
 }
 
 } // namespace world_drawing_test

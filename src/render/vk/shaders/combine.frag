@@ -1,22 +1,11 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // Composes the world images into the window picture: the colour lit by the
 // light image, fogged into the sky colour, tone-mapped, with god rays from
 // the sun's glow and the particles over everything.
 layout(location = 0) out vec4 outColor;
 
-layout(std140, set = 0, binding = 0) uniform Combine {
-    mat4 projection;
-    mat4 camera;
-    mat4 skyTransform;
-    vec3 skyColor;
-    vec2 windowSize;
-    float eyeAltitude;
-    float horizontalDistance;
-    float verticalDistance;
-    int viewMode;
-    int fxaa;
-    int godRaySamples;
-} combine;
+#include "combine.glsl"
 
 layout(set = 1, binding = 0) uniform sampler2D colorImage;
 layout(set = 1, binding = 1) uniform sampler2D lightImage;
@@ -24,6 +13,7 @@ layout(set = 1, binding = 2) uniform sampler2D particleImage;
 layout(set = 1, binding = 3) uniform sampler2D imageA;
 layout(set = 1, binding = 4) uniform sampler2D imageB;
 layout(set = 1, binding = 5) uniform sampler2D extraImage;
+layout(set = 1, binding = 6) uniform sampler2D godRayImage;
 
 float filmic(float x) {
     return (x * (0.15 * x + 0.05) + 0.004) / (x * (0.15 * x + 0.5) + 0.06) - 0.0666667;
@@ -47,20 +37,11 @@ void main() {
         c.rgb = mix(c.rgb, combine.skyColor, fog);
         rgb = vec4(toneMap(max(c.rgb, vec3(0.0))) * color.a, c.a);
 
-        vec4 sun = combine.projection * combine.camera * combine.skyTransform * vec4(0.0, 1.0, 0.0, 0.0);
-        vec2 sunScreen = (sun.xy + 1.0) * 0.5;
         int samples = clamp(combine.godRaySamples, 0, 100);
         if (samples > 0) {
-            vec2 position = uv;
-            vec2 step = (position - sunScreen) / float(samples);
-            float decay = pow(0.0750606, 1.0 / float(samples));
-            float weight = 1.0;
-            vec3 sum = vec3(0.0);
-            for (int i = 0; i < samples; ++i) {
-                sum += texture(extraImage, position).rgb * 0.4 * weight;
-                weight *= decay;
-                position -= step;
-            }
+            int direct = clamp(combine.godRayDirect, 0, samples);
+            vec3 sum = godRaySum(extraImage, uv, sunOnScreen(), samples, 0, direct);
+            if (direct < samples) sum += texture(godRayImage, uv).rgb;
             rgb.rgb += sum * 0.1;
         }
         vec4 particle = texture(particleImage, uv);

@@ -9,17 +9,10 @@
 
 layout(local_size_x = 16, local_size_y = 16, local_size_z = 1) in;
 
-layout(std430, set = 1, binding = 0) readonly buffer Clusters {
-    uint listTop;
-    uint scopeCount;
-    uvec2 clusters[];
-};
-layout(std430, set = 2, binding = 0) readonly buffer ClusterLights {
-    uint clusterLights[];
-};
-layout(std430, set = 3, binding = 0) readonly buffer Lights {
-    Light lights[];
-};
+// The cluster buffer as (offset, count) texels after one of its two header words.
+layout(set = 1, binding = 0) uniform usamplerBuffer clusters;
+layout(set = 2, binding = 0) uniform usamplerBuffer clusterLights;
+layout(set = 3, binding = 0) uniform usamplerBuffer lights;
 layout(set = 4, binding = 0, rgba32f) uniform readonly image2D imageA;
 layout(set = 4, binding = 1, rgba32f) uniform readonly image2D imageB;
 layout(set = 5, binding = 0, rgba32f) uniform image2D lightImage;
@@ -31,8 +24,9 @@ layout(set = 7, binding = 0) uniform usamplerBuffer paletteWords; // five words 
 // What reaches the light in voxel `source` from `start` (voxels from the
 // camera voxel's corner) through the tree: 0 behind an opaque voxel, else
 // what the translucent cells on the way let through, tinted by their
-// colour. The light's own block does not shade it.
-vec3 transmission(vec3 start, ivec3 source) {
+// colour. The light's own block does not shade it. The path carries the
+// tree nodes passed from one light's ray to the next of the same pixel.
+vec3 transmission(vec3 start, ivec3 source, inout TreePath path) {
     vec3 toTarget = vec3(source - frame.cameraVoxel) + 0.5 - start;
     float span = length(toTarget);
     if (span < 1e-4) return vec3(1.0);
@@ -44,7 +38,6 @@ vec3 transmission(vec3 start, ivec3 source) {
     ivec3 cur = ivec3(floor(p));
     vec3 through = vec3(1.0);
     float travelled = 0.0;
-    TreePath path = newTreePath();
     for (int i = 0; i < maxSteps; ++i) {
         ivec3 voxel = frame.cameraVoxel + cur;
         if (voxel >> 3 == sourceBlock) break;
@@ -86,9 +79,9 @@ void main() {
     float depth = clamp(-(frame.view * vec4(surface, 1.0)).z, 0.1, frame.viewDistance);
     uvec2 tile = min(uvec2(pixel) / 16u, frame.lightTiles - 1u);
     uint c = clusterIndex(tile, depthSlice(depth));
-    if (c >= uint(clusters.length())) return;
-    uvec2 list = clusters[c];
-    uint end = min(maxListEntries, uint(clusterLights.length()));
+    if (c + 1u >= uint(textureSize(clusters))) return;
+    uvec2 list = texelFetch(clusters, int(c + 1u)).xy;
+    uint end = min(maxListEntries, uint(textureSize(clusterLights)));
     if (list.x >= end) return;
     end = min(end, list.x + min(list.y, end - list.x));
 
@@ -97,12 +90,13 @@ void main() {
     bool shadows = (frame.featureBits & featureShadows) != 0u;
     // The shadow rays leave from just off the surface, in voxels.
     vec3 start = surface * 8.0 + frame.cameraFraction + normal * 0.05;
-    uint lightCount = uint(lights.length());
+    uint lightCount = recordCount(lights);
     vec3 sum = vec3(0.0);
+    TreePath path = newTreePath();
     for (uint k = list.x; k < end; ++k) {
-        uint slot = clusterLights[k];
+        uint slot = texelFetch(clusterLights, int(k)).r;
         if (slot >= lightCount) continue;
-        Light light = lights[slot];
+        Light light = lightAt(lights, slot);
         if (light.reach <= 0) continue;
         vec3 toLight = lightCentre(light) - surface;
         float distance2 = dot(toLight, toLight);
@@ -116,7 +110,7 @@ void main() {
         vec3 color = clamp(light.color + light.variance * flicker, 0.0, 1.0);
         float fade = 1.0 - distance2 / (reach * reach);
         vec3 contribution = color * 30.0 / max(distance2, 1.0) * facing * fade * fade;
-        if (shadows) contribution *= transmission(start, light.position);
+        if (shadows) contribution *= transmission(start, light.position, path);
         sum += contribution;
     }
     if (sum == vec3(0.0)) return;

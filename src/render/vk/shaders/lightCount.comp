@@ -16,9 +16,7 @@ layout(std430, set = 1, binding = 0) buffer Clusters {
     uint scopeCount;
     uvec2 clusters[];
 };
-layout(std430, set = 2, binding = 0) readonly buffer Scopes {
-    Scope scopes[];
-};
+layout(set = 2, binding = 0) uniform usamplerBuffer scopes;
 layout(std430, set = 3, binding = 0) writeonly buffer ClusterLights {
     uint clusterLights[];
 };
@@ -38,12 +36,12 @@ void main() {
     uint perColumn = frame.lightTiles.y * depthSlices;
     uvec3 cluster = uvec3(c / perColumn, (c % perColumn) / depthSlices, c % depthSlices);
     // Every light has at most one scope; a count past the records was not written.
-    uint scopesWritten = min(min(scopeCount, uint(scopes.length())), pushed.lightCount);
+    uint scopesWritten = min(min(scopeCount, recordCount(scopes)), pushed.lightCount);
 
     uint count = 0u;
     if (inRange)
         for (uint s = 0u; s < scopesWritten; ++s)
-            if (covers(scopes[s], cluster)) ++count;
+            if (covers(scopeAt(scopes, s), cluster)) ++count;
     if (gl_LocalInvocationIndex == 0u) groupCount = 0u;
     barrier();
     uint within = count > 0u ? atomicAdd(groupCount, count) : 0u;
@@ -73,6 +71,8 @@ void main() {
 
     uint end = min(maxListEntries, uint(clusterLights.length()));
     uint position = offset;
-    for (uint s = 0u; s < scopesWritten && position < end; ++s)
-        if (covers(scopes[s], cluster)) clusterLights[position++] = scopes[s].first.w;
+    for (uint s = 0u; s < scopesWritten && position < end; ++s) {
+        Scope scope = scopeAt(scopes, s);
+        if (covers(scope, cluster)) clusterLights[position++] = scope.first.w;
+    }
 }

@@ -6,15 +6,15 @@
 #include "world.glsl"
 #include "lights.glsl"
 
-layout(local_size_x = 256, local_size_y = 1, local_size_z = 1) in;
+// Small groups: each light's walk over its tiles takes its own time, and
+// the pool's lights spread over more threads.
+layout(local_size_x = 32, local_size_y = 1, local_size_z = 1) in;
 
 layout(push_constant) uniform Count {
     uint lightCount;
 } pushed;
 
-layout(std430, set = 1, binding = 0) readonly buffer Lights {
-    Light lights[];
-};
+layout(set = 1, binding = 0) uniform usamplerBuffer lights;
 layout(std430, set = 2, binding = 0) writeonly buffer Scopes {
     Scope scopes[];
 };
@@ -23,9 +23,7 @@ layout(std430, set = 3, binding = 0) buffer Clusters {
     uint scopeCount;
     uvec2 clusters[];
 };
-layout(std430, set = 4, binding = 0) readonly buffer TileDepths {
-    float tileDepths[];
-};
+layout(set = 4, binding = 0) uniform samplerBuffer tileDepths;
 
 uint tileOf(float ndc, float size, uint tiles) {
     float pixel = (ndc + 1.0) * 0.5 * size;
@@ -34,8 +32,8 @@ uint tileOf(float ndc, float size, uint tiles) {
 
 void main() {
     uint i = linearInvocation();
-    if (i >= min(pushed.lightCount, uint(lights.length()))) return;
-    Light light = lights[i];
+    if (i >= min(pushed.lightCount, recordCount(lights))) return;
+    Light light = lightAt(lights, i);
     // A released slot (reach 0) lights nothing, wherever the camera is.
     if (light.reach <= 0) return;
     bool atCamera = isAtCamera(light);
@@ -61,11 +59,11 @@ void main() {
     if (!atCamera) {
         if (px1 < 0.0 || px0 >= size.x || py1 < 0.0 || py0 > size.y || zmax < 0.1 || zmin >= far) return;
         bool seen = false;
-        uint tileCount = uint(tileDepths.length());
+        uint tileCount = uint(textureSize(tileDepths));
         for (uint ty = firstTile.y; ty <= lastTile.y && !seen; ++ty)
             for (uint tx = firstTile.x; tx <= lastTile.x; ++tx) {
                 uint index = ty * tiles.x + tx;
-                if (index < tileCount && tileDepths[index] >= zmin) {
+                if (index < tileCount && texelFetch(tileDepths, int(index)).r >= zmin) {
                     seen = true;
                     break;
                 }

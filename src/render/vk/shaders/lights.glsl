@@ -16,14 +16,30 @@ struct Scope {
     uvec4 last;
 };
 
+// The records as their readers fetch them from texel buffers: a light as
+// two RGBA32UI texels, a scope as two.
+Light lightAt(usamplerBuffer records, uint slot) {
+    uvec4 a = texelFetch(records, int(slot * 2u));
+    uvec4 b = texelFetch(records, int(slot * 2u + 1u));
+    return Light(ivec3(a.xyz), int(a.w), uintBitsToFloat(b.xyz), uintBitsToFloat(b.w));
+}
+
+uint recordCount(usamplerBuffer records) {
+    return uint(textureSize(records)) / 2u;
+}
+
+Scope scopeAt(usamplerBuffer records, uint i) {
+    return Scope(texelFetch(records, int(i * 2u)), texelFetch(records, int(i * 2u + 1u)));
+}
+
 const uint depthSlices = 48u;
 // Entries of the per-cluster light lists that are ever written or read.
 const uint maxListEntries = 64000000u;
 
-// The linear index of an invocation of a dispatch of 256-wide groups that
+// The linear index of an invocation of a dispatch of one-row groups that
 // may be spread over a second dimension.
 uint linearInvocation() {
-    return gl_GlobalInvocationID.x + gl_GlobalInvocationID.y * gl_NumWorkGroups.x * 256u;
+    return gl_GlobalInvocationID.x + gl_GlobalInvocationID.y * gl_NumWorkGroups.x * gl_WorkGroupSize.x;
 }
 
 uint clusterCount() {
