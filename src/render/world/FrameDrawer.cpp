@@ -128,9 +128,8 @@ FrameUniforms FrameDrawer::computeUniforms(WorldDisplay& display, VkExtent2D ren
         camera += glm::dvec3(player.getForwardVector()) * static_cast<double>(d);
     }
     u.setCamera(camera);
-    u.featureBits = (settings.ambientOcclusion ? FrameUniforms::ambientOcclusionBit : 0u) |
-                    (settings.shadows ? FrameUniforms::shadowsBit : 0u) |
-                    (settings.specularLighting ? FrameUniforms::specularBit : 0u);
+    u.featureBits = FrameUniforms::settingsFeatureBits(settings.ambientOcclusion, settings.shadows,
+                                                       settings.specularLighting);
     u.renderSize = {render.width, render.height};
     u.lightTiles = FrameUniforms::tilesOf(u.renderSize);
     return u;

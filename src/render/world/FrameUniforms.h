@@ -41,6 +41,10 @@ struct FrameUniforms {
 
     // Feature bits.
     static constexpr uint32_t ambientOcclusionBit = 1, shadowsBit = 2, specularBit = 4;
+    static constexpr uint32_t settingsFeatureBits(bool ambientOcclusion, bool shadows, bool specular) {
+        return (ambientOcclusion ? ambientOcclusionBit : 0u) | (shadows ? shadowsBit : 0u) |
+               (specular ? specularBit : 0u);
+    }
     static constexpr uint32_t depthSlices = 48;
 
     // The right-handed perspective with depth −1 to 1 and y flipped: near

@@ -120,10 +120,8 @@ void WorldGraphics::buildTerrainPipeline() {
 }
 
 uint32_t WorldGraphics::featureBits() const {
-    return (settings.ambientOcclusion ? FrameUniforms::ambientOcclusionBit : 0u) |
-           (settings.shadows ? FrameUniforms::shadowsBit : 0u) |
-           (settings.specularLighting ? FrameUniforms::specularBit : 0u) | (displayValues.switch1 ? 8u : 0u) |
-           (displayValues.switch2 ? 16u : 0u);
+    return FrameUniforms::settingsFeatureBits(settings.ambientOcclusion, settings.shadows, settings.specularLighting) |
+           (displayValues.switch1 ? 8u : 0u) | (displayValues.switch2 ? 16u : 0u);
 }
 
 glm::uvec2 WorldGraphics::getTiles() const { return FrameUniforms::tilesOf(renderExtent); }
