@@ -44,7 +44,22 @@ void WidgetDisplay::drawScreen(GuiPainter& ctx) {
     drawPartial(ctx);
 }
 
-void WidgetDisplay::fastUpdate() { Widget::doPostUpdateCleanup(); }
+void WidgetDisplay::fastUpdate() {
+    Widget::doPostUpdateCleanup();
+    // Before the next events are read, which may come before the next frame (a slow one is skipped).
+    syncTextInput();
+}
+
+void WidgetDisplay::syncTextInput() {
+    const bool textInput = Widget::focused && Widget::focused->isTextInput();
+    if (textInput == m_isTextInputActive) return;
+    m_isTextInputActive = textInput;
+    SDL_Window* window = GraphicsContext::instance ? GraphicsContext::instance->getWindow() : nullptr;
+    if (textInput)
+        sdl::startTextInput(window);
+    else
+        sdl::stopTextInput(window);
+}
 
 void WidgetDisplay::onExposed() {
     // The mouse may have moved while another screen was on top.
@@ -149,15 +164,7 @@ void WidgetDisplay::drawPartial(GuiPainter& ctx) {
         popup->onResize(virtualSize);
         popup->draw(ctx);
     }
-    const bool textInput = Widget::focused && Widget::focused->isTextInput();
-    if (textInput != m_isTextInputActive) {
-        m_isTextInputActive = textInput;
-        SDL_Window* window = GraphicsContext::instance ? GraphicsContext::instance->getWindow() : nullptr;
-        if (textInput)
-            sdl::startTextInput(window);
-        else
-            sdl::stopTextInput(window);
-    }
+    syncTextInput();
     const glm::ivec2 mouse = readMouse();
     GuiPainter::color = glm::vec4(1, 1, 1, 1);
     if (drawsCursor && Widget::currentCursor)

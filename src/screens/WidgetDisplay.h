@@ -23,7 +23,8 @@ public:
     void draw(GraphicsContext& context) override;
     void update() override {}
     void onEvent(SDL_Event& event) override;
-    // Deletes the popups closed during the frame's events.
+    // Deletes the popups closed during the frame's events; the platform's text
+    // input follows the focus.
     void fastUpdate() override;
     // Tells the tree where the mouse is now.
     void onExposed() override;
@@ -44,6 +45,8 @@ public:
 
     // Whether the platform's text input is on.
     static bool m_isTextInputActive;
+    // On while a text widget has the focus, off otherwise.
+    static void syncTextInput();
 
 protected:
     std::unique_ptr<Widget> root;

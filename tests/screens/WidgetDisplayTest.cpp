@@ -345,14 +345,21 @@ TEST_F(WidgetDisplayTest, TextInputFollowsTheFocusedWidget) {
     WidgetDisplay::m_isTextInputActive = false;
     frame();
     EXPECT_FALSE(WidgetDisplay::m_isTextInputActive);
+    // The pass's update after the events follows the focus: letters typed before the next frame
+    // (a slow one may be skipped) are not lost.
     field->focus();
-    frame();
+    screen.fastUpdate();
     EXPECT_TRUE(WidgetDisplay::m_isTextInputActive);
     send(sdl::makeTextInputEvent("ok"));
     EXPECT_EQ(text, "ok");
-    probe->focus();
     frame();
+    EXPECT_TRUE(WidgetDisplay::m_isTextInputActive);
+    probe->focus();
+    screen.fastUpdate();
     EXPECT_FALSE(WidgetDisplay::m_isTextInputActive);
+    field->focus();
+    frame();
+    EXPECT_TRUE(WidgetDisplay::m_isTextInputActive);
 }
 
 TEST_F(WidgetDisplayTest, ToolTipAtTheMouseKeptOnTheScreen) {
