@@ -31,9 +31,7 @@ std::shared_ptr<Vk::DescriptorSet> texelSetOf(const std::shared_ptr<Vk::Device>&
                                               const std::shared_ptr<Vk::DescriptorPool>& pool,
                                               const std::shared_ptr<Vk::Buffer>& buffer, VkFormat format,
                                               uint32_t texelBytes, std::shared_ptr<Vk::BufferView>& view) {
-    const uint64_t texels =
-        std::min<uint64_t>(buffer->getSize() / texelBytes, device->getProperties().limits.maxTexelBufferElements);
-    view = std::make_shared<Vk::BufferView>(device, buffer, format, texels * texelBytes);
+    view = Vk::BufferView::wholeTexels(device, buffer, format, texelBytes);
     auto set = std::make_shared<Vk::DescriptorSet>(device, pool, GraphicsContext::texelDescriptorSetLayout);
     set->setUniformTexelBuffer(0, *view);
     return set;

@@ -1,5 +1,8 @@
 #include "render/vk/BufferView.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/Log.h"
 #include "render/vk/Buffer.h"
 #include "render/vk/Device.h"
@@ -17,6 +20,13 @@ BufferView::BufferView(std::shared_ptr<Device> device, std::shared_ptr<Buffer> b
     info.range = bytes;
     if (vkCreateBufferView(this->device->inner(), &info, nullptr, &view) != VK_SUCCESS)
         crash("Failed to create a buffer view!");
+}
+
+std::shared_ptr<BufferView> BufferView::wholeTexels(std::shared_ptr<Device> device, std::shared_ptr<Buffer> buffer,
+                                                    VkFormat format, uint32_t texelBytes) {
+    const uint64_t texels =
+        std::min<uint64_t>(buffer->getSize() / texelBytes, device->getProperties().limits.maxTexelBufferElements);
+    return std::make_shared<BufferView>(std::move(device), std::move(buffer), format, texels * texelBytes);
 }
 
 BufferView::~BufferView() { vkDestroyBufferView(device->inner(), view, nullptr); }

@@ -13,6 +13,9 @@ class BufferView {
 public:
     // The first `bytes` of the buffer as texels of the format. A failure ends the process.
     BufferView(std::shared_ptr<Device> device, std::shared_ptr<Buffer> buffer, VkFormat format, VkDeviceSize bytes);
+    // The buffer's first whole texels of `texelBytes` each, as many as the device allows in one view.
+    static std::shared_ptr<BufferView> wholeTexels(std::shared_ptr<Device> device, std::shared_ptr<Buffer> buffer,
+                                                   VkFormat format, uint32_t texelBytes);
     ~BufferView();
     BufferView(const BufferView&) = delete;
     BufferView& operator=(const BufferView&) = delete;

@@ -46,34 +46,28 @@ void DescriptorSet::setUniformBuffer(uint32_t binding, const Buffer& buffer, VkD
 void DescriptorSet::setUniformTexelBuffer(uint32_t binding, const BufferView& view) {
     VkBufferView inner = view.inner();
     VkWriteDescriptorSet write{};
-    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-    write.dstSet = set;
-    write.dstBinding = binding;
-    write.descriptorCount = 1;
-    write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
     write.pTexelBufferView = &inner;
-    vkUpdateDescriptorSets(device->inner(), 1, &write, 0, nullptr);
+    update(binding, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, write);
 }
 
 void DescriptorSet::writeImage(uint32_t binding, VkDescriptorType type, const VkDescriptorImageInfo& image) {
     VkWriteDescriptorSet write{};
-    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-    write.dstSet = set;
-    write.dstBinding = binding;
-    write.descriptorCount = 1;
-    write.descriptorType = type;
     write.pImageInfo = &image;
-    vkUpdateDescriptorSets(device->inner(), 1, &write, 0, nullptr);
+    update(binding, type, write);
 }
 
 void DescriptorSet::writeBuffer(uint32_t binding, VkDescriptorType type, const VkDescriptorBufferInfo& buffer) {
     VkWriteDescriptorSet write{};
+    write.pBufferInfo = &buffer;
+    update(binding, type, write);
+}
+
+void DescriptorSet::update(uint32_t binding, VkDescriptorType type, VkWriteDescriptorSet write) {
     write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
     write.dstSet = set;
     write.dstBinding = binding;
     write.descriptorCount = 1;
     write.descriptorType = type;
-    write.pBufferInfo = &buffer;
     vkUpdateDescriptorSets(device->inner(), 1, &write, 0, nullptr);
 }
 

@@ -37,6 +37,8 @@ public:
 private:
     void writeImage(uint32_t binding, VkDescriptorType type, const VkDescriptorImageInfo& image);
     void writeBuffer(uint32_t binding, VkDescriptorType type, const VkDescriptorBufferInfo& buffer);
+    // One descriptor at the binding; `write` names only what it describes.
+    void update(uint32_t binding, VkDescriptorType type, VkWriteDescriptorSet write);
 
     std::shared_ptr<Device> device;
     std::shared_ptr<DescriptorPool> pool;

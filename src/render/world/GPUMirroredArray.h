@@ -202,9 +202,7 @@ private:
                                                             GraphicsContext::arrayDescriptorSetLayout);
         descriptorSet->setStorageBuffer(0, *deviceBuffer, 0, VK_WHOLE_SIZE);
         if (!texelPool) return;
-        const uint64_t texels = std::min<uint64_t>(deviceBuffer->getSize() / texelBytes,
-                                                   device->getProperties().limits.maxTexelBufferElements);
-        auto view = std::make_shared<Vk::BufferView>(device, deviceBuffer, texelFormat, texels * texelBytes);
+        auto view = Vk::BufferView::wholeTexels(device, deviceBuffer, texelFormat, texelBytes);
         texelSet = std::make_shared<Vk::DescriptorSet>(device, texelPool, GraphicsContext::texelDescriptorSetLayout);
         texelSet->setUniformTexelBuffer(0, *view);
         texelView = std::move(view);

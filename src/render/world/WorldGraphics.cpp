@@ -175,9 +175,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
         VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     lightClusterSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, computeBufferLayout);
     lightClusterSet->setStorageBuffer(0, *lightClusterBuffer, 0, lightClusterBuffer->getSize());
-    const uint64_t clusterTexels =
-        std::min<uint64_t>(lightClusterBuffer->getSize() / 8, d->getProperties().limits.maxTexelBufferElements);
-    lightClusterView = std::make_shared<Vk::BufferView>(d, lightClusterBuffer, VK_FORMAT_R32G32_UINT, clusterTexels * 8);
+    lightClusterView = Vk::BufferView::wholeTexels(d, lightClusterBuffer, VK_FORMAT_R32G32_UINT, 8);
     texelPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 2, 2);
     lightClusterTexelSet = std::make_shared<Vk::DescriptorSet>(d, texelPool, GraphicsContext::texelDescriptorSetLayout);
     lightClusterTexelSet->setUniformTexelBuffer(0, *lightClusterView);
@@ -186,8 +184,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                                               VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     tileSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, GraphicsContext::arrayDescriptorSetLayout);
     tileSet->setStorageBuffer(0, *tileBuffer, 0, tileBuffer->getSize());
-    const uint64_t tileTexels = std::min<uint64_t>(tileCount, d->getProperties().limits.maxTexelBufferElements);
-    tileView = std::make_shared<Vk::BufferView>(d, tileBuffer, VK_FORMAT_R32_SFLOAT, tileTexels * 4);
+    tileView = Vk::BufferView::wholeTexels(d, tileBuffer, VK_FORMAT_R32_SFLOAT, 4);
     tileTexelSet = std::make_shared<Vk::DescriptorSet>(d, texelPool, GraphicsContext::texelDescriptorSetLayout);
     tileTexelSet->setUniformTexelBuffer(0, *tileView);
 
