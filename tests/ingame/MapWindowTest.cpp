@@ -205,12 +205,20 @@ TEST_F(MapWindowTest, TheMapKeyShowsTheTopBlocksAndAPinPlacedWithTheToolsIsKept)
         EXPECT_EQ(mismatched, 0u) << "of " << columns << " columns";
 
         // On the screen: a pixel near the map's top-left corner, away from
-        // the marks, shows its column's colour.
+        // the marks, shows its column's colour. The view laid out by a drawn
+        // frame may ask for more tiles: that column's tile is there first.
+        const glm::ivec2 column(10, 10);
+        ASSERT_TRUE(passUntil([&] {
+            view = shownView();
+            if (!view) return false;
+            const MapView::MapPosition at =
+                view->viewOffset + MapView::MapPosition(column.x, view->getCurrentSize().y - column.y - 2);
+            return view->getTiles().count(RemoteMap::coords2key(at.x & ~15, at.y & ~15)) != 0;
+        }));
         const testutil::Pixels shot = screenshot();
         ASSERT_GT(shot.width, 0u);
         view = shownView();
         ASSERT_NE(view, nullptr);
-        const glm::ivec2 column(10, 10);
         const MapView::MapPosition mapAt = view->viewOffset + MapView::MapPosition(column.x, view->getCurrentSize().y - column.y - 2);
         const std::shared_ptr<Material>& tile = view->getTiles().at(RemoteMap::coords2key(mapAt.x & ~15, mapAt.y & ~15));
         const size_t i = RemoteMap::Tile::indexOf(int(mapAt.x) & 15, int(mapAt.y) & 15) * 4;
