@@ -164,7 +164,7 @@ TEST_P(KelmorvaneClientStopWhileLoadingTest, EndsWithZero) {
     if (stop.signal) client.sendSignal(stop.signal);
     else x.requestClose(window);
     EXPECT_EQ(client.waitForExit(), 0) << output();
-    std::string text = output();
+    std::string text = wholeOutput();
     for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error"})
         EXPECT_EQ(text.find(report), std::string::npos) << text;
     std::istringstream lines(log());

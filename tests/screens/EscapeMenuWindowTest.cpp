@@ -125,7 +125,8 @@ TEST_F(EscapeMenuWindowTest, TheAchievementsPageListsFiltersAndShowsACompletedAc
     ASSERT_EQ(fields.size(), 1u);
     ASSERT_TRUE(clickAt(testutil::middleOf(*fields[0]), [&] { return fields[0]->isFocused(); }));
     typeText("pebble");
-    ASSERT_TRUE(passUntil([&] { return !listed("Collect a stick"); }));
+    // Every letter taken (the caret after the sixth): after the first alone the list is already shorter.
+    ASSERT_TRUE(passUntil([&] { return fields[0]->getSelectionStart() == 6 && !listed("Collect a stick"); }));
     EXPECT_TRUE(listed("Collect a pebble"));
     EXPECT_FALSE(listed("Forage apples"));
 

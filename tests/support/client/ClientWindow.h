@@ -402,7 +402,16 @@ protected:
     }
     std::string log() { return testutil::readFile(dir.file("kelmorvane-client.log")); }
     bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
-    std::string output() { return testutil::readFile(dir.file("out.txt")); }
+    // The end of the client's output, for a failure's message: what it did last is what tells why a
+    // wait ran out, and a run's log prints only the start of a long message.
+    std::string wholeOutput() { return testutil::readFile(dir.file("out.txt")); }
+    std::string output() {
+        const std::string text = wholeOutput();
+        size_t start = text.size();
+        for (int lines = 0; start > 0 && lines <= 80; --start)
+            if (text[start - 1] == '\n') ++lines;
+        return start == 0 ? text : "[... the client's output before its last 80 lines ...]\n" + text.substr(start + 1);
+    }
 public:
     // F10, then the screenshot the client saves of its next frame.
     std::optional<Shot> screenshot(XClient& x, Window window) {
