@@ -101,10 +101,11 @@ WorldGraphics::~WorldGraphics() {
 
 void WorldGraphics::buildTerrainPipeline() {
     terrainFeatures = featureBits();
+    terrainFullRateOcclusion = fullRateOcclusion;
     Vk::Pipeline::GraphicsBuilder builder;
     builder.addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_terrain)
         .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_terrain)
-        .setSpecializationConstants(VK_SHADER_STAGE_FRAGMENT_BIT, {terrainFeatures})
+        .setSpecializationConstants(VK_SHADER_STAGE_FRAGMENT_BIT, {terrainFeatures, fullRateOcclusion ? 0u : 1u})
         .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
         .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
         .addDescriptorSetLayout(frameLayout)
@@ -130,7 +131,7 @@ bool WorldGraphics::prepare(GraphicsContext& context, WorldDisplay& display, glm
     const bool built = frameDrawers[0] != nullptr;
     if (extent.x == 0 || extent.y == 0) return false;
     if (built && extent == swapchainExtent && newPercent == percent) {
-        if (featureBits() != terrainFeatures) {
+        if (featureBits() != terrainFeatures || fullRateOcclusion != terrainFullRateOcclusion) {
             // A feature switched on or off: the terrain program built for the new set.
             device->waitIdle();
             buildTerrainPipeline();

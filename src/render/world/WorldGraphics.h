@@ -73,6 +73,9 @@ public:
     static constexpr uint32_t godRayScale = 4;
     static constexpr int32_t directGodRaySamples = 1;
     bool fullRateGodRays = false;
+    // The pixels of a 2 x 2 quad share their ambient occlusion rays where their hits lie close on one
+    // face; with fullRateOcclusion each pixel traces all of its own (for comparisons).
+    bool fullRateOcclusion = false;
     VkExtent2D getGodRayExtent() const { return {godRayExtent.x, godRayExtent.y}; }
 
     // Layouts.
@@ -115,6 +118,7 @@ private:
         antiAliasInputPool, framePool, combinePool, godRayInputPool, texelPool;
     std::array<std::unique_ptr<FrameDrawer>, 2> frameDrawers;
     uint32_t terrainFeatures = 0; // what the terrain pipeline was built for
+    bool terrainFullRateOcclusion = false;
 
     // The terrain pipeline with the features of featureBits() compiled in.
     void buildTerrainPipeline();

@@ -1092,6 +1092,37 @@ TEST_F(WorldDrawingTest, RaysStartingPastEmptySpaceMeetTheSmallFarBlocksRaysFrom
     EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
 }
 
+// A field of blocks standing on the ground round the eye, each with a corner to the ground on every
+// side: ambient occlusion shared across each 2 x 2 quad of pixels keeps the picture of every pixel
+// tracing all eight of its rays (within the bounds of the reference check), and without occlusion
+// the picture changes far past those bounds.
+TEST_F(WorldDrawingTest, QuadSharedOcclusionKeepsThePictureOfFullRateOcclusion) {
+    for (int x = -20; x <= 20; x += 3)
+        for (int y = -20; y <= 20; y += 3)
+            if (std::abs(x) + std::abs(y) > 4) world->floating.push_back({8 + x, 8 + y, (x + y) % 2 == 0 ? 0 : 1});
+    settings.horizontalViewDistance = 3;
+    settings.ambientOcclusion = true;
+    window->setVisibleBox({-48, -48, -16, 64, 64, 16});
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(presentFrame());
+    auto shoot = [&](bool occlusion, bool fullRate) {
+        settings.ambientOcclusion = occlusion;
+        WorldGraphics* graphics = display().getGraphics();
+        EXPECT_NE(graphics, nullptr);
+        if (graphics) graphics->fullRateOcclusion = fullRate;
+        return screenshot();
+    };
+    const testutil::Pixels fullRate = shoot(true, true);
+    const testutil::Pixels shared = shoot(true, false);
+    const testutil::Pixels none = shoot(false, false);
+    ASSERT_GT(fullRate.width, 0u);
+    const ReferenceDistance d = distanceBetween(shared, fullRate);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
+    EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+    const ReferenceDistance without = distanceBetween(none, fullRate);
+    EXPECT_GT(without.offTiles, 10) << "worst tile channel off by " << without.worstTile;
+}
+
 // Facing a low sun, the god rays taken mostly from the reduced-rate target give the picture of those
 // taken wholly at the window's rate (within the bounds of the reference check), and there they change
 // the picture far past those bounds.

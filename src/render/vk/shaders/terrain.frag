@@ -31,6 +31,8 @@ layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // five words 
 
 // The feature bits the pipeline was built for: what is off here is compiled out.
 layout(constant_id = 0) const uint builtFeatures = 31u;
+// Whether the pixels of a 2 x 2 quad share their ambient occlusion rays (see ambientOcclusion).
+layout(constant_id = 1) const bool quadOcclusion = true;
 
 bool featureOn(uint bit) {
     return (frame.featureBits & builtFeatures & bit) != 0u;
@@ -221,6 +223,57 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     return result;
 }
 
+// One of the eight ambient occlusion rays from a surface with the normal: 1 when it leaves the
+// surface's 4 voxels free, less the closer it is stopped.
+float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
+    const vec2 spread[8] = vec2[](vec2(1.0, 0.0), vec2(-1.0, 0.0), vec2(0.0, 1.0), vec2(0.0, -1.0), vec2(1.0, 1.0),
+                                  vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(-1.0, 1.0));
+    vec3 d = normal + normal.zxy * spread[i].x + normal.yzx * spread[i].y;
+    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, path);
+    return o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
+}
+
+// A quad neighbour's hit shares its rays when it lies on the same face plane, less than half a voxel away.
+bool sharesRays(vec4 at, vec4 facing, vec3 surface, vec3 normal) {
+    vec3 apart = at.xyz - surface;
+    return facing.w > 0.5 && dot(facing.xyz, normal) > 0.99 && abs(dot(apart, normal)) < 0.01 &&
+           dot(apart, apart) < 0.25;
+}
+
+// The ambient occlusion of a hit (valid) at the surface point: the mean of eight short rays. With
+// quadOcclusion each pixel of a 2 x 2 quad traces two of them (pixel k rays 2k and 2k + 1) and takes
+// the pairs of the quad's pixels whose hits lie close by on the same face: the mean of the rays it
+// has, all eight on a face's inside, fewer at its edges. (Tracing a missing pair instead costs the
+// whole group of pixels the software driver runs together as much as tracing all eight.) The values
+// cross the quad through fine derivatives, so every pixel, a miss too, comes here in uniform
+// control flow.
+float ambientOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
+    if (!quadOcclusion) {
+        float sum = 0.0;
+        for (int i = 0; i < 8 && valid; ++i) sum += occlusionRay(i, normal, surface, path);
+        return sum / 8.0;
+    }
+    ivec2 at = ivec2(gl_FragCoord.xy) & 1;
+    int own = at.x | (at.y << 1);
+    float ownSum = 0.0;
+    for (int i = 2 * own; i < 2 * own + 2 && valid; ++i) ownSum += occlusionRay(i, normal, surface, path);
+    vec4 a = vec4(surface, ownSum);
+    vec4 b = vec4(normal, valid ? 1.0 : 0.0);
+    // The left pixel of a pair adds the difference, the right one subtracts it (likewise rows).
+    float sx = at.x == 0 ? 1.0 : -1.0, sy = at.y == 0 ? 1.0 : -1.0;
+    vec4 aH = a + sx * dFdxFine(a), bH = b + sx * dFdxFine(b);
+    vec4 aV = a + sy * dFdyFine(a), bV = b + sy * dFdyFine(b);
+    vec4 aD = aH + sy * dFdyFine(aH), bD = bH + sy * dFdyFine(bH);
+    if (!valid) return 1.0;
+    // The quad's pixels whose hits lie close on the same face give their pairs; a pixel alone on its
+    // face keeps the mean of its own pair.
+    bvec3 sharing = bvec3(sharesRays(aH, bH, surface, normal), sharesRays(aV, bV, surface, normal),
+                         sharesRays(aD, bD, surface, normal));
+    float sum = ownSum + (sharing.x ? aH.w : 0.0) + (sharing.y ? aV.w : 0.0) + (sharing.z ? aD.w : 0.0);
+    float rays = 2.0 + 2.0 * (float(sharing.x) + float(sharing.y) + float(sharing.z));
+    return sum / rays;
+}
+
 void main() {
     emptyIndex = refractionIndex(-1, 0.0);
     vec4 far = frame.inverseViewProjection * vec4(clipPosition, 1.0, 1.0);
@@ -240,6 +293,18 @@ void main() {
     }
     TreePath path = newTreePath();
     Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, path);
+    // Leave the surface a little before the secondary rays, which all start in the leaf before it:
+    // found once here.
+    vec3 surface = vec3(0.0);
+    if (hit.hit) {
+        surface = hit.position + hit.normal * 0.001;
+        int frontLevel;
+        findLeaf(uvec3(frame.cameraVoxel + ivec3(floor(surface))) & 0x7FFFu, path, frontLevel);
+    }
+    // Before any pixel of the quad leaves for the sky: the quad's pixels trace it together.
+    float occlusion = 1.0;
+    if (featureOn(featureAmbientOcclusion))
+        occlusion = ambientOcclusion(hit.hit, hit.hit ? hit.normal : vec3(0.0), surface, path);
     if (!hit.hit) {
         dir = hit.direction; // the sky where the bent ray leaves
         vec3 skyDir = (frame.inverseSkyTransform * vec4(dir, 0.0)).xyz;
@@ -278,26 +343,6 @@ void main() {
     float b = fracPos.y * 0.25 + waveTime;
     n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
     n = normalize(n + voxelRandom(hit.voxel) * refraction.b);
-
-    // Leave the surface a little before the secondary rays, which all start
-    // in the leaf before it: found once here.
-    vec3 surface = hit.position + hit.normal * 0.001;
-    int frontLevel;
-    findLeaf(uvec3(frame.cameraVoxel + ivec3(floor(surface))) & 0x7FFFu, path, frontLevel);
-
-    float occlusion = 1.0;
-    if (featureOn(featureAmbientOcclusion)) {
-        vec3 oa = hit.normal.zxy, ob = hit.normal.yzx;
-        vec3 dirs[8] = vec3[](hit.normal + oa, hit.normal - oa, hit.normal + ob, hit.normal - ob,
-                              hit.normal + oa + ob, hit.normal - oa - ob, hit.normal + oa - ob, hit.normal - oa + ob);
-        float sum = 0.0;
-        for (int i = 0; i < 8; ++i) {
-            TreePath near = path; // the secondary rays start where the primary one ended
-            Hit o = march(surface, 0.0, 0, normalize(dirs[i]), 4.0, false, near);
-            sum += o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
-        }
-        occlusion = sum / 8.0;
-    }
 
     vec3 sunLight = vec3(6.0);
     if (featureOn(featureShadows)) {
