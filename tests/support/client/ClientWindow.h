@@ -402,9 +402,9 @@ protected:
     }
     std::string log() { return testutil::readFile(dir.file("kelmorvane-client.log")); }
     bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
+    std::string wholeOutput() { return testutil::readFile(dir.file("out.txt")); }
     // The end of the client's output, for a failure's message: what it did last is what tells why a
     // wait ran out, and a run's log prints only the start of a long message.
-    std::string wholeOutput() { return testutil::readFile(dir.file("out.txt")); }
     std::string output() {
         const std::string text = wholeOutput();
         size_t start = text.size();
