@@ -88,7 +88,7 @@ struct Sample {
 Sample measure(GraphicsContext& context, int frames) {
     double wall = clockSeconds(CLOCK_MONOTONIC), thread = clockSeconds(CLOCK_THREAD_CPUTIME_ID),
            process = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    for (int presented = 0; presented < frames;) presented += context.drawFrame() ? 1 : 0;
+    presentFrames(context, frames);
     return {(clockSeconds(CLOCK_MONOTONIC) - wall) / frames, (clockSeconds(CLOCK_THREAD_CPUTIME_ID) - thread) / frames,
             (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) / frames};
 }

@@ -299,10 +299,11 @@ int main() {
 
         StageTimes stageTimes;
         auto present = [&](int frames) {
-            for (int presented = 0; presented < frames;) {
+            for (int frame = 0; frame < frames; ++frame) {
                 player->setYaw(player->getYaw() + turnPerFrame);
-                presented += context.drawFrame() ? 1 : 0;
-                if (WorldGraphics* graphics = screen->getGraphics()) stageTimes.collect(*graphics);
+                presentFrames(context, 1, [&] {
+                    if (WorldGraphics* graphics = screen->getGraphics()) stageTimes.collect(*graphics);
+                });
             }
         };
         auto timeRuns = [&](std::vector<Sample>& into) {

@@ -140,7 +140,7 @@ int main() {
         VoxelTree tree(context.getDevice());
         screen->tree = &tree;
         auto frames = [&](int count) {
-            for (int presented = 0; presented < count;) presented += context.drawFrame() ? 1 : 0;
+            presentFrames(context, count);
         };
         frames(2); // the tree's first upload: from now on every node written is queued
 

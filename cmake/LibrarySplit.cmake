@@ -19,6 +19,7 @@ function(kelmorvane_library_of rel out)
   foreach(pattern
       "^(render|gui|screens|ingame|audio)/"
       "^core/KelmorvaneClient[^/]*$"
+      "^core/WindowHost[^/]*$"
       "^core/Clipboard[^/]*$"
       "^platform/Sdl[^/]*$")
     if(rel MATCHES "${pattern}")

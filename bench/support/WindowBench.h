@@ -13,9 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/KelmorvaneClient.h"
+#include "render/GraphicsContext.h"
 
 namespace benchwindow {
 
@@ -80,6 +84,17 @@ inline double clockSeconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Presents the given number of frames in the client loop's way: a pass whose frame slot is still
+// being drawn waits for it at most an update step instead of spinning, which on a software driver
+// would take a core from the GPU's threads. afterPass runs after every pass.
+inline void presentFrames(GraphicsContext& context, int frames, const std::function<void()>& afterPass = {}) {
+    for (int presented = 0; presented < frames;) {
+        if (context.drawFrame()) ++presented;
+        else context.awaitFrameSlot(uint64_t{KelmorvaneClient::updateStep} * 1000000);
+        if (afterPass) afterPass();
+    }
 }
 
 // "median ms (min-max)" of values in seconds.

@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include "core/AverageTimeTracker.h"
 #include "core/ClientServices.h"
 #include "core/Log.h"
+#include "core/WindowHost.h"
 #include "gui/ControllerViews.h"
 #include "gui/ItemDrawing.h"
 #include "ingame/Encyclopedia.h"
@@ -42,27 +42,6 @@ int64_t steadyNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-// The loop over the real window.
-class WindowHost : public KelmorvaneClient::LoopHost {
-public:
-    explicit WindowHost(GraphicsContext& context) : context(context) {}
-    bool pollEvent(SDL_Event& event) override { return sdl::pollEvent(event); }
-    uint64_t getTicks() override { return sdl::getTicks(); }
-    void maximizeWindow() override { context.maximizeWindow(); }
-    void requestScreenshot() override { context.requestScreenshot(); }
-    void drawFrame() override {
-        if (context.drawFrame() || GraphicsContext::getPendingSubmissions() != 0 || Display::navStack.empty() ||
-            Display::getCurrent()->needsFrame())
-            return;
-        // Nothing new to show and nothing posted to run (the loading screen between two steps of its
-        // bar): the pass leaves the core to the work the screen waits for until the next update.
-        std::this_thread::sleep_for(std::chrono::milliseconds(KelmorvaneClient::updateStep));
-    }
-
-private:
-    GraphicsContext& context;
-};
 
 void pushError(const std::string& text) { Display::navPush<MessageDisplay>(Material::alert, "Error", text); }
 
@@ -150,7 +129,8 @@ void KelmorvaneClient::runPass(LoopHost& host) {
         last += updateStep;
     }
 
-    host.drawFrame();
+    const uint32_t sinceUpdate = static_cast<uint32_t>(host.getTicks()) - last;
+    host.drawFrame(sinceUpdate < updateStep ? updateStep - sinceUpdate : 0);
 }
 
 void KelmorvaneClient::onPreloadingFinished() {

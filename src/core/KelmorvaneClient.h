@@ -29,7 +29,8 @@ public:
         virtual uint64_t getTicks() = 0;
         virtual void maximizeWindow() = 0;
         virtual void requestScreenshot() = 0;
-        virtual void drawFrame() = 0;
+        // Draws a frame; untilUpdate: milliseconds until the next update is due.
+        virtual void drawFrame(uint32_t untilUpdate) = 0;
     };
     // One pass: events, the per-frame call, the due fixed updates, one frame.
     // The screen stack must hold a screen.

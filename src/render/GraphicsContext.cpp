@@ -236,6 +236,15 @@ void GraphicsContext::recreateSwapchain() {
     }
 }
 
+GraphicsContext::FrameInFlight& GraphicsContext::nextFrameSlot() {
+    // Where a present waits for all work submitted before it, the last frame is shown before
+    // the next one is submitted: presented behind a later frame it would wait for that one.
+    FrameInFlight& last = m_frames[(m_currentFrame + 1) % 2];
+    return m_presentWaitsForQueue && last.presentImage ? last : m_frames[m_currentFrame];
+}
+
+bool GraphicsContext::awaitFrameSlot(uint64_t nanos) { return nextFrameSlot().fence->wait(nanos); }
+
 bool GraphicsContext::drawFrame() {
     if (m_needsSwapchainRecreation) {
         m_needsSwapchainRecreation = false;
@@ -263,12 +272,11 @@ bool GraphicsContext::drawFrame() {
             crash("GPU freeze detected: A single frame has been rendering for more than 10s!");
         return true;
     };
-    // Where a present waits for all work submitted before it, the last frame is shown before
-    // the next one is submitted: presented behind a later frame it would wait for that one.
-    // (One that finished after the presents above is shown in the next pass.)
-    const FrameInFlight& last = m_frames[(m_thisFrameIndex + 1) % 2];
-    if (m_presentWaitsForQueue && last.presentImage) {
-        stillDrawing(last);
+    // The last frame first where a present waits for the queue (one that finished after the
+    // presents above is shown in the next pass).
+    const FrameInFlight& next = nextFrameSlot();
+    if (&next != &frame) {
+        stillDrawing(next);
         return false;
     }
     if (stillDrawing(frame)) return false;

@@ -73,6 +73,9 @@ public:
     // still drawn, no swapchain image, a screen that needs no frame while the
     // window holds one and no screenshot is due).
     bool drawFrame();
+    // Waits at most the given nanoseconds until the GPU has finished with the
+    // frame slot the next drawFrame needs; true when it has.
+    bool awaitFrameSlot(uint64_t nanos);
     // The next drawn frame is written to "screenshots/" once the GPU is done with it.
     void requestScreenshot();
     // Writes a picture of width x height B, G, R, A pixels (the swapchain's
@@ -174,6 +177,8 @@ private:
     // Presents, oldest first, the drawn frames whose slot the GPU has finished.
     void presentFinishedFrames();
     void writeScreenshot(FrameInFlight& frame);
+    // The slot the next drawFrame waits for.
+    FrameInFlight& nextFrameSlot();
     void beginPass(Vk::RenderPass& pass, const VkClearValue& clear);
 
     SDL_Window* m_window = nullptr;

@@ -42,7 +42,11 @@ public:
     uint64_t getTicks() override { return ticks; }
     void maximizeWindow() override { ++maximized; }
     void requestScreenshot() override { ++screenshots; }
-    void drawFrame() override { ++frames; }
+    uint32_t untilUpdate = 0; // as the last pass gave it
+    void drawFrame(uint32_t until) override {
+        ++frames;
+        untilUpdate = until;
+    }
 };
 
 class CountingScreen : public Display {
@@ -122,6 +126,16 @@ TEST_F(KelmorvaneClientLoopTest, StallRunsSixteenWarnsAndDropsBacklog) {
     EXPECT_EQ(passAt(1030), 0);
     EXPECT_EQ(passAt(1040), 1);
     EXPECT_EQ(host.frames, 7);
+}
+
+// The host may wait for its frame as long as no update is due.
+TEST_F(KelmorvaneClientLoopTest, HostIsToldWhenTheNextUpdateIsDue) {
+    const std::vector<std::pair<uint64_t, uint32_t>> passes = {{0, 16}, {5, 11}, {16, 16}, {31, 1}, {40, 8}, {47, 1}};
+    for (const auto& [ticks, until] : passes) {
+        SCOPED_TRACE(ticks);
+        passAt(ticks);
+        EXPECT_EQ(host.untilUpdate, until);
+    }
 }
 
 TEST_F(KelmorvaneClientLoopTest, CatchUpLimitEdge) {

@@ -15,6 +15,7 @@
 
 #include "core/KelmorvaneClient.h"
 #include "core/Log.h"
+#include "core/WindowHost.h"
 #include "platform/Clock.h"
 #include "platform/Sdl.h"
 #include "render/GraphicsContext.h"
@@ -32,7 +33,6 @@
 #include "screens/Display.h"
 #include "support/AssetFixture.h"
 #include "support/LogCapture.h"
-#include "support/client/ContextLoopHost.h"
 #include "support/client/GraphicsFixture.h"
 #include "support/client/WindowSystem.h"
 
@@ -198,19 +198,21 @@ TEST_F(GraphicsContextTest, SubmittingAFrameTheGpuIsStillDrawingReturnsAndItIsPr
     vkDestroyEvent(device, event, nullptr);
 }
 
-// The client's loop on the window's clock.
-class RunningClockHost : public testutil::ContextLoopHost {
+// The client's window side on the window's clock, leaving the test window's size alone.
+class RunningClockHost : public WindowHost {
 public:
-    explicit RunningClockHost(GraphicsContext& context) : ContextLoopHost(context) {}
+    explicit RunningClockHost(GraphicsContext& context) : WindowHost(context) {}
     uint64_t getTicks() override { return sdl::getTicks() - start; }
+    void maximizeWindow() override {}
 
 private:
     uint64_t start = sdl::getTicks();
 };
 
 // The client's loop while every frame takes the GPU a second (its commands wait for an event a
-// stand-in for the GPU sets a second after it is there): no pass waits for a frame, so the world
-// keeps its 62.5 updates a second, and the frames are still shown and timed.
+// stand-in for the GPU sets a second after it is there): no pass waits for a frame past the next
+// update, so the world keeps its 62.5 updates a second, and the frames are still shown and timed.
+// Nor does the loop spin meanwhile: on a software driver that would take a core from the GPU.
 TEST_F(GraphicsContextTest, WorldUpdatesKeepTheirRateWhileEachFrameTakesTheGpuASecond) {
     const VkDevice device = context->getDevice()->inner();
     std::mutex guard;
@@ -251,7 +253,8 @@ TEST_F(GraphicsContextTest, WorldUpdatesKeepTheirRateWhileEachFrameTakesTheGpuAS
     KelmorvaneClient client;
     RunningClockHost host(*context);
     const uint64_t start = sdl::getTicks();
-    while (sdl::getTicks() - start < 5000) client.runPass(host);
+    int passes = 0;
+    for (; sdl::getTicks() - start < 5000; ++passes) client.runPass(host);
     const uint64_t elapsed = sdl::getTicks() - start;
     stop = true;
     gpu.join();
@@ -261,6 +264,8 @@ TEST_F(GraphicsContextTest, WorldUpdatesKeepTheirRateWhileEachFrameTakesTheGpuAS
     EXPECT_FALSE(logHas("Skipped")) << log();
     EXPECT_GE(screen->updates, static_cast<int>(elapsed / KelmorvaneClient::updateStep * 3 / 4));
     EXPECT_GE(screen->draws, 3);
+    // About one pass an update; a loop that does not wait makes thousands.
+    EXPECT_LE(passes, static_cast<int>(elapsed / KelmorvaneClient::updateStep * 2 + 50));
     if (context->getDevice()->areTimerQueriesEnabled()) {
         EXPECT_GT(context->getGpuFrameTime().getAverage(), 100.0); // the GPU's second per frame, read back
     }

@@ -6,6 +6,7 @@
 #include "gui/Deck.h"
 #include "gui/panels/MachinePanelParts.h"
 #include "gui/widgets/IconText.h"
+#include "gui/widgets/ItemSlot.h"
 #include "gui/widgets/BatteryView.h"
 #include "gui/widgets/DownArrow.h"
 #include "machines/MAccumulator.h"

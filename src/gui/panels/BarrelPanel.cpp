@@ -9,6 +9,7 @@
 #include "gui/widgets/DownArrow.h"
 #include "gui/widgets/FluidLevelIndicator.h"
 #include "gui/widgets/IconText.h"
+#include "gui/widgets/ItemSlot.h"
 #include "gui/widgets/Label.h"
 #include "machines/MBarrel.h"
 #include "panels/BarrelController.h"

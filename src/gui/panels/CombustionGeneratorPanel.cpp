@@ -10,6 +10,7 @@
 #include "gui/TabList.h"
 #include "gui/panels/MachinePanelParts.h"
 #include "gui/widgets/IconText.h"
+#include "gui/widgets/ItemSlot.h"
 #include "gui/widgets/BatteryView.h"
 #include "gui/widgets/DownArrow.h"
 #include "gui/widgets/FluidLevelIndicator.h"

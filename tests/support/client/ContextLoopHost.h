@@ -16,7 +16,7 @@ public:
     uint64_t getTicks() override { return 0; }
     void maximizeWindow() override {}
     void requestScreenshot() override { context.requestScreenshot(); }
-    void drawFrame() override { context.drawFrame(); }
+    void drawFrame(uint32_t) override { context.drawFrame(); }
 
 private:
     GraphicsContext& context;
