@@ -49,21 +49,9 @@ vec3 transmission(vec3 start, ivec3 source, inout TreePath path) {
             if (color.a > 0.999) return vec3(0.0);
             through *= mix(vec3(1.0), srgbToLinear(color.rgb), color.a);
         }
-        int size = 1 << level;
-        ivec3 cellMin = cur - ivec3(u & uint(size - 1));
-        ivec3 cellMax = cellMin + size;
-        vec3 bound = mix(vec3(cellMin), vec3(cellMax), greaterThan(dir, vec3(0.0)));
-        vec3 t = (bound - p) * inv;
-        t = mix(t, vec3(1e30), equal(dir, vec3(0.0)));
-        int axis = t.x <= t.y && t.x <= t.z ? 0 : (t.y <= t.z ? 1 : 2);
-        float step = max(t[axis], 0.0);
-        travelled += step;
+        int axis;
+        travelled += crossCell(p, cur, axis, u, level, dir, inv);
         if (travelled >= span) break;
-        p += dir * step;
-        ivec3 next = clamp(ivec3(floor(p)), cellMin, cellMax - 1);
-        next[axis] = dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis] - 1;
-        p[axis] = float(dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis]);
-        cur = next;
     }
     return through;
 }

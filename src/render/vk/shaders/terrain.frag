@@ -88,8 +88,8 @@ vec4 voxelColor(int record, uvec3 v) {
     return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), base.a);
 }
 
-// The tint of a block, or zero; the walk through the tables is bounded.
-vec4 tintOf(uvec3 voxel) {
+// The tint of a block as a packed RGBA8 word, or zero; the walk through the tables is bounded.
+uint tintOf(uvec3 voxel) {
     uvec3 b = (voxel & 0xFFFFu) >> 3u;
     uint tables = uint(tintSlots.length()) / 256u;
     uint entries = uint(tints.length());
@@ -98,17 +98,17 @@ vec4 tintOf(uvec3 voxel) {
         uint slot = (hash32(b.x * 73856093u + depth) ^ hash32(b.y * 19349663u + depth) ^
                      hash32(b.z * 83492791u + depth)) & 255u;
         uint value = tintSlots[table * 256u + slot];
-        if (value == 0u) return vec4(0.0);
+        if (value == 0u) return 0u;
         if ((value & 0x80000000u) != 0u) {
             uint index = value & 0x7FFFFFFFu;
-            if (index >= entries) return vec4(0.0);
+            if (index >= entries) return 0u;
             TintEntry t = tints[index];
-            return uvec3(t.x, t.y, t.z) == b ? unpackUnorm4x8(t.color) : vec4(0.0);
+            return uvec3(t.x, t.y, t.z) == b ? t.color : 0u;
         }
-        if (value <= table) return vec4(0.0); // deeper tables come later
+        if (value <= table) return 0u; // deeper tables come later
         table = value;
     }
-    return vec4(0.0);
+    return 0u;
 }
 
 struct Hit {
@@ -142,22 +142,23 @@ float emptyIndex; // of empty space, set once a pixel
 // the cell it left when the angle allows no way through.
 Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float maxDistance, bool wantTint,
          inout TreePath path) {
+    // The loop carries as little as it can: the software driver keeps each value of eight pixels
+    // in one of sixteen registers, and what does not fit goes to memory and back every step.
     Hit result;
     result.hit = false;
     result.record = -1;
     result.absorption = vec3(0.0);
-    result.normal = -dir;
-    result.tint = vec4(0.0);
     result.distance = startDistance;
-    result.direction = dir;
     vec3 p = start;
     ivec3 cur = ivec3(floor(p));
     vec3 safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
     vec3 inv = 1.0 / safeDir;
-    uvec3 untinted = uvec3(0xFFFFFFFFu); // the last block whose tint was read
+    uint tint = 0u; // packed, once found
+    // The last block whose tint was read, x, y and z in 10 bits each: consecutive reads lie much
+    // closer together than the 1024 blocks at which two blocks share a value.
+    uint untinted = 0xFFFFFFFFu;
     float index = -1.0; // of the cell the ray is in, taken from the first cell
-    int axis = 0;       // the axis of the last boundary crossed
-    ivec3 previous = cur;
+    int axis = -1;      // the axis of the last boundary crossed; none yet
     int indexRecord = -1; // the record whose refraction index cellIndex holds
     float cellIndex = emptyIndex;
     for (int i = skippedSteps; i < maxSteps; ++i) {
@@ -169,13 +170,14 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         float alpha = record >= 0 ? baseAlpha(record) : 0.0;
         vec3 absorbed = vec3(0.0);
         if (alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
-        if (record >= 0 && wantTint && alpha > 0.0 && result.tint.a <= 0.00001) {
+        if (record >= 0 && wantTint && alpha > 0.0 && tint == 0u) {
             // A block's tint once: it is the same for all its voxels.
             uvec3 block = (uvec3(frame.cameraVoxel + cur) & 0xFFFFu) >> 3u;
-            if (block != untinted) {
-                vec4 tint = tintOf(uvec3(frame.cameraVoxel + cur));
-                if (tint.a > 0.0) result.tint = tint;
-                untinted = block;
+            uint packedBlock = (block.x & 1023u) | ((block.y & 1023u) << 10u) | ((block.z & 1023u) << 20u);
+            if (packedBlock != untinted) {
+                uint found = tintOf(uvec3(frame.cameraVoxel + cur));
+                if ((found >> 24u) != 0u) tint = found;
+                untinted = packedBlock;
             }
         }
         if (alpha >= 1.0) {
@@ -183,8 +185,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
             result.record = record;
             result.voxel = u;
             result.position = p;
-            result.direction = dir;
-            return result;
+            break;
         }
         if (record != indexRecord) {
             cellIndex = record >= 0 ? refractionIndex(record, alpha) : emptyIndex;
@@ -193,32 +194,30 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         if (index < 0.0) {
             index = cellIndex;
         } else if (cellIndex != index) {
-            vec3 face = vec3(0.0);
-            face[axis] = -sign(dir[axis]);
+            vec3 face = mix(vec3(0.0), -sign(dir), axisMask(axis));
             vec3 bent = refract(dir, face, index / cellIndex);
             if (bent == vec3(0.0)) {
-                // Total internal reflection: back into the cell the ray came from, its index kept.
+                // Total internal reflection: back into the cell the ray came from (its voxel
+                // beside the face crossed), its index kept.
+                cur += ivec3(face);
                 dir = reflect(dir, face);
-                cur = previous;
-            } else {
-                dir = normalize(bent);
-                index = cellIndex;
+                safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
+                inv = 1.0 / safeDir;
+                continue;
             }
+            dir = normalize(bent);
+            index = cellIndex;
             safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
             inv = 1.0 / safeDir;
-            if (cur == previous) continue;
         }
-        previous = cur;
         float step = crossCell(p, cur, axis, u, level, dir, inv);
         result.absorption += absorbed * step * 0.333;
         result.distance += step;
-        if (result.distance >= maxDistance) {
-            result.direction = dir;
-            return result;
-        }
-        result.normal = vec3(0.0);
-        result.normal[axis] = -sign(dir[axis]);
+        if (result.distance >= maxDistance) break;
     }
+    // The face the ray last entered through, or straight back before any.
+    result.normal = axis < 0 ? -dir : mix(vec3(0.0), -sign(dir), axisMask(axis));
+    result.tint = unpackUnorm4x8(tint);
     result.direction = dir;
     return result;
 }
@@ -226,9 +225,11 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
 // One of the eight ambient occlusion rays from a surface with the normal: 1 when it leaves the
 // surface's 4 voxels free, less the closer it is stopped.
 float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
-    const vec2 spread[8] = vec2[](vec2(1.0, 0.0), vec2(-1.0, 0.0), vec2(0.0, 1.0), vec2(0.0, -1.0), vec2(1.0, 1.0),
-                                  vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(-1.0, 1.0));
-    vec3 d = normal + normal.zxy * spread[i].x + normal.yzx * spread[i].y;
+    // (1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (-1, -1), (1, -1), (-1, 1), chosen without an array
+    // the software driver would index through memory.
+    float sign = float(1 - 2 * (i & 1));
+    vec2 spread = i < 2 ? vec2(sign, 0.0) : (i < 4 ? vec2(0.0, sign) : (i < 6 ? vec2(sign) : vec2(sign, -sign)));
+    vec3 d = normal + normal.zxy * spread.x + normal.yzx * spread.y;
     Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, path);
     return o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
 }

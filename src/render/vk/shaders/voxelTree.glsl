@@ -89,6 +89,11 @@ uint findLeaf(uvec3 u, inout TreePath path, out int level) {
     return emptyLeaf;
 }
 
+// Which of x, y and z an axis number names.
+bvec3 axisMask(int axis) {
+    return equal(ivec3(axis), ivec3(0, 1, 2));
+}
+
 // Crosses the cell of the given level that holds voxel cur (u in tree
 // coordinates) from p along dir (inv its reciprocal, dir's zeros replaced):
 // the distance to the exit; p becomes the exit point on the face crossed,
@@ -97,16 +102,19 @@ float crossCell(inout vec3 p, inout ivec3 cur, out int axis, uvec3 u, int level,
     int size = 1 << level;
     ivec3 cellMin = cur - ivec3(u & uint(size - 1));
     ivec3 cellMax = cellMin + size;
-    vec3 bound = mix(vec3(cellMin), vec3(cellMax), greaterThan(dir, vec3(0.0)));
+    bvec3 forward = greaterThan(dir, vec3(0.0));
+    vec3 bound = mix(vec3(cellMin), vec3(cellMax), forward);
     vec3 t = (bound - p) * inv;
     t = mix(t, vec3(1e30), equal(dir, vec3(0.0)));
     axis = t.x <= t.y && t.x <= t.z ? 0 : (t.y <= t.z ? 1 : 2);
-    float step = max(t[axis], 0.0);
+    // Per-axis selects instead of indexing by axis: the software driver indexes a vector by a
+    // varying number through memory, one pixel at a time.
+    bvec3 crossed = axisMask(axis);
+    float step = max(min(t.x, min(t.y, t.z)), 0.0);
     p += dir * step;
     ivec3 next = clamp(ivec3(floor(p)), cellMin, cellMax - 1);
-    next[axis] = dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis] - 1;
-    p[axis] = float(dir[axis] > 0.0 ? cellMax[axis] : cellMin[axis]);
-    cur = next;
+    cur = mix(next, mix(cellMin - 1, cellMax, forward), crossed);
+    p = mix(p, bound, crossed);
     return step;
 }
 
