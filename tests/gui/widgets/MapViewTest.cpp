@@ -100,7 +100,8 @@ TEST_F(MapViewTest, OnlyTilesOfTheRangeShownAreKeptAndDrawn) {
     Tile tile;
     for (glm::ivec2 corner : {glm::ivec2(-48, -48), glm::ivec2(48, 16), glm::ivec2(64, 16), glm::ivec2(-64, 0)})
         sendTile(corner, tile, 0);
-    draw();
+    // A draw builds arrived tiles for a few milliseconds, at least one: a slow machine may need more.
+    for (int draws = 0; draws == 0 || (view->getPendingTileCount() > 0 && draws < 10); ++draws) draw();
     ASSERT_EQ(view->getTiles().size(), 2u);
     ASSERT_NE(tileAt(-48, -48), nullptr);
     ASSERT_NE(tileAt(48, 16), nullptr);
