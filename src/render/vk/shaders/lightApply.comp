@@ -32,8 +32,7 @@ vec3 transmission(vec3 start, ivec3 source, inout TreePath path) {
     if (span < 1e-4) return vec3(1.0);
     ivec3 sourceBlock = source >> 3;
     vec3 dir = toTarget / span;
-    vec3 safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
-    vec3 inv = 1.0 / safeDir;
+    vec3 inv = inverseDirection(dir);
     vec3 p = start;
     ivec3 cur = ivec3(floor(p));
     vec3 through = vec3(1.0);

@@ -151,8 +151,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     result.distance = startDistance;
     vec3 p = start;
     ivec3 cur = ivec3(floor(p));
-    vec3 safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
-    vec3 inv = 1.0 / safeDir;
+    vec3 inv = inverseDirection(dir);
     uint tint = 0u; // packed, once found
     // The last block whose tint was read, x, y and z in 10 bits each: consecutive reads lie much
     // closer together than the 1024 blocks at which two blocks share a value.
@@ -196,19 +195,18 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         } else if (cellIndex != index) {
             vec3 face = mix(vec3(0.0), -sign(dir), axisMask(axis));
             vec3 bent = refract(dir, face, index / cellIndex);
-            if (bent == vec3(0.0)) {
+            bool reflected = bent == vec3(0.0);
+            if (reflected) {
                 // Total internal reflection: back into the cell the ray came from (its voxel
                 // beside the face crossed), its index kept.
                 cur += ivec3(face);
                 dir = reflect(dir, face);
-                safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
-                inv = 1.0 / safeDir;
-                continue;
+            } else {
+                dir = normalize(bent);
+                index = cellIndex;
             }
-            dir = normalize(bent);
-            index = cellIndex;
-            safeDir = mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
-            inv = 1.0 / safeDir;
+            inv = inverseDirection(dir);
+            if (reflected) continue;
         }
         float step = crossCell(p, cur, axis, u, level, dir, inv);
         result.absorption += absorbed * step * 0.333;
@@ -227,8 +225,8 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
 float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
     // (1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (-1, -1), (1, -1), (-1, 1), chosen without an array
     // the software driver would index through memory.
-    float sign = float(1 - 2 * (i & 1));
-    vec2 spread = i < 2 ? vec2(sign, 0.0) : (i < 4 ? vec2(0.0, sign) : (i < 6 ? vec2(sign) : vec2(sign, -sign)));
+    float s = float(1 - 2 * (i & 1));
+    vec2 spread = i < 2 ? vec2(s, 0.0) : (i < 4 ? vec2(0.0, s) : (i < 6 ? vec2(s) : vec2(s, -s)));
     vec3 d = normal + normal.zxy * spread.x + normal.yzx * spread.y;
     Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, path);
     return o.hit ? min(o.distance * 0.25, 1.0) : 1.0;

@@ -105,7 +105,7 @@ void main() {
     int steps = 0;
     vec3 p = frame.cameraFraction;
     ivec3 cur = ivec3(floor(p));
-    vec3 inv = 1.0 / mix(axis, vec3(1e-20), equal(axis, vec3(0.0)));
+    vec3 inv = inverseDirection(axis);
     for (float travelled = 0.0; skipped > 0.0 && steps < maxSteps; ++steps) {
         uvec3 u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
         int level;

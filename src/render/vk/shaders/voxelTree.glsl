@@ -94,6 +94,11 @@ bvec3 axisMask(int axis) {
     return equal(ivec3(axis), ivec3(0, 1, 2));
 }
 
+// The reciprocal of a direction for crossCell, its zero components replaced by a tiny value first.
+vec3 inverseDirection(vec3 dir) {
+    return 1.0 / mix(dir, vec3(1e-20), equal(dir, vec3(0.0)));
+}
+
 // Crosses the cell of the given level that holds voxel cur (u in tree
 // coordinates) from p along dir (inv its reciprocal, dir's zeros replaced):
 // the distance to the exit; p becomes the exit point on the face crossed,
