@@ -78,10 +78,12 @@ void Widget::openPopup(const PopupPresentation& presentation, Widget* content) {
         Widget* old = layer.popup;
         layer.popup = new PopupContainer(absPos, presentation, content);
         cleanupQueue.push_back(old);
+        isRequestingMousePosUpdate = true;
         onPopupClosed();
         return;
     }
     popupLayers.push_front({this, new PopupContainer(absPos, presentation, content)});
+    isRequestingMousePosUpdate = true;
 }
 
 void Widget::closePopup() {
@@ -95,6 +97,7 @@ void Widget::closePopup() {
             ++it;
         }
     }
+    if (closed > 0) isRequestingMousePosUpdate = true;
     for (int i = 0; i < closed; ++i) onPopupClosed();
 }
 
@@ -107,12 +110,14 @@ void Widget::closeTopPopup() {
     PopupLayer top = popupLayers.front();
     popupLayers.pop_front();
     cleanupQueue.push_back(top.popup);
+    isRequestingMousePosUpdate = true;
     top.host->onPopupClosed();
 }
 
 void Widget::closeAllPopups() {
     std::list<PopupLayer> layers;
     layers.swap(popupLayers);
+    if (!layers.empty()) isRequestingMousePosUpdate = true;
     for (const PopupLayer& layer : layers) {
         cleanupQueue.push_back(layer.popup);
         layer.host->onPopupClosed();

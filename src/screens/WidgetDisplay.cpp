@@ -154,7 +154,11 @@ void WidgetDisplay::drawPartial(GuiPainter& ctx) {
     }
     if (Widget::isRequestingMousePosUpdate) {
         Widget::isRequestingMousePosUpdate = false;
-        root->onMouseMoved(lastMousePos);
+        // Popups are laid out first: one opened since the last motion learns
+        // where the pointer lies inside it, else a click beside its content
+        // could land on a widget that still holds the pointer's old place.
+        for (const Widget::PopupLayer& layer : Widget::popupLayers) layer.popup->onResize(virtualSize);
+        sendMouse();
     }
     root->draw(ctx);
     // Oldest first, so the newest lies on top.

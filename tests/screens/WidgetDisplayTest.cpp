@@ -264,6 +264,28 @@ TEST_F(WidgetDisplayTest, ClickingOutsideAPopupClosesIt) {
     screen.fastUpdate();
 }
 
+// The pointer moved after a popup opened but before its first layout: the
+// layout's frame tells the popup where the pointer lies in it, so a click beside
+// the content still closes it; the tree below learns the pointer again after.
+TEST_F(WidgetDisplayTest, APopupLaidOutAfterTheMouseMovedStillClosesOnAClickBesideIt) {
+    Tree t;
+    screen.setWidget(t.root);
+    frame();
+    t.b->open(PopupPresentation::relToHost({0, 50}), new ProbeWidget("content", {20, 20}));
+    moveTo(2, 2);
+    ProbeWidget::log.clear();
+    frame();
+    // Laid out at (11, 51): the pointer lies up and left of the content.
+    EXPECT_EQ(logOf("content move"), std::vector<std::string>{"content move -9,-49"});
+    press();
+    releaseButton();
+    EXPECT_FALSE(Widget::anyPopupsOpen());
+    ProbeWidget::log.clear();
+    frame();
+    EXPECT_EQ(logOf("a move"), std::vector<std::string>{"a move 2,2"});
+    screen.fastUpdate();
+}
+
 TEST_F(WidgetDisplayTest, AMenuEntryClosingItsOwnMenuIsDeletedAfterTheEvent) {
     Tree t;
     screen.setWidget(t.root);
