@@ -23,6 +23,7 @@
 #include "render/vk/DescriptorSet.h"
 #include "render/vk/Device.h"
 #include "render/vk/Fence.h"
+#include "render/world/PaletteColors.h"
 #include "render/world/Model.h"
 #include "render/world/VoxelSpriteRenderer.h"
 
@@ -35,9 +36,10 @@ constexpr int iconSize = 8;
 struct PaletteGpu {
     std::shared_ptr<Vk::DescriptorPool> pool;
     std::shared_ptr<Vk::DescriptorSet> set;
-    std::shared_ptr<Vk::Buffer> paletteStaging, sampleStaging;
-    std::shared_ptr<Vk::Buffer> palette, samples;
+    std::shared_ptr<Vk::Buffer> paletteStaging, sampleStaging, colorStaging;
+    std::shared_ptr<Vk::Buffer> palette, samples, colors;
     std::shared_ptr<Vk::BufferView> paletteView; // one palette word a texel
+    std::shared_ptr<Vk::BufferView> colorView;   // PaletteColors' texels
     std::atomic<bool> ready{false};
 };
 PaletteGpu& paletteGpu() {
@@ -160,33 +162,44 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
     gpu.ready = false;
     gpu.pool = std::make_shared<Vk::DescriptorPool>(
         device,
-        std::vector<VkDescriptorPoolSize>{{VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1}, {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1}},
+        std::vector<VkDescriptorPoolSize>{{VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 2}, {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1}},
         1);
     gpu.set = std::make_shared<Vk::DescriptorSet>(device, gpu.pool, GraphicsContext::voxelPaletteDescriptorSetLayout);
     std::shared_ptr<Vk::CommandBuffer> commands = beginUpload(*context);
 
     const auto& palette = atlas.getPalette();
     const auto& samples = atlas.getNodeSamples();
+    const std::vector<glm::vec4> colors = PaletteColors::build(palette);
     const VkDeviceSize paletteBytes = palette.size() * sizeof(BlockAtlas::Voxel);
     const VkDeviceSize sampleBytes = samples.size() * sizeof(BlockAtlas::NodeSample);
-    gpu.paletteStaging = std::make_shared<Vk::Buffer>(device, paletteBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, Vk::Buffer::hostMemory);
-    gpu.sampleStaging = std::make_shared<Vk::Buffer>(device, sampleBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, Vk::Buffer::hostMemory);
-    // Both records are plain little-endian u32 words, as the shaders read them.
-    std::memcpy(gpu.paletteStaging->hostdata(), palette.data(), paletteBytes);
-    std::memcpy(gpu.sampleStaging->hostdata(), samples.data(), sampleBytes);
+    const VkDeviceSize colorBytes = colors.size() * sizeof(glm::vec4);
+    auto staging = [&](VkDeviceSize bytes, const void* data) {
+        auto buffer = std::make_shared<Vk::Buffer>(device, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, Vk::Buffer::hostMemory);
+        std::memcpy(buffer->hostdata(), data, bytes);
+        return buffer;
+    };
+    // The records are plain little-endian u32 words and floats, as the shaders read them.
+    gpu.paletteStaging = staging(paletteBytes, palette.data());
+    gpu.sampleStaging = staging(sampleBytes, samples.data());
+    gpu.colorStaging = staging(colorBytes, colors.data());
     const VkBufferUsageFlags usage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-    gpu.palette = std::make_shared<Vk::Buffer>(device, paletteBytes, usage | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
-                                               VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    // The programs read the palette through a texel view, which the software driver fetches with
-    // vector code; the view ends at the device's texel count.
-    gpu.paletteView = std::make_shared<Vk::BufferView>(
-        device, gpu.palette, VK_FORMAT_R32_UINT,
-        std::min<VkDeviceSize>(paletteBytes, VkDeviceSize{device->getProperties().limits.maxTexelBufferElements} * 4));
+    const VkBufferUsageFlags texelUsage = usage | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT;
+    gpu.palette = std::make_shared<Vk::Buffer>(device, paletteBytes, texelUsage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    gpu.colors = std::make_shared<Vk::Buffer>(device, colorBytes, texelUsage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    // The programs read the palette through texel views, which the software driver fetches with
+    // vector code; a view ends at the device's texel count.
+    const VkDeviceSize maxTexels = device->getProperties().limits.maxTexelBufferElements;
+    gpu.paletteView = std::make_shared<Vk::BufferView>(device, gpu.palette, VK_FORMAT_R32_UINT,
+                                                       std::min<VkDeviceSize>(paletteBytes, maxTexels * 4));
+    gpu.colorView = std::make_shared<Vk::BufferView>(
+        device, gpu.colors, VK_FORMAT_R32G32B32A32_SFLOAT,
+        std::min<VkDeviceSize>(colorBytes, maxTexels * sizeof(glm::vec4)));
     gpu.samples = std::make_shared<Vk::Buffer>(device, sampleBytes, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    for (auto [staging, target] : {std::pair{gpu.paletteStaging.get(), gpu.palette.get()},
-                                   std::pair{gpu.sampleStaging.get(), gpu.samples.get()}}) {
+    for (auto [from, target] : {std::pair{gpu.paletteStaging.get(), gpu.palette.get()},
+                                std::pair{gpu.sampleStaging.get(), gpu.samples.get()},
+                                std::pair{gpu.colorStaging.get(), gpu.colors.get()}}) {
         commands->transitionBufferToTransferDst(*target);
-        commands->copyBuffer(*staging, 0, *target, 0, target->getSize());
+        commands->copyBuffer(*from, 0, *target, 0, target->getSize());
         commands->barrier(*target, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
                           VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT |
                               VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
@@ -197,8 +210,10 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
         PaletteGpu& done = paletteGpu();
         done.set->setUniformTexelBuffer(0, *done.paletteView);
         done.set->setStorageBuffer(1, *done.samples, 0, done.samples->getSize());
+        done.set->setUniformTexelBuffer(2, *done.colorView);
         done.paletteStaging.reset();
         done.sampleStaging.reset();
+        done.colorStaging.reset();
         done.ready = true;
         atlas.finishUpload();
         progress.fetch_add(1);
@@ -233,7 +248,10 @@ void BlockLoadingTasks::releaseGpuObjects() {
     gpu.pool.reset();
     gpu.paletteStaging.reset();
     gpu.sampleStaging.reset();
+    gpu.colorStaging.reset();
     gpu.paletteView.reset();
+    gpu.colorView.reset();
     gpu.palette.reset();
     gpu.samples.reset();
+    gpu.colors.reset();
 }

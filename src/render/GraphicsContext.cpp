@@ -90,6 +90,7 @@ GraphicsContext::GraphicsContext() {
         Vk::DescriptorSetLayout::Builder()
             .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, fragment | VK_SHADER_STAGE_COMPUTE_BIT)
             .addBinding(1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, fragment | VK_SHADER_STAGE_COMPUTE_BIT)
+            .addBinding(2, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, fragment | VK_SHADER_STAGE_COMPUTE_BIT)
             .build(m_device);
     arrayDescriptorSetLayout =
         Vk::DescriptorSetLayout::Builder()

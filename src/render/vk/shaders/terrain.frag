@@ -28,6 +28,8 @@ layout(set = 2, binding = 1) uniform samplerCube starNoise;
 layout(set = 2, binding = 2) uniform samplerCube sunMap;
 
 layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
+// Two a record: the colour in linear light with its alpha, then as hue, saturation and value.
+layout(set = 3, binding = 2) uniform samplerBuffer paletteColors;
 
 // The feature bits the pipeline was built for: what is off here is compiled out.
 layout(constant_id = 0) const uint builtFeatures = 31u;
@@ -55,15 +57,6 @@ layout(std430, set = 5, binding = 0) readonly buffer RayStarts {
     RayStart rayStarts[];
 };
 
-vec3 rgbToHsv(vec3 c) {
-    vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
-    vec4 p = mix(vec4(c.bg, K.wz), vec4(c.gb, K.xy), step(c.b, c.g));
-    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
-    float d = q.x - min(q.w, q.y);
-    float e = 1.0e-10;
-    return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + e)), d / (q.x + e), q.x);
-}
-
 vec3 hsvToRgb(vec3 c) {
     vec4 K = vec4(1.0, 2.0 / 3.0, 1.0 / 3.0, 3.0);
     vec3 p = abs(fract(c.xxx + K.xyz) * 6.0 - K.www);
@@ -81,11 +74,11 @@ float baseAlpha(int record) {
     return float(paletteWord(uint(record) * 5u) & 255u) / 255.0;
 }
 
+// The record's colour moved in hue, saturation and value by its bias, a random amount per voxel.
 vec4 voxelColor(int record, uvec3 v) {
-    vec4 base = unpackWord(paletteWord(uint(record) * 5u));
     vec3 bias = unpackWord(paletteWord(uint(record) * 5u + 2u)).rgb;
-    vec3 hsv = rgbToHsv(srgbToLinear(base.rgb)) + bias * voxelRandom(v);
-    return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), base.a);
+    vec3 hsv = texelFetch(paletteColors, record * 2 + 1).xyz + bias * voxelRandom(v);
+    return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), baseAlpha(record));
 }
 
 // The tint of a block as a packed RGBA8 word, or zero; the walk through the tables is bounded.

@@ -144,7 +144,3 @@ int recordOf(uint leaf) {
     uint record = first + ((frame.ticks / duration) & ((1u << frames) - 1u));
     return record < records ? int(record) : -1;
 }
-
-vec3 srgbToLinear(vec3 c) {
-    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), greaterThan(c, vec3(0.04045)));
-}

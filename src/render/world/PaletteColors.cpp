@@ -1,0 +1,35 @@
+#include "render/world/PaletteColors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/vec3.hpp>
+
+#include "core/Bitmap.h"
+
+namespace {
+
+// The programs' own conversion (hue in [0, 1]), with their guard against a zero divisor.
+glm::vec3 rgbToHsv(glm::vec3 c) {
+    const glm::vec4 k(0.0f, -1.0f / 3.0f, 2.0f / 3.0f, -1.0f);
+    const glm::vec4 p = c.g < c.b ? glm::vec4(c.b, c.g, k.w, k.z) : glm::vec4(c.g, c.b, k.x, k.y);
+    const glm::vec4 q = c.r < p.x ? glm::vec4(p.x, p.y, p.w, c.r) : glm::vec4(c.r, p.y, p.z, p.x);
+    const float d = q.x - std::min(q.w, q.y);
+    const float e = 1.0e-10f;
+    return {std::abs(q.z + (q.w - q.y) / (6.0f * d + e)), d / (q.x + e), q.x};
+}
+
+} // namespace
+
+std::vector<glm::vec4> PaletteColors::build(const std::vector<BlockAtlas::Voxel>& palette) {
+    std::vector<glm::vec4> texels;
+    texels.reserve(palette.size() * texelsPerRecord);
+    for (const BlockAtlas::Voxel& voxel : palette) {
+        const uint32_t w = voxel.color;
+        const glm::vec3 srgb(float((w >> 24) & 255u) / 255.0f, float((w >> 16) & 255u) / 255.0f,
+                             float((w >> 8) & 255u) / 255.0f);
+        const glm::vec3 linear = Bitmap::sRGBToLinear(srgb);
+        texels.emplace_back(linear, float(w & 255u) / 255.0f);
+        texels.emplace_back(rgbToHsv(linear), 0.0f);
+    }
+    return texels;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The colours of the voxel palette's records as the ray programs use them,
+// worked out once per palette instead of on every step of every ray: two
+// float texels a record, its colour in linear light with its alpha, then
+// that linear colour as hue, saturation and value.
+#include <vector>
+#include <glm/vec4.hpp>
+
+#include "blocks/BlockAtlas.h"
+
+namespace PaletteColors {
+
+constexpr size_t texelsPerRecord = 2;
+
+std::vector<glm::vec4> build(const std::vector<BlockAtlas::Voxel>& palette);
+
+} // namespace PaletteColors
