@@ -28,8 +28,10 @@ std::vector<glm::vec4> PaletteColors::build(const std::vector<BlockAtlas::Voxel>
         const glm::vec3 srgb(float((w >> 24) & 255u) / 255.0f, float((w >> 16) & 255u) / 255.0f,
                              float((w >> 8) & 255u) / 255.0f);
         const glm::vec3 linear = Bitmap::sRGBToLinear(srgb);
-        texels.emplace_back(linear, float(w & 255u) / 255.0f);
+        const float alpha = float(w & 255u) / 255.0f;
+        texels.emplace_back(linear, alpha);
         texels.emplace_back(rgbToHsv(linear), 0.0f);
+        texels.emplace_back(alpha, float((voxel.refract >> 16) & 255u) * (10.0f / 255.0f), 0.0f, 0.0f);
     }
     return texels;
 }

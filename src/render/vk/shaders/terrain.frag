@@ -28,8 +28,10 @@ layout(set = 2, binding = 1) uniform samplerCube starNoise;
 layout(set = 2, binding = 2) uniform samplerCube sunMap;
 
 layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
-// Two a record: the colour in linear light with its alpha, then as hue, saturation and value.
+// Three a record: the colour in linear light with its alpha, the colour as hue, saturation and
+// value, and the alpha with the refraction index.
 layout(set = 3, binding = 2) uniform samplerBuffer paletteColors;
+const int colorTexels = 3;
 
 // The feature bits the pipeline was built for: what is off here is compiled out.
 layout(constant_id = 0) const uint builtFeatures = 31u;
@@ -69,16 +71,16 @@ vec3 voxelRandom(uvec3 v) {
                 hashToSigned(hash32(h ^ 0xB99A2626u)));
 }
 
-// The alpha of a record's colour (that of every voxel of it).
-float baseAlpha(int record) {
-    return float(paletteWord(uint(record) * 5u) & 255u) / 255.0;
+// The alpha of a record's colour (that of every voxel of it) and its refraction index.
+vec2 alphaAndIndex(int record) {
+    return texelFetch(paletteColors, record * colorTexels + 2).xy;
 }
 
 // The record's colour moved in hue, saturation and value by its bias, a random amount per voxel.
 vec4 voxelColor(int record, uvec3 v) {
     vec3 bias = unpackWord(paletteWord(uint(record) * 5u + 2u)).rgb;
-    vec3 hsv = texelFetch(paletteColors, record * 2 + 1).xyz + bias * voxelRandom(v);
-    return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), baseAlpha(record));
+    vec3 hsv = texelFetch(paletteColors, record * colorTexels + 1).xyz + bias * voxelRandom(v);
+    return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), alphaAndIndex(record).x);
 }
 
 // The tint of a block as a packed RGBA8 word, or zero; the walk through the tables is bounded.
@@ -116,17 +118,8 @@ struct Hit {
     vec3 direction; // where the ray went last, after any bending
 };
 
-// The refraction index of a cell: word 3's green byte × 10 (the display's
-// second level × 10 for a visible voxel under feature bit 16); empty space
-// takes that of palette record 0.
-float refractionIndex(int record, float alpha) {
-    if (alpha > 0.0 && featureOn(featureLevel2)) return frame.displayLevel2 * 10.0;
-    uint r = uint(max(record, 0));
-    if (r * 5u + 3u >= paletteLength()) return 1.0;
-    return float((paletteWord(r * 5u + 3u) >> 16u) & 255u) * (10.0 / 255.0);
-}
-
-float emptyIndex; // of empty space, set once a pixel
+// The refraction index of empty space: that of palette record 0.
+float emptyIndex;
 
 // Marches from start (relative to the camera voxel's corner, startDistance
 // voxels and skippedSteps cells along the ray already) along dir until an
@@ -151,15 +144,14 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     uint untinted = 0xFFFFFFFFu;
     float index = -1.0; // of the cell the ray is in, taken from the first cell
     int axis = -1;      // the axis of the last boundary crossed; none yet
-    int indexRecord = -1; // the record whose refraction index cellIndex holds
-    float cellIndex = emptyIndex;
     for (int i = skippedSteps; i < maxSteps; ++i) {
         uvec3 u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
         int level;
         uint leaf = findLeaf(u, path, level);
         int record = recordOf(leaf);
+        vec2 cell = record >= 0 ? alphaAndIndex(record) : vec2(0.0, emptyIndex);
+        float alpha = cell.x;
         // The colour itself only for what a ray passes through; the hit's is the caller's.
-        float alpha = record >= 0 ? baseAlpha(record) : 0.0;
         vec3 absorbed = vec3(0.0);
         if (alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
         if (record >= 0 && wantTint && alpha > 0.0 && tint == 0u) {
@@ -179,10 +171,8 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
             result.position = p;
             break;
         }
-        if (record != indexRecord) {
-            cellIndex = record >= 0 ? refractionIndex(record, alpha) : emptyIndex;
-            indexRecord = record;
-        }
+        // Under feature bit 16 the display's second level × 10 is that of every visible voxel.
+        float cellIndex = alpha > 0.0 && featureOn(featureLevel2) ? frame.displayLevel2 * 10.0 : cell.y;
         if (index < 0.0) {
             index = cellIndex;
         } else if (cellIndex != index) {
@@ -267,7 +257,7 @@ float ambientOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
 }
 
 void main() {
-    emptyIndex = refractionIndex(-1, 0.0);
+    emptyIndex = paletteLength() >= 5u ? alphaAndIndex(0).y : 1.0;
     vec4 far = frame.inverseViewProjection * vec4(clipPosition, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w);
     vec3 start = frame.cameraFraction;
@@ -336,14 +326,6 @@ void main() {
     n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
     n = normalize(n + voxelRandom(hit.voxel) * refraction.b);
 
-    vec3 sunLight = vec3(6.0);
-    if (featureOn(featureShadows)) {
-        TreePath near = path;
-        Hit s = march(surface, 0.0, 0, sunDir, viewVoxels, false, near);
-        vec3 through = exp(-s.absorption);
-        sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
-    }
-
     vec4 lightWord = unpackWord(paletteWord(base + 1u));
     float p = lightWord.a;
     if (featureOn(featureLevel1) && p != 0.0) p = frame.displayLevel1;
@@ -354,6 +336,16 @@ void main() {
     float q = k * occlusion;
     vec3 v = normalize(-relative);
     float f = max(0.0, max(0.0, dot(n, sunDir)) + p * pow(max(0.0, dot(v, reflect(-sunDir, n))), 256.0));
+
+    // The sun's light through what lies towards it; a surface it cannot light (facing away, or
+    // deep underground) sends no ray, which leaves the rays of its group of pixels fewer steps.
+    vec3 sunLight = vec3(6.0);
+    if (featureOn(featureShadows)) {
+        TreePath near = path;
+        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, near);
+        vec3 through = exp(-s.absorption);
+        sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
+    }
     vec3 light = max(frame.ambientColor * (f * sunLight * q + 0.5 * q), vec3(0.002, 0.002, 0.01));
     light += lightWord.rgb * 30.0;
     if (featureOn(featureSpecular) && p > 0.0) {
