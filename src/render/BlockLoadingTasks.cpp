@@ -23,8 +23,8 @@
 #include "render/vk/DescriptorSet.h"
 #include "render/vk/Device.h"
 #include "render/vk/Fence.h"
-#include "render/world/PaletteColors.h"
 #include "render/world/Model.h"
+#include "render/world/PaletteColors.h"
 #include "render/world/VoxelSpriteRenderer.h"
 
 namespace {
