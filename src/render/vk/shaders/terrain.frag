@@ -154,7 +154,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         // The colour itself only for what a ray passes through; the hit's is the caller's.
         vec3 absorbed = vec3(0.0);
         if (alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
-        if (record >= 0 && wantTint && alpha > 0.0 && tint == 0u) {
+        if (wantTint && alpha > 0.0 && tint == 0u) { // alpha > 0: a record of the palette
             // A block's tint once: it is the same for all its voxels.
             uvec3 block = (uvec3(frame.cameraVoxel + cur) & 0xFFFFu) >> 3u;
             uint packedBlock = (block.x & 1023u) | ((block.y & 1023u) << 10u) | ((block.z & 1023u) << 20u);
