@@ -144,10 +144,25 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     uint untinted = 0xFFFFFFFFu;
     float index = -1.0; // of the cell the ray is in, taken from the first cell
     int axis = -1;      // the axis of the last boundary crossed; none yet
-    for (int i = skippedSteps; i < maxSteps; ++i) {
-        uvec3 u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
+    for (int i = skippedSteps; i < maxSteps;) {
+        uvec3 u;
         int level;
-        uint leaf = findLeaf(u, path, level);
+        uint leaf;
+        // Plain steps first: empty space of the index the ray is in. Every other cell's work comes
+        // after this loop, done once for all the group's pixels that met one: the software driver
+        // runs each branch's body for all of them, so inside the loop it would cost every step.
+        bool ended = false;
+        for (;;) {
+            u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
+            leaf = findLeaf(u, path, level);
+            if (leaf != emptyLeaf || (index >= 0.0 && index != emptyIndex)) break;
+            index = emptyIndex;
+            result.distance += crossCell(p, cur, axis, u, level, dir, inv);
+            ended = ++i >= maxSteps || result.distance >= maxDistance;
+            if (ended) break;
+        }
+        if (ended) break;
+        ++i;
         int record = recordOf(leaf);
         vec2 cell = record >= 0 ? alphaAndIndex(record) : vec2(0.0, emptyIndex);
         float alpha = cell.x;
