@@ -83,19 +83,25 @@ void main() {
     vec3 sum = vec3(0.0);
     TreePath path = newTreePath();
     for (uint k = list.x; k < end; ++k) {
-        uint slot = texelFetch(clusterLights, int(k)).r;
-        if (slot >= lightCount) continue;
-        Light light = lightAt(lights, slot);
-        if (light.reach <= 0) continue;
-        vec3 toLight = lightCentre(light) - surface;
-        float distance2 = dot(toLight, toLight);
-        float reach = float(light.reach);
-        if (distance2 >= reach * reach) continue;
-        float facing = 1.0;
-        if (!isAtCamera(light)) {
-            facing = dot(normal, toLight * inversesqrt(max(distance2, 1e-8)));
-            if (facing <= 0.0) continue;
+        // The next light of the list that can reach the surface, found in a loop of its own: the
+        // software driver runs a branch's body for all its pixels, so the shadow ray of a light
+        // passed over here would cost its group every step of the ray.
+        Light light;
+        float distance2 = 0.0, facing = 1.0;
+        for (; k < end; ++k) {
+            uint slot = texelFetch(clusterLights, int(k)).r;
+            if (slot >= lightCount) continue;
+            light = lightAt(lights, slot);
+            if (light.reach <= 0) continue;
+            vec3 toLight = lightCentre(light) - surface;
+            distance2 = dot(toLight, toLight);
+            float reach = float(light.reach);
+            if (distance2 >= reach * reach) continue;
+            facing = isAtCamera(light) ? 1.0 : dot(normal, toLight * inversesqrt(max(distance2, 1e-8)));
+            if (facing > 0.0) break;
         }
+        if (k >= end) break;
+        float reach = float(light.reach);
         vec3 color = clamp(light.color + light.variance * flicker, 0.0, 1.0);
         float fade = 1.0 - distance2 / (reach * reach);
         vec3 contribution = color * 30.0 / max(distance2, 1.0) * facing * fade * fade;
