@@ -69,13 +69,9 @@ CombineStage::Uniforms CombineStage::computeUniforms(FrameDrawer& drawer, const 
     u.eyeAltitude = static_cast<float>(static_cast<double>(player.getEyePos().z));
     u.horizontalDistance = static_cast<float>(settings.horizontalViewDistance) * 16.0f;
     u.verticalDistance = static_cast<float>(settings.verticalViewDistance) * 16.0f;
-    u.viewMode = graphics.displayValues.value;
     u.fxaa = settings.fxaa ? 1 : 0;
-    u.godRaySamples = settings.godRaySamples;
     const VkExtent2D rays = graphics.getGodRayExtent();
     u.godRaySize = {static_cast<float>(rays.width), static_cast<float>(rays.height)};
-    u.godRayDirect = graphics.fullRateGodRays ? std::max(settings.godRaySamples, 0)
-                                              : std::min(std::max(settings.godRaySamples, 0), WorldGraphics::directGodRaySamples);
     return u;
 }
 
@@ -85,9 +81,8 @@ void CombineStage::recordStageCommands(Vk::CommandBuffer& primary) {
     VkClearValue clear{};
     primary.beginRenderPass(*graphics.godRayPass, *graphics.godRayFramebuffer, extent, {clear});
     // Only the pixels of the world view take god rays, and only past the direct samples.
-    const int32_t samples = std::clamp(settings.godRaySamples, 0, 100);
-    const bool direct = graphics.fullRateGodRays || samples <= WorldGraphics::directGodRaySamples;
-    if (graphics.displayValues.value == 0 && !direct) {
+    const WorldGraphics::CombineConstants& built = graphics.getCombineBuiltFor();
+    if (built.viewMode == 0 && built.godRayDirect < built.godRaySamples) {
         const Vk::Pipeline& rays = *graphics.godRayPipeline;
         primary.bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, rays);
         primary.setViewport(0.0f, 0.0f, static_cast<float>(extent.width), static_cast<float>(extent.height), 0.0f, 1.0f);

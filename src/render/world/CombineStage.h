@@ -31,12 +31,12 @@ public:
         float eyeAltitude = 0;
         float horizontalDistance = 0;
         float verticalDistance = 0;
-        int32_t viewMode = 0;
+        // The view mode and the god-ray samples are the pipelines' constants (WorldGraphics::CombineConstants).
+        int32_t unused228 = 0;
         int32_t fxaa = 0;
-        int32_t godRaySamples = 0;
+        int32_t unused236 = 0;
         glm::vec2 godRaySize{1.0f};
-        // How many of the first god-ray samples the combine pass takes itself.
-        int32_t godRayDirect = 0;
+        int32_t unused248 = 0;
         float unused252 = 0;
     };
 
@@ -59,5 +59,4 @@ private:
 
 static_assert(sizeof(CombineStage::Uniforms) == 256);
 static_assert(offsetof(CombineStage::Uniforms, skyColor) == 192 && offsetof(CombineStage::Uniforms, windowSize) == 208 &&
-              offsetof(CombineStage::Uniforms, viewMode) == 228 && offsetof(CombineStage::Uniforms, godRaySamples) == 236 &&
-              offsetof(CombineStage::Uniforms, godRaySize) == 240 && offsetof(CombineStage::Uniforms, godRayDirect) == 248);
+              offsetof(CombineStage::Uniforms, fxaa) == 232 && offsetof(CombineStage::Uniforms, godRaySize) == 240);

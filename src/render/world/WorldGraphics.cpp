@@ -46,11 +46,13 @@ std::shared_ptr<Vk::ImageView> makeView(const std::shared_ptr<Vk::Device>& devic
 std::shared_ptr<Vk::Pipeline> makeScreenPipeline(const std::shared_ptr<Vk::Device>& device,
                                                  const std::shared_ptr<Vk::RenderPass>& pass,
                                                  const Vk::ShaderModule& vertex, const Vk::ShaderModule& fragment,
-                                                 std::initializer_list<std::shared_ptr<Vk::DescriptorSetLayout>> sets) {
+                                                 std::initializer_list<std::shared_ptr<Vk::DescriptorSetLayout>> sets,
+                                                 const std::vector<uint32_t>& fragmentConstants = {}) {
     Vk::Pipeline::GraphicsBuilder builder;
     builder.addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, vertex)
-        .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, fragment)
-        .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
+        .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, fragment);
+    if (!fragmentConstants.empty()) builder.setSpecializationConstants(VK_SHADER_STAGE_FRAGMENT_BIT, fragmentConstants);
+    builder.addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
         .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
         .addNonBlendedAttachment()
         .setCullMode(VK_CULL_MODE_NONE);
@@ -120,6 +122,24 @@ void WorldGraphics::buildTerrainPipeline() {
     terrainPipeline = builder.build(device, terrainPass);
 }
 
+void WorldGraphics::buildCombinePipelines() {
+    combineBuiltFor = combineConstants();
+    const std::vector<uint32_t> constants = {uint32_t(combineBuiltFor.viewMode), uint32_t(combineBuiltFor.godRaySamples),
+                                             uint32_t(combineBuiltFor.godRayDirect)};
+    const auto& vertex = *Vk::ShaderModule::vert_combine;
+    combinePresentPipeline = world_graphics::makeScreenPipeline(device, presentPass, vertex, *Vk::ShaderModule::frag_combine,
+                                                                {skySetLayout, combineInputsLayout}, constants);
+    combineIntermediatePipeline = world_graphics::makeScreenPipeline(
+        device, intermediatePass, vertex, *Vk::ShaderModule::frag_combine, {skySetLayout, combineInputsLayout}, constants);
+    godRayPipeline = world_graphics::makeScreenPipeline(device, godRayPass, vertex, *Vk::ShaderModule::frag_godRays,
+                                                        {skySetLayout, godRayInputLayout}, constants);
+}
+
+WorldGraphics::CombineConstants WorldGraphics::combineConstants() const {
+    const int32_t samples = std::clamp(settings.godRaySamples, 0, 100);
+    return {displayValues.value, samples, fullRateGodRays ? samples : std::min(samples, directGodRaySamples)};
+}
+
 uint32_t WorldGraphics::featureBits() const {
     return FrameUniforms::settingsFeatureBits(settings.ambientOcclusion, settings.shadows, settings.specularLighting) |
            (displayValues.switch1 ? 8u : 0u) | (displayValues.switch2 ? 16u : 0u);
@@ -135,6 +155,10 @@ bool WorldGraphics::prepare(GraphicsContext& context, WorldDisplay& display, glm
             // A feature switched on or off: the terrain program built for the new set.
             device->waitIdle();
             buildTerrainPipeline();
+        }
+        if (combineConstants() != combineBuiltFor) {
+            device->waitIdle();
+            buildCombinePipelines();
         }
         return false;
     }
@@ -326,11 +350,6 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                            .addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL)
                            .build(d);
-    combinePresentPipeline = world_graphics::makeScreenPipeline(d, presentPass, *Vk::ShaderModule::vert_combine,
-                                                *Vk::ShaderModule::frag_combine, {skySetLayout, combineInputsLayout});
-    combineIntermediatePipeline =
-        world_graphics::makeScreenPipeline(d, intermediatePass, *Vk::ShaderModule::vert_combine, *Vk::ShaderModule::frag_combine,
-                           {skySetLayout, combineInputsLayout});
 
     // The god-ray target, cleared when the combine pass takes every sample itself.
     const glm::uvec2 window1 = {std::max(windowExtent.x, 1u), std::max(windowExtent.y, 1u)};
@@ -343,8 +362,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                      .build(d);
     godRayFramebuffer = std::make_shared<Vk::Framebuffer>(
         d, godRayPass, std::vector<std::shared_ptr<Vk::ImageView>>{godRayView}, godRayExtent.x, godRayExtent.y);
-    godRayPipeline = world_graphics::makeScreenPipeline(d, godRayPass, *Vk::ShaderModule::vert_combine,
-                                                        *Vk::ShaderModule::frag_godRays, {skySetLayout, godRayInputLayout});
+    buildCombinePipelines();
     godRayInputPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, 1);
     godRayInputSet = std::make_shared<Vk::DescriptorSet>(d, godRayInputPool, godRayInputLayout);
     godRayInputSet->setImageSampler(0, *extraView, Vk::Sampler::bilinear());

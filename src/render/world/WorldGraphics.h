@@ -73,6 +73,14 @@ public:
     static constexpr uint32_t godRayScale = 4;
     static constexpr int32_t directGodRaySamples = 1;
     bool fullRateGodRays = false;
+    // What the combine and god-ray programs are built for: the view mode, the god-ray samples
+    // (0 to 100) and how many of them the combine pass takes itself.
+    struct CombineConstants {
+        int32_t viewMode = 0, godRaySamples = 0, godRayDirect = 0;
+        bool operator==(const CombineConstants&) const = default;
+    };
+    CombineConstants combineConstants() const;
+    const CombineConstants& getCombineBuiltFor() const { return combineBuiltFor; }
     // The pixels of a 2 x 2 quad share their ambient occlusion rays where their hits lie close on one
     // face; with fullRateOcclusion each pixel traces all of its own (for comparisons).
     bool fullRateOcclusion = false;
@@ -119,7 +127,10 @@ private:
     std::array<std::unique_ptr<FrameDrawer>, 2> frameDrawers;
     uint32_t terrainFeatures = 0; // what the terrain pipeline was built for
     bool terrainFullRateOcclusion = false;
+    CombineConstants combineBuiltFor; // what the combine and god-ray pipelines were built for
 
     // The terrain pipeline with the features of featureBits() compiled in.
     void buildTerrainPipeline();
+    // The combine and god-ray pipelines for combineConstants().
+    void buildCombinePipelines();
 };

@@ -28,7 +28,7 @@ void main() {
     vec4 color = texture(colorImage, uv);
     vec4 light = texture(lightImage, uv);
     vec4 rgb;
-    if (combine.viewMode == 0) {
+    if (viewMode == 0) {
         vec3 p = texture(imageB, uv).xyz;
         float h = length(p) - (combine.horizontalDistance - 16.0);
         float v = abs(p.z) - (combine.verticalDistance - 16.0);
@@ -37,22 +37,22 @@ void main() {
         c.rgb = mix(c.rgb, combine.skyColor, fog);
         rgb = vec4(toneMap(max(c.rgb, vec3(0.0))) * color.a, c.a);
 
-        int samples = clamp(combine.godRaySamples, 0, 100);
+        const int samples = clamp(godRaySamples, 0, 100);
         if (samples > 0) {
-            int direct = clamp(combine.godRayDirect, 0, samples);
+            const int direct = clamp(godRayDirect, 0, samples);
             vec3 sum = godRaySum(extraImage, uv, sunOnScreen(), samples, 0, direct);
             if (direct < samples) sum += texture(godRayImage, uv).rgb;
             rgb.rgb += sum * 0.1;
         }
         vec4 particle = texture(particleImage, uv);
         rgb.rgb = particle.rgb * particle.a + rgb.rgb * (1.0 - particle.a);
-    } else if (combine.viewMode == 1) {
+    } else if (viewMode == 1) {
         rgb = vec4(color.rgb * color.a, 1.0);
-    } else if (combine.viewMode == 2) {
+    } else if (viewMode == 2) {
         rgb = vec4((texture(imageA, uv).xyz + 1.0) * 0.5 * color.a, 1.0);
-    } else if (combine.viewMode == 3) {
+    } else if (viewMode == 3) {
         rgb = vec4(vec3(texture(imageB, uv).a * color.a), 1.0);
-    } else if (combine.viewMode == 4) {
+    } else if (viewMode == 4) {
         rgb = vec4(toneMap(max(light.rgb, vec3(0.0))) * color.a, 1.0);
     } else {
         rgb = vec4(0.0);

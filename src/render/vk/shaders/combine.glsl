@@ -10,14 +10,19 @@ layout(std140, set = 0, binding = 0) uniform Combine {
     float eyeAltitude;
     float horizontalDistance;
     float verticalDistance;
-    int viewMode;
+    int unused228;
     int fxaa;
-    int godRaySamples;
-    // The size of the god-ray target and how many of the first samples the
-    // combine pass takes at the window's rate (the rest come from that target).
-    vec2 godRaySize;
-    int godRayDirect;
+    int unused236;
+    vec2 godRaySize; // of the god-ray target
 } combine;
+
+// What the pipeline was built for: the view mode (0 the world), the god-ray samples (0 to 100) and
+// how many of the first the combine pass takes at the window's rate (the rest come from the god-ray
+// target). Constants, not uniforms: a condition on a uniform alone makes the software driver build
+// the program anew with its value, every frame.
+layout(constant_id = 0) const int viewMode = 0;
+layout(constant_id = 1) const int godRaySamples = 40;
+layout(constant_id = 2) const int godRayDirect = 1;
 
 vec2 sunOnScreen() {
     vec4 sun = combine.projection * combine.camera * combine.skyTransform * vec4(0.0, 1.0, 0.0, 0.0);

@@ -10,8 +10,8 @@ layout(set = 1, binding = 0) uniform sampler2D extraImage;
 
 void main() {
     vec2 uv = gl_FragCoord.xy / combine.godRaySize;
-    int samples = clamp(combine.godRaySamples, 0, 100);
-    int first = clamp(combine.godRayDirect, 0, samples);
+    const int samples = clamp(godRaySamples, 0, 100);
+    const int first = clamp(godRayDirect, 0, samples);
     vec3 sum = samples > first ? godRaySum(extraImage, uv, sunOnScreen(), samples, first, samples) : vec3(0.0);
     outRays = vec4(sum, 1.0);
 }

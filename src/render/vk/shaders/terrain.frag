@@ -33,13 +33,15 @@ layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // five words 
 layout(set = 3, binding = 2) uniform samplerBuffer paletteColors;
 const int colorTexels = 3;
 
-// The feature bits the pipeline was built for: what is off here is compiled out.
+// The feature bits the pipeline was built for (the frame's, rebuilt when they change): what is off
+// here is compiled out. The frame uniforms' copy is not read: a condition on a uniform alone makes
+// the software driver build the program anew with its value, every frame.
 layout(constant_id = 0) const uint builtFeatures = 31u;
 // Whether the pixels of a 2 x 2 quad share their ambient occlusion rays (see ambientOcclusion).
 layout(constant_id = 1) const bool quadOcclusion = true;
 
 bool featureOn(uint bit) {
-    return (frame.featureBits & builtFeatures & bit) != 0u;
+    return (builtFeatures & bit) != 0u;
 }
 
 struct TintEntry {
