@@ -46,7 +46,7 @@ public:
     void recordStageCommands(Vk::CommandBuffer& primary) override;
 
     // The side of the pixel blocks whose rays start together (as in voxelTree.glsl).
-    static constexpr uint32_t rayBlockPixels = 8;
+    static constexpr uint32_t rayBlockPixels = 16;
     // Off, every ray starts at the camera (the same picture, more steps).
     void setEmptySpaceSkipping(bool on) { skipsEmptySpace = on; }
 

@@ -125,7 +125,7 @@ float crossCell(inout vec3 p, inout ivec3 cur, out int axis, uvec3 u, int level,
 
 // Where a terrain ray starts: the voxels and the cells of empty space it
 // skips, one for each block of rayBlockPixels x rayBlockPixels pixels.
-const int rayBlockPixels = 8;
+const int rayBlockPixels = 16;
 struct RayStart {
     float distance;
     int steps;
