@@ -13,6 +13,9 @@
 // scene is the same view crowded: 1,000 dropped items (each a voxel model)
 // in a ring round the player and 10,000 live particles in the pool.
 // Runs on $DISPLAY when set, else on an Xvfb server of its own.
+// For comparing changes: KELMORVANE_BENCH_QUICK=1 times scene 1 alone, three
+// runs of 8 frames; KELMORVANE_BENCH_SETTINGS=key=value,... changes client
+// settings from their defaults (as the settings file names them).
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -72,8 +75,8 @@ namespace {
 
 using namespace benchwindow;
 
-constexpr int runs = 5;
-constexpr int framesPerRun = 20;
+int runs = 5;
+int framesPerRun = 20;
 constexpr float turnPerFrame = 0.0261799f; // 1.5 degrees
 constexpr double loadLimitSeconds = 600;
 constexpr double stepSeconds = 0.016;
@@ -206,7 +209,29 @@ void printResults(const char* scene, const std::vector<Sample>& samples, const s
 
 } // namespace
 
+// Applies "key=value,key=value" to the settings; false (with a message) at the first one refused.
+bool applySettings(const std::string& list) {
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = std::min(list.find(',', at), list.size());
+        const std::string item = list.substr(at, end - at);
+        const size_t equals = item.find('=');
+        const std::string error = equals == std::string::npos ? "no '=' in '" + item + "'"
+                                                              : settings.set(item.substr(0, equals), item.substr(equals + 1), false);
+        if (!error.empty()) {
+            std::fprintf(stderr, "KELMORVANE_BENCH_SETTINGS: %s\n", error.c_str());
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
 int main() {
+    const bool quick = std::getenv("KELMORVANE_BENCH_QUICK") != nullptr;
+    if (quick) {
+        runs = 3;
+        framesPerRun = 8;
+    }
     std::unique_ptr<XServer> server;
     if (!useSoftwareWindowSystem(server)) return 1;
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "kelmorvane-bench-render";
@@ -233,6 +258,7 @@ int main() {
     // The default horizontal view distance; vertically what lavapipe's voxel
     // tree can hold (its storage buffers end at 128 MiB, 4 Mi nodes).
     settings.verticalViewDistance = verticalViewDistance;
+    if (const char* list = std::getenv("KELMORVANE_BENCH_SETTINGS"); list && !applySettings(list)) return fail("");
     if (!sdl::initVideo()) return fail("SDL's video did not start");
     const std::string path = (folder / "survival.kelmorvane").string();
     if (!makeSurvivalWorld(path)) return fail("The survival world could not be made");
@@ -321,48 +347,51 @@ int main() {
         };
         timeRuns(samples);
 
-        // The crowd: dropped items of one kind whose icon is an 8 x 8 picture
-        // (one slab model shared by all), on rings 3 to 12 blocks round the
-        // eye, and particles living through the timing round the player.
-        static Material icon("benchItemIcon");
-        std::vector<uint8_t> pixels;
-        for (int i = 0; i < 64; ++i)
-            pixels.insert(pixels.end(), {uint8_t(40 + 3 * i), uint8_t(200 - 2 * i), 90, 255});
-        icon.setPixels(8, 8, pixels);
-        static BasicItem kind("bench:item", "Bench item", "benchItemIcon");
-        const auto eye = player->getEyePos();
-        const double ex = static_cast<double>(eye.x), ey = static_cast<double>(eye.y), ez = static_cast<double>(eye.z);
-        for (int i = 0; i < crowdEntities; ++i) {
-            const double angle = i * 0.0628318, radius = 3.0 + (i % 10);
-            const fixed3 at(fixed(ex + std::cos(angle) * radius), fixed(ey + std::sin(angle) * radius),
-                            fixed(ez - 1.0 + (i % 7) * 0.3));
-            world->spawn<ItemEntity>(at, fixed3(fixed(0.0)), ItemStack(&kind, 1));
-        }
-        const uint64_t now = platform::steadyMillis();
-        for (int i = 0; i < crowdParticles; ++i) {
-            IParticleEmitter::Particle p;
-            const float angle = float(i) * 0.00062831f, radius = 2.0f + float(i % 20);
-            p.position = {std::cos(angle) * radius, std::sin(angle) * radius, float(i % 13) * 0.5f};
-            p.velocity = {0.0f, 0.0f, 0.001f};
-            p.startSize = glm::vec3(0.0625f);
-            p.endSize = glm::vec3(0.03f);
-            p.startColor = {1.0f, 0.4f, 0.1f, 1.0f};
-            p.endColor = {1.0f, 0.0f, 0.0f, 1.0f};
-            p.startTime = now;
-            p.endTime = now + 3600000;
-            window.emitParticle(p);
-        }
         std::vector<Sample> crowdSamples;
-        timeRuns(crowdSamples);
+        if (!quick) {
+            // The crowd: dropped items of one kind whose icon is an 8 x 8 picture
+            // (one slab model shared by all), on rings 3 to 12 blocks round the
+            // eye, and particles living through the timing round the player.
+            static Material icon("benchItemIcon");
+            std::vector<uint8_t> pixels;
+            for (int i = 0; i < 64; ++i)
+                pixels.insert(pixels.end(), {uint8_t(40 + 3 * i), uint8_t(200 - 2 * i), 90, 255});
+            icon.setPixels(8, 8, pixels);
+            static BasicItem kind("bench:item", "Bench item", "benchItemIcon");
+            const auto eye = player->getEyePos();
+            const double ex = static_cast<double>(eye.x), ey = static_cast<double>(eye.y), ez = static_cast<double>(eye.z);
+            for (int i = 0; i < crowdEntities; ++i) {
+                const double angle = i * 0.0628318, radius = 3.0 + (i % 10);
+                const fixed3 at(fixed(ex + std::cos(angle) * radius), fixed(ey + std::sin(angle) * radius),
+                                fixed(ez - 1.0 + (i % 7) * 0.3));
+                world->spawn<ItemEntity>(at, fixed3(fixed(0.0)), ItemStack(&kind, 1));
+            }
+            const uint64_t now = platform::steadyMillis();
+            for (int i = 0; i < crowdParticles; ++i) {
+                IParticleEmitter::Particle p;
+                const float angle = float(i) * 0.00062831f, radius = 2.0f + float(i % 20);
+                p.position = {std::cos(angle) * radius, std::sin(angle) * radius, float(i % 13) * 0.5f};
+                p.velocity = {0.0f, 0.0f, 0.001f};
+                p.startSize = glm::vec3(0.0625f);
+                p.endSize = glm::vec3(0.03f);
+                p.startColor = {1.0f, 0.4f, 0.1f, 1.0f};
+                p.endColor = {1.0f, 0.0f, 0.0f, 1.0f};
+                p.startTime = now;
+                p.endTime = now + 3600000;
+                window.emitParticle(p);
+            }
+            timeRuns(crowdSamples);
+        }
 
         // The figures first, whatever the teardown does.
         std::cout.flush();
         dup2(savedOut, 1);
         printResults("Scene 1", samples, stageTimes.names, device, shownChunks, treeNodes, loadSeconds);
-        std::printf("\n");
-        printResults("Scene 2, crowded (1000 dropped items, 10000 particles)", crowdSamples, stageTimes.names, device,
-                     shownChunks,
-                     treeNodes, loadSeconds);
+        if (!quick) {
+            std::printf("\n");
+            printResults("Scene 2, crowded (1000 dropped items, 10000 particles)", crowdSamples, stageTimes.names, device,
+                         shownChunks, treeNodes, loadSeconds);
+        }
         std::fflush(stdout);
         dup2(null, 1);
         context.getDevice()->waitIdle();
