@@ -198,7 +198,7 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindDescriptorSet(bind, tileDepth, 0, *frameSet);
     primary.bindDescriptorSet(bind, tileDepth, 1, *g.floatTargets12Set);
     primary.bindDescriptorSet(bind, tileDepth, 2, *g.tileSet);
-    primary.dispatch(tiles.x, tiles.y, 1);
+    dispatchLinear(primary, uint64_t(tiles.x) * tiles.y, maxGroups, 64); // an invocation per tile
 
     // An empty cluster grid.
     bufferBarrier(primary, clusterBuffer, shaderRead, shaderWrite);
