@@ -5,15 +5,16 @@
 
 #include "core/JHash.h"
 #include "render/GraphicsContext.h"
+#include "render/vk/BufferView.h"
 #include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSet.h"
 
 BlockTintManager::BlockTintManager(std::shared_ptr<Vk::DescriptorSetLayout> tintLayout)
-    : tintLayout(std::move(tintLayout)), nodes(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT),
-      entries(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT) {
+    : tintLayout(std::move(tintLayout)), nodes(VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT),
+      entries(VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT) {
     createHashNode();
     descriptorPool = std::make_shared<Vk::DescriptorPool>(GraphicsContext::instance->getDevice(),
-                                                          VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 32, 16);
+                                                          VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 32, 16);
 }
 
 BlockTintManager::~BlockTintManager() = default;
@@ -64,12 +65,16 @@ void BlockTintManager::setTintAt(const glm::ivec3& position, const glm::vec4& co
 std::shared_ptr<Vk::DescriptorSet> BlockTintManager::getDescSet() {
     GraphicsContext& context = *GraphicsContext::instance;
     auto set = std::make_shared<Vk::DescriptorSet>(context.getDevice(), descriptorPool, tintLayout);
-    std::shared_ptr<Vk::Buffer> entryBuffer = entries.unpack();
-    std::shared_ptr<Vk::Buffer> nodeBuffer = nodes.unpack();
-    set->setStorageBuffer(0, *entryBuffer, 0, VK_WHOLE_SIZE);
-    set->setStorageBuffer(1, *nodeBuffer, 0, VK_WHOLE_SIZE);
-    context.holdResource(entryBuffer);
-    context.holdResource(nodeBuffer);
+    // The views keep their buffers alive; the software driver reads texels with vector code, where it
+    // loads storage-buffer values one pixel at a time.
+    std::shared_ptr<Vk::BufferView> entryView =
+        Vk::BufferView::wholeTexels(context.getDevice(), entries.unpack(), VK_FORMAT_R32G32B32A32_UINT, sizeof(TintEntry));
+    std::shared_ptr<Vk::BufferView> nodeView =
+        Vk::BufferView::wholeTexels(context.getDevice(), nodes.unpack(), VK_FORMAT_R32_UINT, sizeof(uint32_t));
+    set->setUniformTexelBuffer(0, *entryView);
+    set->setUniformTexelBuffer(1, *nodeView);
+    context.holdResource(entryView);
+    context.holdResource(nodeView);
     context.holdResource(set);
     createHashNode();
     return set;

@@ -1,8 +1,9 @@
 #pragma once
 // The tints of single block positions for one frame: the block selector sets
 // them while the frame is built, and at its end the terrain stage takes them
-// as two storage buffers (the tint records at binding 0, the tables at
-// binding 1) and the manager starts again empty. The records are found
+// as two texel buffers (the tint records as RGBA32UI texels at binding 0, the
+// tables' slots as R32UI texels at binding 1) and the manager starts again
+// empty. The records are found
 // through a hash trie of 256-slot tables: a slot is 0 (no tint), a record
 // index with bit 31 set, or the index of a deeper table; the slot of a
 // position in a table at depth d (the root, table 0, has depth 1) is the low
@@ -35,7 +36,7 @@ public:
         uint32_t slots[256];
     };
 
-    // The tables are handed over in sets of the layout (storage buffers at
+    // The tables are handed over in sets of the layout (texel buffers at
     // bindings 0 and 1), which the terrain stage's programs read.
     explicit BlockTintManager(std::shared_ptr<Vk::DescriptorSetLayout> tintLayout);
     ~BlockTintManager();

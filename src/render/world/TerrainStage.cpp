@@ -27,7 +27,7 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
           "Terrain", drawer, [&drawer]() -> Vk::RenderPass& { return *drawer.getGraphics().terrainPass; },
           [&drawer]() -> Vk::Framebuffer& { return *drawer.getGraphics().terrainFramebuffer; },
           [&drawer]() -> Vk::Pipeline& { return *drawer.getGraphics().terrainPipeline; }),
-      frameSet(std::move(frameSet)), tintManager(drawer.getGraphics().fragmentStorageLayout) {
+      frameSet(std::move(frameSet)), tintManager(drawer.getGraphics().tintLayout) {
     WorldGraphics& graphics = drawer.getGraphics();
     const auto& device = graphics.getDevice();
     descriptorPool = std::make_shared<Vk::DescriptorPool>(

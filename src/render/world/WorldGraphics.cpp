@@ -89,10 +89,11 @@ WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::m
     computeBufferLayout =
         world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT).build(d);
     computeImageLayout = world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT).build(d);
-    fragmentStorageLayout = world_graphics::LayoutBuilder()
-                                .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
-                                .addBinding(1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
-                                .build(d);
+    // The block tints' records and tables, as texel buffers.
+    tintLayout = world_graphics::LayoutBuilder()
+                     .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
+                     .addBinding(1, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
+                     .build(d);
 }
 
 WorldGraphics::~WorldGraphics() {
@@ -114,7 +115,7 @@ void WorldGraphics::buildTerrainPipeline() {
         .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
         .addDescriptorSetLayout(skySetLayout)
         .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
-        .addDescriptorSetLayout(fragmentStorageLayout)
+        .addDescriptorSetLayout(tintLayout)
         .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout) // the rays' start distances
         .enableDepthWrite()
         .setCullMode(VK_CULL_MODE_NONE);

@@ -44,15 +44,9 @@ bool featureOn(uint bit) {
     return (builtFeatures & bit) != 0u;
 }
 
-struct TintEntry {
-    uint x, y, z, color;
-};
-layout(std430, set = 4, binding = 0) readonly buffer Tints {
-    TintEntry tints[];
-};
-layout(std430, set = 4, binding = 1) readonly buffer TintTables {
-    uint tintSlots[]; // 256 per table
-};
+// The block tints: records (x, y, z, colour) and the tables' slots, 256 a table.
+layout(set = 4, binding = 0) uniform usamplerBuffer tints;
+layout(set = 4, binding = 1) uniform usamplerBuffer tintSlots;
 
 #include "voxelTree.glsl"
 
@@ -88,19 +82,19 @@ vec4 voxelColor(int record, uvec3 v) {
 // The tint of a block as a packed RGBA8 word, or zero; the walk through the tables is bounded.
 uint tintOf(uvec3 voxel) {
     uvec3 b = (voxel & 0xFFFFu) >> 3u;
-    uint tables = uint(tintSlots.length()) / 256u;
-    uint entries = uint(tints.length());
+    uint tables = uint(textureSize(tintSlots)) / 256u;
+    uint entries = uint(textureSize(tints));
     uint table = 0u;
     for (uint depth = 0u; depth < 8u && table < tables; ++depth) {
         uint slot = (hash32(b.x * 73856093u + depth) ^ hash32(b.y * 19349663u + depth) ^
                      hash32(b.z * 83492791u + depth)) & 255u;
-        uint value = tintSlots[table * 256u + slot];
+        uint value = texelFetch(tintSlots, int(table * 256u + slot)).r;
         if (value == 0u) return 0u;
         if ((value & 0x80000000u) != 0u) {
             uint index = value & 0x7FFFFFFFu;
             if (index >= entries) return 0u;
-            TintEntry t = tints[index];
-            return uvec3(t.x, t.y, t.z) == b ? t.color : 0u;
+            uvec4 t = texelFetch(tints, int(index));
+            return t.xyz == b ? t.w : 0u;
         }
         if (value <= table) return 0u; // deeper tables come later
         table = value;
