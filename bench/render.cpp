@@ -209,21 +209,18 @@ void printResults(const char* scene, const std::vector<Sample>& samples, const s
 
 } // namespace
 
-// Applies "key=value,key=value" to the settings; false (with a message) at the first one refused.
-bool applySettings(const std::string& list) {
+// Applies "key=value,key=value" to the settings: the error of the first one refused, or an empty text.
+std::string applySettings(const std::string& list) {
     for (size_t at = 0; at < list.size();) {
         const size_t end = std::min(list.find(',', at), list.size());
         const std::string item = list.substr(at, end - at);
         const size_t equals = item.find('=');
         const std::string error = equals == std::string::npos ? "no '=' in '" + item + "'"
                                                               : settings.set(item.substr(0, equals), item.substr(equals + 1), false);
-        if (!error.empty()) {
-            std::fprintf(stderr, "KELMORVANE_BENCH_SETTINGS: %s\n", error.c_str());
-            return false;
-        }
+        if (!error.empty()) return error;
         at = end + 1;
     }
-    return true;
+    return {};
 }
 
 int main() {
@@ -258,7 +255,10 @@ int main() {
     // The default horizontal view distance; vertically what lavapipe's voxel
     // tree can hold (its storage buffers end at 128 MiB, 4 Mi nodes).
     settings.verticalViewDistance = verticalViewDistance;
-    if (const char* list = std::getenv("KELMORVANE_BENCH_SETTINGS"); list && !applySettings(list)) return fail("");
+    if (const char* list = std::getenv("KELMORVANE_BENCH_SETTINGS")) {
+        if (const std::string error = applySettings(list); !error.empty())
+            return fail(("KELMORVANE_BENCH_SETTINGS: " + error).c_str());
+    }
     if (!sdl::initVideo()) return fail("SDL's video did not start");
     const std::string path = (folder / "survival.kelmorvane").string();
     if (!makeSurvivalWorld(path)) return fail("The survival world could not be made");
