@@ -37,8 +37,14 @@ LocalWorld::LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file)
     fatalError = store.getError();
     if (!fatalError.empty()) return;
 
+    // A header whose stored bytes do not read is the world's fatal error, as
+    // one that does not decode is, not the process's end.
     std::vector<uint8_t> bytes;
-    planner.read("windex.dat", store, bytes);
+    const char* damage = nullptr;
+    if (planner.readEntry("windex.dat", store, bytes, damage) == AtomicDataStore::Entry::Damaged) {
+        fatalError = formatString("its entry \"windex.dat\" is damaged ($+)", damage);
+        return;
+    }
     WorldIndex index;
     std::string error;
     if (index.deserialize(bytes.data(), bytes.size(), error, false) == 0) {

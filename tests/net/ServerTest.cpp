@@ -413,9 +413,10 @@ TEST(ServerTest, ASigtermDuringTheStartUpEndsTheServerInOrder) {
     }
 }
 
-// A world file whose header does not read (cut short, or bytes of its first
-// block changed) stops the server with the store's own reason and exit code
-// 1 before it listens; nothing is saved into it.
+// A world file whose header does not read (cut short, bytes of its first
+// block or of the world header's entry changed) stops the server with the
+// store's own reason and exit code 1 before it listens; nothing is saved
+// into it.
 TEST(ServerTest, AWorldThatDoesNotOpenStopsTheServerBeforeItListens) {
     testutil::ClientCatalogue catalogue;
     ServerFolder folder;
@@ -427,6 +428,14 @@ TEST(ServerTest, AWorldThatDoesNotOpenStopsTheServerBeforeItListens) {
         for (size_t at = from; at < to; ++at) bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
         return bytes;
     };
+    // The first byte of each stored copy of the header's contents, after its name.
+    auto headerChanged = [&] {
+        std::string bytes = made;
+        const std::string name = "windex.dat";
+        for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1))
+            bytes[at + name.size()] = static_cast<char>(bytes[at + name.size()] ^ 0x40);
+        return bytes;
+    };
     const struct {
         const char* what;
         std::string bytes;
@@ -436,6 +445,8 @@ TEST(ServerTest, AWorldThatDoesNotOpenStopsTheServerBeforeItListens) {
         {"cut within the index slots", made.substr(0, 100), "Failed to read the index block."},
         {"magic changed", flipped(0, 1), "This is not a Kelmorvane world."},
         {"both index slots changed", flipped(4, AtomicDataStore::HeaderSize), "Failed to read the index block."},
+        {"the header's stored bytes changed", headerChanged(),
+         "its entry \"windex.dat\" is damaged (Failed to uncompress file data.)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
