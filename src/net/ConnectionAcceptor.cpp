@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/BoundedPool.h"
 #include "core/Format.h"
@@ -23,7 +25,7 @@ ConnectionAcceptor::Limits ConnectionAcceptor::defaultLimits() {
 ConnectionAcceptor::ConnectionAcceptor(uint64_t listening, Limits limits)
     : listening(listening),
       limits(limits),
-      handshakes(std::make_shared<std::atomic<size_t>>(0)),
+      greetings(std::make_shared<Greetings>()),
       hashes(std::make_shared<BoundedPool>(limits.hashes, limits.hashesWaiting)),
       thread([this] { run(); }) {}
 
@@ -38,29 +40,48 @@ void ConnectionAcceptor::pause() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-bool ConnectionAcceptor::admit(uint64_t socket) {
-    if (handshakes->load() >= limits.handshakes) return false;
-    ++*handshakes;
+ConnectionAcceptor::Admission ConnectionAcceptor::admit(uint64_t socket, const std::string& address,
+                                                        std::string& failure) {
+    {
+        std::lock_guard<std::mutex> guard(greetings->lock);
+        if (greetings->total.load() >= limits.handshakes) return Admission::Full;
+        auto found = greetings->byAddress.find(address);
+        if ((found == greetings->byAddress.end() ? 0 : found->second) >= limits.handshakesPerAddress)
+            return Admission::AddressFull;
+        ++greetings->byAddress[address];
+        ++greetings->total;
+    }
+    // Counted out under the lock; an address with none in progress is forgotten.
+    auto countOut = [](Greetings& counts, const std::string& from) {
+        std::lock_guard<std::mutex> guard(counts.lock);
+        auto found = counts.byAddress.find(from);
+        if (found != counts.byAddress.end() && --found->second == 0) counts.byAddress.erase(found);
+        --counts.total;
+    };
     HandshakeBounds bounds;
     bounds.deadline = std::chrono::steady_clock::now() + limits.handshakeTime;
     try {
-        std::thread([socket, bounds, pool = hashes, count = handshakes]() mutable {
+        std::thread([socket, bounds, address, countOut, pool = hashes, counts = greetings]() mutable {
             bounds.hashes = pool.get();
             handleConnection(socket, bounds);
-            --*count;
+            countOut(*counts, address);
         }).detach();
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& error) {
         // No thread to be had (the process's limit): the connection goes, the server stays.
-        --*handshakes;
-        return false;
+        countOut(*greetings, address);
+        failure = error.what();
+        return Admission::NoThread;
     }
-    return true;
+    return Admission::Admitted;
 }
 
 void ConnectionAcceptor::run() {
-    // Whether the last attempt failed for want of resources, and whether
-    // connections are being turned away: each is logged when it begins.
-    bool starved = false, full = false;
+    // Whether the last attempt failed for want of resources, whether
+    // connections are being turned away, and whether greetings find no
+    // thread: each is logged when it begins. So is an address's first
+    // refusal since its last admitted greeting.
+    bool starved = false, full = false, threadless = false;
+    std::unordered_set<std::string> fullAddresses;
     while (!stopping.load()) {
         pollfd entry{static_cast<int>(listening), POLLIN, 0};
         if (poll(&entry, 1, 100) <= 0) continue;
@@ -80,15 +101,34 @@ void ConnectionAcceptor::run() {
         }
         if (starved) Log::info("Accepting connections again.");
         starved = false;
-        if (admit(socket)) {
-            full = false;
+        // The peer's address without its port.
+        std::string address = getSocketRemoteAddr(socket);
+        address.resize(std::min(address.size(), address.rfind(':')));
+        std::string reason;
+        const Admission admission = admit(socket, address, reason);
+        if (admission == Admission::Admitted) {
+            full = threadless = false;
+            fullAddresses.erase(address);
             continue;
         }
         closeSocket(socket);
-        if (!full)
+        if (admission == Admission::Full && !full)
             Log::warn(formatString("No room for another greeting ($+ in progress); new connections are closed until "
                                    "some finish.",
-                                   handshakes->load()));
-        full = true;
+                                   greetings->total.load()));
+        if (admission == Admission::AddressFull) {
+            // Bounded: at most a few addresses can be full at once.
+            if (fullAddresses.size() >= 1024) fullAddresses.clear();
+            if (fullAddresses.insert(address).second)
+                Log::warn(formatString("No room for another greeting from $+ ($+ in progress from it); its new "
+                                       "connections are closed until some finish.",
+                                       address, limits.handshakesPerAddress));
+        }
+        if (admission == Admission::NoThread && !threadless)
+            Log::error(formatString("Cannot start a thread for a greeting from $+: $+. New connections are closed "
+                                    "until one can be started.",
+                                    address, reason));
+        if (admission == Admission::Full) full = true;
+        if (admission == Admission::NoThread) threadless = true;
     }
 }

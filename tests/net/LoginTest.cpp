@@ -3,8 +3,11 @@
 // server answer shows on the client.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -441,6 +444,53 @@ TEST(LoginTest, GreetingsHaveADeadlineAndACap) {
     Pinger pinger(server.address());
     EXPECT_TRUE(server.serveUntil([&] { return pinger.getState() != Pinger::State::InProgress; }));
     EXPECT_EQ(pinger.getState(), Pinger::State::Answered) << pinger.getError();
+}
+
+// Whether a ping sent from the loopback address `source` to the port is
+// answered within five seconds.
+bool pingAnsweredFrom(const char* source, uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    timeval wait{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const std::vector<uint8_t> ping = testutil::greetingBytes(0);
+    Protocol::GreetingHeader answer;
+    const bool answered = ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                          ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+                          ::send(fd, ping.data(), ping.size(), MSG_NOSIGNAL) == ssize_t(ping.size()) &&
+                          ::recv(fd, &answer, sizeof answer, MSG_WAITALL) == ssize_t(sizeof answer) &&
+                          answer.isValid() && answer.code == uint8_t(Code::PingAnswer);
+    ::close(fd);
+    return answered;
+}
+
+// One address holds at most its share of the greetings in progress: past it
+// a new connection from there is closed at once (said once), while another
+// address is still greeted; the address has room again once one of its
+// greetings has ended.
+TEST(LoginTest, OneAddressHoldsAtMostItsShareOfTheGreetings) {
+    testutil::LogCapture log;
+    ConnectionAcceptor::Limits limits = ConnectionAcceptor::defaultLimits();
+    limits.handshakes = 6;
+    limits.handshakesPerAddress = 2;
+    LoopbackServer server(limits);
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 2; ++i) held.push_back(std::make_unique<RawClient>(server.address()));
+    ASSERT_TRUE(server.serveUntil([&] { return server.acceptor->getHandshakes() == 2; }));
+    for (int i = 0; i < 2; ++i) {
+        RawClient beyond(server.address());
+        EXPECT_TRUE(closedWithin(beyond.socket, 1000)) << i;
+    }
+    EXPECT_TRUE(pingAnsweredFrom("127.0.0.2", server.port));
+    EXPECT_EQ(log.with("No room for another greeting from [::ffff:127.0.0.1] (2 in progress from it)").size(), 1u);
+    held.pop_back();
+    ASSERT_TRUE(server.serveUntil([&] { return server.acceptor->getHandshakes() == 1; }));
+    EXPECT_TRUE(pingAnsweredFrom("127.0.0.1", server.port));
 }
 
 // Each greeting carries its lengths in single bytes: a name and password that
