@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <thread>
 
 #include "core/BoundedPool.h"
@@ -230,10 +232,39 @@ void finishLogin(ServerWorld& world, uint64_t socket, const AuthResult& result) 
         closeSocket(socket);
         return;
     }
+    // The connection's two threads start before the player joins: when the
+    // process can start no more, the login is refused and nothing else
+    // changes. The receiving thread waits for its player, and ends at once
+    // when it gets none.
+    std::shared_ptr<Messenger> messenger;
+    std::promise<std::shared_ptr<Player>> handOver;
+    try {
+        messenger = std::make_shared<Messenger>(socket);
+        std::thread([name = result.userName, joined = handOver.get_future()]() mutable {
+            std::shared_ptr<Player> player;
+            try {
+                player = joined.get();
+            } catch (const std::future_error&) {
+            }
+            if (player) receivingThread(std::move(name), std::move(player));
+        }).detach();
+    } catch (const std::system_error& error) {
+        logRefusedLogin(socket, result.userName,
+                        formatString("no thread could be started for the connection ($+)", error.what()));
+        writeGreeting(socket, Code::LoginProtocolError);
+        // The messenger owns the socket once made; its idle thread wrote nothing yet.
+        if (messenger)
+            messenger->disconnect();
+        else
+            closeSocket(socket);
+        return;
+    }
     std::shared_ptr<Player> player = world.addPlayer(result.userName, result.permissions);
     if (!player) {
+        handOver.set_value(nullptr);
         std::string address = getSocketRemoteAddr(socket);
-        refuse(socket, Code::AlreadyLoggedIn);
+        writeGreeting(socket, Code::AlreadyLoggedIn);
+        messenger->disconnect();
         Log::error(formatString("User '$+' attempted duplicate login from $+!", result.userName, address));
         return;
     }
@@ -241,7 +272,6 @@ void finishLogin(ServerWorld& world, uint64_t socket, const AuthResult& result) 
     // The greeting and the reply go out through the messenger's queue, ahead
     // of every frame: the main thread never waits on a client that does not
     // read.
-    auto messenger = std::make_shared<Messenger>(socket);
     Protocol::GreetingHeader greeting(Code::LoginAccepted);
     std::vector<uint8_t> reply(reinterpret_cast<const uint8_t*>(&greeting),
                                reinterpret_cast<const uint8_t*>(&greeting) + sizeof greeting);
@@ -254,5 +284,5 @@ void finishLogin(ServerWorld& world, uint64_t socket, const AuthResult& result) 
         if (entity != player) messenger->sendCreateEntityMessage(*entity);
     });
     for (int slot = 0; slot < Player::equipmentSlots; ++slot) player->reattachGadget(slot);
-    std::thread(receivingThread, result.userName, player).detach();
+    handOver.set_value(player);
 }

@@ -65,7 +65,9 @@ AuthResult authenticateWithPassword(uint64_t socket, uint8_t length, const Hands
 AuthResult authenticateWithSession(uint64_t socket, uint8_t length, const HandshakeBounds& bounds);
 // On the main thread: adds the player (or refuses a second login of a
 // connected name), answers the client with the login reply, makes the
-// player's messenger and starts its receiving thread.
+// player's messenger and starts its receiving thread. Both threads start
+// first: a login that can have no thread is refused with code 1 and logged,
+// and nothing else changes.
 void finishLogin(ServerWorld& world, uint64_t socket, const AuthResult& result);
 
 // The login reply after the accepting greeting: session id, weather seed,

@@ -5,8 +5,15 @@
 // while a hostile connection floods it with random and out-of-order frames.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -384,6 +391,111 @@ TEST(ServerTest, OutOfDescriptorsTheServerPausesInsteadOfSpinning) {
     const std::string log = server.log();
     EXPECT_EQ(log.find(starved), log.rfind(starved)) << "logged more than once";
     for (uint64_t socket : held) closeSocket(socket);
+}
+
+// The threads of a process, from its status.
+int threadsOf(pid_t pid) {
+    const std::string status = testutil::readFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("Threads:");
+    return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + 8);
+}
+
+// Sets the soft limit of the user's processes and threads for the process,
+// from a process of that user (the test may not change the limits of
+// another user's process); true when it took.
+bool limitThreadsOf(pid_t pid, uid_t user, rlim_t limit) {
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit value{};
+        bool set = setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0 &&
+                   prlimit(pid, RLIMIT_NPROC, nullptr, &value) == 0;
+        value.rlim_cur = std::min(limit, value.rlim_max);
+        set = set && prlimit(pid, RLIMIT_NPROC, &value, nullptr) == 0;
+        _exit(set ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A login whose greeting began before the process reached its limit of
+// threads, and so can have none of its own, is refused with code 1 and a log
+// line that says why; a new connection, whose greeting can have no thread,
+// is closed and the log says that. The server and the player already on
+// stay, and the login gets in once threads can be had again. The server runs
+// as a user of its own, whom the limit binds.
+TEST(ServerTest, ALoginThatCanHaveNoThreadIsRefusedAndTheServerStays) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    SmallView view;
+    const auto user = static_cast<uid_t>(200000 + ::getpid() % 100000);
+    ASSERT_EQ(::chown(folder.path.c_str(), user, user), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path))
+        ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
+    ServerProcess server(folder.path, 0, user);
+    ASSERT_TRUE(server.waitForLog("Successfully opened server socket")) << server.log();
+    RegistrationOutcome registered = registerOnServer(folder.address(), "bob", "pw");
+    ASSERT_TRUE(registered.accepted) << registered.text;
+    HeadlessClient alice(folder.address(), "alice", "secret");
+    ASSERT_TRUE(alice.connected()) << alice.outcome.text;
+    ASSERT_TRUE(pumpUntil({&alice}, [&] { return alice.player->areChunksLoaded(); }));
+
+    // Bob's login but its last byte: its greeting's thread waits for it.
+    std::vector<uint8_t> login(8);
+    const Protocol::GreetingHeader greeting(Protocol::ClientGreetingCode::Login);
+    std::memcpy(login.data(), &greeting, sizeof greeting);
+    for (uint8_t byte : std::initializer_list<uint8_t>{2, 6, 3, 'b', 'o', 'b', 'p', 'w'}) login.push_back(byte);
+    auto startLogin = [&] {
+        const int before = threadsOf(server.getPid());
+        std::string error;
+        uint64_t socket = connectSocket(folder.address(), error);
+        EXPECT_NE(socket, invalidSocket) << error;
+        EXPECT_TRUE(writeSocket(socket, reinterpret_cast<const char*>(login.data()), uint32_t(login.size() - 1)));
+        EXPECT_TRUE(pumpUntil({&alice}, [&] { return threadsOf(server.getPid()) > before; }, 20));
+        return socket;
+    };
+    // The last byte; the answer's code (-1 for none).
+    auto finishLogin = [&](uint64_t socket) {
+        EXPECT_TRUE(writeSocket(socket, reinterpret_cast<const char*>(&login.back()), 1));
+        Protocol::GreetingHeader answer;
+        std::atomic<bool> read{false}, answered{false};
+        std::thread reader([&] {
+            answered = readSocket(socket, reinterpret_cast<char*>(&answer), sizeof answer);
+            read = true;
+        });
+        pumpUntil({&alice}, [&] { return read.load(); }, 30);
+        reader.join();
+        closeSocket(socket);
+        return answered ? int(answer.code) : -1;
+    };
+    uint64_t socket = startLogin();
+    // No thread more than those running besides the greeting's own.
+    ASSERT_TRUE(limitThreadsOf(server.getPid(), user, rlim_t(threadsOf(server.getPid()) - 1)));
+    EXPECT_EQ(finishLogin(socket), int(Protocol::ServerGreetingCode::LoginProtocolError));
+    EXPECT_TRUE(server.waitForLog("Refused login for 'bob' from ", 10)) << server.log();
+    EXPECT_NE(server.log().find("no thread could be started for the connection (Resource temporarily unavailable)"),
+              std::string::npos)
+        << server.log();
+    // A new connection finds no thread for its greeting: closed, and the log says so.
+    {
+        std::string error;
+        uint64_t stranger = connectSocket(folder.address(), error);
+        ASSERT_NE(stranger, invalidSocket) << error;
+        char byte;
+        EXPECT_FALSE(readSocket(stranger, &byte, 1));
+        closeSocket(stranger);
+    }
+    EXPECT_TRUE(server.waitForLog("Cannot start a thread for a greeting from [::ffff:127.0.0.1]: Resource "
+                                  "temporarily unavailable.",
+                                  10))
+        << server.log();
+    EXPECT_EQ(server.log().find("No room for another greeting"), std::string::npos) << server.log();
+
+    ASSERT_TRUE(limitThreadsOf(server.getPid(), user, RLIM_INFINITY));
+    alice.player->sendChat("still here");
+    EXPECT_TRUE(pumpUntil({&alice}, [&] { return chatHas(*alice.player, "<alice> still here"); }));
+    EXPECT_EQ(finishLogin(startLogin()), int(Protocol::ServerGreetingCode::LoginAccepted));
+    EXPECT_EQ(server.log().find("[CRASH]"), std::string::npos) << server.log();
+    EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
 }
 
 // A server that keeps serving is killed at the runner's deadline: a test

@@ -8,6 +8,7 @@
 // to draw.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -79,10 +80,11 @@ private:
 };
 
 // One run of kelmorvane-server in `dir` (which holds its settings and files),
-// with at most `openFiles` descriptors when that is not 0.
+// with at most `openFiles` descriptors when that is not 0, and as the user
+// and group `user` when that is not 0 (the folder must be theirs).
 class ServerProcess {
 public:
-    ServerProcess(std::string dir, rlim_t openFiles = 0) : dir(std::move(dir)) {
+    ServerProcess(std::string dir, rlim_t openFiles = 0, uid_t user = 0) : dir(std::move(dir)) {
         std::string path = binPath("kelmorvane-server");
         std::string outPath = this->dir + "/server.out";
         // The log of an earlier run is not taken for this one's.
@@ -100,6 +102,7 @@ public:
                 rlimit limit{openFiles, openFiles};
                 if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
             }
+            if (user != 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) _exit(125);
             execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
