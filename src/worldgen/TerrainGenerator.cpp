@@ -265,33 +265,13 @@ void TerrainGenerator::computeGridAt(GridSlot& slot, int32_t gx, int32_t gy) con
 std::shared_ptr<const TerrainGenerator::TerrainGrid> TerrainGenerator::gridAt(int32_t gx, int32_t gy) {
     gx &= gridMask;
     gy &= gridMask;
-    std::shared_ptr<GridSlot> slot;
-    auto find = [&] {
-        auto column = grids.find(gx);
-        if (column == grids.end()) return;
-        auto found = column->second.find(gy);
-        if (found != column->second.end()) slot = found->second;
-    };
-    {
-        std::shared_lock lock(gridsLock);
-        find();
-    }
-    if (!slot) {
-        std::unique_lock lock(gridsLock);
-        find();
-        if (!slot) {
-            slot = std::make_shared<GridSlot>();
-            grids[gx][gy] = slot;
-        }
-    }
-    // Outside the map lock: other grids stay available meanwhile.
+    std::shared_ptr<GridSlot> slot = grids.get(uint64_t(uint32_t(gx)) << 32 | uint32_t(gy));
+    // Outside the cache's lock: other grids stay available meanwhile.
     if (!slot->ready.load(std::memory_order_acquire)) computeGridAt(*slot, gx, gy);
     return std::shared_ptr<const TerrainGrid>(slot, &slot->grid);
 }
 
-const TerrainGenerator::Cell& TerrainGenerator::getCell(int32_t x, int32_t y) {
-    // Grids are never freed while the generator lives, so the cell outlives
-    // the pointer returned here.
+TerrainGenerator::Cell TerrainGenerator::getCell(int32_t x, int32_t y) {
     auto grid = gridAt(x, y);
     return grid->cells[static_cast<size_t>(y & (gridSize - 1)) * gridSize + (x & (gridSize - 1))];
 }

@@ -1,16 +1,16 @@
 #pragma once
 // Survival generation stage: surface, soil, stone and sea water of the chunks
 // from z = -16 up. Every block column gets a terrain cell (surface height,
-// climate, surface blocks), computed 256 × 256 columns at a time and kept for
-// the life of the generator; later stages read the cells. Sea level is z = 0.
+// climate, surface blocks), computed 256 × 256 columns at a time; the grids
+// last asked for are kept, so that later stages read the same cells without
+// computing them again. Sea level is z = 0.
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "worldgen/GeneratorNode.h"
+#include "worldgen/GridCache.h"
 #include "worldgen/Perlin2D.h"
 
 class Chunk;
@@ -50,9 +50,11 @@ public:
     explicit TerrainGenerator(SurvivalWorldGenerator& generator);
     ~TerrainGenerator();
 
-    // The cell of a block column, its grid computed on first use. The
-    // reference stays valid for the life of the generator.
-    const Cell& getCell(int32_t x, int32_t y);
+    // Grids kept at once (2.6 MB each): a few players' surroundings.
+    static constexpr size_t maxKeptGrids = 32;
+
+    // The cell of a block column, its grid computed when not kept.
+    Cell getCell(int32_t x, int32_t y);
     int32_t getTopZ(int32_t x, int32_t y) { return getCell(x, y).topZ; }
     // The topZ of size × size columns from (x0, y0), row by row (y outer),
     // coordinates wrapping at 32 bits; each grid involved is looked up once.
@@ -60,11 +62,12 @@ public:
     // Writes only into the given chunk; called from several threads at once.
     void generate(Chunk& chunk);
 
-    // The grid whose first column is (gx, gy) (multiples of 256), computed and
-    // cached on first use. Several threads may ask at once: a grid is
+    // The grid whose first column is (gx, gy) (multiples of 256), computed
+    // when it is not kept. Several threads may ask at once: a grid is
     // computed once, in strips shared by the threads that need it, and
     // threads that need other grids are not held up.
     std::shared_ptr<const TerrainGrid> gridAt(int32_t gx, int32_t gy);
+    size_t getKeptGrids() const { return grids.size(); }
 
     // Fills countX × countY cells of the columns (x0 + step i, y0 + step m),
     // row by row (m outer). A grid is the case step 1, 256 × 256.
@@ -105,6 +108,6 @@ private:
     int grassId, dirtId, clayId, waterId, stoneId, limestoneId, basaltId, graniteId, sandId;
     int clayBandIds[6];
 
-    std::shared_mutex gridsLock;
-    std::unordered_map<int32_t, std::unordered_map<int32_t, std::shared_ptr<GridSlot>>> grids;
+    // By corner, x in the high half of the key.
+    GridCache<uint64_t, GridSlot> grids{maxKeptGrids};
 };

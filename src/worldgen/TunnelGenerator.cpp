@@ -158,38 +158,14 @@ void TunnelGenerator::carveTunnels(CaveGrid& grid, const std::vector<Tunnel>& tu
 
 std::shared_ptr<TunnelGenerator::CaveGrid> TunnelGenerator::gridAt(int32_t rx, int32_t ry, int32_t rz) {
     std::shared_ptr<CaveGrid> grid = findGrid(rx, ry, rz);
-    // Outside the map lock: other grids stay available meanwhile.
+    // Outside the cache's lock: other grids stay available meanwhile.
     if (!grid->ready.load(std::memory_order_acquire))
         computeGridAt(*grid, rx & regionMask, ry & regionMask, rz & regionMask);
     return grid;
 }
 
 std::shared_ptr<TunnelGenerator::CaveGrid> TunnelGenerator::findGrid(int32_t rx, int32_t ry, int32_t rz) {
-    rx &= regionMask;
-    ry &= regionMask;
-    rz &= regionMask;
-    std::shared_ptr<CaveGrid> grid;
-    auto find = [&] {
-        auto byX = grids.find(rx);
-        if (byX == grids.end()) return;
-        auto byY = byX->second.find(ry);
-        if (byY == byX->second.end()) return;
-        auto byZ = byY->second.find(rz);
-        if (byZ != byY->second.end()) grid = byZ->second;
-    };
-    {
-        std::shared_lock lock(gridsLock);
-        find();
-    }
-    if (!grid) {
-        std::unique_lock lock(gridsLock);
-        find();
-        if (!grid) {
-            grid = std::make_shared<CaveGrid>();
-            grids[rx][ry][rz] = grid;
-        }
-    }
-    return grid;
+    return grids.get(glm::ivec3(rx & regionMask, ry & regionMask, rz & regionMask));
 }
 
 void TunnelGenerator::generate(Chunk& chunk) {

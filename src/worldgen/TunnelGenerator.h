@@ -2,21 +2,21 @@
 // Survival generation stage: caves, chains of overlapping spheres carved into
 // what the terrain and underground stages made. Tunnels start in regions of
 // 256 × 256 × 256 blocks, drawn from the seed tree; the carved cells of a
-// region are computed once into a bit grid and kept, so every chunk sees the
-// same tunnels whichever is generated first.
+// region are computed into a bit grid, the same every time, and the grids
+// last asked for are kept, so every chunk sees the same tunnels whichever is
+// generated first.
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
-#include <unordered_map>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
 #include "worldgen/GeneratorNode.h"
+#include "worldgen/GridCache.h"
 
 class Chunk;
 class SurvivalWorldGenerator;
@@ -72,6 +72,9 @@ public:
         std::vector<uint64_t> bits = std::vector<uint64_t>(size * size * size / 64);
     };
 
+    // Region grids kept at once (2 MB each).
+    static constexpr size_t maxKeptGrids = 32;
+
     explicit TunnelGenerator(SurvivalWorldGenerator& generator);
 
     // Writes only into the given chunk; called from several threads at once.
@@ -84,8 +87,9 @@ public:
     static void decodeSegments(TunnelSegment* segments, uint64_t value);
     // Appends the kept tunnels that start in the region holding the corner.
     void computeTunnelsAt(std::vector<Tunnel>& list, const glm::ivec3& region) const;
-    // The region whose corner is (rx, ry, rz), computed on first use.
+    // The region whose corner is (rx, ry, rz), computed when not kept.
     std::shared_ptr<CaveGrid> gridAt(int32_t rx, int32_t ry, int32_t rz);
+    size_t getKeptGrids() const { return grids.size(); }
 
 private:
     // The region's entry, made empty when new.
@@ -102,7 +106,11 @@ private:
 
     SurvivalWorldGenerator& generator;
     GeneratorNode node;
-    std::shared_mutex gridsLock;
-    std::unordered_map<int32_t, std::unordered_map<int32_t, std::unordered_map<int32_t, std::shared_ptr<CaveGrid>>>>
-        grids;
+    struct RegionHash {
+        size_t operator()(const glm::ivec3& corner) const {
+            return std::hash<uint64_t>()((uint64_t(uint32_t(corner.x)) << 40) ^ (uint64_t(uint32_t(corner.y)) << 16) ^
+                                         uint64_t(uint32_t(corner.z) >> 8));
+        }
+    };
+    GridCache<glm::ivec3, CaveGrid, RegionHash> grids{maxKeptGrids};
 };

@@ -219,7 +219,8 @@ TEST_F(TerrainGeneratorTest, NegativeColumnsUseTheGridBelowThem) {
     EXPECT_EQ(terrain.gridAt(-1, -200), grid);
     EXPECT_NE(terrain.gridAt(0, -1), grid);
     const Cell& last = grid->cells[255 * 256 + 255];
-    EXPECT_EQ(&terrain.getCell(-1, -1), &last);
+    const Cell read = terrain.getCell(-1, -1);
+    EXPECT_EQ(std::memcmp(&read, &last, sizeof read), 0);
     // A grid computed whole gives the cells computed one by one.
     for (glm::ivec2 column : {glm::ivec2(-1, -1), glm::ivec2(-256, -256), glm::ivec2(-129, -3)}) {
         Cell single;
@@ -227,6 +228,25 @@ TEST_F(TerrainGeneratorTest, NegativeColumnsUseTheGridBelowThem) {
         const Cell& cached = terrain.getCell(column.x, column.y);
         EXPECT_EQ(std::memcmp(&single, &cached, sizeof single), 0) << column.x << ", " << column.y;
     }
+}
+
+// The generator keeps the grids last asked for and no more; one asked for
+// after it went is computed again to the same cells, and a holder of the old
+// one keeps it whole.
+TEST_F(TerrainGeneratorTest, OnlyTheGridsLastAskedForAreKept) {
+    SurvivalWorldGenerator generator(world, 42);
+    TerrainGenerator& terrain = generator.getTerrain();
+    auto first = terrain.gridAt(0, 0);
+    for (int i = 1; i <= int(TerrainGenerator::maxKeptGrids); ++i) {
+        terrain.gridAt(256 * i, -256);
+        ASSERT_LE(terrain.getKeptGrids(), TerrainGenerator::maxKeptGrids);
+    }
+    EXPECT_EQ(terrain.getKeptGrids(), TerrainGenerator::maxKeptGrids);
+    auto again = terrain.gridAt(0, 0);
+    EXPECT_NE(again, first) << "made anew";
+    EXPECT_EQ(std::memcmp(again->cells, first->cells, sizeof first->cells), 0);
+    EXPECT_EQ(terrain.getKeptGrids(), TerrainGenerator::maxKeptGrids);
+    EXPECT_EQ(terrain.gridAt(0, 0), again) << "the one last asked for stays";
 }
 
 // The heights computed alone are those of the full cells: across zero, across

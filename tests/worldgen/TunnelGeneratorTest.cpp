@@ -196,6 +196,32 @@ TEST(TunnelGeneratorTest, ASlabCarvedAloneMatchesTheWholeRegion) {
             for (int x = 2; x < 256; x += 7) ASSERT_EQ(later->get({x, y, z}), grid->get({x, y, z}));
 }
 
+// The generator keeps the region grids last asked for and no more; one
+// asked for after it went is carved again to the same cells.
+TEST(TunnelGeneratorTest, OnlyTheGridsLastAskedForAreKept) {
+    testutil::TableWorld world;
+    SurvivalWorldGenerator generator(world, 42);
+    TunnelGenerator& tunnels = generator.getTunnels();
+    const glm::ivec3 corner(0, 0, -256);
+    auto first = tunnels.gridAt(corner.x, corner.y, corner.z);
+    // Regions high above carve nothing: cheap to ask for.
+    for (int i = 0; i < int(TunnelGenerator::maxKeptGrids); ++i) {
+        tunnels.gridAt(256 * i, 0, 1024);
+        ASSERT_LE(tunnels.getKeptGrids(), TunnelGenerator::maxKeptGrids);
+    }
+    EXPECT_EQ(tunnels.getKeptGrids(), TunnelGenerator::maxKeptGrids);
+    auto again = tunnels.gridAt(corner.x, corner.y, corner.z);
+    EXPECT_NE(again, first) << "made anew";
+    int carved = 0;
+    for (int z = 0; z < 256; z += 3)
+        for (int y = 0; y < 256; y += 5)
+            for (int x = 0; x < 256; x += 5) {
+                ASSERT_EQ(again->get({x, y, z}), first->get({x, y, z})) << x << ", " << y << ", " << z;
+                carved += first->get({x, y, z});
+            }
+    EXPECT_GT(carved, 0);
+}
+
 TEST(TunnelGeneratorTest, NothingIsCarvedFromZ32Up) {
     testutil::TableWorld world;
     SurvivalWorldGenerator generator(world, 42);
