@@ -111,16 +111,19 @@ void RemoteMap::requestRange(const glm::uvec2& from, const glm::uvec2& to) {
     loadRange();
 }
 
-void RemoteMap::loadRange() {
+void RemoteMap::requestTiles() {
     uint32_t columns = (rangeTo.x - rangeFrom.x) / 16, rows = (rangeTo.y - rangeFrom.y) / 16;
-    for (uint32_t row = 0; row < rows; ++row)
-        for (uint32_t column = 0; column < columns; ++column) {
-            cint<int> x = int(rangeFrom.x + 16 * column), y = int(rangeFrom.y + 16 * row);
-            uint64_t key = coords2key(x, y);
-            if (tiles.contains(key)) continue;
-            tiles.try_emplace(key, *localWorld, mapLevel, TilePosition{x, y}, zmin, zmin + windowLayers);
-            pending.push_back(key);
-        }
+    size_t asked = 0;
+    while (nextTile < columns * rows && asked < tilesPerStep && pending.size() < maxTilesWaiting) {
+        uint32_t row = nextTile / columns, column = nextTile % columns;
+        ++nextTile;
+        cint<int> x = int(rangeFrom.x + 16 * column), y = int(rangeFrom.y + 16 * row);
+        uint64_t key = coords2key(x, y);
+        if (tiles.contains(key)) continue;
+        tiles.try_emplace(key, *localWorld, mapLevel, TilePosition{x, y}, zmin, zmin + windowLayers);
+        pending.push_back(key);
+        ++asked;
+    }
 }
 
 void RemoteMap::update() {
@@ -132,18 +135,22 @@ void RemoteMap::update() {
         tiles.clear();
         loadRange();
     }
-    // Keys whose handle went are dropped; those not ready wait, in order.
-    size_t kept = 0;
+    // Keys whose handle went are dropped; those not ready, and the ready ones
+    // past the step's budget, wait in order.
+    size_t kept = 0, built = 0;
     for (size_t i = 0; i < pending.size(); ++i) {
         uint64_t key = pending[i];
         auto found = tiles.find(key);
         if (found == tiles.end()) continue;
-        if (!found->second.isReady()) {
+        if (built == tilesPerStep || !found->second.isReady()) {
             pending[kept++] = key;
             continue;
         }
         const TilePosition& at = found->second.getPosition();
         tileOp(glm::uvec2(uint32_t(int(at.x)), uint32_t(int(at.y))), found->second.toTile(), zmin);
+        found->second.releaseChunks();
+        ++built;
     }
     pending.resize(kept);
+    requestTiles();
 }

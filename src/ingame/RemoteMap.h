@@ -1,7 +1,9 @@
 #pragma once
 // The map's tile cache on both ends of a map-showing controller. On the
 // authoritative side it builds 16 x 16 column map tiles from the chunks
-// around the player's height and pushes them to the client, and it edits
+// around the player's height and pushes them to the client, a few each step
+// (so that no range, however large or often moved, asks for more chunks
+// than a few tiles need at once), and it edits
 // the player's map pins; on the client it hands each arriving tile to
 // whoever draws the map and holds the map level. Everything travels through
 // eight operations registered on the owning controller, right after the
@@ -66,6 +68,8 @@ public:
         Tile toTile() const;
         const TilePosition& getPosition() const { return position; }
         const std::vector<ChunkHandle>& getChunks() const { return chunks; }
+        // Gives the chunks back once the tile is built.
+        void releaseChunks() { chunks.clear(); }
 
     private:
         std::vector<ChunkHandle> chunks;
@@ -80,6 +84,11 @@ public:
     // is this many layers high.
     static constexpr int windowBelow = 10;
     static constexpr int windowLayers = 20;
+    // The host's tile work: each step it asks for the chunks of at most so
+    // many new tiles and builds at most so many, and no more tiles than the
+    // second number wait for their chunks at once.
+    static constexpr size_t tilesPerStep = 16;
+    static constexpr size_t maxTilesWaiting = 64;
 
     explicit RemoteMap(Controller* owner);
     RemoteMap(const RemoteMap&) = delete;
@@ -101,22 +110,33 @@ public:
     // (the panel goes after the channel has dropped the controller).
     std::weak_ptr<const void> getLifetime() const { return lifetime; }
     // Host, each step: renews the window when the player's height changed,
-    // then sends every pending tile whose chunks are ready.
+    // sends the waiting tiles whose chunks are ready (those first asked for
+    // first, within the step's budget) and gives their chunks back, then asks
+    // for the chunks of the range's next tiles.
     void update();
 
-    // Authoritative side's state, for those who watch it.
+    // Authoritative side's state, for those who watch it: the tiles of the
+    // range asked for so far (those built hold no chunks), the keys of those
+    // waiting to be built, and the last accepted range.
     cint<int> getWindowBase() const { return zmin; }
     const std::unordered_map<uint64_t, MapTileHandle>& getTiles() const { return tiles; }
     const std::vector<uint64_t>& getPendingKeys() const { return pending; }
+    std::pair<glm::uvec2, glm::uvec2> getRange() const { return {rangeFrom, rangeTo}; }
 
 private:
     void requestRange(const glm::uvec2& from, const glm::uvec2& to);
-    // The tiles of the last accepted range not yet in the table.
-    void loadRange();
+    // The range's tiles are asked for again from its first.
+    void loadRange() { nextTile = 0; }
+    // Asks for the chunks of the range's next tiles not yet in the table,
+    // within the step's budget and the bound of waiting tiles.
+    void requestTiles();
     cint<int> windowBaseOfPlayer() const;
 
     std::unordered_map<uint64_t, MapTileHandle> tiles;
     std::vector<uint64_t> pending;
+    // The range's tiles, row by row from its first, before this one were
+    // asked for.
+    uint32_t nextTile = 0;
     IEquipment::MapLevel mapLevel = IEquipment::MapLevel::None;
     TileUpdatedCallback tileUpdated = [](TilePosition, const Tile&, cint<int>) {};
     Player& player;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -320,34 +321,40 @@ protected:
 TEST_F(MapTiles, RangeRequestsTheHostRefuses) {
     RemoteMap& map = open(Level::Paper, 1);
     using R = std::pair<glm::uvec2, glm::uvec2>;
+    const R none{{0, 0}, {0, 0}}, twoTiles{{0xFFFFFFF0u, 0}, {16, 16}}, wide{{1024, 0}, {2048, 16}};
     const struct {
         const char* what;
         R range;
-        size_t tiles;  // in the table afterwards
+        R accepted;   // the range afterwards
+        size_t tiles; // in the table after a step
     } cases[] = {
-        {"the starting range", {{0, 0}, {0, 0}}, 0},
-        {"a corner off the grid", {{8, 0}, {40, 16}}, 0},
-        {"an end off the grid", {{0, 0}, {32, 17}}, 0},
-        {"1040 wide", {{0, 0}, {1040, 16}}, 0},
-        {"1040 high", {{0xFFFFFFF0u, 0}, {0, 1040}}, 0},
-        {"inverted", {{32, 0}, {0, 16}}, 0},
-        {"2 x 1 tiles", {{0xFFFFFFF0u, 0}, {16, 16}}, 2},
-        {"the same again", {{0xFFFFFFF0u, 0}, {16, 16}}, 2},
-        {"exactly 1024 wide", {{0, 0}, {1024, 16}}, 64},
+        {"the starting range", none, none, 0},
+        {"a corner off the grid", {{8, 0}, {40, 16}}, none, 0},
+        {"an end off the grid", {{0, 0}, {32, 17}}, none, 0},
+        {"1040 wide", {{0, 0}, {1040, 16}}, none, 0},
+        {"1040 high", {{0xFFFFFFF0u, 0}, {0, 1040}}, none, 0},
+        {"inverted", {{32, 0}, {0, 16}}, none, 0},
+        {"2 x 1 tiles", twoTiles, twoTiles, 2},
+        {"the same again", twoTiles, twoTiles, 2},
+        {"exactly 1024 wide: a step's worth of its tiles", wide, wide, RemoteMap::tilesPerStep},
     };
     for (const auto& c : cases) {
         map.tileRangeOp(c.range.first, c.range.second);
+        EXPECT_EQ(map.getRange(), c.accepted) << c.what;
+        step();
         EXPECT_EQ(map.getTiles().size(), c.tiles) << c.what;
     }
 }
 
-// Tiles are sent once their chunks are ready, once per handle; a range
-// moved by one tile keeps what stays inside and sends only the new one; a
-// new height of the player rebuilds them all for the new window.
+// Tiles are sent once their chunks are ready, once per handle, and give
+// their chunks back; a range moved by one tile keeps what stays inside and
+// sends only the new one; a new height of the player rebuilds them all for
+// the new window.
 TEST_F(MapTiles, TilesAreSentOnceTheirChunksAreReady) {
     RemoteMap& map = open(Level::Paper, 1.75);
     EXPECT_EQ(int(map.getWindowBase()), -9);
     map.tileRangeOp({0xFFFFFFF0u, 0}, {16, 16});
+    step();
     ASSERT_EQ(map.getTiles().size(), 2u);
     for (const auto& [key, handle] : map.getTiles()) {
         ASSERT_EQ(handle.getChunks().size(), 2u);
@@ -358,11 +365,13 @@ TEST_F(MapTiles, TilesAreSentOnceTheirChunksAreReady) {
     step();
     EXPECT_EQ(sentCorners(), (std::vector<RemoteMap::TilePosition>{{-16, 0}, {0, 0}})) << "in request order";
     EXPECT_TRUE(map.getPendingKeys().empty());
+    for (const auto& [key, handle] : map.getTiles()) EXPECT_TRUE(handle.getChunks().empty());
     step();
     EXPECT_EQ(sent.size(), 2u) << "sent once";
 
     sent.clear();
     map.tileRangeOp({0, 0}, {32, 16});
+    step();
     EXPECT_EQ(map.getTiles().size(), 2u);
     ASSERT_TRUE(awaitTiles(map));
     step();
@@ -376,6 +385,45 @@ TEST_F(MapTiles, TilesAreSentOnceTheirChunksAreReady) {
     step();
     EXPECT_EQ(sentCorners(), (std::vector<RemoteMap::TilePosition>{{0, 0}, {16, 0}}));
     for (const Sent& s : sent) EXPECT_EQ(int(s.base), -8);
+}
+
+// However large the range and however often it moves, the host asks for the
+// chunks of a step's worth of tiles at a time and no more tiles wait for
+// theirs than the bound; each tile built gives its chunks back, and a range
+// moved far away drops the tiles waiting and starts over at its own first.
+TEST_F(MapTiles, TheHostsTileWorkIsBoundedAndBuiltTilesHoldNoChunks) {
+    RemoteMap& map = open(Level::Paper, 1);
+    auto heldChunks = [&] {
+        size_t held = 0;
+        for (const auto& [key, handle] : map.getTiles()) held += handle.getChunks().size();
+        return held;
+    };
+    map.tileRangeOp({0, 0}, {256, 256});
+    step();
+    EXPECT_EQ(map.getTiles().size(), RemoteMap::tilesPerStep);
+    for (int k = 0; k < 4000 && sent.size() < 256; ++k) {
+        ASSERT_LE(map.getPendingKeys().size(), RemoteMap::maxTilesWaiting);
+        ASSERT_LE(heldChunks(), 2 * RemoteMap::maxTilesWaiting);
+        const size_t before = sent.size();
+        step();
+        ASSERT_LE(sent.size() - before, RemoteMap::tilesPerStep);
+        if (sent.size() == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(sent.size(), 256u);
+    EXPECT_EQ(map.getTiles().size(), 256u);
+    EXPECT_EQ(heldChunks(), 0u);
+
+    map.tileRangeOp({0x40000000u, 0}, {0x40000000u + 1024, 1024});
+    step();
+    map.tileRangeOp({0x50000000u, 0}, {0x50000000u + 1024, 1024});
+    step();
+    EXPECT_EQ(map.getTiles().size(), RemoteMap::tilesPerStep);
+    EXPECT_LE(heldChunks(), 2 * RemoteMap::tilesPerStep);
+    // The first tiles of the new range's first row.
+    for (const auto& [key, handle] : map.getTiles()) {
+        EXPECT_EQ(int(handle.getPosition().y), 0);
+        EXPECT_LT(uint32_t(int(handle.getPosition().x)) - 0x50000000u, 16 * RemoteMap::tilesPerStep);
+    }
 }
 
 // Each column gets the highest non-air block of the window, the block
@@ -404,6 +452,7 @@ TEST_F(MapTiles, ATileHoldsTheHighestBlockOfEachColumnInTheWindow) {
         RemoteMap& map = open(c.level, c.z);
         cint<int> base = map.getWindowBase();
         map.tileRangeOp({0, 0}, {16, 16});
+        step();
         ASSERT_TRUE(awaitTiles(map));
         step();
         ASSERT_EQ(sent.size(), 1u);
@@ -439,6 +488,7 @@ TEST_F(MapTiles, AWindowOverThreeChunksWaitsForAllOfThem) {
     // Floored z 7: the window is [-3, 17), in the chunks from -16, 0 and 16.
     RemoteMap& map = open(Level::Paper, 7.5);
     map.tileRangeOp({0, 0}, {16, 16});
+    step();
     ASSERT_EQ(map.getTiles().size(), 1u);
     const RemoteMap::MapTileHandle& handle = map.getTiles().begin()->second;
     ASSERT_EQ(handle.getChunks().size(), 3u);

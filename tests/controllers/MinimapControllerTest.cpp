@@ -87,11 +87,12 @@ TEST(MinimapControllerTest, TheHostsStepSendsTheTilesOfTheAskedRange) {
             sent.push_back(at);
         });
         map.tileRangeOp({0xFFFFFFF0u, 0}, {16, 16});
+        ControllerChannel& channel = *player->getControllerChannel(1);
+        channel.update();
         ASSERT_EQ(map.getTiles().size(), 2u);
         for (const auto& [key, handle] : map.getTiles())
             for (const ChunkHandle& chunk : handle.getChunks())
                 ASSERT_TRUE(testutil::awaitReady(std::shared_ptr<Chunk>(chunk)));
-        ControllerChannel& channel = *player->getControllerChannel(1);
         channel.update();
         EXPECT_EQ(sent, (std::vector<RemoteMap::TilePosition>{{-16, 0}, {0, 0}}));
         channel.update();

@@ -49,7 +49,10 @@ protected:
         return lines;
     }
     // The tile table of the host's map: the range it accepted.
-    size_t hostTiles() { return hostMap().getRemoteMap().getTiles().size(); }
+    size_t hostTiles() {
+        auto [from, to] = hostMap().getRemoteMap().getRange();
+        return size_t((to.x - from.x) / 16) * ((to.y - from.y) / 16);
+    }
     const Material* tileAt(int x, int y) const {
         auto found = view->getTiles().find(RemoteMap::coords2key(x, y));
         return found == view->getTiles().end() ? nullptr : found->second.get();
