@@ -5,7 +5,9 @@
 // while a hostile connection floods it with random and out-of-order frames.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -365,8 +367,9 @@ bool pingAnswered(const std::string& address) {
     return answered;
 }
 
-// Strangers' connections that take every descriptor the server may have:
-// the server pauses its accepting instead of spinning and says so once.
+// Strangers' connections that take every descriptor the server may have
+// (from several addresses: one alone may hold only a few greetings): the
+// server pauses its accepting instead of spinning and says so once.
 // That it greets again once they are gone is measured by the server
 // benchmark on the release build: here the undefined-behaviour sanitizer,
 // which checks a type it has not seen lately through a pipe of its own,
@@ -377,11 +380,25 @@ TEST(ServerTest, OutOfDescriptorsTheServerPausesInsteadOfSpinning) {
     ServerProcess server(folder.path, 64);
     ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
     const std::string starved = "Cannot accept connections: Too many open files.";
-    std::vector<uint64_t> held;
+    std::vector<int> held;
+    struct CloseHeld {
+        std::vector<int>& held;
+        ~CloseHeld() {
+            for (int fd : held) ::close(fd);
+        }
+    } closeHeld{held};
     for (int i = 0; i < 200 && server.log().find(starved) == std::string::npos; ++i) {
-        std::string error;
-        held.push_back(connectSocket(folder.address(), error));
-        ASSERT_NE(held.back(), invalidSocket) << error;
+        // 127.0.0.1 to 127.0.0.13, eight connections each.
+        sockaddr_in from{}, to{};
+        from.sin_family = to.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + uint32_t(i / 8 % 13));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(folder.port);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        held.push_back(fd);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(server.waitForLog(starved, 10)) << server.log();
@@ -390,7 +407,6 @@ TEST(ServerTest, OutOfDescriptorsTheServerPausesInsteadOfSpinning) {
     EXPECT_LT(cpuSecondsOf(server.getPid()) - before, 0.5);
     const std::string log = server.log();
     EXPECT_EQ(log.find(starved), log.rfind(starved)) << "logged more than once";
-    for (uint64_t socket : held) closeSocket(socket);
 }
 
 // The threads of a process, from its status.
