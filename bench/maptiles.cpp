@@ -1,0 +1,285 @@
+// The server program's memory under a player whose worn paper map asks for
+// a new far 1024 x 1024 range (4,096 tiles) every half second for a minute,
+// in a survival world and in a flat one: the server's resident memory before
+// the player logs in, its largest while the ranges come, and 20 s after the
+// player has logged out (goal: the largest under 1 GB, and the last near the
+// first), with the tiles the client received and the server's CPU time.
+// The last line: "ratios: survival_peak_mb=<x> survival_after_mb=<y>".
+//
+// Set KELMORVANE_BENCH_MAP_SECONDS to ask for a shorter (or longer) while.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "World/IChunkWindow.h"
+#include "World/WorldView.h"
+#include "blocks/BlockRegistry.h"
+#include "controllers/MinimapController.h"
+#include "core/KelmorvaneSession.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "entities/Player.h"
+#include "items/ItemRegistry.h"
+#include "items/ItemStack.h"
+#include "net/ClientLogin.h"
+#include "net/PasswordAuthenticator.h"
+#include "net/RemoteWorld.h"
+#include "net/ServerWorld.h"
+#include "net/Socket.h"
+#include "net/UserDB.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
+#include "storage/AtomicDataStore.h"
+#include "storage/WorldIndex.h"
+#include "worldgen/WorldType.h"
+#include "worldgen/WorldTypeRegistry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The figure of /proc/<pid>/status named `key` ("VmRSS:"), in MB.
+double statusMegabytes(pid_t pid, const std::string& key) {
+    std::string status = fileText("/proc/" + std::to_string(pid) + "/status");
+    size_t at = status.find(key);
+    return at == std::string::npos ? 0 : std::stod(status.substr(at + key.size())) / 1024.0;
+}
+
+double cpuSecondsOf(pid_t pid) {
+    std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stod(field);
+        if (i == 15) system = std::stod(field);
+    }
+    return (user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Keeps the chunks of the box the server announced, as the client's window does.
+class HeldChunkWindow : public IChunkWindow {
+public:
+    explicit HeldChunkWindow(World& world) : view(world) {}
+    std::shared_ptr<IChunkEncoder> createEncoder(std::shared_ptr<Chunk>) override { return nullptr; }
+    void submitGeneratedChunk(std::shared_ptr<Chunk>) override {}
+    void submitReceivedChunk(std::shared_ptr<Chunk>) override {}
+    void setVisibleBox(const BoundingBox<cint<int>>& box) override {
+        static const World::ChunkCallback nothing = [](Chunk&) {};
+        view.setRetainBox(box, nothing, nothing);
+    }
+
+private:
+    WorldView view;
+};
+
+// kelmorvane-server in a fresh folder with a world of the type and the user
+// "mapper" ("pw"), who wears a paper map; killed with the object.
+class ServerProgram {
+public:
+    ServerProgram(const char* type, const std::vector<std::string>& arguments) {
+        folder = fs::temp_directory_path() / ("kelmorvane-bench-maptiles-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "server");
+        const fs::path previous = fs::current_path();
+        fs::current_path(folder);
+        {
+            WorldIndex index = WorldIndex::create(false, WorldAvatar{0});
+            index.setSettings(type, *worldTypeRegistry.getByID(type)->parseSettingsFromCmdArgs(
+                                        arguments.data(), static_cast<int>(arguments.size())));
+            std::vector<uint8_t> header;
+            index.serialize(header);
+            std::vector<uint8_t> record;
+            {
+                RemoteWorld scratch(RemoteWorld::ConnectionData{1, "mapper", {}},
+                                    [](Protocol::MessageType, std::vector<uint8_t>) {});
+                Player mapper(scratch, "main:player", 1, "mapper");
+                mapper.setPosition({fixed(0.5), fixed(0.5), fixed(0)});
+                mapper.equipment().setStackInSlot(2, ItemStack(itemRegistry.getItemByName("main:paperMap"), 1));
+                mapper.serializeState(record);
+            }
+            AtomicDataStore store;
+            store.create("server/world.kelmorvane");
+            store.update({{"windex.dat", header}, {ServerWorld::recordName("mapper"), record}}, 0);
+            UserDB users("server/users.db");
+            users.create();
+            settings.allowRegisterRequests = settings.autoApproveRegisterRequests = true;
+            if (!users.createUser("mapper", "pw", false).ok) std::fprintf(stderr, "no account for the player\n");
+        }
+        fs::current_path(previous);
+        std::string error;
+        uint64_t probe = openListeningSocket("127.0.0.1", 0, error);
+        port = getSocketLocalPort(probe);
+        closeSocket(probe);
+        std::ofstream((folder / "kelmorvane-server.conf").string())
+            << "serverPort=" << port << "\nhorizontalViewDistance=2\nverticalViewDistance=2\n";
+        const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "kelmorvane-server").string();
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            int quiet = open("/dev/null", O_RDWR);
+            dup2(quiet, 0);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        while (fileText(folder / "kelmorvane-server.log").find("Successfully opened server socket") ==
+                   std::string::npos &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~ServerProgram() {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        fs::remove_all(folder);
+    }
+    bool alive() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port); }
+
+    fs::path folder;
+    uint16_t port = 0;
+    pid_t pid = -1;
+};
+
+struct Figures {
+    double before = 0, peak = 0, after = 0, cpu = 0;
+    size_t ranges = 0, tiles = 0;
+    bool survived = true;
+};
+
+// One client steps its remote world as the in-game screen does and asks for
+// a range 1024 blocks further east every half second.
+Figures runIn(const char* type, const std::vector<std::string>& arguments, int seconds) {
+    ServerProgram server(type, arguments);
+    Figures figures;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    figures.before = statusMegabytes(server.pid, "VmRSS:");
+    const double cpuBefore = cpuSecondsOf(server.pid);
+    {
+        // The client remembers its session in the working folder.
+        const fs::path previous = fs::current_path();
+        fs::current_path(server.folder);
+        PasswordAuthenticator authenticator("mapper", "pw");
+        LoginOutcome outcome = connectToServer(server.address(), authenticator);
+        fs::current_path(previous);
+        if (outcome.kind != LoginOutcome::Kind::Connected) {
+            std::fprintf(stderr, "%s: no login: %s\n", type, outcome.text.c_str());
+            figures.survived = false;
+            return figures;
+        }
+        auto world = std::make_shared<RemoteWorld>(outcome.connection);
+        world->setChunkWindow(std::make_unique<HeldChunkWindow>(*world));
+        std::shared_ptr<Player> player = world->getOurPlayer();
+        uint64_t nextStep = platform::steadyMillis();
+        auto pump = [&] {
+            world->fastUpdate();
+            uint64_t now = platform::steadyMillis();
+            for (int n = 0; now >= nextStep && n < 16; ++n, nextStep += 16) world->update();
+            if (now >= nextStep) nextStep = now + 16;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        };
+        // The worn map's gadget (equipment slot 2, channel 3) comes with the login.
+        MinimapController* minimap = nullptr;
+        const uint64_t attachBy = platform::steadyMillis() + 30000;
+        while (!minimap && platform::steadyMillis() < attachBy) {
+            pump();
+            minimap = dynamic_cast<MinimapController*>(player->getControllerChannel(3)->getController());
+        }
+        if (!minimap) {
+            std::fprintf(stderr, "%s: the map's gadget never came\n", type);
+            figures.survived = false;
+        } else {
+            minimap->getRemoteMap().setTileUpdatedCallback(
+                [&](RemoteMap::TilePosition, const RemoteMap::Tile&, cint<int>) { ++figures.tiles; });
+            const uint64_t start = platform::steadyMillis(), end = start + uint64_t(seconds) * 1000;
+            uint64_t nextRange = start, nextSample = start;
+            while (platform::steadyMillis() < end && server.alive()) {
+                const uint64_t now = platform::steadyMillis();
+                if (now >= nextRange) {
+                    const uint32_t x = uint32_t(100000 + 1024 * figures.ranges);
+                    minimap->getRemoteMap().tileRangeOp(glm::uvec2(x, 0), glm::uvec2(x + 1024, 1024));
+                    ++figures.ranges;
+                    nextRange += 500;
+                }
+                if (now >= nextSample) {
+                    figures.peak = std::max(figures.peak, statusMegabytes(server.pid, "VmRSS:"));
+                    nextSample += 250;
+                }
+                pump();
+            }
+        }
+        figures.survived = figures.survived && server.alive();
+        world->beginClosing();
+        world->close();
+        const uint64_t closeBy = platform::steadyMillis() + 30000;
+        while (!world->isShutdownReady() && platform::steadyMillis() < closeBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        player.reset();
+        world.reset();
+    }
+    for (int second = 0; second < 20 && server.alive(); ++second) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        figures.peak = std::max(figures.peak, statusMegabytes(server.pid, "VmRSS:"));
+    }
+    figures.after = statusMegabytes(server.pid, "VmRSS:");
+    figures.cpu = cpuSecondsOf(server.pid) - cpuBefore;
+    figures.survived = figures.survived && server.alive();
+    return figures;
+}
+
+} // namespace
+
+int main() {
+    Log::init("kelmorvane-bench-maptiles.log");
+    platform::installSignalHandlers();
+    initSession([](const char* step) {
+        const std::string name = step;
+        return name == "Settings::init" || name == "Encyclopedia::init";
+    });
+    int seconds = 60;
+    if (const char* chosen = std::getenv("KELMORVANE_BENCH_MAP_SECONDS")) seconds = std::clamp(std::atoi(chosen), 1, 600);
+    std::printf("server memory (MB resident) under a paper map asking for a new far 1024 x 1024 range every 0.5 s "
+                "for %d s\n",
+                seconds);
+    std::printf("%10s %10s %10s %12s %10s %8s %10s %s\n", "world", "before", "peak", "20 s after", "cpu s", "ranges",
+                "tiles", "");
+    Figures survival;
+    const struct {
+        const char* label;
+        const char* type;
+        std::vector<std::string> arguments;
+    } worlds[] = {
+        {"survival", "main:survival", {"7"}},
+        {"flat", "main:flat", {"main:grass*1", "main:dirt*3", "main:stone"}},
+    };
+    for (const auto& w : worlds) {
+        Figures f = runIn(w.type, w.arguments, seconds);
+        std::printf("%10s %10.0f %10.0f %12.0f %10.1f %8zu %10zu %s\n", w.label, f.before, f.peak, f.after, f.cpu,
+                    f.ranges, f.tiles, f.survived ? "" : "(the server ended)");
+        std::fflush(stdout);
+        if (std::string(w.label) == "survival") survival = f;
+    }
+    std::printf("ratios: survival_peak_mb=%.0f survival_after_mb=%.0f\n", survival.peak, survival.after);
+    return 0;
+}
