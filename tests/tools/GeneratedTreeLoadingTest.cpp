@@ -1,7 +1,8 @@
 // The game's loading tasks over the generated asset tree: no task may miss an
 // asset (no warning or error in the log while it runs), and no block state
 // may be left with the placeholder; every failure is named. The slab and
-// stair scripts cut their base block as their states say.
+// stair scripts cut their base block as their states say. Clear blocks and
+// fluids bend light by the refractive index of their material.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "blocks/BlockRegistry.h"
 #include "blocks/BlockSprite.h"
 #include "blocks/SpriteBlock.h"
+#include "blocks/TextureVoxelizer.h"
 #include "content/Fluid.h"
 #include "content/FluidRegistry.h"
 #include "core/AssetManager.h"
@@ -107,6 +109,25 @@ bool anySolid(const VoxelSprite& colours) {
     return false;
 }
 
+// The refraction index a voxel's refraction data gives the renderer: green × 10 / 255.
+double refractionIndex(RGBABytes refraction) {
+    return refraction.g * 10.0 / 255.0;
+}
+
+// The voxels a ray passes through (colour alpha neither 0 nor 255), in every frame of a sprite,
+// with the refraction data of each.
+std::vector<RGBABytes> clearVoxels(const BlockSprite& sprite) {
+    std::vector<RGBABytes> found;
+    for (const BlockSprite::Frame& frame : sprite.frames)
+        for (int z = 0; z < 8; ++z)
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const uint8_t alpha = frame.colorMap.at(x, y, z).a;
+                    if (alpha != 0 && alpha != 255) found.push_back(frame.refractMap.at(x, y, z));
+                }
+    return found;
+}
+
 TEST(GeneratedTreeLoadingTest, EveryLoadingTaskFindsItsAssetsAndEveryBlockStateItsLook) {
     LoadingOverTheTree tree;
     std::vector<PreloaderDisplay::Task> tasks = PreloaderDisplay::makeLoadingTasks();
@@ -144,6 +165,12 @@ TEST(GeneratedTreeLoadingTest, EveryLoadingTaskFindsItsAssetsAndEveryBlockStateI
             const VoxelSprite& colours = loaded[s]->frames[0].colorMap;
             EXPECT_FALSE(isPlaceholder(colours)) << block.getName() << " '" << state << "' is the placeholder";
             EXPECT_TRUE(anySolid(colours)) << block.getName() << " '" << state << "' is empty";
+            // Empty space has the index of new frames' refraction maps: a clear voxel left at it
+            // would not bend the rays that pass through it.
+            const RGBABytes unbent = BlockSprite::Frame().refractMap.at(0, 0, 0);
+            int straight = 0;
+            for (const RGBABytes& refraction : clearVoxels(*loaded[s])) straight += refraction.g == unbent.g ? 1 : 0;
+            EXPECT_EQ(straight, 0) << block.getName() << " '" << state << "': clear voxels at the index of empty space";
         }
     });
     EXPECT_GT(states, 2000u);
@@ -224,6 +251,46 @@ TEST(GeneratedTreeLoadingTest, SlabsAndStairsCutTheirBaseAsTheirStatesSay) {
     const VoxelSprite& lower = planksSlab.getCollisionSprites()[4]->frames[0].colorMap;
     for (int x = 0; x < 8; ++x) EXPECT_EQ(lower.at(x, 0, 1), base.at(x, 0, 1)) << x;
     EXPECT_EQ(lower.at(3, 3, 5).a, 0);
+}
+
+// Glass (its dyed kinds, the mirror, tempered glass and the cut shapes too) at the index of glass,
+// and each fluid at its own: the index the voxels of its block sprite carry.
+TEST(GeneratedTreeLoadingTest, ClearBlocksAndFluidsBendLightByTheirMaterialsIndex) {
+    LoadingOverTheTree tree;
+    const struct {
+        const char* block;
+        double index;
+    } blocks[] = {{"main:glass", 1.5},         {"main:redGlass", 1.5},  {"main:mirror", 1.5},
+                  {"main:temperedGlass", 1.5}, {"main:glassSlab", 1.5}, {"main:glassStairs", 1.5}};
+    const struct {
+        const char* fluid;
+        double index;
+    } fluids[] = {{"main:water", 1.33}, {"main:oil", 1.47}, {"main:petrol", 1.44}, {"main:refu", 1.33},
+                  {"main:plutonium", 1.33}};
+    // One step of the green byte is 10 / 255 of the index.
+    constexpr double step = 10.0 / 255.0;
+    auto expectIndex = [&](const std::vector<RGBABytes>& voxels, double index, const std::string& what) {
+        EXPECT_FALSE(voxels.empty()) << what << " has no clear voxels";
+        int wrong = 0;
+        for (const RGBABytes& refraction : voxels) wrong += std::abs(refractionIndex(refraction) - index) > step / 2 ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << what << ": " << wrong << " of " << voxels.size() << " clear voxels not at index " << index
+                            << " (the first at " << (voxels.empty() ? 0.0 : refractionIndex(voxels[0])) << ")";
+    };
+    for (const auto& c : blocks) {
+        loadOne(c.block); // glass itself comes first: its slab and stairs cut its maps
+        const auto& block = static_cast<SpriteBlock&>(blockRegistry.getBlockByName(c.block));
+        for (size_t s = 0; s < block.getCollisionSprites().size(); ++s)
+            expectIndex(clearVoxels(*block.getCollisionSprites()[s]), c.index,
+                        std::string(c.block) + " '" + block.getStateNames()[s] + "'");
+    }
+    for (const auto& c : fluids) {
+        // The fluid block's sprite: a full block of its texture on every side.
+        const std::string& texture = fluidRegistry.getFluidByName(c.fluid)->getTexture();
+        BlockSprite sprite;
+        TextureVoxelizer({texture, texture, texture, texture, texture, texture}).makeBox(sprite, BoundingBox<int>(0, 0, 0, 8, 8, 8));
+        expectIndex(clearVoxels(sprite), c.index, c.fluid);
+    }
+    EXPECT_TRUE(tree.newProblems().empty());
 }
 
 } // namespace generatedtreeloading

@@ -1,6 +1,7 @@
 // Block face textures, "blocktex/<name>.png": 8 × 8 pixels per frame, frames
 // stacked downwards. Each name is drawn by the rule its words call for
 // (bricks, glass, ore, log, machine face ...), in the colour of its material.
+// Clear materials also get a refraction map, "blockrefract/<name>.png".
 #include <cmath>
 #include <map>
 
@@ -106,6 +107,20 @@ Canvas fluid(const std::string& name, Rgba colour, uint8_t alpha) {
             }
     (void)name;
     return c;
+}
+
+// The refractive indices of the clear materials. Refined uranium and
+// plutonium are solutions in water and take its index.
+namespace refractive {
+constexpr float water = 1.33f, glass = 1.5f, crudeOil = 1.47f, petrol = 1.44f;
+}
+
+// A refraction map for a colour image: the index in every pixel's green byte
+// (the renderer reads green × 10 / 255), red and blue 0 (no waves, no
+// roughness), the colour image's size, as the voxelizer requires.
+Canvas refraction(const Canvas& colour, float index) {
+    const auto green = static_cast<uint8_t>(std::lround(index * 25.5f));
+    return Canvas(colour.width(), colour.height(), Rgba(0, green, 0, 0));
 }
 
 // Machine faces: a framed panel, with a mark telling what the face does.
@@ -236,6 +251,11 @@ Canvas farmland(bool xOrient, int water, int fertility, bool top, bool wetSide) 
 
 void generateBlockTextures(AssetTree& tree) {
     auto put = [&](const std::string& name, const Canvas& c) { tree.writePng("blocktex/" + name + ".png", c); };
+    // A face of a clear material: its colours and its refraction map.
+    auto putClear = [&](const std::string& name, const Canvas& c, float index) {
+        put(name, c);
+        tree.writePng("blockrefract/" + name + ".png", refraction(c, index));
+    };
 
     for (auto& [name, colour] : stones()) put(name, speckled(name, colour, 0.1f));
     for (const char* stone : {"stone", "marble", "basalt", "limestone", "granite", "emerald"})
@@ -243,12 +263,12 @@ void generateBlockTextures(AssetTree& tree) {
     put("bricks", bricks("bricks", Rgba::hex(0xb5553a)));
     for (auto& [name, colour] : dyeColours()) {
         if (name != "brown") put(name + "Bricks", bricks(name, colour));
-        put(name + "Glass", glass(name, colour));
+        putClear(name + "Glass", glass(name, colour), refractive::glass);
     }
     put("brownBricks", bricks("brown", pal::brown));
-    put("glass", glass("glass", pal::light));
-    put("mirror", glass("mirror", pal::silver));
-    put("temperedGlass", glass("temperedGlass", pal::steel));
+    putClear("glass", glass("glass", pal::light), refractive::glass);
+    putClear("mirror", glass("mirror", pal::silver), refractive::glass);
+    putClear("temperedGlass", glass("temperedGlass", pal::steel), refractive::glass);
     for (auto& [material, colour] : oreColours()) put("ore/" + material, ore(material));
     put("planks", planks(pal::wood));
     put("pebble", speckled("pebble", pal::stone, 0.12f));
@@ -304,11 +324,11 @@ void generateBlockTextures(AssetTree& tree) {
     put("torchBottom", speckled("torchBottom", pal::wood.shade(0.8f), 0.1f));
     put("torchTop", speckled("torchTop", pal::yellow, 0.15f));
 
-    put("fluid/water", fluid("water", pal::water, 200));
-    put("fluid/oil", fluid("oil", pal::oil, 250));
-    put("fluid/petrol", fluid("petrol", pal::petrol, 220));
-    put("fluid/refu", fluid("refu", pal::refu, 220));
-    put("fluid/plutonium", fluid("plutonium", pal::plutonium, 220));
+    putClear("fluid/water", fluid("water", pal::water, 200), refractive::water);
+    putClear("fluid/oil", fluid("oil", pal::oil, 250), refractive::crudeOil);
+    putClear("fluid/petrol", fluid("petrol", pal::petrol, 220), refractive::petrol);
+    putClear("fluid/refu", fluid("refu", pal::refu, 220), refractive::water);
+    putClear("fluid/plutonium", fluid("plutonium", pal::plutonium, 220), refractive::water);
 
     for (const char* tier : {"wooden", "steel", "lead"}) {
         Rgba body = std::string(tier) == "wooden" ? pal::wood : std::string(tier) == "steel" ? pal::steel : pal::lead;

@@ -1024,28 +1024,71 @@ TEST_F(ReferenceViewTest, AViewOverWaterAndGlassMatchesTheReferenceFrame) {
     EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
 }
 
-// The display's second level, switched on, is the refraction index (× 10) of every visible voxel:
-// at the index of empty space nothing bends and the picture stays the reference; at a much higher
-// one the rays bend into the water and through the glass and the picture changes.
-TEST_F(ReferenceViewTest, TheDisplaysSecondLevelBendsTheRaysThroughWaterAndGlass) {
-    const struct {
-        uint8_t level;
-        bool changes;
-    } cases[] = {{26, false}, {90, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE("level " + std::to_string(c.level));
-        const testutil::Pixels shot = shoot([&] {
-            WorldGraphics* graphics = display().getGraphics();
-            ASSERT_NE(graphics, nullptr);
-            graphics->displayValues.switch2 = true;
-            graphics->displayValues.level2 = c.level;
-        });
-        ASSERT_GT(shot.width, 0u);
-        const ReferenceDistance d = distanceFromReference(shot);
-        if (c.changes) EXPECT_GT(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
-        else EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
-        platform::setMillisSource(nullptr);
+// How far each 16 x 16 tile of one frame is from the same tile of another: the largest difference
+// of its channel means.
+std::vector<double> tileDifferences(const testutil::Pixels& shot, const testutil::Pixels& other) {
+    const auto a = tileMeans(shot), b = tileMeans(other);
+    std::vector<double> off(a.size());
+    for (size_t t = 0; t < a.size() && t < b.size(); ++t)
+        for (int c = 0; c < 3; ++c) off[t] = std::max(off[t], std::abs(a[t][c] - b[t][c]));
+    return off;
+}
+
+// Water seen through the glass wall bends: the frame drawn with the blocks' refraction maps (water
+// 1.33, glass 1.5) against the frame without refraction, in which the display's second level,
+// switched on, gives every visible voxel the index of empty space (26, 1.02), so that no ray bends.
+// The two differ only in the indices: over a third of the tiles inside the wall's near face (the
+// water and shore seen through the glass; deep water is dark either way) differ, and over a quarter
+// of the whole frame.
+TEST_F(ReferenceViewTest, WaterSeenThroughGlassIsBentComparedWithNoRefraction) {
+    const testutil::Pixels bent = shoot();
+    platform::setMillisSource(nullptr);
+    const testutil::Pixels straight = shoot([&] {
+        WorldGraphics* graphics = display().getGraphics();
+        ASSERT_NE(graphics, nullptr);
+        graphics->displayValues.switch2 = true;
+        graphics->displayValues.level2 = 26;
+    });
+    platform::setMillisSource(nullptr);
+    ASSERT_GT(bent.width, 0u);
+    ASSERT_GT(straight.width, 0u);
+    ASSERT_EQ(bent.width, straight.width);
+
+    // The wall's near face (y = 59, x 132 to 141, z -2 to 6) on the screen; every corner is in front.
+    const FrameUniforms& u = display().getFrameDrawer()->getUniforms();
+    const auto eyePos = survivor->getEyePos();
+    const glm::vec3 eye(float(static_cast<double>(eyePos.x)), float(static_cast<double>(eyePos.y)),
+                        float(static_cast<double>(eyePos.z)));
+    std::vector<glm::vec2> face;
+    for (glm::vec2 corner : {glm::vec2(132, -2), glm::vec2(141, -2), glm::vec2(141, 6), glm::vec2(132, 6)}) {
+        const glm::vec4 clip = u.projection * u.view * glm::vec4(glm::vec3(corner.x, 59.0f, corner.y) - eye, 1.0f);
+        ASSERT_GT(clip.w, 0.0f) << "a corner of the wall is behind the eye";
+        face.emplace_back((clip.x / clip.w + 1.0f) * 0.5f * float(bent.width),
+                          (clip.y / clip.w + 1.0f) * 0.5f * float(bent.height));
     }
+    auto onFace = [&](glm::vec2 p) { // inside the convex quad: on the same side of all four edges
+        int sides = 0;
+        for (size_t i = 0; i < face.size(); ++i) {
+            const glm::vec2 a = face[i], b = face[(i + 1) % face.size()];
+            sides += (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) > 0.0f ? 1 : -1;
+        }
+        return std::abs(sides) == int(face.size());
+    };
+
+    const std::vector<double> off = tileDifferences(bent, straight);
+    const uint32_t tilesAcross = (bent.width + 15) / 16;
+    int throughGlass = 0, bentThroughGlass = 0, bentTiles = 0;
+    for (size_t t = 0; t < off.size(); ++t) {
+        const glm::vec2 centre(float(t % tilesAcross) * 16.0f + 8.0f, float(t / tilesAcross) * 16.0f + 8.0f);
+        const bool changed = off[t] > 4.0;
+        bentTiles += changed ? 1 : 0;
+        if (!onFace(centre)) continue;
+        ++throughGlass;
+        bentThroughGlass += changed ? 1 : 0;
+    }
+    EXPECT_GT(throughGlass, int(off.size()) / 4) << "too little of the wall in view to tell";
+    EXPECT_GT(bentThroughGlass * 3, throughGlass) << bentThroughGlass << " of " << throughGlass << " tiles bent";
+    EXPECT_GT(bentTiles * 4, int(off.size())) << bentTiles << " of " << off.size() << " tiles bent";
 }
 
 // Single blocks floating all round the eye, 12 to 41 blocks away, each a few pixels wide: rays
