@@ -26,7 +26,7 @@ size_t TabList::currentIndex() const {
     return std::min(static_cast<size_t>(static_cast<unsigned>(state->current)), pages.size() - 1);
 }
 
-Page* TabList::getCurrentPage() const { return pages[currentIndex()]; }
+Page* TabList::getCurrentPage() const { return pages.empty() ? nullptr : pages[currentIndex()]; }
 
 glm::ivec2 TabList::getMinSize() {
     glm::ivec2 widest(0, 0);
@@ -47,6 +47,7 @@ void TabList::draw(GuiPainter& ctx) {
     ctx.drawRect(w - 1, 16, 1, h - 16);
     GuiPainter::color = Color::innerBackground;
     ctx.drawRect(1, 16, w - 2, h - 17);
+    if (pages.empty()) return;
     const size_t shown = currentIndex();
     for (size_t i = 0; i < pages.size(); ++i) {
         const int x = tabListPitch * static_cast<int>(i);
@@ -85,15 +86,16 @@ void TabList::draw(GuiPainter& ctx) {
 
 void TabList::onMouseMoved(glm::ivec2 pos) {
     Widget::onMouseMoved(pos);
-    getCurrentPage()->content->onMouseMoved(pos - glm::ivec2(2, 17));
+    if (Page* page = getCurrentPage()) page->content->onMouseMoved(pos - glm::ivec2(2, 17));
 }
 
 void TabList::onMouseUp(uint8_t button) {
     Widget::onMouseUp(button);
-    getCurrentPage()->content->onMouseUp(button);
+    if (Page* page = getCurrentPage()) page->content->onMouseUp(button);
 }
 
 void TabList::onMouseDown(uint8_t button) {
+    if (pages.empty()) return;
     if (button == 1 && mousePos.x >= 0 && mousePos.y >= 0 && mousePos.y <= 15) {
         Widget::onMouseDown(button);
         const int i = mousePos.x / tabListPitch;
@@ -106,10 +108,14 @@ void TabList::onMouseDown(uint8_t button) {
     getCurrentPage()->content->onMouseDown(button);
 }
 
-void TabList::onScroll(int amount) { getCurrentPage()->content->onScroll(amount); }
+void TabList::onScroll(int amount) {
+    if (Page* page = getCurrentPage()) page->content->onScroll(amount);
+}
 
 void TabList::forEachChild(const std::function<void(Widget&)>& visit) {
     for (Page* page : pages) visit(*page->content);
 }
 
-void TabList::getInternalTabOrder(std::vector<Widget*>& order) { getCurrentPage()->content->getInternalTabOrder(order); }
+void TabList::getInternalTabOrder(std::vector<Widget*>& order) {
+    if (Page* page = getCurrentPage()) page->content->getInternalTabOrder(order);
+}

@@ -2,7 +2,8 @@
 // Pages shown one at a time under a strip of small icon tabs, inside a white
 // outline. The chosen tab lives in the runtime state cache under a key (an
 // empty key keeps nothing: the first page shows first every time). Every
-// page's content is measured, the hidden ones too.
+// page's content is measured, the hidden ones too. Null pages are left out;
+// a list left with none draws its empty outline and takes no event.
 #include <memory>
 #include <string>
 #include <initializer_list>
@@ -27,7 +28,8 @@ public:
     explicit TabList(Page* first, Pages... rest) : TabList(std::string(), first, rest...) {}
     ~TabList() override;
 
-    // The page shown: the chosen one, or the last when the choice lies beyond.
+    // The page shown: the chosen one, or the last when the choice lies
+    // beyond; null without pages.
     Page* getCurrentPage() const;
 
     void onResize(glm::ivec2 newSize) override;

@@ -329,7 +329,10 @@ void RemoteWorld::onMessage(Protocol::MessageType type, const uint8_t* payload, 
         return;
     case Type::AttachController: {
         NetMessages::AttachController attach;
-        if (!NetMessages::readAttachController(bytes, attach)) break;
+        if (!NetMessages::readAttachController(bytes, attach)) {
+            reportFatalError("Received a malformed AttachController message.");
+            return;
+        }
         ControllerChannel* channel = ourPlayer ? ourPlayer->getControllerChannel(attach.channel) : nullptr;
         if (!channel) {
             reportFatalError(formatString("AttachController: Invalid controller channel ID: $+", int(attach.channel)));
@@ -346,7 +349,10 @@ void RemoteWorld::onMessage(Protocol::MessageType type, const uint8_t* payload, 
     }
     case Type::RemoteCall: {
         NetMessages::RemoteCall call;
-        if (!NetMessages::readRemoteCall(bytes, call)) break;
+        if (!NetMessages::readRemoteCall(bytes, call)) {
+            reportFatalError("Received a malformed RemoteCall message.");
+            return;
+        }
         ControllerChannel* channel = ourPlayer ? ourPlayer->getControllerChannel(call.channel) : nullptr;
         if (!channel) {
             reportFatalError(formatString("RemoteCall: Invalid controller channel ID: $+", int(call.channel)));
@@ -357,7 +363,10 @@ void RemoteWorld::onMessage(Protocol::MessageType type, const uint8_t* payload, 
     }
     case Type::RemoteReturn: {
         NetMessages::RemoteReturn ret;
-        if (!NetMessages::readRemoteReturn(bytes, ret)) break;
+        if (!NetMessages::readRemoteReturn(bytes, ret)) {
+            reportFatalError("Received a malformed RemoteReturn message.");
+            return;
+        }
         ControllerChannel* channel = ourPlayer ? ourPlayer->getControllerChannel(ret.channel) : nullptr;
         if (!channel) {
             reportFatalError(formatString("RemoteReturn: Invalid controller channel ID: $+", int(ret.channel)));
@@ -368,7 +377,10 @@ void RemoteWorld::onMessage(Protocol::MessageType type, const uint8_t* payload, 
     }
     case Type::DetachController: {
         uint8_t channelId = 0;
-        if (!NetMessages::readDetachController(bytes, channelId)) break;
+        if (!NetMessages::readDetachController(bytes, channelId)) {
+            reportFatalError("Received a malformed DetachController message.");
+            return;
+        }
         ControllerChannel* channel = ourPlayer ? ourPlayer->getControllerChannel(channelId) : nullptr;
         if (!channel) {
             reportFatalError(formatString("DetachController: Invalid controller channel ID: $+", int(channelId)));

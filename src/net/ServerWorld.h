@@ -180,7 +180,9 @@ struct SerialCodec<ServerWorld::PlayerInfo> {
         uint8_t status = 0;
         uint64_t permissions = 0;
         size_t used = deserialize(data, length, status, permissions);
-        if (used == 0) return 0;
+        // A status byte that names no status refuses the whole record: the
+        // moderation panel has a look only for the four.
+        if (used == 0 || status > static_cast<uint8_t>(ServerWorld::PlayerStatus::AwaitingApproval)) return 0;
         value.status = static_cast<ServerWorld::PlayerStatus>(status);
         value.permissions = UserPermissions::fromRepr(permissions);
         return used;

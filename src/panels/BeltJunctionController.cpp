@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "panels/MirrorList.h"
+
 namespace belt_junction_controller {
 
 bool isChannel(const std::optional<DataLink::Channel>& channel) {
@@ -21,7 +23,8 @@ BeltJunctionController::BeltJunctionController(ControllerChannel& channel)
                        MBeltJunction::Stats newStats) {
                     if (newRuleCounter != ruleCounter) {
                         ruleCounter = newRuleCounter;
-                        rules = std::move(newRules);
+                        // The rule rows hold the entries until they are built anew.
+                        updateMirrorList(rules, std::move(newRules));
                     }
                     if (newStatsCounter != statsCounter) {
                         statsCounter = newStatsCounter;

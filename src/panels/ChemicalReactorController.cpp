@@ -1,5 +1,6 @@
 #include "panels/ChemicalReactorController.h"
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -18,7 +19,7 @@ ChemicalReactorController::ChemicalReactorController(ControllerChannel& channel)
                     RemoteDataComponent::switchVerbs),
       showState(this, RunsOn::Client,
                 [this](int32_t kelvin, bool on) {
-                    temperature = kelvin;
+                    temperature = std::clamp(kelvin, 0, maxTemperature);
                     switchedOn = on;
                 }),
       showInputRules(this, RunsOn::Client,

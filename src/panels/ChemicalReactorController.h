@@ -5,7 +5,9 @@
 // rules, each only when it changed since its last push.
 //
 // The host takes a condition's index from 0 to 3, a comparator from 0 to 5
-// and a value from 0 to 9216; anything else changes nothing.
+// and a value from 0 to 9216; anything else changes nothing. The client
+// takes a pushed temperature into the thermometer's scale, 0 to
+// maxTemperature.
 #include <array>
 #include <cstdint>
 #include <memory>

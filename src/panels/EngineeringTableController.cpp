@@ -14,7 +14,8 @@ EngineeringTableController::EngineeringTableController(ControllerChannel& channe
                        int32_t counter, TriggerChannels triggers, std::vector<std::optional<Channel>> itemChannels,
                        std::vector<DataCableComponent::InputRule> rules) {
                     storedEnergy = energy;
-                    progress = work;
+                    // The arrow multiplies by its length: a host value past the total is full.
+                    progress = std::clamp(work, 0, progressMaximum);
                     switchedOn = on;
                     inputStacks = std::move(inputs);
                     outputStack = std::move(output);

@@ -1,5 +1,6 @@
 #include "panels/GrindingBowlController.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "controllers/ToolTipText.h"
@@ -19,7 +20,10 @@ ItemStack grindingOutput(const ItemStack& stack) {
 
 GrindingBowlController::GrindingBowlController(ControllerChannel& channel)
     : InventoryController(channel, ItemRecipe::Level::Manual),
-      showProgress(this, RunsOn::Client, [this](uint32_t received) { progress = received; }),
+      showProgress(this, RunsOn::Client, [this](uint32_t received) {
+          // The arrow multiplies by its length: a host value past the total is full.
+          progress = std::min(received, progressTotal);
+      }),
       grind(this, RunsOn::Host, [this] {
           if (bowl && !bowl->isDetached()) bowl->grind();
       }) {}

@@ -1,5 +1,7 @@
 #include "panels/ItemProcessorController.h"
 
+#include <algorithm>
+
 #include "controllers/RemoteDataComponent.h"
 #include "controllers/ToolTipText.h"
 #include "core/Format.h"
@@ -28,7 +30,8 @@ ItemProcessorController<M>::ItemProcessorController(ControllerChannel& channel)
     : InventoryController(channel, ItemRecipe::Level::Manual),
       pushState(this, RunsOn::Client,
                 [this](int32_t steps, int32_t energy, MItemProcessor::ChannelTable channels) {
-                    progress = steps;
+                    // The arrow multiplies by its length: a host value past the total is full.
+                    progress = std::clamp(steps, 0, progressTotal);
                     storedEnergy = energy;
                     triggerChannels = channels;
                 }),

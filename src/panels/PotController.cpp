@@ -1,5 +1,7 @@
 #include "panels/PotController.h"
 
+#include <algorithm>
+
 #include "content/FuelRuleRegistry.h"
 #include "content/SmeltingRuleRegistry.h"
 #include "core/ClientServices.h"
@@ -12,11 +14,12 @@ PotController::PotController(ControllerChannel& channel)
       showState(this, RunsOn::Client,
                 [this](uint32_t heat, uint32_t done, uint32_t left, uint32_t total, bool isIronPot) {
                     temperature = heat;
-                    progress = done;
                     fuelLeft = left;
                     fuelTotal = total;
                     iron = isIronPot;
                     completedProgress = MPot::getCompletedProgress(iron);
+                    // The arrow multiplies by its length: a host value past the batch is full.
+                    progress = std::min(done, completedProgress);
                 }),
       completedProgress(MPot::getCompletedProgress(false)) {}
 

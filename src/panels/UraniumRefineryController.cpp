@@ -1,5 +1,7 @@
 #include "panels/UraniumRefineryController.h"
 
+#include <algorithm>
+
 #include "gui/Color.h"
 #include "items/IEnergyContainingItem.h"
 #include "items/IFluidContainingItem.h"
@@ -21,7 +23,8 @@ UraniumRefineryController::UraniumRefineryController(ControllerChannel& channel)
       showState(this, RunsOn::Client, [this](int32_t energy, int32_t refu, int32_t steps) {
           storedEnergy = energy;
           refinedUranium = refu;
-          progress = steps;
+          // The arrow multiplies by its length: a host value past the total is full.
+          progress = std::clamp(steps, 0, progressTotal);
       }) {}
 
 UraniumRefineryController::~UraniumRefineryController() = default;

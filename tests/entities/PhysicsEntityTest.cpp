@@ -123,13 +123,15 @@ public:
         Sound* sound;
         glm::vec3 position;
         float gain;
+        glm::vec3 velocity;
+        float pitch;
     };
     SoundLog() { Sound::setOutput(this); }
     ~SoundLog() { Sound::setOutput(nullptr); }
     uint32_t upload(uint16_t, uint16_t, int32_t, const std::vector<char>&) override { return 1; }
     void play(Sound&) override {}
-    void play(Sound& sound, glm::vec3 position, glm::vec3, float, float gain) override {
-        plays.push_back({&sound, position, gain});
+    void play(Sound& sound, glm::vec3 position, glm::vec3 velocity, float pitch, float gain) override {
+        plays.push_back({&sound, position, gain, velocity, pitch});
     }
     std::vector<Play> plays;
 };
@@ -234,6 +236,91 @@ TEST(PhysicsEntityTest, AStarvingPlayerWalksSlowlyEvenWhenSprinting) {
         fixed a(c.acceleration);
         EXPECT_EQ(f.player->getVelocity().y, a - a * k) << c.starving << " " << c.acceleration;
     }
+}
+
+// Footsteps while walking north (yaw 0, so the right side is +x) on stone:
+// the first moving step plays one at once (the distance starts at 4), on
+// the right; the next comes only after 4 more blocks, on the left; one
+// step standing still makes the next moving step play at once again.
+TEST(PhysicsEntityTest, FootstepsAlternateEveryFourBlocks) {
+    SoundLog sounds;
+    Floor f;
+    f.place(at(0.5, 0.5, 1), flagsOf({Flag::Forward}));
+    f.steps(1);
+    ASSERT_EQ(sounds.plays.size(), 1u);
+    const SoundLog::Play first = sounds.plays[0];
+    EXPECT_TRUE(first.sound == &Sound::stoneFootsteps1 || first.sound == &Sound::stoneFootsteps2);
+    EXPECT_NEAR(first.position.x, 0.5f + 0.4f, 1e-5);
+    EXPECT_NEAR(first.position.y, 0.5f, 1e-5);
+    EXPECT_NEAR(first.position.z, 1.0f + 0.1f, 1e-5);
+    // The velocity the step gave, before friction: 0.06 north.
+    EXPECT_NEAR(first.velocity.y, 0.06f, 1e-6);
+    EXPECT_GE(first.pitch, 0.9f);
+    EXPECT_LT(first.pitch, 1.1f);
+    EXPECT_GE(first.gain, 0.9f);
+    EXPECT_LT(first.gain, 1.1f);
+    EXPECT_NEAR(f.player->getFootstepDistance(), 0.06f, 1e-6) << "4 + 0.06, less the 4 of the footstep";
+
+    // Walking at most 0.2 a step, the next footstep is 20 or more steps away.
+    f.steps(19);
+    EXPECT_EQ(sounds.plays.size(), 1u);
+    for (int i = 0; i < 40 && sounds.plays.size() == 1; ++i) f.steps(1);
+    ASSERT_EQ(sounds.plays.size(), 2u);
+    const float x = float(double(f.player->getPosition().x));
+    EXPECT_NEAR(sounds.plays[1].position.x, x - 0.4f, 1e-5) << "the left foot";
+
+    // Standing still for a step, then walking: a footstep at once, on the right.
+    f.player->setControlFlags({});
+    f.steps(1);
+    EXPECT_EQ(f.player->getFootstepDistance(), 4.0f);
+    f.player->setControlFlags(flagsOf({Flag::Forward}));
+    f.steps(1);
+    ASSERT_EQ(sounds.plays.size(), 3u);
+    EXPECT_NEAR(sounds.plays[2].position.x, float(double(f.player->getPosition().x)) + 0.4f, 0.05f);
+}
+
+// Worn equipment: a sprint adds its acceleration bonus on top of the
+// sprint factor (0.06 x 1.5 + 0.02 = 0.11), walking alone does not, and a
+// starving sprinter gets neither; thrust lifts a player that is already
+// moving, on top of its velocity.
+TEST(PhysicsEntityTest, WornEquipmentAddsTheSprintBonusAndTheThrust) {
+    testutil::Shoes& shoes = *testutil::playerItems().shoes;
+    ASSERT_EQ(shoes.acceleration, 0.02f);
+    const fixed k(0.01f * 30.0f);
+    const struct {
+        bool starving;
+        std::initializer_list<Flag> flags;
+        float acceleration;
+    } walks[] = {
+        {false, {Flag::Forward, Flag::Sprint}, 0.06f * 1.5f + 0.02f},
+        {false, {Flag::Forward}, 0.06f},
+        {true, {Flag::Forward, Flag::Sprint}, 0.03f},
+    };
+    for (const auto& c : walks) {
+        Floor f;
+        f.player->equipment().setStackInSlot(0, ItemStack(&shoes, 1));
+        if (c.starving) f.player->getStomach().clear();
+        f.place(at(0.5, 0.5, 1), flagsOf(c.flags));
+        f.steps(1);
+        fixed a(c.acceleration);
+        EXPECT_EQ(f.player->getVelocity().y, a - a * k) << c.acceleration;
+    }
+    EXPECT_EQ(fixed(0.06f * 1.5f + 0.02f), fixed(0.11f));
+
+    // Far above the floor, moving, with thrust 0.05 worn and then none.
+    const fixed c = raw(gravityRaw); // the air's friction, 0.01 on the vertical axis
+    for (float thrust : {0.05f, 0.0f}) {
+        shoes.thrust = thrust;
+        Floor f;
+        f.player->equipment().setStackInSlot(0, ItemStack(&shoes, 1));
+        f.place(at(0, 0, 10), flagsOf({Flag::Thrust}));
+        f.player->setVelocity(at(0.1, 0, -0.3));
+        f.steps(1);
+        const fixed w = fixed(-0.3) + fixed(thrust);
+        EXPECT_EQ(f.player->getVelocity().z, w - w * c - raw(gravityRaw)) << thrust;
+        EXPECT_EQ(f.player->getVelocity().x, fixed(0.1) - fixed(0.1) * raw(thirtyPercentRaw)) << thrust;
+    }
+    shoes.thrust = 0;
 }
 
 TEST(PhysicsEntityTest, SlidingAlongWallsAndIntoCorners) {

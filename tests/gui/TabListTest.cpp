@@ -120,4 +120,34 @@ TEST_F(TabListTest, OnlyTheShownContentHearsEvents) {
     EXPECT_EQ(ProbeWidget::log, (std::vector<std::string>{"a move 8,13", "a down 1", "a up 1"}));
 }
 
+// A single page is shown and hears the events; a list whose pages were all
+// null draws its outline and takes every event without a page to pass it to.
+TEST_F(TabListTest, OnePageOrNone) {
+    const struct {
+        Page* only;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {page("a"), {"a move 8,13", "a down 1", "a up 1", "a scroll 1"}},
+        {nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        RuntimeStateCache::get<TabList::State>("/test/one-or-none")->current = 3;
+        TabList tabs("/test/one-or-none", c.only, nullptr);
+        EXPECT_EQ(tabs.getCurrentPage(), c.only);
+        EXPECT_EQ(tabs.getMinSize().y, c.only ? 30 : 20);
+        drawRoot(tabs, {100, 60});
+        ProbeWidget::log.clear();
+        tabs.onMouseMoved({10, 30});
+        tabs.onMouseDown(1);
+        tabs.onMouseUp(1);
+        tabs.onScroll(1);
+        EXPECT_EQ(ProbeWidget::log, c.heard) << (c.only ? "one page" : "no page");
+        // A press on the first tab's place, and the keyboard's walk.
+        pressAt(tabs, {2, 5});
+        EXPECT_EQ(tabs.getCurrentPage(), c.only);
+        std::vector<Widget*> order;
+        tabs.getInternalTabOrder(order);
+    }
+}
+
 } // namespace

@@ -158,6 +158,56 @@ TEST(DocPageTest, HostilePagesEndInErrorLines) {
     EXPECT_EQ(page.errors.size(), 1u);
 }
 
+// Each reader limit at its value and one past it: a page at the limit reads
+// without an error; one past it gets the limit's error, where its Part says.
+TEST(DocPageTest, EachLimitAtItsValueAndOnePast) {
+    auto repeat = [](const std::string& piece, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const std::string bars(DocPage::maxParts - 1, '|');
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lastLines; // the page's last lines, described
+        size_t lines;
+        std::string error; // the only error's start; empty for none
+    } cases[] = {
+        {"bytes at the limit", std::string(DocPage::maxBytes, 'a'),
+         {"text:t(" + std::string(DocPage::maxBytes, 'a') + ")"}, 1, ""},
+        {"one byte past", std::string(DocPage::maxBytes + 1, 'a'), {"error:e"}, 1,
+         "line 1: the page is longer than 65536 bytes"},
+        {"lines at the limit", repeat("x\n", DocPage::maxLines), {"text:t(x)"}, DocPage::maxLines, ""},
+        {"one line past", repeat("x\n", DocPage::maxLines + 1), {"text:t(x)", "error:e"}, DocPage::maxLines + 1,
+         "line 2001: the page has more than 2000 lines"},
+        {"markers at the limit", std::string(DocPage::maxMarkers, '#') + "x",
+         {std::string(DocPage::maxMarkers, '#') + "text:t(x)"}, 1, ""},
+        {"one marker past", std::string(DocPage::maxMarkers + 1, '*') + "x", {"error:e"}, 1,
+         "line 1: more than 8 '*' and '#' at its start"},
+        {"tags at the limit", repeat("{}", DocPage::maxTags), {"text:" + repeat("g()", DocPage::maxTags)}, 1, ""},
+        {"one tag past", repeat("{}", DocPage::maxTags + 1) + "\nafter", {"error:e"}, 1,
+         "line 1: the page has more than 500 tags"},
+        {"tags at the limit over lines", repeat("{}\n", DocPage::maxTags) + "after", {"text:g()", "text:t(after)"},
+         DocPage::maxTags + 1, ""},
+        {"parts at the limit", "{p" + bars + "x}", {"text:g(p" + bars + "x)"}, 1, ""},
+        {"one part past", "{p" + bars + "|x} y", {"text:et( y)"}, 1, "line 1: a tag of more than 64 parts"},
+    };
+    for (const auto& c : cases) {
+        DocPage page = DocPage::parse(c.text);
+        std::vector<std::string> lines = describe(page);
+        ASSERT_EQ(lines.size(), c.lines) << c.name;
+        std::vector<std::string> last(lines.end() - static_cast<long>(c.lastLines.size()), lines.end());
+        EXPECT_EQ(last, c.lastLines) << c.name;
+        if (c.error.empty()) {
+            EXPECT_EQ(page.errors, std::vector<std::string>{}) << c.name;
+        } else {
+            ASSERT_EQ(page.errors.size(), 1u) << c.name;
+            EXPECT_EQ(page.errors[0].rfind(c.error, 0), 0u) << c.name << ": " << page.errors[0];
+        }
+    }
+}
+
 // The check of a page against the game's item and block tables.
 class DocPageCheckTest : public testutil::ItemTableSuite {};
 

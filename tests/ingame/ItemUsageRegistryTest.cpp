@@ -4,6 +4,7 @@
 // reaction and item tables.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +18,8 @@
 #include "content/MaceratorRuleRegistry.h"
 #include "content/SmeltingRuleRegistry.h"
 #include "gui/ToolTip.h"
+#include "gui/widgets/BatteryView.h"
+#include "gui/widgets/FluidLevelIndicator.h"
 #include "gui/widgets/UsageDemoSlot.h"
 #include "ingame/ItemUsageRegistry.h"
 #include "ingame/ItemUsageRequest.h"
@@ -326,6 +329,137 @@ TEST_F(ItemUsageRegistryTest, EveryListHoldsExactlyTheRulesTheTablesHoldForTheIt
                                 "Macerator/Electric Furnace", "Power Storage", "Uranium Refinery", "Nuclear Reactor",
                                 "Equipment", "Barrel", "Mining Rig", "Fuel", "Chemical Reactor"})
         EXPECT_TRUE(shownCaptions.count(caption)) << caption;
+}
+
+// The caption of a described panel.
+std::string captionOf(const std::string& panel) {
+    return panel.substr(0, panel.find(':'));
+}
+
+std::vector<std::string> captionsOf(const std::vector<std::string>& panels) {
+    std::vector<std::string> captions;
+    for (const std::string& panel : panels) captions.push_back(captionOf(panel));
+    return captions;
+}
+
+// The gauges of the diagrams show the values the usage help fixes: a half
+// charged machine (5000 of 10000 J), a half full store (10000 of 20000 J),
+// the refined uranium of one dust (500 of 20000 ml); a plain decorative
+// block takes part in nothing.
+TEST_F(ItemUsageRegistryTest, TheDiagramsGaugesAndAnItemOfNoUse) {
+    struct Gauge {
+        int charge, capacity;
+        bool operator==(const Gauge&) const = default;
+    };
+    auto gaugesOf = [](const ItemStack& stack) {
+        ItemUsageRequest request{stack};
+        itemUsageRegistry.getItemUsages(stack, request);
+        std::map<std::string, std::vector<Gauge>> gauges;
+        for (Widget* panel : request.consuming) {
+            std::string caption = describe(*panel);
+            caption = captionOf(caption);
+            for (BatteryView* view : testutil::widgetsOf<BatteryView>(*panel))
+                gauges[caption].push_back({view->getCharge(), view->getCapacity()});
+            for (FluidLevelIndicator* tank : testutil::widgetsOf<FluidLevelIndicator>(*panel)) {
+                EXPECT_EQ(tank->getFluidName(), "main:refu") << caption;
+                gauges[caption].push_back({tank->getAmount(), tank->getCapacity()});
+            }
+        }
+        describeAndDelete(request.producing);
+        describeAndDelete(request.consuming);
+        describeAndDelete(request.asMachine);
+        return gauges;
+    };
+    std::map<std::string, std::vector<Gauge>> battery = gaugesOf(ItemStack("main:battery", 1));
+    EXPECT_EQ(battery["Macerator/Electric Furnace"], (std::vector<Gauge>{{5000, 10000}}));
+    EXPECT_EQ(battery["Power Storage"], (std::vector<Gauge>{{10000, 20000}}));
+    std::map<std::string, std::vector<Gauge>> dust = gaugesOf(ItemStack("main:uraniumDust", 1));
+    EXPECT_EQ(dust["Uranium Refinery"], (std::vector<Gauge>{{500, 20000}}));
+
+    const Sections none = ask(stackOf("main:redBricks*"));
+    EXPECT_EQ(none.producing, std::vector<std::string>{});
+    EXPECT_EQ(none.consuming, std::vector<std::string>{});
+    EXPECT_EQ(none.asMachine, std::vector<std::string>{});
+}
+
+// Each list runs in the providers' fixed order (crafting, processing by
+// source, item processor, power storage, uranium refinery, nuclear reactor,
+// equipment, barrel, mining rig, fuel, chemical reactor) for every
+// registered stack; and the order the usage help gives for stacks that
+// several providers answer for.
+TEST_F(ItemUsageRegistryTest, EveryListRunsInTheProvidersOrder) {
+    const std::map<std::string, int> rank = {
+        {"Manual Construction+", 1}, {"Construction Table+", 1}, {"Engineering Table", 1},
+        {"Smelting", 2},             {"Grinding Bowl", 3},       {"Macerator", 4},
+        {"Macerator/Electric Furnace", 5}, {"Power Storage", 6}, {"Uranium Refinery", 7},
+        {"Nuclear Reactor", 8},      {"Equipment", 9},           {"Barrel", 10},
+        {"Mining Rig", 11},          {"Fuel", 12},               {"Chemical Reactor", 13},
+    };
+    std::vector<ItemStack> all;
+    itemRegistry.getAllStacks(all);
+    ASSERT_GT(all.size(), 100u);
+    for (ItemStack stack : all) {
+        stack.setStackSize(1);
+        const Sections got = ask(stack);
+        for (const auto* list : {&got.producing, &got.consuming, &got.asMachine}) {
+            int last = 0;
+            for (const std::string& caption : captionsOf(*list)) {
+                auto found = rank.find(caption);
+                ASSERT_NE(found, rank.end()) << caption;
+                EXPECT_GE(found->second, last) << caption << " after a later provider's panel, for "
+                                               << slotText(stack, "");
+                last = found->second;
+            }
+        }
+    }
+
+    auto tail = [](const std::vector<std::string>& panels, size_t n) {
+        std::vector<std::string> captions = captionsOf(panels);
+        return std::vector<std::string>(captions.end() - static_cast<long>(std::min(n, captions.size())),
+                                        captions.end());
+    };
+    using Captions = std::vector<std::string>;
+    EXPECT_EQ(tail(ask(ItemStack("main:battery", 1)).consuming, 2),
+              (Captions{"Macerator/Electric Furnace", "Power Storage"}));
+    EXPECT_EQ(tail(ask(ItemStack("main:capsuleLargeLead", 1)).consuming, 2), (Captions{"Equipment", "Barrel"}));
+    const Sections steel = ask(ItemStack("main:steelIngot", 1));
+    EXPECT_EQ(tail(steel.consuming, 1), Captions{"Mining Rig"});
+    EXPECT_EQ(captionsOf(steel.consuming).front(), "Construction Table+") << "the crafting panels come first";
+    EXPECT_EQ(tail(ask(ItemStack("main:coal", 1)).consuming, 3), (Captions{"Fuel", "Chemical Reactor", "Chemical Reactor"}));
+}
+
+// Sticks: the one recipe that makes them, and every recipe that takes them,
+// once each, in the order of the recipe table.
+TEST_F(ItemUsageRegistryTest, TheRecipesOfSticks) {
+    const Sections got = ask(ItemStack("main:stick", 1));
+    std::vector<std::string> crafting;
+    for (const std::string& panel : got.consuming)
+        if (captionOf(panel) == "Manual Construction+" || captionOf(panel) == "Construction Table+" ||
+            captionOf(panel) == "Engineering Table")
+            crafting.push_back(panel);
+    EXPECT_EQ(got.producing, std::vector<std::string>{"Manual Construction+: 1 main:planks, 8 main:stick"});
+    const std::string m = "Manual Construction+: ", t = "Construction Table+: ";
+    EXPECT_EQ(crafting, (std::vector<std::string>{
+                            m + "4 main:stick, 1 main:pebble, 1 main:chisel",
+                            m + "8 main:stick, 1 main:stone, 1 main:basicAxe",
+                            m + "3 main:stick, 2 main:ironIngot, 1 main:screwdriver",
+                            m + "1 main:charcoal, 8 main:stick, 8 main:torch",
+                            t + "1 main:planks, 8 main:stick, 1 main:carvedMap",
+                            t + "3 main:stone, 8 main:stick, 1 main:stoneAxe",
+                            t + "3 main:bronzeIngot, 8 main:stick, 1 main:bronzeAxe",
+                            t + "3 main:ironIngot, 8 main:stick, 1 main:ironAxe",
+                            t + "3 main:steelIngot, 8 main:stick, 1 main:steelAxe",
+                            t + "3 main:diamond, 8 main:stick, 1 main:diamondAxe",
+                            t + "6 main:planks, 12 main:stick, 1 main:crate",
+                            t + "8 main:ironIngot, 8 main:stick, 1 main:rake",
+                            t + "3 main:stone, 8 main:stick, 1 main:stonePickaxe",
+                            t + "3 main:bronzeIngot, 8 main:stick, 1 main:bronzePickaxe",
+                            t + "3 main:ironIngot, 8 main:stick, 1 main:ironPickaxe",
+                            t + "3 main:steelIngot, 8 main:stick, 1 main:steelPickaxe",
+                            t + "3 main:diamond, 8 main:stick, 1 main:diamondPickaxe",
+                            t + "12 main:stone, 16 main:stick, 1 main:stonePot",
+                            t + "12 main:ironIngot, 16 main:stick, 1 main:ironPot",
+                        }));
 }
 
 } // namespace item_usage_registry_test

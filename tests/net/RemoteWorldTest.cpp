@@ -287,7 +287,15 @@ TEST(RemoteWorldTest, ServerMessagesAndTheirFaults) {
         // The server names a controller we do not know: the world ends, the program goes on.
         {"attach of an unknown id", Type::AttachController, attach(0, "main:Nothing"), false,
          "Attempted to attach an invalid controller ID: main:Nothing"},
-        {"attach cut", Type::AttachController, Bytes{0, 1}, false, "Received unsupported message type: 14"},
+        // A controller message too short for its header is malformed, not of an unknown type;
+        // a header of full length goes on to its channel (no controller there: dropped).
+        {"attach cut", Type::AttachController, Bytes{0, 1}, false, "Received a malformed AttachController message."},
+        {"detach without a channel", Type::DetachController, Bytes{}, false,
+         "Received a malformed DetachController message."},
+        {"call of 12 bytes", Type::RemoteCall, Bytes(12, 0), false, ""},
+        {"call of 11 bytes", Type::RemoteCall, Bytes(11, 0), false, "Received a malformed RemoteCall message."},
+        {"return of 11 bytes", Type::RemoteReturn, Bytes(11, 0), false, ""},
+        {"return of 10 bytes", Type::RemoteReturn, Bytes(10, 0), false, "Received a malformed RemoteReturn message."},
         {"detach on channel 9", Type::DetachController, Bytes{9}, false,
          "DetachController: Invalid controller channel ID: 9"},
         {"short entity message", Type::EntityMessage, Bytes(7, 1), false, ""},

@@ -668,6 +668,23 @@ TEST(ServerWorldTest, PlayerInfoIsNineBytes) {
     EXPECT_EQ(back, info);
 }
 
+// The status byte: the last status decodes, the first byte past it refuses
+// the record (the moderation panel has no look for it).
+TEST(ServerWorldTest, PlayerInfoRefusesAStatusPastTheLast) {
+    const struct {
+        uint8_t status;
+        size_t used;
+    } cases[] = {{3, 9}, {4, 0}, {255, 0}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes{c.status, 1, 0, 0, 0, 0, 0, 0, 0};
+        ServerWorld::PlayerInfo back;
+        EXPECT_EQ(deserialize(bytes.data(), bytes.size(), back), c.used) << int(c.status);
+        if (c.used) {
+            EXPECT_EQ(back.status, ServerWorld::PlayerStatus::AwaitingApproval);
+        }
+    }
+}
+
 // The status of each user as the moderation panel receives it: a connected
 // user is online whatever the database says, the others as their records
 // stand.

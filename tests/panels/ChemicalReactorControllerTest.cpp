@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,24 @@ TEST(ChemicalReactorControllerTest, ConditionCommandsTakeOnlyWhatAConditionCanHo
     p.setConditionValue(3, 12);
     p.setConditionItem(3, ItemStack());
     EXPECT_EQ(o.reactor->conditions[3], Condition());
+}
+
+// The thermometer multiplies the temperature by its height: a pushed
+// temperature is taken into its scale, 0 to the burn-out temperature.
+TEST(ChemicalReactorControllerTest, APushedTemperatureIsTakenIntoTheThermometersScale) {
+    Opened o;
+    ChemicalReactorController& p = *o.panel;
+    const int top = ChemicalReactorController::maxTemperature;
+    const struct {
+        int32_t pushed, shown;
+    } cases[] = {
+        {top, top}, {top + 1, top}, {std::numeric_limits<int32_t>::max(), top}, {0, 0}, {-1, 0},
+        {std::numeric_limits<int32_t>::min(), 0},
+    };
+    for (const auto& c : cases) {
+        p.showState(c.pushed, false);
+        EXPECT_EQ(p.temperature, c.shown) << c.pushed;
+    }
 }
 
 TEST(ChemicalReactorControllerTest, PushesFollowTheReactorAndABrokenReactorTakesNoCommand) {

@@ -3,7 +3,7 @@
 #include "core/KelmorvaneClient.h"
 
 void UsageDemoFlame::draw(GuiPainter& ctx) {
-    remaining = period - static_cast<unsigned>(KelmorvaneClient::getUpdateCounter() % period);
+    remaining = period == 0 ? 0 : period - static_cast<unsigned>(KelmorvaneClient::getUpdateCounter() % period);
     total = period;
     flame.onResize(currentSize);
     flame.draw(ctx);

@@ -1,6 +1,7 @@
 #pragma once
 // A flame that always burns, for the item-usage help: it burns down once per
-// period of client updates and starts full again.
+// period of client updates and starts full again. A period of 0 (a fuel
+// worth nothing) shows an unlit flame.
 #include "gui/widgets/FlameStatusIndicator.h"
 
 class UsageDemoFlame : public Widget {

@@ -3,6 +3,7 @@
 // achievement instead of turning the block; the machine each block makes.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -302,12 +303,61 @@ TEST_F(MachineBlockRulesTest, ScrewdriverAndHandOff) {
     }
 }
 
-// Every panel id a machine block names has its controller: a right click
-// with an empty hand opens it, and no click logs an unregistered id; the
-// ids attached otherwise are registered too.
+// Every machine block opens the panel of its own kind with an empty hand
+// (or none, for the blocks whose click uses the held item or does their own
+// thing), and no click logs an unregistered id; the ids attached otherwise
+// are registered too.
 TEST_F(MachineBlockRulesTest, EveryPanelIdAMachineBlockNamesIsRegistered) {
     testutil::LogCapture log;
     controllerRegistry.registerAllControllers();
+    // Each id the blocks may attach is built by its own factory, which notes the id.
+    const ControllerRegistry registered = controllerRegistry;
+    std::vector<std::string> attached;
+    const std::map<std::string, std::string> panels = {
+        {"main:accumulator", "main:AccumulatorController"},
+        {"main:woodenBarrel", "main:BarrelController"},
+        {"main:steelBarrel", "main:BarrelController"},
+        {"main:leadBarrel", "main:BarrelController"},
+        {"main:compostBin", "main:CompostBinController"},
+        {"main:crate", "main:CrateController"},
+        {"main:grindingBowl", "main:GrindingBowlController"},
+        {"main:incinerator", ""},
+        {"main:combustionGenerator", "main:CombustionGeneratorController"},
+        {"main:dynamo", ""},
+        {"main:blockBreaker", ""},
+        {"main:blockPlacer", ""},
+        {"main:electricLamp", ""},
+        {"main:engineeringTable", "main:EngineeringTableController"},
+        {"main:chemicalReactor", "main:ChemicalReactorController"},
+        {"main:miningRig", "main:MiningRigController"},
+        {"main:nuclearReactor", "main:NuclearReactorController"},
+        {"main:substation", "main:SubstationController"},
+        {"main:uraniumRefinery", "main:UraniumRefineryController"},
+        {"main:electricFurnace", "main:ItemProcessorController:main:electricFurnace"},
+        {"main:macerator", "main:ItemProcessorController:main:macerator"},
+        {"main:beltJunction", "main:BeltJunctionController"},
+        {"main:beltMotor", ""},
+        {"main:fluidDispenser", ""},
+        {"main:harvester", ""},
+        {"main:indicatorLights", ""},
+        {"main:itemDeployer", ""},
+        {"main:itemExtractor", "main:ItemExtractorController"},
+        {"main:logicBox", "main:LogicBoxController"},
+        {"main:oilRefinery", "main:OilRefineryController"},
+        {"main:stonePot", "main:StonePotController"},
+        {"main:ironPot", "main:IronPotController"},
+        {"main:pump", "main:PumpController"},
+        {"main:quartzClock", "main:QuartzClockController"},
+        {"main:solarPanel", ""},
+        {"main:steamGenerator", "main:SteamGeneratorController"},
+    };
+    for (const auto& [block, id] : panels) {
+        if (id.empty() || !registered.isRegistered(id)) continue;
+        controllerRegistry.registerController(id, [&registered, &attached, id](ControllerChannel& channel) {
+            attached.push_back(id);
+            return registered.createController(channel, id);
+        });
+    }
     std::vector<std::string> machineBlocks;
     blockRegistry.forEachBlock([&](Block& b) {
         if (dynamic_cast<IMachineBlock*>(&b)) machineBlocks.push_back(b.getName());
@@ -316,17 +366,25 @@ TEST_F(MachineBlockRulesTest, EveryPanelIdAMachineBlockNamesIsRegistered) {
     table.insert(table.end(), machineBlocks.begin(), machineBlocks.end());
     world = std::make_unique<StructureWorld>(table);
     player = std::make_shared<Player>(*world, "main:player", 1, "tester");
-    int opened = 0;
     for (size_t i = 0; i < machineBlocks.size(); ++i) {
         const std::string& name = machineBlocks[i];
+        auto expected = panels.find(name);
+        if (expected == panels.end()) {
+            ADD_FAILURE() << name << " is a machine block of no known panel";
+            continue;
+        }
         const Position at(static_cast<int>(4 * i), 0, 0);
         world->put(at, name);
+        attached.clear();
         block(name).onInteract(*world, *player, at, Side::Top, RGBABytes{});
-        if (player->getControllerChannel(0)->getController()) ++opened;
+        const std::vector<std::string> opened =
+            expected->second.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected->second};
+        EXPECT_EQ(attached, opened) << name;
+        EXPECT_EQ(player->getControllerChannel(0)->getController() != nullptr, !opened.empty()) << name;
         player->detachAllControllers();
     }
     EXPECT_EQ(log.with("which no controller is registered under"), std::vector<std::string>{});
-    EXPECT_GE(opened, 5) << "the crate, barrels, accumulator, generator and reactor open theirs";
+    controllerRegistry = registered;
     // Every id the game attaches, the gadgets' and the moderation panel's
     // with the machines', builds its controller.
     for (const char* id : {"main:PlayerInventoryController", "main:ConstructionTableController",

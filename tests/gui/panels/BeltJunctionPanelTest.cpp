@@ -16,6 +16,7 @@
 #include "entities/Player.h"
 #include "gui/Center.h"
 #include "gui/ControllerViews.h"
+#include "gui/MenuButton.h"
 #include "gui/Page.h"
 #include "gui/TabList.h"
 #include "gui/panels/BeltJunctionPanel.h"
@@ -26,6 +27,7 @@
 #include "gui/widgets/Label.h"
 #include "gui/widgets/SpinBox.h"
 #include "machines/MBeltJunction.h"
+#include "platform/SdlKeycodes.h"
 #include "panels/BeltJunctionController.h"
 #include "render/Material.h"
 #include "support/client/MachinePanelTest.h"
@@ -111,6 +113,40 @@ TEST_F(BeltJunctionPanelTest, ARightClickOpensThePanelWhoseRowsEditTheirRule) {
     rule.outputBelt = Output::Positive;
     panel->setRuleOutputBelt(0, rule.outputBelt);
     EXPECT_EQ(junction->getRules()[0].outputBelt, Output::Positive);
+    root.reset();
+}
+
+// A number typed into a rule's field while a push of the rules arrives
+// before the next frame: the row's entry is the one the push updated, and
+// the typed number reaches the junction.
+TEST_F(BeltJunctionPanelTest, ANumberTypedAfterARulePushReachesTheRule) {
+    auto junction = scene.place<MBeltJunction>(at, "main:beltJunction");
+    auto* panel = scene.rightClick<BeltJunctionController>(at);
+    ASSERT_NE(panel, nullptr);
+    panel->addRule(0);
+    scene.step();
+    std::unique_ptr<Widget> root(ControllerViews::build(*panel));
+    drawRoot(*root, {480, 300});
+    auto spins = widgetsOf<SpinBox<unsigned int>>(*root);
+    ASSERT_EQ(spins.size(), 1u);
+    auto values = widgetsOf<MenuButton>(*spins[0]);
+    ASSERT_EQ(values.size(), 1u);
+    clickAt(*root, values[0]->absPos + values[0]->getCurrentSize() / 2);
+    drawRoot(*root, {480, 300});
+    ASSERT_TRUE(spins[0]->isEditing());
+
+    // The host's push of the same rule list with another output.
+    MBeltJunction::Rule pushed = panel->rules[0];
+    pushed.outputBelt = Output::Positive;
+    panel->showState(panel->getRuleCounter() + 1, {pushed}, panel->getStatsCounter(), panel->stats);
+    ASSERT_EQ(spins[0]->getTarget(), &panel->rules[0].interval) << "the row holds an entry the push let go";
+    EXPECT_EQ(panel->rules[0].outputBelt, Output::Positive);
+
+    ASSERT_NE(Widget::focused, nullptr);
+    Widget::focused->onTextInput("7");
+    Widget::focused->onKeyDown(KeyReturn);
+    EXPECT_EQ(panel->rules[0].interval, 7u);
+    EXPECT_EQ(junction->getRules()[0].interval, 7u);
     root.reset();
 }
 

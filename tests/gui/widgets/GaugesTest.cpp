@@ -215,4 +215,23 @@ TEST_F(GaugesTest, FlameRowsByFuel) {
     EXPECT_EQ(parts[1].size.y, 12);
 }
 
+// The shortest period burns full at every update; a fuel worth nothing
+// (period 0) shows an unlit flame, "0/0".
+TEST_F(GaugesTest, DemonstrationFlameOfTheShortestAndOfNoPeriod) {
+    const struct {
+        unsigned period;
+        int rows;
+        const char* tip;
+    } cases[] = {{1, 12, "1/1"}, {0, 0, "0/0"}};
+    for (const auto& c : cases) {
+        recorder.clear();
+        UsageDemoFlame demo(c.period);
+        drawRoot(demo, {8, 12});
+        auto parts = drawnOf(Material::flameStatus);
+        ASSERT_EQ(parts.size(), 2u) << c.period;
+        EXPECT_EQ(parts[1].size.y, c.rows) << c.period;
+        EXPECT_EQ(toolTipLines(demo, {8, 12}), std::vector<std::string>{c.tip}) << c.period;
+    }
+}
+
 } // namespace
