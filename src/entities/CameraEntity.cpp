@@ -50,7 +50,8 @@ glm::vec3 CameraEntity::getRightVector() const {
 }
 
 Side CameraEntity::getSideFacing2D() const {
-    static const Side facing[4] = {Side::South, Side::West, Side::North, Side::East};
+    // The side looked towards: yaw 0 looks north, a quarter turn east.
+    static const Side facing[4] = {Side::North, Side::East, Side::South, Side::West};
     int index = static_cast<int>(std::floor(yaw * 2.0f / 3.1415f + 0.5f)) & 3;
     return facing[index];
 }

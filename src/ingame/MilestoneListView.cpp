@@ -12,7 +12,12 @@ MilestoneListView::MilestoneListView(Player& player, const MilestoneView::Select
     milestoneRegistry.getSortedMilestoneList(milestones);
     std::vector<Widget*> views;
     for (const Milestone* milestone : milestones) {
-        if (milestone->id.starts_with('$') || !player.isMilestoneReachable(milestone->id)) continue;
+        if (milestone->id.starts_with('$')) continue;
+        // Shown once one of its achievements is listed.
+        bool listed = false;
+        for (int index : milestone->achievementOrder)
+            listed = listed || MilestoneView::isListed(player, milestone->id, index);
+        if (!listed) continue;
         views.push_back(new MilestoneView(player, *milestone, onSelect, filter));
     }
     addChildren(new Column(views));

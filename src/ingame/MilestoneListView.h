@@ -1,6 +1,7 @@
 #pragma once
 // The achievement list: one MilestoneView per milestone the player has
-// reached (some achievement of it reachable), sorted by title. The join
+// reached (some achievement of it listed: reached or reachable), sorted by
+// title. The join
 // nodes' pseudo-milestone is never listed. Built once; rebuilt to follow
 // the filter or the player's progress.
 #include "gui/CompoundWidget.h"

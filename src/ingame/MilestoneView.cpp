@@ -26,12 +26,15 @@ Widget* milestoneViewGap(int width, int height) { return new Panel(glm::ivec2(wi
 
 } // namespace
 
+bool MilestoneView::isListed(Player& player, const std::string& milestoneId, int index) {
+    return player.hasCompletedAchievement(milestoneId, index) || player.isAchievementReachable(milestoneId, index);
+}
+
 int MilestoneView::completionPercent(Player& player, const Milestone& milestone) {
     if (milestone.achievements.empty()) return 0;
     int done = 0;
     for (const auto& [index, achievement] : milestone.achievements)
-        if (player.isAchievementReachable(milestone.id, index) && player.hasCompletedAchievement(milestone.id, index))
-            ++done;
+        if (player.hasCompletedAchievement(milestone.id, index)) ++done;
     return done * 100 / static_cast<int>(milestone.achievements.size());
 }
 
@@ -41,8 +44,7 @@ MilestoneView::MilestoneView(Player& player, const Milestone& milestone, Selecti
     std::vector<Widget*> rows;
     for (int index : milestone.achievementOrder) {
         const Milestone::Achievement* achievement = milestone.findAchievement(index);
-        // Neither listed nor counted until every prerequisite is done.
-        if (!achievement || !player.isAchievementReachable(milestone.id, index)) continue;
+        if (!achievement || !isListed(player, milestone.id, index)) continue;
         const bool completed = player.hasCompletedAchievement(milestone.id, index);
         if (completed && !filter.showCompleted) continue;
         if (!achievement->matchesQuery(filter.query)) continue;

@@ -1,7 +1,7 @@
 #pragma once
 // One milestone the player has reached, as the achievement list shows it: a
 // header with the milestone's icon, title and completion percentage above
-// one clickable row per reachable achievement the filter lets through.
+// one clickable row per listed achievement the filter lets through.
 // Built once from the player's progress; the list is rebuilt to show changes.
 #include <cstdint>
 #include <functional>
@@ -21,7 +21,10 @@ public:
     MilestoneView(Player& player, const Milestone& milestone, SelectionCallback onSelect,
                   const AchievementFilter& filter);
 
-    // The share of the milestone's achievements that are reachable and
-    // completed, in whole percent (rounded down); 0 for a milestone without any.
+    // An achievement is listed once reached, or once every prerequisite is:
+    // one reached before its prerequisites is listed too.
+    static bool isListed(Player& player, const std::string& milestoneId, int index);
+    // The share of the milestone's achievements that are completed, in
+    // whole percent (rounded down); 0 for a milestone without any.
     static int completionPercent(Player& player, const Milestone& milestone);
 };

@@ -58,7 +58,8 @@ void MBlockPlacer::onItemStackEntering(Side, ItemStack& stack) {
 }
 
 Side MBlockPlacer::getSideFacing2D() const {
-    return getPlacingSide().opposite();
+    // It looks where it places, as a player looks where a block goes.
+    return getPlacingSide();
 }
 
 bool MBlockPlacer::isUsingItemDirectly() const {

@@ -68,7 +68,8 @@ std::optional<uint32_t> MItemDeployer::getBranchingKey() const {
 }
 
 Side MItemDeployer::getSideFacing2D() const {
-    return getUsingSide().opposite();
+    // It looks where it uses items, as a player looks at the block it uses one on.
+    return getUsingSide();
 }
 
 bool MItemDeployer::isUsingItemDirectly() const {

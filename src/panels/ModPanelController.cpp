@@ -20,6 +20,7 @@ ModPanelController::ModPanelController(ControllerChannel& channel)
       allowRegistrationOp(this, RunsOn::Host,
                           [this](bool allow) {
                               if (!allowed(UserPermission::ConfigServer, "change the registration setting")) return;
+                              logAction(allow ? "allow registration" : "refuse registration");
                               settings.allowRegisterRequests = allowRegistration = allow;
                               // Nothing is approved that may not be requested.
                               if (!allow) settings.autoApproveRegisterRequests = false;
@@ -28,6 +29,7 @@ ModPanelController::ModPanelController(ControllerChannel& channel)
       autoApproveOp(this, RunsOn::Host,
                     [this](bool approve) {
                         if (!allowed(UserPermission::ConfigServer, "change the approval setting")) return;
+                        logAction(approve ? "approve new accounts at once" : "approve new accounts by hand");
                         settings.autoApproveRegisterRequests = autoApprove = approve;
                         settings.save();
                     }),
@@ -42,6 +44,7 @@ ModPanelController::ModPanelController(ControllerChannel& channel)
                       return;
                   }
                   motto = settings.motto;
+                  logAction(formatString("motto '$+'", Log::excerpt(motto)));
                   settings.save();
               }),
       usersOp(this, RunsOn::Client,
@@ -62,26 +65,38 @@ ModPanelController::ModPanelController(ControllerChannel& channel)
                        if (user == getPlayer().getName() && permission == UserPermission::ManagePerms) return;
                        ServerWorld* world = server();
                        if (!world) return;
+                       logAction(formatString("$+ $+ $+", grant ? "grant" : "revoke", user,
+                                              userPermNameByEnum(permission)));
                        if (grant) world->grantPermission(user, permission);
                        else world->revokePermission(user, permission);
                    }),
       kickOp(this, RunsOn::Host,
              [this](std::string user, std::string reason) {
                  if (!allowed(UserPermission::Kick, "kick") || !knownUser(user, "kick")) return;
-                 if (ServerWorld* world = server()) world->kick(user, reason);
+                 if (ServerWorld* world = server()) {
+                     logAction(formatString("kick $+ '$+'", user, Log::excerpt(reason)));
+                     world->kick(user, reason);
+                 }
              }),
       banOp(this, RunsOn::Host,
             [this](std::string user) {
                 if (!allowed(UserPermission::BanUsers, "ban") || !knownUser(user, "ban")) return;
-                if (ServerWorld* world = server()) world->ban(user);
+                if (ServerWorld* world = server()) {
+                    logAction(formatString("ban $+", user));
+                    world->ban(user);
+                }
             }),
       unbanOp(this, RunsOn::Host,
               [this](std::string user) {
                   if (!allowed(UserPermission::UnbanUsers, "unban") || !knownUser(user, "unban")) return;
-                  if (ServerWorld* world = server()) world->unban(user);
+                  if (ServerWorld* world = server()) {
+                      logAction(formatString("unban $+", user));
+                      world->unban(user);
+                  }
               }),
       approveOp(this, RunsOn::Host, [this](std::string user) {
           if (!allowed(UserPermission::ApproveNewUsers, "approve") || !knownUser(user, "approve")) return;
+          logAction(formatString("approve $+", user));
           userDB.approveUser(user);
       }) {}
 
@@ -102,6 +117,10 @@ bool ModPanelController::knownUser(const std::string& name, const char* what) co
     if (!name.empty() && userDB.getUserInfo(name, user)) return true;
     Log::warn(Log::sanitize(formatString("'$+' tried to $+ the unknown user '$+'.", getPlayer().getName(), what, name)));
     return false;
+}
+
+void ModPanelController::logAction(const std::string& action) const {
+    Log::info(formatString("[$+] moderation panel: $+", getPlayer().getName(), action));
 }
 
 ServerWorld* ModPanelController::server() const {

@@ -76,5 +76,7 @@ private:
     bool allowed(UserPermission permission, const char* what) const;
     // The user database has an account of that name; refused names are logged.
     bool knownUser(const std::string& name, const char* what) const;
+    // Logged as the chat commands are: under the administrator's name.
+    void logAction(const std::string& action) const;
     ServerWorld* server() const;
 };

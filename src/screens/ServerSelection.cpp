@@ -42,6 +42,12 @@ void ServerSelection::update() {
 }
 
 void ServerSelection::activate(const ServerSession& entry) {
+    // A row remembered from a registration or a failed log-in holds no
+    // session: the server would only refuse it as expired.
+    if (entry.sessionId.isZero()) {
+        Display::navPush<LoginDisplay>("Please enter your password.", entry.address, entry.userName);
+        return;
+    }
     auto authenticator = std::make_shared<SessionAuthenticator>(entry.userName, entry.sessionId);
     Display::navPush<ConnectingDisplay>(authenticator, entry.address);
 }

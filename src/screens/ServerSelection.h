@@ -15,7 +15,8 @@ public:
 
     // Takes a fresh copy of the remembered servers when they changed.
     void update() override;
-    // Logs in to the entry's server with its remembered session.
+    // Logs in to the entry's server with its remembered session; one
+    // without a session opens the log-in form for it.
     void activate(const ServerSession& entry);
 
     const std::vector<ServerSession>& getItems() const { return items; }

@@ -381,8 +381,9 @@ void WorldDisplay::drawOverlays(GuiPainter& ctx) {
             widget->absPos = glm::ivec2(0, 0);
             widget->draw(ctx);
         }
-        drawFoodBar(ctx);
     }
+    // Shown with the HUD hidden too: F4 hides only the crosshair and the HUD widgets.
+    drawFoodBar(ctx);
 
     if (isWidgetSet()) {
         GuiPainter::color = glm::vec4(0, 0, 0, 0.5f);

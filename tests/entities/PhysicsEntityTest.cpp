@@ -548,11 +548,15 @@ TEST(PhysicsEntityTest, ViewDirectionsAndFacing) {
         glm::vec3 forward;
         Side facing;
     } cases[] = {
-        {0, 0, {0, 1, 0}, Side::South},
-        {1.5707964f, 0, {1, 0, 0}, Side::West},
-        {3.1415927f, 0, {0, -1, 0}, Side::North},
-        {4.712389f, 0, {-1, 0, 0}, Side::East},
-        {0, 0.5f, {0, std::cos(0.5f), -std::sin(0.5f)}, Side::South},
+        {0, 0, {0, 1, 0}, Side::North},
+        {1.5707964f, 0, {1, 0, 0}, Side::East},
+        {3.1415927f, 0, {0, -1, 0}, Side::South},
+        {4.712389f, 0, {-1, 0, 0}, Side::West},
+        {0, 0.5f, {0, std::cos(0.5f), -std::sin(0.5f)}, Side::North},
+        // Quarter turns round to the nearest side.
+        {0.7f, 0, {std::sin(0.7f), std::cos(0.7f), 0}, Side::North},
+        {0.9f, 0, {std::sin(0.9f), std::cos(0.9f), 0}, Side::East},
+        {-0.3f, 0, {std::sin(-0.3f), std::cos(-0.3f), 0}, Side::North},
     };
     for (const auto& c : cases) {
         player->setYaw(c.yaw);

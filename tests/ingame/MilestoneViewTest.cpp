@@ -3,6 +3,7 @@
 // through; a click on a row names the achievement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "ingame/MilestoneListView.h"
 #include "ingame/MilestoneView.h"
 #include "progression/MilestoneRegistry.h"
+#include "progression/NavigationMilestone.h"
 #include "progression/StoneAgeMilestone.h"
 #include "render/Material.h"
 #include "support/EmptyWorld.h"
@@ -97,8 +99,9 @@ TEST_F(MilestoneViewTest, RowsAndCompletionFollowProgressAndFilter) {
         // Found in the description, in another letter case.
         {"search", {}, {"LEAVES", true}, {stick}, "0%", false},
         {"search and hidden", {1}, {"LEAVES", false}, {}, "25%", false},
-        // Completed while its prerequisite is not: neither listed nor counted.
-        {"done out of order", {3}, {}, {pebble, stick}, "0%", false},
+        // Completed while its prerequisite is not: listed and counted all the same.
+        {"done out of order", {3}, {}, {pebble, stick, stone + " done"}, "25%", false},
+        {"done out of order, completed hidden", {3}, {"", false}, {pebble, stick}, "25%", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +143,29 @@ TEST_F(MilestoneViewTest, TheListShowsTheReachedMilestonesByTitle) {
     // A filter that lets no row through keeps every header.
     filter.query = "no achievement says this";
     EXPECT_EQ(titles().size(), 5u);
+}
+
+// The paper map made before the compass and the carved map: its milestone
+// and its row are listed, with the check mark, though nothing else of the
+// milestone is reachable.
+TEST_F(MilestoneViewTest, AnAchievementReachedBeforeItsPrerequisitesIsListed) {
+    auto player = newPlayer();
+    AchievementFilter filter;
+    auto titles = [&] {
+        MilestoneListView list(*player, [](const std::string&, int32_t) {}, filter);
+        return milestonesOf(list);
+    };
+    auto has = [](const std::vector<std::string>& list, const std::string& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    ASSERT_FALSE(has(titles(), "Navigation"));
+    player->achieve(NavigationMilestone::ID, 2);
+    ASSERT_FALSE(player->isAchievementReachable(NavigationMilestone::ID, 2));
+    EXPECT_TRUE(has(titles(), "Navigation"));
+    MilestoneView view(*player, milestoneRegistry.getMilestone(NavigationMilestone::ID),
+                       [](const std::string&, int32_t) {}, filter);
+    EXPECT_EQ(rowsOf(view), std::vector<std::string>{"Make a paper map done"});
+    EXPECT_EQ(percentOf(view)->first, "33%");
 }
 
 TEST_F(MilestoneViewTest, AClickOnARowNamesTheAchievement) {

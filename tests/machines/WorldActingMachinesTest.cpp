@@ -202,7 +202,7 @@ TEST_F(WorldActingMachinesTest, BlockPlacerPlacesOneBlockPerCall) {
     ASSERT_TRUE(placer);
     NetMachine& battery = world->batteryBelow(at, 25);
     world->steps(2);
-    EXPECT_EQ(placer->getSideFacing2D(), Side::West);
+    EXPECT_EQ(placer->getSideFacing2D(), Side::East) << "it looks where it places";
     EXPECT_FALSE(placer->isUsingItemDirectly());
 
     ItemStack sticks("main:stick", 2);
@@ -225,6 +225,13 @@ TEST_F(WorldActingMachinesTest, BlockPlacerPlacesOneBlockPerCall) {
     EXPECT_EQ(stones.getStackSize(), 3) << "5 energy is not enough for a second block";
     EXPECT_EQ(world->nameAt(target), "main:air");
     EXPECT_EQ(BeltMachineWorld::energyOf(battery) + BeltMachineWorld::energyOf(*placer), 5);
+
+    // It places as a player looking its way does: a belt runs on away from it.
+    battery.getComponent<ElectricComponent>().addEnergy(10);
+    ItemStack belt = blockStack("main:conveyorBelt", 1);
+    placer->onItemStackEntering(Side::West, belt);
+    EXPECT_EQ(world->nameAt(target), "main:conveyorBelt");
+    EXPECT_EQ(world->metaAt(target) & 3, Side::East.asNumber());
 }
 
 // A deployer uses what enters on the cell across its belt (bit 5 picks the
@@ -248,7 +255,7 @@ TEST_F(WorldActingMachinesTest, ItemDeployerUsesItemsBesideItsBelt) {
         auto deployer = world->put<MItemDeployer>(at, "main:itemDeployer", c.meta);
         ASSERT_TRUE(deployer);
         EXPECT_EQ(deployer->getUsingSide(), c.using_) << int(c.meta);
-        EXPECT_EQ(deployer->getSideFacing2D(), c.using_.opposite());
+        EXPECT_EQ(deployer->getSideFacing2D(), c.using_) << "it looks where it uses items";
         deployer->getComponent<ElectricComponent>().addEnergy(10);
         extra.seeder->uses.clear();
         ItemStack seeds("test:seeder", 3);

@@ -22,6 +22,7 @@
 #include "entities/ItemEntity.h"
 #include "items/BlockItem.h"
 #include "net/Frame.h"
+#include "panels/ModPanelController.h"
 #include "storage/AtomicDataStore.h"
 #include "support/ServerProcess.h"
 
@@ -301,6 +302,49 @@ void hostile(const std::string& address, std::atomic<bool>& stop, std::atomic<ui
         ++framesSent;
     }
     if (socket != invalidSocket) closeSocket(socket);
+}
+
+// The administrator moderates from her panel: the server's log names her
+// for each action, as it does for her chat commands.
+TEST(ServerTest, TheModerationPanelsActionsAreLoggedUnderTheAdministratorsName) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    SmallView view;
+    ServerProcess server(folder.path);
+    ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
+    ASSERT_TRUE(registerOnServer(folder.address(), "bob", "pw").accepted);
+    HeadlessClient alice(folder.address(), "alice", "secret");
+    ASSERT_TRUE(alice.connected()) << alice.outcome.text;
+    HeadlessClient bob(folder.address(), "bob", "pw");
+    ASSERT_TRUE(bob.connected()) << bob.outcome.text;
+
+    alice.player->onRequestModPanel();
+    ModPanelController* panel = nullptr;
+    ASSERT_TRUE(pumpUntil({&alice, &bob}, [&] {
+        panel = dynamic_cast<ModPanelController*>(alice.player->getControllerChannel(0)->getController());
+        return panel != nullptr;
+    }));
+    const std::string by = "[alice] moderation panel: ";
+    panel->autoApproveOp(false);
+    ASSERT_TRUE(server.waitForLog(by + "approve new accounts by hand", 30)) << server.log();
+    ASSERT_TRUE(registerOnServer(folder.address(), "carol", "pw").accepted);
+    panel->approveOp("carol");
+    panel->permissionOp("bob", UserPermission::Teleport, true);
+    panel->permissionOp("bob", UserPermission::Teleport, false);
+    panel->mottoOp("Mind the belts");
+    panel->banOp("carol");
+    panel->unbanOp("carol");
+    panel->kickOp("bob", "Time for bed.");
+    ASSERT_TRUE(pumpUntil({&alice, &bob}, [&] { return !bob.world->getFatalError().empty(); }));
+    ASSERT_TRUE(server.waitForLog(by + "kick bob", 30)) << server.log();
+    std::vector<std::string> lines;
+    std::istringstream log(server.log());
+    for (std::string line; std::getline(log, line);)
+        if (size_t at = line.find(by); at != std::string::npos) lines.push_back(line.substr(at + by.size()));
+    EXPECT_EQ(lines, (std::vector<std::string>{"approve new accounts by hand", "approve carol", "grant bob Teleport",
+                                               "revoke bob Teleport", "motto 'Mind the belts'", "ban carol",
+                                               "unban carol", "kick bob 'Time for bed.'"}))
+        << server.log();
 }
 
 TEST(ServerTest, AHostileConnectionNeitherStopsTheServerNorSlowsTheOthers) {

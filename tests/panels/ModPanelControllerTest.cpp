@@ -197,4 +197,42 @@ TEST(ModPanelControllerTest, AnAdministratorModeratesOverTheServerWithLivePermis
     EXPECT_EQ(panel.playerInfos.at("bob").status, ServerWorld::PlayerStatus::Offline);
 }
 
+// Every action the panel takes is logged under the administrator's name, as
+// a chat command is; a refused one is not logged as taken.
+TEST(ModPanelControllerTest, EachActionIsLoggedUnderTheAdministratorsName) {
+    ModLink link;
+    settings.allowRegisterRequests = true;
+    settings.autoApproveRegisterRequests = false;
+    ASSERT_TRUE(userDB.createUser("carol", "pw", false).ok);
+    link.admin.shown().onRequestModPanel();
+    ASSERT_TRUE(link.pumpUntil([&] { return link.admin.shownPanel() != nullptr; }));
+    ASSERT_TRUE(link.step());
+    ModPanelController& panel = *link.admin.shownPanel();
+
+    testutil::LogCapture log;
+    panel.approveOp("carol");
+    panel.permissionOp("bob", P::Teleport, true);
+    panel.permissionOp("bob", P::Teleport, false);
+    panel.mottoOp("Welcome");
+    panel.mottoOp("two\nlines");
+    panel.autoApproveOp(true);
+    panel.allowRegistrationOp(false);
+    panel.banOp("carol");
+    panel.unbanOp("carol");
+    panel.kickOp("bob", "Too loud.");
+    ASSERT_TRUE(link.pumpUntil([&] { return link.server.world.getPlayer("bob") == nullptr; }));
+    ASSERT_TRUE(link.roundTrip());
+    EXPECT_EQ(log.with("moderation panel: "), (std::vector<std::string>{
+                         "[admin] moderation panel: approve carol",
+                         "[admin] moderation panel: grant bob Teleport",
+                         "[admin] moderation panel: revoke bob Teleport",
+                         "[admin] moderation panel: motto 'Welcome'",
+                         "[admin] moderation panel: approve new accounts at once",
+                         "[admin] moderation panel: refuse registration",
+                         "[admin] moderation panel: ban carol",
+                         "[admin] moderation panel: unban carol",
+                         "[admin] moderation panel: kick bob 'Too loud.'",
+                     }));
+}
+
 } // namespace mod_panel_controller_test

@@ -127,11 +127,11 @@ TEST_F(ServerScreensTest, RefusedLoginsShowWhyAndStillListTheServer) {
 }
 
 // A row of the list pings its server; activating it logs in with the
-// remembered session, which the server refuses when it never started one:
-// the log-in form opens with both fields filled.
+// remembered session, which the server refuses when it is not the one it
+// started: the log-in form opens with both fields filled.
 TEST_F(ServerScreensTest, TheServerListPingsItsRowsAndActivatesThem) {
     server->addUser("carol", "pw");
-    setServerSession(server->address(), "carol", UserDB::SessionID{});
+    setServerSession(server->address(), "carol", UserDB::SessionID::generate());
     Display::navPush<ServerSelection>();
     drawCurrent();
     EXPECT_TRUE(drew("Select server"));
@@ -157,6 +157,27 @@ TEST_F(ServerScreensTest, TheServerListPingsItsRowsAndActivatesThem) {
     auto list = std::dynamic_pointer_cast<ServerSelection>(Display::getCurrent());
     ASSERT_EQ(list->getItems().size(), getServerSessions().size());
     EXPECT_EQ(list->getItems()[0].userName, "dave");
+}
+
+// A row remembered without a session (after a registration, or a log-in
+// that failed) opens the log-in form at once, both fields filled, without
+// claiming a session expired; the password given there logs in.
+TEST_F(ServerScreensTest, ARowWithoutASessionAsksForThePassword) {
+    server->addUser("erin", "pw");
+    setServerSession(server->address(), "erin", UserDB::SessionID{});
+    Display::navPush<ServerSelection>();
+    std::dynamic_pointer_cast<ServerSelection>(Display::getCurrent())->activate(getServerSessions()[0]);
+    auto form = std::dynamic_pointer_cast<LoginDisplay>(Display::getCurrent());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->server, server->address());
+    EXPECT_EQ(form->userName, "erin");
+    drawCurrent();
+    EXPECT_FALSE(drew("Session expired. Please enter your password."));
+    EXPECT_TRUE(drew("Please enter your password."));
+    fill("Password:", "pw");
+    pressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    ASSERT_TRUE(until<WorldDisplay>());
+    EXPECT_FALSE(getServerSessions()[0].sessionId.isZero());
 }
 
 TEST_F(ServerScreensTest, RegistrationChecksTheFormAndShowsTheServersAnswer) {

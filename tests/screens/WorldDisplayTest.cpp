@@ -512,6 +512,15 @@ TEST_F(WorldDisplayPlayTest, TheFoodBarStacksTheStomachOverTheAvatar) {
             return rect.material == &Material::ondrelAvatar && rect.position == glm::ivec2(307, 372);
         }));
     }
+
+    // The HUD hidden (F4), the bar stays: the stomach and the avatar.
+    player->setStomach(std::vector<std::string>(2, "test:barFood"));
+    player->setHudVisible(false);
+    drawLayer();
+    EXPECT_EQ(squares().size(), 2u);
+    EXPECT_TRUE(std::any_of(recorder.rects.begin(), recorder.rects.end(), [](const auto& rect) {
+        return rect.material == &Material::ondrelAvatar && rect.position == glm::ivec2(307, 372);
+    }));
 }
 
 // Over the world: the crosshair in the middle, the hot bar with the

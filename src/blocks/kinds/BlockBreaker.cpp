@@ -23,5 +23,6 @@ const std::vector<std::string>& BlockBreaker::getStateNames() {
 bool BlockBreaker::canManuallyDig() { return true; }
 
 bool BlockBreaker::canPlace(LocalWorld&, IWorldActor& actor, Position, Side, uint8_t& meta) {
-    return MachineBlockRules::placeFacingAway(actor, meta);
+    // It works on the cell opposite its output: the output faces the actor, so it works where the actor looks.
+    return MachineBlockRules::placeFacingActor(actor, meta);
 }

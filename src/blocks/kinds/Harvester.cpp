@@ -23,5 +23,6 @@ const std::vector<std::string>& Harvester::getStateNames() {
 bool Harvester::canManuallyDig() { return true; }
 
 bool Harvester::canPlace(LocalWorld&, IWorldActor& actor, Position, Side, uint8_t& meta) {
-    return MachineBlockRules::placeFacingAway(actor, meta);
+    // It works on the cell opposite its output: the output faces the actor, so it works where the actor looks.
+    return MachineBlockRules::placeFacingActor(actor, meta);
 }

@@ -33,7 +33,8 @@ std::vector<SpriteBlock::Sprite> SteamGenerator::makeSprites() {
 bool SteamGenerator::canManuallyDig() { return true; }
 
 bool SteamGenerator::canPlace(LocalWorld&, IWorldActor& actor, Position, Side, uint8_t& meta) {
-    return MachineBlockRules::placeFacingActor(actor, meta);
+    // The front is opposite the output: the output faces away, so the front faces the actor.
+    return MachineBlockRules::placeFacingAway(actor, meta);
 }
 
 void SteamGenerator::onInteract(LocalWorld& world, Player& player, Position position, Side, const RGBABytes&) {

@@ -3,6 +3,9 @@
 // achievement instead of turning the block; the machine each block makes.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <glm/geometric.hpp>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +51,8 @@
 #include "items/ItemRegistry.h"
 #include "items/ItemStack.h"
 #include "machines/MAccumulator.h"
+#include "machines/MBlockTaker.h"
+#include "machines/MItemDeployer.h"
 #include "machines/MBarrel.h"
 #include "machines/MCrate.h"
 #include "machines/MDynamo.h"
@@ -172,22 +177,24 @@ TEST_F(MachineBlockRulesTest, PlacementRules) {
         Side attachment;
         uint8_t meta;
     } cases[] = {
-        // Facing the actor: the horizontal side opposite the actor's facing.
+        // Facing the actor: the horizontal side opposite the actor's facing
+        // (the breaker and harvester work through the side opposite that one).
         {"main:accumulator", Side::North, Side::Bottom, 2},
         {"main:accumulator", Side::West, Side::Bottom, 1},
-        {"main:combustionGenerator", Side::South, Side::Bottom, 3},
         {"main:engineeringTable", Side::East, Side::Bottom, 0},
         {"main:beltJunction", Side::North, Side::Bottom, 2},
         {"main:logicBox", Side::West, Side::Bottom, 1},
         {"main:oilRefinery", Side::North, Side::Bottom, 2},
-        {"main:steamGenerator", Side::North, Side::Bottom, 2},
-        // Facing away: the actor's facing itself.
+        {"main:blockBreaker", Side::East, Side::Bottom, 0},
+        {"main:harvester", Side::South, Side::Bottom, 3},
+        // Facing away: the actor's facing itself (a generator's output, its
+        // front being opposite).
         {"main:blockPlacer", Side::North, Side::Bottom, 3},
-        {"main:blockBreaker", Side::East, Side::Bottom, 1},
         {"main:beltMotor", Side::West, Side::Bottom, 0},
-        {"main:harvester", Side::South, Side::Bottom, 2},
         {"main:itemDeployer", Side::North, Side::Bottom, 3},
         {"main:quartzClock", Side::East, Side::Bottom, 1},
+        {"main:combustionGenerator", Side::South, Side::Bottom, 2},
+        {"main:steamGenerator", Side::North, Side::Bottom, 3},
         // The dispenser's output faces away from the block it is placed against.
         {"main:fluidDispenser", Side::North, Side::West, 1},
         {"main:fluidDispenser", Side::North, Side::Top, 4},
@@ -208,6 +215,131 @@ TEST_F(MachineBlockRulesTest, PlacementRules) {
         uint8_t meta = 0;
         EXPECT_TRUE(block(c.block).canPlace(*world, actor, {3, 3, 3}, c.attachment, meta)) << c.block;
         EXPECT_EQ(meta, c.meta) << c.block << " facing " << c.facing.name();
+    }
+}
+
+// Seen by the player who places them: a belt, a motor, a placer's placing
+// face, a deployer's output and a data output lead the way the player looks;
+// a junction's and a refinery's input, a generator's front and the
+// accumulator's input face the player; a breaker and a harvester work on
+// the cell the player looks at; stairs climb away. Each in the look its meta
+// shows, for a player looking each of the four ways.
+TEST_F(MachineBlockRulesTest, PlacementsFromThePlayersView) {
+    std::vector<std::string> withMore = names;
+    for (const char* name : {"main:conveyorBelt", "main:planksStairs"}) withMore.push_back(name);
+    world = std::make_unique<StructureWorld>(withMore);
+    player = std::make_shared<Player>(*world, "main:player", 1, "tester");
+    using Faces = std::array<std::string, 6>;
+    // The face of the state of meta m that shows the texture.
+    auto faceShowing = [](const std::vector<SpriteBlock::Sprite>& sprites, uint8_t m, const std::string& texture) {
+        const Faces& faces = sprites[m % sprites.size()].faceTextures;
+        for (int f = 0; f < 6; ++f)
+            if (faces[f] == texture) return Side(f);
+        return Side::Bottom;
+    };
+    enum Toward { Ahead, AtPlayer };
+    const struct {
+        const char* block;
+        const char* what;
+        // The side that matters, from the placed block's meta and position.
+        std::function<Side(uint8_t, const Position&)> side;
+        Toward toward;
+    } cases[] = {
+        {"main:conveyorBelt", "runs",
+         [&](uint8_t, const Position& at) {
+             for (const auto& belt : world->getBeltManager().getBelts())
+                 if (belt->start == at) return belt->side;
+             return Side::Bottom;
+         },
+         Ahead},
+        {"main:beltMotor", "drives", [](uint8_t m, const Position&) { return BeltMotor::getMetaOrientation(m); }, Ahead},
+        {"main:beltJunction", "input",
+         [&](uint8_t m, const Position&) { return faceShowing(BeltJunction::makeSprites(), m, "beltJunction/input"); },
+         AtPlayer},
+        {"main:combustionGenerator", "front",
+         [&](uint8_t m, const Position&) {
+             return faceShowing(CombustionGenerator::makeSprites(), m, "combustionGenerator/front");
+         },
+         AtPlayer},
+        {"main:steamGenerator", "front",
+         [&](uint8_t m, const Position&) {
+             return faceShowing(SteamGenerator::makeSprites(), m, "steamGenerator/front");
+         },
+         AtPlayer},
+        {"main:oilRefinery", "input",
+         [&](uint8_t m, const Position&) { return faceShowing(OilRefinery::makeSprites(), m, "oilRefinery/input"); },
+         AtPlayer},
+        {"main:accumulator", "input",
+         [&](uint8_t m, const Position&) { return faceShowing(Accumulator::makeSprites(), m, "accumulator/input"); },
+         AtPlayer},
+        {"main:logicBox", "output",
+         [&](uint8_t m, const Position&) { return faceShowing(LogicBox::makeSprites(), m, "logicBox/dataOutput"); },
+         Ahead},
+        {"main:quartzClock", "output",
+         [&](uint8_t m, const Position&) {
+             return faceShowing(QuartzClock::makeSprites(), m, "quartzClock/dataOutput");
+         },
+         Ahead},
+        {"main:blockPlacer", "places",
+         [&](uint8_t m, const Position&) { return faceShowing(BlockPlacer::makeSprites(), m, "blockPlacer/placing"); },
+         Ahead},
+        {"main:itemDeployer", "output",
+         [&](uint8_t, const Position& at) {
+             auto deployer = std::dynamic_pointer_cast<MItemDeployer>(world->getMachine(at));
+             return deployer ? deployer->getOutputSide() : Side::Bottom;
+         },
+         Ahead},
+        {"main:blockBreaker", "works on",
+         [&](uint8_t, const Position& at) {
+             auto taker = std::dynamic_pointer_cast<MBlockTaker>(world->getMachine(at));
+             for (Side s : {Side::West, Side::East, Side::South, Side::North})
+                 if (taker && taker->getTarget() == at + s.out()) return s;
+             return Side::Bottom;
+         },
+         Ahead},
+        {"main:harvester", "works on",
+         [&](uint8_t, const Position& at) {
+             auto taker = std::dynamic_pointer_cast<MBlockTaker>(world->getMachine(at));
+             for (Side s : {Side::West, Side::East, Side::South, Side::North})
+                 if (taker && taker->getTarget() == at + s.out()) return s;
+             return Side::Bottom;
+         },
+         Ahead},
+        {"main:planksStairs", "climbs",
+         [&](uint8_t m, const Position&) {
+             const std::string state = dynamic_cast<SpriteBlock&>(block("main:planksStairs")).getStateNames()[m % 4];
+             for (Side s : {Side::West, Side::East, Side::South, Side::North})
+                 if (state == std::string("entry") + s.name()) return s;
+             return Side::Bottom;
+         },
+         Ahead},
+    };
+    const struct {
+        float yaw;
+        Side ahead;
+    } views[] = {{0, Side::North}, {1.5707964f, Side::East}, {3.1415927f, Side::South}, {4.712389f, Side::West}};
+    int x = 0;
+    for (const auto& view : views) {
+        player->setYaw(view.yaw);
+        const glm::vec3 forward = player->getForwardVector();
+        ASSERT_GT(glm::dot(forward, glm::vec3(view.ahead.out().x, view.ahead.out().y, 0)), 0.99f);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.block) + ", looking " + view.ahead.name());
+            const Position ground(x, 0, 0), at(x, 0, 1);
+            x += 4;
+            world->put(ground, "test:stone");
+            ItemStack stack = block(c.block).toItemStack(1);
+            ASSERT_FALSE(stack.isEmpty());
+            stack.getItem()->onUse(*world, *player, stack, ground, Side::Top);
+            ASSERT_EQ(world->nameAt(at), c.block);
+            const Side expected = c.toward == Ahead ? view.ahead : view.ahead.opposite();
+            EXPECT_EQ(c.side(world->metaAt(at), at), expected) << c.what;
+        }
+        // Walking along the belt looking forward, the player is carried forward.
+        Side run = cases[0].side(0, Position(x - 4 * int(std::size(cases)), 0, 1));
+        World::carryAlongBelt(*player, run);
+        const fixed3& carried = player->getCarrierVelocity();
+        EXPECT_GT(double(carried[0]) * forward.x + double(carried[1]) * forward.y, 0.0) << view.ahead.name();
     }
 }
 
