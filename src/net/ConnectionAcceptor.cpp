@@ -10,6 +10,7 @@
 #include "core/BoundedPool.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "net/RefusalLog.h"
 #include "net/ServerHandshake.h"
 #include "net/Socket.h"
 
@@ -25,6 +26,7 @@ ConnectionAcceptor::ConnectionAcceptor(uint64_t listening, Limits limits)
       limits(limits),
       handshakes(std::make_shared<std::atomic<size_t>>(0)),
       hashes(std::make_shared<BoundedPool>(limits.hashes, limits.hashesWaiting)),
+      refusals(std::make_shared<RefusalLog>("refused logins and registrations")),
       thread([this] { run(); }) {}
 
 ConnectionAcceptor::~ConnectionAcceptor() {
@@ -44,8 +46,9 @@ bool ConnectionAcceptor::admit(uint64_t socket) {
     HandshakeBounds bounds;
     bounds.deadline = std::chrono::steady_clock::now() + limits.handshakeTime;
     try {
-        std::thread([socket, bounds, pool = hashes, count = handshakes]() mutable {
+        std::thread([socket, bounds, pool = hashes, refused = refusals, count = handshakes]() mutable {
             bounds.hashes = pool.get();
+            bounds.refusals = refused.get();
             handleConnection(socket, bounds);
             --*count;
         }).detach();
@@ -62,6 +65,8 @@ void ConnectionAcceptor::run() {
     // connections are being turned away: each is logged when it begins.
     bool starved = false, full = false;
     while (!stopping.load()) {
+        // A flood's last minute is summed up though nothing follows it.
+        refusals->flush();
         pollfd entry{static_cast<int>(listening), POLLIN, 0};
         if (poll(&entry, 1, 100) <= 0) continue;
         int failure = 0;

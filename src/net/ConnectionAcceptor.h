@@ -14,6 +14,7 @@
 #include <thread>
 
 class BoundedPool;
+class RefusalLog;
 
 class ConnectionAcceptor {
 public:
@@ -48,6 +49,8 @@ private:
     // Shared with the handshake threads, which may outlive the acceptor.
     std::shared_ptr<std::atomic<size_t>> handshakes;
     std::shared_ptr<BoundedPool> hashes;
+    // The greetings' refusals, counted by address.
+    std::shared_ptr<RefusalLog> refusals;
     std::atomic<bool> stopping{false};
     std::thread thread;
 };
