@@ -167,6 +167,11 @@ void ServerWorld::setChatRate(double burst, double linesPerSecond) {
     newChatLinesPerSecond = linesPerSecond;
 }
 
+void ServerWorld::setRefusalRate(double burst, double perSecond) {
+    newRefusalBurst = burst;
+    newRefusalsPerSecond = perSecond;
+}
+
 void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t size) {
     // Where the entity stands, when it has a place: players whose view box
     // does not hold it are not told.
@@ -450,7 +455,7 @@ void ServerWorld::onRefusedRequest(Player& player, const std::string& line) {
     const std::string& name = player.getName();
     refusedRequests.write(formatString("'$+'", name), RefusalLog::Level::Warn, line);
     if (player.kicked.load() || getPlayer(name).get() != &player) return;
-    auto rate = refusalRates.try_emplace(name, refusalBurst, refusalsPerSecond).first;
+    auto rate = refusalRates.try_emplace(name, newRefusalBurst, newRefusalsPerSecond).first;
     if (rate->second.take(platform::steadyMillis())) return;
     Log::warn(formatString("User '$+' kept sending requests the server refused and has been disconnected.", name));
     kickSilently(name, "You sent too many requests that the server refused.");

@@ -92,6 +92,9 @@ public:
     // The line rate of players who send their first line from now on
     // (chatBurst and chatLinesPerSecond unless set).
     void setChatRate(double burst, double linesPerSecond);
+    // The refusal rate of players refused from now on (refusalBurst and
+    // refusalsPerSecond unless set).
+    void setRefusalRate(double burst, double perSecond);
 
     // User administration through the user database; a connected player's
     // permissions change at once.
@@ -168,6 +171,7 @@ private:
     std::map<std::string, TokenBucket> refusalRates;
     RefusalLog refusedRequests{"refused requests"};
     double newChatBurst = chatBurst, newChatLinesPerSecond = chatLinesPerSecond;
+    double newRefusalBurst = refusalBurst, newRefusalsPerSecond = refusalsPerSecond;
     std::vector<Protocol::BlockUpdate> pendingUpdates;
     Poster poster;
     // While a step runs: every connected player with a messenger, corked,
