@@ -306,6 +306,10 @@ std::shared_ptr<Messenger> World::getPeerMessenger(Player& player) {
     return player.getMessenger();
 }
 
+void World::onRefusedRequest(Player&, const std::string& line) {
+    Log::warn(line);
+}
+
 void World::onPlayerUpdateBegins(Player& player) {
     static const ChunkCallback nothing = [](Chunk&) {};
     player.getView().setRetainBox(player.getViewBox(), nothing, nothing);

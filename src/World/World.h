@@ -268,6 +268,9 @@ public:
     virtual std::shared_ptr<Messenger> getPeerMessenger(Player& player);
     // The player message codes the player does not handle itself.
     virtual void onPlayerMessage(Player&, const void*, uint64_t) {}
+    // A request from the player's peer that was refused, with the line that
+    // says so. Here: the line, at warning level.
+    virtual void onRefusedRequest(Player& player, const std::string& line);
     virtual void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) {}
     virtual void sendDeleteEntityMessageToClients(uint64_t) {}
     // A sound at a block position for the world's players.

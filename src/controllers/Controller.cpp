@@ -44,12 +44,9 @@ bool Controller::isMachineGone() const {
     return machine && machine->isDetached();
 }
 
-void Controller::update() {
-    if (!machine) return;
-    if (machine->isDetached()) {
-        closeRequested = true;
-        return;
-    }
+bool Controller::isOutOfReach() const {
+    if (!machine) return false;
+    if (machine->isDetached()) return true;
     // Per axis in double, then squared and summed in single precision.
     const auto& now = player.getPosition();
     float sum = 0;
@@ -59,7 +56,11 @@ void Controller::update() {
         float d = static_cast<float>(delta);
         sum += d * d;
     }
-    if (std::sqrt(sum) > 2.0f) closeRequested = true;
+    return std::sqrt(sum) > 2.0f;
+}
+
+void Controller::update() {
+    if (isOutOfReach()) closeRequested = true;
 }
 
 uint8_t Controller::registerOperation(Dispatcher dispatcher) {
@@ -85,11 +86,18 @@ void Controller::sendReturn(uint64_t callId, std::vector<uint8_t> result) {
 }
 
 void Controller::logPolicyViolation() const {
-    Log::error("RunsOn policy violation!");
+    world.onRefusedRequest(player, "RunsOn policy violation!");
 }
 
 void Controller::dispatch(uint64_t callId, uint8_t index, const uint8_t* data, size_t length) {
     if (index >= operations.size()) return;
+    // The host's rule holds for every call, not only from the next update
+    // on: a call that comes after the player left (a teleport in the same
+    // step) or after the machine went is not run, and the panel closes.
+    if (getRunsOnPolicy() == RunsOn::Host && isOutOfReach()) {
+        closeRequested = true;
+        return;
+    }
     operations[index](callId, data, length);
 }
 

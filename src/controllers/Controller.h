@@ -88,6 +88,8 @@ public:
     // close when the machine goes or the player moves more than 2 blocks
     // from where the panel was opened.
     virtual void update();
+    // The machine went or the player moved away, as above.
+    bool isOutOfReach() const;
     // The host closed it; runs on a local world only, before it is destroyed.
     virtual void onDetached(LocalWorld&) {}
 
@@ -104,7 +106,8 @@ public:
     size_t getOperationCount() const { return operations.size(); }
     size_t getPendingCount() const { return pending.size(); }
 
-    // A received remote call: an index past the table is ignored.
+    // A received remote call: an index past the table is ignored; on the
+    // host, one out of reach is dropped and the panel asks to close.
     void dispatch(uint64_t callId, uint8_t index, const uint8_t* data, size_t length);
     // A received remote return: a call id not pending is ignored; a pending
     // one is answered once.

@@ -334,8 +334,9 @@ ItemStack InventoryController::cheatTake(ItemStack stack) {
     Player& player = getPlayer();
     ItemStack& cursor = player.getCursorStack();
     if (!player.hasPermission(UserPermission::GiveSelfItems)) {
-        Log::warn(formatString("Player '$+' attempted to obtain a cheat stack without the GiveSelfItems permission.",
-                               player.getName()));
+        getWorld().onRefusedRequest(
+            player, formatString("Player '$+' attempted to obtain a cheat stack without the GiveSelfItems permission.",
+                                 player.getName()));
         return cursor;
     }
     // A stack is never larger than its kind allows, whatever a client asks.

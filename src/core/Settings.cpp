@@ -58,21 +58,36 @@ bool appliesTo(Kind kind, const std::string& sessionType) {
            (kind == Kind::Server && sessionType == "server");
 }
 
+constexpr const char* notAWholeNumber = "the value must be a whole number and nothing else";
+
 // Reads a signed decimal integer: white space around it is skipped, and
-// anything else after the digits refuses the value ("24325junk" is no number).
+// anything else after the digits refuses the value ("24325junk" is no
+// number). Refusals are said in the settings' own words, not the converter's.
 int toInt(const std::string& text) {
     size_t used = 0;
-    int value = std::stoi(text, &used);
-    if (text.find_first_not_of(" \t", used) != std::string::npos)
-        throw std::invalid_argument("the value must be a whole number and nothing else");
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument(notAWholeNumber);
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("the number is too far from zero");
+    }
+    if (text.find_first_not_of(" \t", used) != std::string::npos) throw std::invalid_argument(notAWholeNumber);
     return value;
 }
 
-// The same, refused outside the values its readers can use.
-int toIntWithin(const std::string& text, int low, int high) {
-    int value = toInt(text);
-    if (value < low || value > high)
-        throw std::out_of_range(formatString("the value must lie between $+ and $+", low, high));
+// The same, refused outside the values its readers can use: `what` "must lie
+// between" the two.
+int toIntWithin(const std::string& text, int low, int high, const char* what = "the value") {
+    const std::string range = formatString("$+ must lie between $+ and $+", what, low, high);
+    int value = 0;
+    try {
+        value = toInt(text);
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range(range);
+    }
+    if (value < low || value > high) throw std::out_of_range(range);
     return value;
 }
 
@@ -181,9 +196,7 @@ std::string Settings::set(std::string key, std::string value, bool keepUnknown) 
         else if (server && key == "autoApproveRegisterRequests") return boolSetting(autoApproveRegisterRequests, "yes", "no");
         else if (server && key == "motto") motto = value;
         else if (server && key == "serverPort") {
-            int port = toInt(value);
-            if (port < 1 || port > 65535) throw std::out_of_range("the port must lie between 1 and 65535");
-            serverPort = port;
+            serverPort = toIntWithin(value, 1, 65535, "the port");
             refusedServerPort.reset();
         } else if (key == "numAsyncThreads") {
             if (value == "auto") numAsyncThreads.reset();

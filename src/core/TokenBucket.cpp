@@ -10,3 +10,9 @@ bool TokenBucket::take(uint64_t nowMillis) {
     tokens -= 1.0;
     return true;
 }
+
+bool TokenBucket::isFull(uint64_t nowMillis) const {
+    if (!started) return true;
+    const double gained = nowMillis > last ? double(nowMillis - last) * perSecond / 1000.0 : 0.0;
+    return tokens + gained >= burst;
+}

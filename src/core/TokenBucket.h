@@ -9,6 +9,9 @@ public:
 
     // One take at `nowMillis`; false, taking nothing, when none is left.
     bool take(uint64_t nowMillis);
+    // Whether the burst is whole at `nowMillis`: a bucket in this state
+    // behaves as a new one.
+    bool isFull(uint64_t nowMillis) const;
 
 private:
     double burst;

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "items/BlockItem.h"
 #include "items/ItemRegistry.h"
+#include "items/StackDecodeReport.h"
 #include "serial/SerialContainers.h"
 
 namespace {
@@ -273,7 +274,7 @@ size_t SerialCodec<ItemStack>::decode(const uint8_t* data, size_t length, ItemSt
     stack.item = kind;
     stack.count = countByte + 1;
     if (kind->deserializeState(data + at, stateLength, stack) == 0) {
-        Log::warn(formatString("Dropped a stack of '$+': its state could not be read.", kind->getName()));
+        StackDecodeReport::warn(formatString("Dropped a stack of '$+': its state could not be read.", kind->getName()));
         stack.release();
     }
     ++stack.changeCounter;

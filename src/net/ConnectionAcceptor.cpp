@@ -12,6 +12,7 @@
 #include "core/BoundedPool.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "net/RefusalLog.h"
 #include "net/ServerHandshake.h"
 #include "net/Socket.h"
 
@@ -27,6 +28,7 @@ ConnectionAcceptor::ConnectionAcceptor(uint64_t listening, Limits limits)
       limits(limits),
       greetings(std::make_shared<Greetings>()),
       hashes(std::make_shared<BoundedPool>(limits.hashes, limits.hashesWaiting)),
+      refusals(std::make_shared<RefusalLog>("refused logins and registrations")),
       thread([this] { run(); }) {}
 
 ConnectionAcceptor::~ConnectionAcceptor() {
@@ -61,8 +63,9 @@ ConnectionAcceptor::Admission ConnectionAcceptor::admit(uint64_t socket, const s
     HandshakeBounds bounds;
     bounds.deadline = std::chrono::steady_clock::now() + limits.handshakeTime;
     try {
-        std::thread([socket, bounds, address, countOut, pool = hashes, counts = greetings]() mutable {
+        std::thread([socket, bounds, address, countOut, pool = hashes, refused = refusals, counts = greetings]() mutable {
             bounds.hashes = pool.get();
+            bounds.refusals = refused.get();
             handleConnection(socket, bounds);
             countOut(*counts, address);
         }).detach();
@@ -83,6 +86,8 @@ void ConnectionAcceptor::run() {
     bool starved = false, full = false, threadless = false;
     std::unordered_set<std::string> fullAddresses;
     while (!stopping.load()) {
+        // A flood's last minute is summed up though nothing follows it.
+        refusals->flush();
         pollfd entry{static_cast<int>(listening), POLLIN, 0};
         if (poll(&entry, 1, 100) <= 0) continue;
         int failure = 0;

@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 class BoundedPool;
+class RefusalLog;
 
 class ConnectionAcceptor {
 public:
@@ -65,6 +66,8 @@ private:
     Limits limits;
     std::shared_ptr<Greetings> greetings;
     std::shared_ptr<BoundedPool> hashes;
+    // The greetings' refusals, counted by address.
+    std::shared_ptr<RefusalLog> refusals;
     std::atomic<bool> stopping{false};
     std::thread thread;
 };

@@ -7,7 +7,8 @@
 #include "entities/Player.h"
 
 HelpCommand::HelpCommand(LocalWorld& world) {
-    addVariant<>("<THIS SHOULD NOT BE VISIBLE>", [&world](Player& player) {
+    // The usage shows only when words follow "/help", as its syntax help.
+    addVariant<>("- List the chat commands.", [&world](Player& player) {
         const LocalWorld::ChatCommands& commands = world.getChatCommands();
         std::vector<std::string> names;
         for (const auto& [name, command] : commands)

@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "entities/Player.h"
+#include "items/StackDecodeReport.h"
 #include "net/Frame.h"
 #include "net/Messenger.h"
 #include "net/NetMessages.h"
@@ -125,6 +126,8 @@ void handlePlayerMessage(ServerWorld& world, const std::shared_ptr<Player>& play
             messenger.sendProtocolError(formatString("RemoteCall: Invalid controller channel ID: $+", int(call.channel)));
             return;
         }
+        // A stack in the arguments whose state does not read is the client's doing.
+        StackDecodeReport report([&](const std::string& line) { world.onRefusedRequest(*player, line); });
         channel->dispatch(call.operation, call.stamp, call.callId, call.arguments);
         return;
     }
@@ -162,8 +165,9 @@ void handlePlayerMessage(ServerWorld& world, const std::shared_ptr<Player>& play
     }
     case Type::RequestModPanel: {
         if (!player->hasAnyAdminPerms()) {
-            Log::warn(formatString("User '$+' asked for the moderation panel without any admin permissions.",
-                                   player->getName()));
+            world.onRefusedRequest(*player, formatString("User '$+' asked for the moderation panel without any "
+                                                         "admin permissions.",
+                                                         player->getName()));
             player->writeChat("You do not have any admin permissions, cannot open moderation panel.", ChatColor::error);
             return;
         }

@@ -13,6 +13,7 @@
 #include "entities/Player.h"
 #include "net/Messenger.h"
 #include "net/PlayerConnection.h"
+#include "net/RefusalLog.h"
 #include "net/Server.h"
 #include "net/ServerWorld.h"
 #include "net/Socket.h"
@@ -44,9 +45,19 @@ bool readCutText(uint64_t socket, uint32_t count, std::string& out, const Handsh
     return true;
 }
 
+// A refusal's line, counted against the peer's address without its port.
+void logRefusal(const std::string& address, RefusalLog::Level level, const std::string& line,
+                const HandshakeBounds& bounds) {
+    if (bounds.refusals)
+        bounds.refusals->write(address.substr(0, address.rfind(':')), level, line);
+    else
+        RefusalLog::writeLine(level, line);
+}
+
 // The name is the peer's own bytes: control bytes are shown as \xNN, so that
 // a name cannot start a line of its own in the log.
-void logRefusedLogin(uint64_t socket, const std::string& name, const std::string& reason) {
+void logRefusedLogin(uint64_t socket, const std::string& name, const std::string& reason,
+                     const HandshakeBounds& bounds) {
     std::string shown;
     for (char c : name) {
         const auto byte = static_cast<unsigned char>(c);
@@ -57,7 +68,9 @@ void logRefusedLogin(uint64_t socket, const std::string& name, const std::string
         const char* digits = "0123456789abcdef";
         shown += {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
     }
-    Log::info(formatString("Refused login for '$+' from $+: $+.", shown, getSocketRemoteAddr(socket), reason));
+    const std::string address = getSocketRemoteAddr(socket);
+    logRefusal(address, RefusalLog::Level::Info, formatString("Refused login for '$+' from $+: $+.", shown, address, reason),
+               bounds);
 }
 
 } // namespace server_handshake_detail
@@ -101,7 +114,7 @@ void handleConnection(uint64_t socket, const HandshakeBounds& bounds) {
 void respondToLogin(uint64_t socket, Version clientVersion, const HandshakeBounds& bounds) {
     using namespace server_handshake_detail;
     if (clientVersion != Version::ofThisBuild) {
-        logRefusedLogin(socket, "", formatString("incompatible version $+", clientVersion));
+        logRefusedLogin(socket, "", formatString("incompatible version $+", clientVersion), bounds);
         refuse(socket, Code::IncompatibleVersion);
         return;
     }
@@ -114,7 +127,7 @@ void respondToLogin(uint64_t socket, Version clientVersion, const HandshakeBound
                         : head[0] == 2 ? authenticateWithPassword(socket, head[1], bounds)
                                        : AuthResult::fail(Code::LoginProtocolError, "unknown login kind");
     if (!result.ok) {
-        logRefusedLogin(socket, result.userName, result.reason);
+        logRefusedLogin(socket, result.userName, result.reason, bounds);
         if (result.busy)
             closeSocket(socket);
         else
@@ -146,7 +159,8 @@ void respondToRegistration(uint64_t socket, Version clientVersion, const Handsha
     if (result.ok)
         Log::info(formatString("Created account for '$+' from $+: $+", name, address, result.message));
     else
-        Log::error(formatString("Refused account for '$+' from $+: $+", name, address, result.message));
+        logRefusal(address, RefusalLog::Level::Error,
+                   formatString("Refused account for '$+' from $+: $+", name, address, result.message), bounds);
     Protocol::GreetingHeader greeting(result.ok ? Code::AccountCreated : Code::AccountRefused);
     std::vector<uint8_t> reply(reinterpret_cast<const uint8_t*>(&greeting),
                                reinterpret_cast<const uint8_t*>(&greeting) + sizeof greeting);

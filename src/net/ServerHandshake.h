@@ -14,14 +14,17 @@
 
 class BoundedPool;
 class Player;
+class RefusalLog;
 class ServerWorld;
 
 // What bounds one connection's greeting: the moment by which every byte of
-// it must have come, and the pool its password hashes run on (none: on the
-// greeting's own thread).
+// it must have come, the pool its password hashes run on (none: on the
+// greeting's own thread), and the log its refusal goes to, counted by
+// address (none: every refusal is written).
 struct HandshakeBounds {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     BoundedPool* hashes = nullptr;
+    RefusalLog* refusals = nullptr;
 };
 
 struct AuthResult {

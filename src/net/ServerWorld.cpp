@@ -119,7 +119,11 @@ void ServerWorld::removePlayer(const std::string& name) {
     player->detachAllControllers();
     if (!isClosing()) stageRecord(*player);
     players.erase(found);
-    chatRates.erase(name);
+    refusalRates.erase(name);
+    // A rate that still holds back lines outlives the connection: logging in
+    // again does not make the burst whole.
+    const uint64_t now = platform::steadyMillis();
+    std::erase_if(chatRates, [&](const auto& entry) { return !players.count(entry.first) && entry.second.isFull(now); });
     entities.erase(player->getId());
     prioritiesStale = true;
     sendDeleteEntityMessageToClients(player->getId());
@@ -161,6 +165,11 @@ void ServerWorld::sendChatToAllPlayers(const std::string& text, glm::vec3 colour
 void ServerWorld::setChatRate(double burst, double linesPerSecond) {
     newChatBurst = burst;
     newChatLinesPerSecond = linesPerSecond;
+}
+
+void ServerWorld::setRefusalRate(double burst, double perSecond) {
+    newRefusalBurst = burst;
+    newRefusalsPerSecond = perSecond;
 }
 
 void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t size) {
@@ -314,6 +323,7 @@ void ServerWorld::update() {
     stepRecipients.clear();
     Messenger::uncorkAll(corked, waker);
     prioritiesStale = true;
+    refusedRequests.flush();
 }
 
 void ServerWorld::sendBlockUpdates() {
@@ -440,6 +450,16 @@ std::optional<ServerWorld::PlayerInfo> ServerWorld::getPlayerInfo(const std::str
 }
 
 // Player messages ---------------------------------------------------------------
+
+void ServerWorld::onRefusedRequest(Player& player, const std::string& line) {
+    const std::string& name = player.getName();
+    refusedRequests.write(formatString("'$+'", name), RefusalLog::Level::Warn, line);
+    if (player.kicked.load() || getPlayer(name).get() != &player) return;
+    auto rate = refusalRates.try_emplace(name, newRefusalBurst, newRefusalsPerSecond).first;
+    if (rate->second.take(platform::steadyMillis())) return;
+    Log::warn(formatString("User '$+' kept sending requests the server refused and has been disconnected.", name));
+    kickSilently(name, "You sent too many requests that the server refused.");
+}
 
 void ServerWorld::onPlayerMessage(Player& player, const void* data, uint64_t size) {
     if (size >= 4) {

@@ -21,6 +21,7 @@
 #include "net/IServerAdministration.h"
 #include "net/MessengerWaker.h"
 #include "net/Protocol.h"
+#include "net/RefusalLog.h"
 #include "net/UserPermission.h"
 #include "serial/SerialCodec.h"
 
@@ -38,6 +39,11 @@ public:
     // a second; lines past that are refused with a message to the player.
     static constexpr double chatBurst = 10;
     static constexpr double chatLinesPerSecond = 3;
+    // Each connection's refused requests: a burst of so many, then so many a
+    // second; a client that sends more is disconnected. An honest client's
+    // requests are refused only when its view lags the host's.
+    static constexpr double refusalBurst = 100;
+    static constexpr double refusalsPerSecond = 1;
 
     // Runs a function later on the server's main thread, with the world.
     using Poster = std::function<void(std::function<void(ServerWorld&)>)>;
@@ -86,6 +92,9 @@ public:
     // The line rate of players who send their first line from now on
     // (chatBurst and chatLinesPerSecond unless set).
     void setChatRate(double burst, double linesPerSecond);
+    // The refusal rate of players refused from now on (refusalBurst and
+    // refusalsPerSecond unless set).
+    void setRefusalRate(double burst, double perSecond);
 
     // User administration through the user database; a connected player's
     // permissions change at once.
@@ -121,6 +130,9 @@ public:
     void onPlayerUpdateOver(Player& player) override;
     // Chat (6), state updates (3) and typing (11); the rest as every local world.
     void onPlayerMessage(Player& player, const void* data, uint64_t size) override;
+    // The line goes to the log within its player's share; a player past the
+    // refusal rate is disconnected.
+    void onRefusedRequest(Player& player, const std::string& line) override;
     void playSound(Sound& sound, const Position& position, glm::vec3 velocity) override;
     void onBeltViewUpdated(const BeltView& view) override;
     void onBeltViewRemoved(uint64_t id) override;
@@ -152,9 +164,14 @@ private:
     void broadcast(const std::function<void(Player&, Messenger&)>& send);
 
     std::map<std::string, std::shared_ptr<Player>> players;
-    // The chat line rate of each connected player, by name.
+    // The chat line rate of each player, by name, kept across logins until
+    // the burst is whole again.
     std::map<std::string, TokenBucket> chatRates;
+    // The refusal rate of each connected player, by name.
+    std::map<std::string, TokenBucket> refusalRates;
+    RefusalLog refusedRequests{"refused requests"};
     double newChatBurst = chatBurst, newChatLinesPerSecond = chatLinesPerSecond;
+    double newRefusalBurst = refusalBurst, newRefusalsPerSecond = refusalsPerSecond;
     std::vector<Protocol::BlockUpdate> pendingUpdates;
     Poster poster;
     // While a step runs: every connected player with a messenger, corked,

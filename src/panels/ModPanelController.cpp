@@ -39,8 +39,9 @@ ModPanelController::ModPanelController(ControllerChannel& channel)
                   // The settings file's own rule: a refused text changes nothing.
                   std::string error = settings.set("motto", std::move(text), false);
                   if (!error.empty()) {
-                      Log::warn(Log::sanitize(formatString("'$+' could not change the motto: $+",
-                                                           getPlayer().getName(), error)));
+                      getWorld().onRefusedRequest(getPlayer(),
+                                                  Log::sanitize(formatString("'$+' could not change the motto: $+",
+                                                                             getPlayer().getName(), error)));
                       return;
                   }
                   motto = settings.motto;
@@ -56,8 +57,9 @@ ModPanelController::ModPanelController(ControllerChannel& channel)
                    [this](std::string user, UserPermission permission, bool grant) {
                        if (!allowed(UserPermission::ManagePerms, "change permissions")) return;
                        if (!isKnownPermission(permission)) {
-                           Log::warn(formatString("'$+' named an unknown permission ($+).", getPlayer().getName(),
-                                                  static_cast<uint64_t>(permission)));
+                           getWorld().onRefusedRequest(
+                               getPlayer(), formatString("'$+' named an unknown permission ($+).",
+                                                         getPlayer().getName(), static_cast<uint64_t>(permission)));
                            return;
                        }
                        if (!knownUser(user, "change permissions of")) return;
@@ -81,6 +83,8 @@ ModPanelController::ModPanelController(ControllerChannel& channel)
       banOp(this, RunsOn::Host,
             [this](std::string user) {
                 if (!allowed(UserPermission::BanUsers, "ban") || !knownUser(user, "ban")) return;
+                // Nobody locks themselves out.
+                if (user == getPlayer().getName()) return;
                 if (ServerWorld* world = server()) {
                     logAction(formatString("ban $+", user));
                     world->ban(user);
@@ -108,14 +112,16 @@ bool ModPanelController::isKnownPermission(UserPermission permission) {
 
 bool ModPanelController::allowed(UserPermission permission, const char* what) const {
     if (getPlayer().hasPermission(permission)) return true;
-    Log::warn(formatString("'$+' may no longer $+ from the moderation panel.", getPlayer().getName(), what));
+    getWorld().onRefusedRequest(
+        getPlayer(), formatString("'$+' may no longer $+ from the moderation panel.", getPlayer().getName(), what));
     return false;
 }
 
 bool ModPanelController::knownUser(const std::string& name, const char* what) const {
     UserDB::User user;
     if (!name.empty() && userDB.getUserInfo(name, user)) return true;
-    Log::warn(Log::sanitize(formatString("'$+' tried to $+ the unknown user '$+'.", getPlayer().getName(), what, name)));
+    getWorld().onRefusedRequest(getPlayer(), Log::sanitize(formatString("'$+' tried to $+ the unknown user '$+'.",
+                                                                        getPlayer().getName(), what, name)));
     return false;
 }
 

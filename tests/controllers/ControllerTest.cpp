@@ -305,6 +305,8 @@ TEST(ControllerTest, AControllerHoldsAtMost256Operations) {
     EXPECT_NE(log.find("[CRASH] Too many commands registered against controller!"), std::string::npos) << log;
 }
 
+// The same rule holds for each call the host receives before that update
+// (a teleport and a call in the same step): a call out of reach is not run.
 TEST(ControllerTest, TheCloseRuleAsksToCloseBeyondTwoBlocksOrWhenTheMachineGoes) {
     const struct {
         const char* name;
@@ -330,6 +332,9 @@ TEST(ControllerTest, TheCloseRuleAsksToCloseBeyondTwoBlocksOrWhenTheMachineGoes)
         if (c.removed) m->onRemoving();
         s.player->setPosition(testutil::at(10 + c.dx, 10 + c.dy, 10 + c.dz));
         s.peer.take();
+        s.channel().dispatch(2, 5, 42, serialize(std::string("hi"), uint32_t(9)));
+        EXPECT_EQ(ops.ran.size(), c.close ? 0u : 1u) << c.name;
+        EXPECT_EQ(s.peer.take().size(), c.close ? 0u : 1u) << c.name << ": the call's return";
         s.channel().update();
         EXPECT_EQ(s.channel().getController() == nullptr, c.close) << c.name;
         std::vector<NetMessage> sent = s.peer.take();

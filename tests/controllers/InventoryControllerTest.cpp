@@ -669,6 +669,8 @@ int itemsHeld(MachineScene& m) {
 
 TEST(InventoryControllerTest, FuzzOfHonestAndHostileCallsOverALiveChannel) {
     MachineScene m(true);
+    // The hostile calls the host refuses would soon cut the connection.
+    m.link.server.setRefusalRate(1e9, 1e9);
     Player& p = *m.link.host;
     std::mt19937 rng(5301);
     for (int slot = 0; slot < 20; ++slot)

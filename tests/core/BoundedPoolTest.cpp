@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/BoundedPool.h"
+#include "support/Deadline.h"
 
 namespace {
 
@@ -22,8 +23,11 @@ bool waitUntil(const std::function<bool()>& condition) {
 
 // However many ask at once, no more than the threads run at a time, the
 // queue takes no more than its size, the rest are refused at once, and the
-// waiting run in the order they came.
+// waiting run in the order they came. A pool that made the refused one wait
+// would wait here for ever (the gate opens only after it): the watchdog
+// ends that in seconds.
 TEST(BoundedPoolTest, ThreadsAndQueueAreBoundedAndTheWaitingRunInOrder) {
+    testutil::Deadline deadline(std::chrono::seconds(20), "the bounded pool's refusal");
     BoundedPool pool(1, 3);
     std::mutex gate;
     gate.lock();
@@ -53,6 +57,7 @@ TEST(BoundedPoolTest, ThreadsAndQueueAreBoundedAndTheWaitingRunInOrder) {
 }
 
 TEST(BoundedPoolTest, ManyAtOnceNeverRunMoreThanTheThreads) {
+    testutil::Deadline deadline(std::chrono::seconds(20), "many works on the bounded pool");
     BoundedPool pool(3, 100);
     std::atomic<int> inside{0}, most{0}, refused{0};
     std::vector<std::thread> askers;

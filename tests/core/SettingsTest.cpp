@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Format.h"
 #include "core/KelmorvaneSession.h"
 #include "core/Settings.h"
 #include "support/TestUtil.h"
@@ -140,8 +141,11 @@ TEST_F(SettingsTest, SetRefusals) {
     struct Case {
         std::string key, value, error;
     } cases[] = {
-        {"fov", "abc", "Invalid value for `fov`: abc: stoi"},
-        {"fov", "99999999999", "Invalid value for `fov`: 99999999999: stoi"},
+        {"fov", "abc", "Invalid value for `fov`: abc: the value must be a whole number and nothing else"},
+        {"fov", "", "Invalid value for `fov`: : the value must be a whole number and nothing else"},
+        {"fov", "99999999999", "Invalid value for `fov`: 99999999999: the value must lie between 30 and 120"},
+        {"numAsyncThreads", "-99999999999",
+         "Invalid value for `numAsyncThreads`: -99999999999: the number is too far from zero"},
         {"fov", "90abc", "Invalid value for `fov`: 90abc: the value must be a whole number and nothing else"},
         {"numAsyncThreads", "4 threads",
          "Invalid value for `numAsyncThreads`: 4 threads: the value must be a whole number and nothing else"},
@@ -202,9 +206,17 @@ TEST_F(SettingsTest, NumbersOutsideTheirRangesAreRefused) {
 
 TEST_F(SettingsTest, ServerRefusesValuesThatWouldNotReadBack) {
     Settings& s = initWith("server", nullptr);
-    for (const char* port : {"0", "65536", "-1", "24325junk"}) {
-        EXPECT_NE(s.set("serverPort", port, false), "") << port;
-        EXPECT_EQ(s.refusedServerPort, port);
+    // Each refusal in the settings' own words.
+    const std::string range = "the port must lie between 1 and 65535";
+    const std::string notANumber = "the value must be a whole number and nothing else";
+    const struct {
+        const char* port;
+        const std::string& reason;
+    } refused[] = {{"0", range},           {"65536", range},           {"-1", range},
+                   {"99999999999", range}, {"24325junk", notANumber}, {"abc", notANumber}};
+    for (const auto& c : refused) {
+        EXPECT_EQ(s.set("serverPort", c.port, false), formatString("Invalid value for `serverPort`: $+: $+", c.port, c.reason));
+        EXPECT_EQ(s.refusedServerPort, c.port);
     }
     EXPECT_EQ(s.serverPort, 14201);
     EXPECT_EQ(s.set("serverPort", "65535", false), "");

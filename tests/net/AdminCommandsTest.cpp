@@ -192,6 +192,7 @@ TEST_F(AdminCommandsTest, EachCommandAnswersAndChangesTheAccounts) {
          {errorLine("SYNTAX:"), errorLine("  /revoke <username> <permission> - Remove a permission from a user.")},
          {}},
         {"ban nobody", {errorLine("Cannot ban 'nobody': User does not exist.")}, {}},
+        {"ban admin1", {errorLine("You cannot ban yourself.")}, {}},
         {"ban offline1", {}, {account("offline1", State::Banned, "SetFood")}},
         {"ban user1", {}, {account("user1", State::Banned, "Teleport"), Change{"kicked", "user1: You've been banned."}}},
         {"ban", {errorLine("SYNTAX:"), errorLine("  /ban <username> - Ban a user.")}, {}},

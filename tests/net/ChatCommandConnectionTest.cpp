@@ -97,7 +97,7 @@ TEST(ChatCommandConnectionTest, TheServerTestsTheAccountsPermissions) {
     EXPECT_EQ(admin.type("/set motto 'Welcome all'", 1), Lines{successLine("Changed setting 'motto' to 'Welcome all'.")});
     EXPECT_EQ(settings.motto, "Welcome all");
 
-    EXPECT_EQ(plain.type("/help me", 2), (Lines{errorLine("SYNTAX:"), errorLine("  /help <THIS SHOULD NOT BE VISIBLE>")}));
+    EXPECT_EQ(plain.type("/help me", 2), (Lines{errorLine("SYNTAX:"), errorLine("  /help - List the chat commands.")}));
     EXPECT_EQ(plain.type("/TP 1 2 3", 1), Lines{errorLine("Unknown command 'TP'")});
     settings = saved;
 }

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -22,8 +23,10 @@
 #include "net/ClientLogin.h"
 #include "net/PasswordAuthenticator.h"
 #include "net/Pinger.h"
+#include "net/RefusalLog.h"
 #include "net/ServerSession.h"
 #include "net/SessionAuthenticator.h"
+#include "platform/Clock.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackServer.h"
 
@@ -180,6 +183,53 @@ TEST(LoginTest, RefusedLoginsShowTheirMessagesAndAreLogged) {
     EXPECT_TRUE(user.sessionId.isZero());
 }
 
+// A clock the test moves by hand, read by the greetings' threads.
+std::atomic<uint64_t> floodClockMillis{0};
+uint64_t floodClock() { return floodClockMillis.load(); }
+
+// Logins refused at no cost to the server (a name no account can have,
+// another build, an unknown login kind), however many come from one
+// address, leave their first lines in the log and then one line for the
+// minute; every one is still answered with its code.
+TEST(LoginTest, AFloodOfRefusedLoginsLeavesItsFirstLinesAndOneLineAMinute) {
+    floodClockMillis = 1'000'000;
+    platform::setMillisSource(floodClock);
+    struct RestoreClock {
+        ~RestoreClock() { platform::setMillisSource(nullptr); }
+    } restore;
+    testutil::LogCapture log;
+    LoopbackServer server;
+    const size_t before = log.lines().size();
+    const struct {
+        std::vector<uint8_t> bytes;
+        Code code;
+    } attempts[] = {
+        {loginBytes({2, 3, 1, 0, 'p'}), Code::WrongCredentials},
+        {loginBytes({2, 3, 1, 'a', 'b'}, otherBuild), Code::IncompatibleVersion},
+        {loginBytes({7, 0}), Code::LoginProtocolError},
+    };
+    constexpr size_t flood = 300;
+    for (size_t i = 0; i < flood; ++i) {
+        const auto& attempt = attempts[i % std::size(attempts)];
+        ASSERT_EQ(answerTo(server, attempt.bytes).code, uint8_t(attempt.code)) << i;
+    }
+    EXPECT_EQ(log.with("Refused login for").size(), RefusalLog::firstLines);
+    // The minute over, its count follows without another attempt.
+    floodClockMillis += RefusalLog::minuteMillis;
+    const std::string summary =
+        formatString("$+ more refused logins and registrations from [::ffff:127.0.0.1] within a minute.",
+                     flood - RefusalLog::firstLines);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (log.with(summary).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(log.with(summary).size(), 1u);
+    // All the flood left in the log: a few kilobytes.
+    const std::vector<std::string> lines = log.lines();
+    size_t bytes = 0;
+    for (size_t k = before; k < lines.size(); ++k) bytes += lines[k].size() + 40;
+    EXPECT_LT(bytes, 3000u);
+}
+
 TEST(LoginTest, RememberedSessionsLogInUntilTheyExpire) {
     LoopbackServer server;
     server.addUser("alice", "secret");
@@ -241,12 +291,32 @@ TEST(LoginTest, MalformedAndForeignGreetingsGetTheirAnswers) {
     server.addUser("alice", "secret");
     auto code = [](Code c) { return static_cast<uint8_t>(c); };
     // Kind byte neither 1 nor 2, length 0, a session of 32 bytes, a name
-    // that leaves no room for the password, a payload cut short.
-    for (std::vector<uint8_t> payload : {std::vector<uint8_t>{3, 5}, {2, 0}, {1, 32}, {2, 5, 5, 'a', 'l', 'i', 'c', 'e'},
-                                         {2, 5, 9, 'a'}, {2, 9, 5, 'a', 'l'}, {1, 40, 1, 2}}) {
-        Protocol::GreetingHeader answer = answerTo(server, loginBytes(payload));
+    // that leaves no room for the password (its length byte equal to the
+    // payload's or past it), a payload cut short. The reason logged tells a
+    // malformed login from one that read short: a name length equal to the
+    // payload's left the password a count of 2^32 - 1 bytes to read.
+    testutil::LogCapture log;
+    const struct {
+        std::vector<uint8_t> payload;
+        const char* reason;
+    } malformed[] = {
+        {{3, 5}, "unknown login kind"},
+        {{2, 0}, "empty login"},
+        {{1, 32}, "malformed session login"},
+        {{2, 5, 5, 'a', 'l', 'i', 'c', 'e'}, "malformed login"},
+        {{2, 1, 1, 'a'}, "malformed login"},
+        {{2, 5, 9, 'a'}, "malformed login"},
+        {{2, 9, 5, 'a', 'l'}, "incomplete login"},
+        {{1, 40, 1, 2}, "incomplete session login"},
+    };
+    for (const auto& c : malformed) {
+        SCOPED_TRACE(formatString("$+ $+: $+", int(c.payload[0]), int(c.payload[1]), c.reason));
+        Protocol::GreetingHeader answer = answerTo(server, loginBytes(c.payload));
         EXPECT_TRUE(answer.isValid());
-        EXPECT_EQ(answer.code, code(Code::LoginProtocolError)) << int(payload[0]) << " " << int(payload[1]);
+        EXPECT_EQ(answer.code, code(Code::LoginProtocolError));
+        std::vector<std::string> lines = log.with("Refused login for ''");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().substr(lines.back().rfind(": ") + 2), std::string(c.reason) + ".");
     }
     // Another build: logins, registrations and unknown requests get code 3.
     for (uint8_t request : {1, 2, 7}) {

@@ -6,11 +6,16 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
+#include <utility>
 
+#include "controllers/ControllerChannel.h"
+#include "controllers/InventoryController.h"
 #include "net/ClientLogin.h"
 #include "net/NetMessages.h"
 #include "net/PasswordAuthenticator.h"
+#include "net/RefusalLog.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackServer.h"
 
@@ -231,6 +236,80 @@ TEST(PlayerConnectionTest, AClientThatFloodsTheQueueIsDisconnectedWithALogLine) 
     EXPECT_NE(server.world.getPlayer("honest"), nullptr);
     ASSERT_TRUE(honest.send(Type::KeepAlive, {}));
     EXPECT_NE(honest.next(Type::KeepAlive), Bytes{0xEE});
+}
+
+// Requests the server refuses, sent without end (the moderation panel
+// without an administrator permission, a cheat stack without GiveSelfItems,
+// one whose stack's state does not read, an operation that runs on the
+// client): the log keeps the first lines of
+// each player's refusals, and once they pass their rate the connection is
+// cut with a line that says so; the others stay.
+TEST(PlayerConnectionTest, AClientThatKeepsSendingRefusedRequestsIsCutAndTheLogKeepsItsStart) {
+    const struct {
+        const char* name;
+        std::vector<const char*> logged;
+        // The frame's type and payload, given the host's inventory panel.
+        std::function<std::pair<Type, Bytes>(InventoryController&)> request;
+    } kinds[] = {
+        {"moderation panel", {"asked for the moderation panel without any admin permissions"},
+         [](InventoryController&) { return std::make_pair(Type::RequestModPanel, Bytes{}); }},
+        {"cheat stack", {"attempted to obtain a cheat stack without the GiveSelfItems permission"},
+         [](InventoryController& panel) {
+             Bytes call{0, panel.cheatTakeOp.getIndex()};
+             serializeInto(call, panel.getChannel().getStamp(), uint64_t(7));
+             return std::make_pair(Type::RemoteCall, call);
+         }},
+        {"cheat stack whose state does not read",
+         {"attempted to obtain a cheat stack without the GiveSelfItems permission",
+          "Dropped a stack of 'main:battery': its state could not be read."},
+         [](InventoryController& panel) {
+             Bytes call{0, panel.cheatTakeOp.getIndex()};
+             serializeInto(call, panel.getChannel().getStamp(), uint64_t(7));
+             // The kind's name, the count less one, a state of no bytes.
+             const std::string kind = "main:battery";
+             call.insert(call.end(), kind.begin(), kind.end());
+             call.insert(call.end(), {0, 0, 0, 0, 0, 0});
+             return std::make_pair(Type::RemoteCall, call);
+         }},
+        {"operation of the client", {"RunsOn policy violation!"},
+         [](InventoryController& panel) {
+             Bytes call{0, panel.resizeCopyOp.getIndex()};
+             serializeInto(call, panel.getChannel().getStamp(), uint64_t(7));
+             return std::make_pair(Type::RemoteCall, call);
+         }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        testutil::LogCapture log;
+        LoopbackServer server;
+        Client honest(server, "honest");
+        Client plain(server, "plain", false);
+        std::shared_ptr<Player> host = server.world.getPlayer("plain");
+        ASSERT_NE(host, nullptr);
+        // The inventory opens as the client's key opens it.
+        ASSERT_TRUE(plain.send(Type::EntityMessage, entityPayload(plain.playerId, {4, 0, 0, 0})));
+        ASSERT_TRUE(server.serveUntil([&] { return host->getControllerChannel(0)->getController() != nullptr; }));
+        auto* panel = dynamic_cast<InventoryController*>(host->getControllerChannel(0)->getController());
+        ASSERT_NE(panel, nullptr);
+        const auto [type, payload] = kind.request(*panel);
+        constexpr size_t flood = 400;
+        for (size_t i = 0; i < flood; ++i) ASSERT_TRUE(plain.send(type, payload)) << i;
+        Bytes reason = plain.next(Type::KickedFromServer);
+        EXPECT_EQ(std::string(reason.begin(), reason.end()), "You sent too many requests that the server refused.");
+        closeSocket(plain.socket);
+        plain.socket = invalidSocket;
+        ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayer("plain") == nullptr; }));
+        size_t logged = 0;
+        for (const char* text : kind.logged) {
+            EXPECT_FALSE(log.with(text).empty()) << text;
+            logged += log.with(text).size();
+        }
+        EXPECT_EQ(logged, RefusalLog::firstLines);
+        EXPECT_EQ(log.with("User 'plain' kept sending requests the server refused and has been disconnected.").size(),
+                  1u);
+        ASSERT_TRUE(honest.send(Type::KeepAlive, {}));
+        EXPECT_NE(honest.next(Type::KeepAlive), Bytes{0xEE});
+    }
 }
 
 // A kicked player reads why, the connection ends from the server's side,

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,47 @@ TEST(ServerWorldTest, EachPlayersLinesPassAtARateAndTheLogKeepsTheirStart) {
         EXPECT_NE(text.find(std::string(512, 'x') + " [... "), std::string::npos) << text.substr(0, 80);
     }
     EXPECT_NE(logged[0].find(formatString("[... $+ more bytes]", line.size() - 512)), std::string::npos);
+}
+
+// The rate is the account's, not the connection's: logging out and in again
+// gives no fresh burst while the old one is spent; once it is whole again,
+// a new login has all of it.
+TEST(ServerWorldTest, TheLineRateOutlivesALogoutUntilItsBurstIsWhole) {
+    chatClockMillis = 1000;
+    platform::setMillisSource(chatClock);
+    struct RestoreClock {
+        ~RestoreClock() { platform::setMillisSource(nullptr); }
+    } restore;
+    Server s;
+    std::vector<std::unique_ptr<RecordingMessenger>> connections;
+    auto relogAlice = [&] {
+        s.world.removePlayer("alice");
+        s.alice = s.world.addPlayer("alice", {});
+        connections.push_back(std::make_unique<RecordingMessenger>());
+        s.alice->setMessenger(connections.back()->messenger);
+    };
+    auto linesSeenByBob = [&] {
+        std::vector<NetMessage> seen = s.bobClient.take();
+        return std::count_if(seen.begin(), seen.end(), [](const NetMessage& m) {
+            return m.payload.size() >= 3 && std::string(m.payload.begin() + 3, m.payload.end()).rfind("<alice>", 0) == 0;
+        });
+    };
+    const long burst = long(ServerWorld::chatBurst);
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        for (long i = 0; i < burst; ++i) s.fromAlice(codeText(6, "line"));
+        relogAlice();
+    }
+    EXPECT_EQ(linesSeenByBob(), burst) << "five logins in the same moment share one burst";
+    // A second later: that second's lines, not a burst.
+    chatClockMillis += 1000;
+    relogAlice();
+    for (long i = 0; i < burst; ++i) s.fromAlice(codeText(6, "line"));
+    EXPECT_EQ(linesSeenByBob(), long(ServerWorld::chatLinesPerSecond));
+    // Long enough for the burst to be whole: a new login has all of it.
+    chatClockMillis += 60000;
+    relogAlice();
+    for (long i = 0; i < burst + 3; ++i) s.fromAlice(codeText(6, "line"));
+    EXPECT_EQ(linesSeenByBob(), burst);
 }
 
 TEST(ServerWorldTest, TypingIsTakenAndPassedOnToEveryClient) {

@@ -29,6 +29,7 @@
 #include "items/Capsule.h"
 #include "items/ItemRegistry.h"
 #include "items/ItemStack.h"
+#include "net/ChatCommand.h"
 #include "net/SinglePlayerWorld.h"
 #include "platform/Clock.h"
 #include "storage/WorldIndex.h"
@@ -286,7 +287,7 @@ std::vector<Row> rows() {
           helpLine("  /time <hour> - Set the time to the specified hour."), helpLine(tpHelp1),
           helpLine(tpHelp2)},
          nullptr},
-        {"help anything", {errorLine("SYNTAX:"), errorLine("  /help <THIS SHOULD NOT BE VISIBLE>")}, nullptr},
+        {"help anything", {errorLine("SYNTAX:"), errorLine("  /help - List the chat commands.")}, nullptr},
         {"TP 1 2 3", {errorLine("Unknown command 'TP'")}, nullptr},
     };
 }

@@ -42,6 +42,11 @@ TEST(EngineeringTableControllerTest, RefusedCallsChangeNothing) {
         {"a channel past the four", [](auto& p) { p.setTriggerChannel(Trigger::NotEnoughPower, static_cast<C>(4)); }},
         {"an input index past the recipe's",
          [](auto& p) { p.setInputItemChannel(static_cast<uint32_t>(p.recipeUpdateCounter), 6, C::Channel1); }},
+        {"the input index equal to the input count",
+         [](auto& p) {
+             p.setInputItemChannel(static_cast<uint32_t>(p.recipeUpdateCounter),
+                                   static_cast<uint32_t>(p.inputItemChannels.size()), C::Channel1);
+         }},
         {"the counter of an older recipe",
          [](auto& p) { p.setInputItemChannel(static_cast<uint32_t>(p.recipeUpdateCounter) - 1, 0, C::Channel1); }},
     };

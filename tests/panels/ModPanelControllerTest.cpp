@@ -3,7 +3,9 @@
 // command is checked against the caller's permissions when it arrives, so
 // a permission revoked while the panel is open refuses it; a plain player's
 // request opens nothing; calls naming no user or no permission, and a motto
-// the settings file would refuse, change nothing.
+// the settings file would refuse, change nothing. And on the host alone:
+// each operation needs its own permission and no other, and an
+// administrator can neither revoke his own ManagePerms nor ban himself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -233,6 +235,141 @@ TEST(ModPanelControllerTest, EachActionIsLoggedUnderTheAdministratorsName) {
                          "[admin] moderation panel: unban carol",
                          "[admin] moderation panel: kick bob 'Too loud.'",
                      }));
+}
+
+// The host's panel of a player holding the given permissions, with no
+// client: each operation runs as a call from the client would.
+ModPanelController& hostPanelOf(testutil::LoopbackServer& server, const std::string& name, UserPermissions held) {
+    server.addUser(name, "pw", false);
+    std::shared_ptr<Player> player = server.world.addPlayer(name, held);
+    EXPECT_NE(player, nullptr) << name;
+    for (const UserPermission permission : {P::ApproveNewUsers, P::ConfigServer, P::Debug, P::Kick, P::ManagePerms,
+                                            P::BanUsers, P::UnbanUsers})
+        if (held.contains(permission)) userDB.grantPermission(name, permission);
+    return dynamic_cast<ModPanelController&>(
+        player->getControllerChannel(0)->attach("main:ModPanelController", player->takeStamp()));
+}
+
+UserDB::UserState stateOf(const std::string& name) {
+    UserDB::User user;
+    EXPECT_TRUE(userDB.getUserInfo(name, user)) << name;
+    return user.state;
+}
+
+bool holds(const std::string& name, UserPermission permission) {
+    UserDB::User user;
+    return userDB.getUserInfo(name, user) && user.permissions.contains(permission);
+}
+
+// Each operation needs its own permission and no other: a caller holding
+// every administrator permission but that one changes nothing, a caller
+// holding only that one succeeds.
+TEST(ModPanelControllerTest, EachOperationNeedsItsOwnPermissionAndNoOther) {
+    testutil::LoopbackServer server;
+    const Settings saved = settings;
+    settings.sessionType = "server";
+    auto active = [](const std::string& target) {
+        settings.allowRegisterRequests = settings.autoApproveRegisterRequests = true;
+        ASSERT_TRUE(userDB.createUser(target, "pw", false).ok);
+    };
+    const struct {
+        const char* name;
+        UserPermission needed;
+        // Makes the target user (offline) and the state the operation changes.
+        std::function<void(const std::string& target)> prepare;
+        std::function<void(ModPanelController&, const std::string& target)> call;
+        std::function<bool(const std::string& target)> changed;
+    } rows[] = {
+        {"registration off", P::ConfigServer, [&](const std::string& target) {
+             active(target);
+             settings.autoApproveRegisterRequests = false;
+         },
+         [](ModPanelController& panel, const std::string&) { panel.allowRegistrationOp(false); },
+         [](const std::string&) { return !settings.allowRegisterRequests; }},
+        {"auto-approval on", P::ConfigServer, [&](const std::string& target) {
+             active(target);
+             settings.autoApproveRegisterRequests = false;
+         },
+         [](ModPanelController& panel, const std::string&) { panel.autoApproveOp(true); },
+         [](const std::string&) { return settings.autoApproveRegisterRequests; }},
+        {"motto", P::ConfigServer, [&](const std::string& target) {
+             active(target);
+             settings.motto = "Before";
+         },
+         [](ModPanelController& panel, const std::string&) { panel.mottoOp("After"); },
+         [](const std::string&) { return settings.motto == "After"; }},
+        {"grant", P::ManagePerms, active,
+         [](ModPanelController& panel, const std::string& target) { panel.permissionOp(target, P::Teleport, true); },
+         [](const std::string& target) { return holds(target, P::Teleport); }},
+        {"revoke", P::ManagePerms, [&](const std::string& target) {
+             active(target);
+             userDB.grantPermission(target, P::Teleport);
+         },
+         [](ModPanelController& panel, const std::string& target) { panel.permissionOp(target, P::Teleport, false); },
+         [](const std::string& target) { return !holds(target, P::Teleport); }},
+        {"ban", P::BanUsers, active, [](ModPanelController& panel, const std::string& target) { panel.banOp(target); },
+         [](const std::string& target) { return stateOf(target) == UserDB::UserState::Banned; }},
+        {"unban", P::UnbanUsers, [&](const std::string& target) {
+             active(target);
+             userDB.banUser(target);
+         },
+         [](ModPanelController& panel, const std::string& target) { panel.unbanOp(target); },
+         [](const std::string& target) { return stateOf(target) != UserDB::UserState::Banned; }},
+        {"approve", P::ApproveNewUsers, [](const std::string& target) {
+             settings.allowRegisterRequests = true;
+             settings.autoApproveRegisterRequests = false;
+             ASSERT_TRUE(userDB.createUser(target, "pw", false).ok);
+         },
+         [](ModPanelController& panel, const std::string& target) { panel.approveOp(target); },
+         [](const std::string& target) { return stateOf(target) == UserDB::UserState::Active; }},
+    };
+    auto only = [](UserPermission permission) {
+        UserPermissions held;
+        held += permission;
+        return held;
+    };
+    auto allBut = [](UserPermission permission) {
+        UserPermissions held = UserDB::getAdminPerms();
+        held -= permission;
+        return held;
+    };
+    int made = 0;
+    for (const auto& row : rows) {
+        for (bool onlyIt : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (onlyIt ? ", holding only it" : ", holding all but it"));
+            const std::string target = "target" + std::to_string(++made);
+            row.prepare(target);
+            ModPanelController& panel =
+                hostPanelOf(server, "caller" + std::to_string(made), onlyIt ? only(row.needed) : allBut(row.needed));
+            row.call(panel, target);
+            EXPECT_EQ(row.changed(target), onlyIt);
+        }
+    }
+    // A kick lands on an online player only with its permission.
+    for (bool onlyIt : {false, true}) {
+        const std::string target = onlyIt ? "kicked" : "stays";
+        server.addUser(target, "pw", false);
+        std::shared_ptr<Player> online = server.world.addPlayer(target, {});
+        ModPanelController& panel = hostPanelOf(server, target + "-caller", onlyIt ? only(P::Kick) : allBut(P::Kick));
+        panel.kickOp(target, "No reason given.");
+        EXPECT_EQ(online->kicked.load(), onlyIt) << target;
+    }
+
+    // Nobody takes away their own means of giving it back, nor locks themselves out.
+    ModPanelController& admin = hostPanelOf(server, "admin", UserDB::getAdminPerms());
+    admin.permissionOp("admin", P::ManagePerms, false);
+    EXPECT_TRUE(holds("admin", P::ManagePerms));
+    EXPECT_TRUE(admin.getPlayer().hasPermission(P::ManagePerms));
+    admin.banOp("admin");
+    EXPECT_EQ(stateOf("admin"), UserDB::UserState::Active);
+    EXPECT_FALSE(admin.getPlayer().kicked.load());
+    // What may not be requested is not approved either.
+    settings.allowRegisterRequests = settings.autoApproveRegisterRequests = true;
+    admin.allowRegistrationOp(false);
+    EXPECT_FALSE(settings.allowRegisterRequests);
+    EXPECT_FALSE(settings.autoApproveRegisterRequests);
+    settings = saved;
+    for (const std::string& name : server.world.getPlayerNames()) server.world.removePlayer(name);
 }
 
 } // namespace mod_panel_controller_test

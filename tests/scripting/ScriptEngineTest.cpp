@@ -281,6 +281,10 @@ TEST(ScriptEngineTest, ScriptsEndAtTheirInstructionBudgetAndMemoryCap) {
         {"back reference comparing", "return (('a'):rep(1 << 16)):find('(.-)%1b')", budget, true},
         {"plain search repeated", "local s = ('a'):rep(1 << 20) for i = 1, 1e7 do s:find('b', 1, true) end", budget,
          true},
+        // Each scan takes every byte of a long text in one item: few instructions, many steps. The
+        // positions are captured, not the text: text and capture, or a longer text, pass the memory cap first.
+        {"greedy scan repeated", "local s = string.rep('a', 2e7) while true do string.match(s, '()a*()') end", budget,
+         true},
         {"matching caught", "while true do pcall(string.find, ('a'):rep(28), ('a-'):rep(14) .. 'b') end", budget,
          true},
     };
