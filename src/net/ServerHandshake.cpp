@@ -264,7 +264,8 @@ void finishLogin(ServerWorld& world, uint64_t socket, const AuthResult& result) 
         }).detach();
     } catch (const std::system_error& error) {
         logRefusedLogin(socket, result.userName,
-                        formatString("no thread could be started for the connection ($+)", error.what()));
+                        formatString("no thread could be started for the connection ($+)", error.what()),
+                        HandshakeBounds{});
         writeGreeting(socket, Code::LoginProtocolError);
         // The messenger owns the socket once made; its idle thread wrote nothing yet.
         if (messenger)
