@@ -139,6 +139,8 @@ void WorldDisplay::fastUpdate() {
     if (!error.empty()) {
         std::shared_ptr<World> closing = world;
         closing->beginClosing();
+        // The window's chunks are let go, or the shutdown screen finds them still loaded.
+        if (chunkWindow) chunkWindow->purge();
         closing->close();
         worldDisplaySetRelativeMouse(false);
         // The shutdown screen finishes closing the world, then reveals the message.
