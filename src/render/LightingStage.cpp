@@ -53,6 +53,9 @@ LightingStage::Session::Session(std::shared_ptr<Vk::Device> device) : device(dev
         gpuLights = std::make_unique<GPUMirroredArray<LightSource>>(std::move(device), VK_FORMAT_R32G32B32A32_UINT, 16);
 }
 
+LightingStage::Session::Session()
+    : Session(GraphicsContext::instance ? GraphicsContext::instance->getDevice() : nullptr) {}
+
 LightingStage::Session::~Session() = default;
 
 void LightingStage::Session::write(uint32_t slot, const LightSource& light) {

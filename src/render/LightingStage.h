@@ -40,6 +40,8 @@ public:
     class Session {
     public:
         explicit Session(std::shared_ptr<Vk::Device> device);
+        // On the graphics context's device; on the host only without one.
+        Session();
         ~Session();
         Session(const Session&) = delete;
         Session& operator=(const Session&) = delete;
