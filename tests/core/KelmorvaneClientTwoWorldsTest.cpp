@@ -6,7 +6,9 @@
 // layer says nothing and the client ends cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,19 +36,20 @@ using testutil::XClient;
 
 constexpr int windowWidth = 1600, windowHeight = 800;
 constexpr int middleX = windowWidth / 2, middleY = windowHeight / 2;
-// Growths of the node buffer each world must see: from its first size to eight times that.
-constexpr size_t growthsPerWorld = 3;
+// The node buffer each world must grow to: eight times its first size (262144 nodes), in as many
+// growths as the chunks arriving between two frames take (one growth may double it more than once).
+constexpr uint64_t grownNodes = 2097152;
 
 class KelmorvaneClientTwoWorldsTest : public testutil::ClientWindowTest {
 protected:
     KelmorvaneClientTwoWorldsTest() : ClientWindowTest(windowWidth, windowHeight) {}
 
     // Every pass of the game's picture, as the client's defaults have it, at
-    // a quarter of the window's size (400 x 200); three chunks round, which
-    // fill the tree's first buffer several times over.
+    // a quarter of the window's size (400 x 200); eight chunks round, which
+    // fill the tree's first buffer several times over (three do not fill it).
     void SetUp() override {
         ClientWindowTest::SetUp();
-        writeClientSettings(Graphics::Defaults, 3);
+        writeClientSettings(Graphics::Defaults, 8);
         worldTypeRegistry.registerAllWorldTypes();
         layoutRegistries = testutil::keepLayoutRegistries();
         std::filesystem::create_directories(dir.path() / "worlds");
@@ -65,12 +68,27 @@ protected:
         for (size_t at = 0; (at = whole.find(text, at)) != std::string::npos; at += text.size()) ++count;
         return count;
     }
-    size_t growths() { return countInLog("The voxel tree's node buffer grew to "); }
+    // The node buffer's growths the log reports after its first `skip` bytes, and the largest size.
+    struct Growths {
+        size_t count = 0;
+        uint64_t largest = 0;
+    };
+    Growths growthsAfter(size_t skip) {
+        const std::string marker = "The voxel tree's node buffer grew to ";
+        const std::string whole = log();
+        Growths found;
+        for (size_t at = whole.find(marker, skip); at != std::string::npos; at = whole.find(marker, at + 1)) {
+            ++found.count;
+            found.largest = std::max<uint64_t>(found.largest, std::stoull(whole.substr(at + marker.size(), 12)));
+        }
+        return found;
+    }
 
-    // Walks forward and turns, a few seconds at a time, until the tree has
-    // grown `more` times since the call; false when it has not within the wait.
-    bool walkAndTurnUntilTheTreeGrew(XClient& x, Window window, size_t more) {
-        const size_t before = growths();
+    // Walks forward and turns, a few seconds at a time, until the tree (of
+    // the world opened last) has grown to grownNodes; false when it has not
+    // within the wait.
+    bool walkAndTurnUntilTheTreeGrew(XClient& x, Window window) {
+        const size_t opened = log().rfind("Loading world '");
         int step = 0;
         const bool grown = waitFor([&] {
             x.sendKey(window, XK_w, true);
@@ -78,9 +96,11 @@ protected:
             x.countFrames(window, 3, std::chrono::seconds(20));
             x.sendKey(window, XK_w, false);
             ++step;
-            return growths() >= before + more;
+            return growthsAfter(opened).largest >= grownNodes;
         });
         x.countFrames(window, 2, std::chrono::seconds(20));
+        const Growths growths = growthsAfter(opened);
+        EXPECT_GE(growths.count, 2u) << "the buffer grew to " << growths.largest << " nodes at once";
         return grown;
     }
 
@@ -119,7 +139,7 @@ TEST_F(KelmorvaneClientTwoWorldsTest, TwoSurvivalWorldsInOneRunLeaveTheValidatio
     Window window = 0;
     WAIT_FOR_MAIN_MENU(x, window);
     ASSERT_TRUE(waitFor([&] { return countInLog("Loading world '") == 1; })) << output();
-    EXPECT_TRUE(walkAndTurnUntilTheTreeGrew(x, window, growthsPerWorld)) << growths() << " growths\n" << output();
+    EXPECT_TRUE(walkAndTurnUntilTheTreeGrew(x, window)) << output();
 
     // Escape, "Save and quit": the world is saved and the main menu is back.
     x.pressKey(window, XK_Escape);
@@ -137,7 +157,7 @@ TEST_F(KelmorvaneClientTwoWorldsTest, TwoSurvivalWorldsInOneRunLeaveTheValidatio
     clickText(x, window, layout(ShownScreen::WorldList, shot->guiSize()), "second", 2);
     ASSERT_TRUE(waitFor([&] { return countInLog("Loading world '") == 2; })) << output();
     x.moveMouse(window, middleX, middleY);
-    EXPECT_TRUE(walkAndTurnUntilTheTreeGrew(x, window, growthsPerWorld)) << growths() << " growths\n" << output();
+    EXPECT_TRUE(walkAndTurnUntilTheTreeGrew(x, window)) << output();
 
     client.terminate();
     EXPECT_EQ(client.waitForExit(), 0) << output();
