@@ -68,10 +68,24 @@ TEST_F(WorldDisplayWindowTest, TheScreenGoesOnlyOnceNoFrameReadsItsModels) {
                                              Vk::Buffer::hostMemory);
     std::memset(word->hostdata(), 0, 4);
     keep.push_back(word);
+    // Ahead of it, a copy long enough on the software device that the frame
+    // is still running when the screen goes.
+    const VkDeviceSize bulk = VkDeviceSize{256} << 20;
+    auto from = std::make_shared<Vk::Buffer>(context->getDevice(), bulk, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                                             VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    auto to = std::make_shared<Vk::Buffer>(context->getDevice(), bulk, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                           VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    keep.push_back(from);
+    keep.push_back(to);
     bool recorded = false;
     beforeGui = [&](GraphicsContext& ctx) {
         if (recorded) return;
         recorded = true;
+        for (int k = 0; k < 4; ++k) {
+            ctx.cmdbuf().copyBuffer(*from, 0, *to, 0, bulk);
+            ctx.cmdbuf().barrier(*to, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                                 VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
+        }
         ctx.cmdbuf().copyBuffer(*word, 0, voxels, 12, 4);
     };
     ASSERT_TRUE(testutil::waitFor([&] { return context->drawFrame() && recorded; }));
