@@ -55,9 +55,9 @@ protected:
     std::shared_ptr<WorldDisplay> game;
 };
 
-// The screen goes while the GPU still runs a frame that reads a model of
-// its own (an icon's slab): the model's buffer is not freed under the frame,
-// which the validation layer reports as an error.
+// The screen goes while the GPU still runs a frame that writes a model of
+// its own (an icon's slab): the model's buffer is not freed under the frame
+// (the software driver faults on one that is).
 TEST_F(WorldDisplayWindowTest, TheScreenGoesOnlyOnceNoFrameReadsItsModels) {
     Material::crosshair.setPixels(4, 4, std::vector<uint8_t>(4 * 4 * 4, 255));
     const Model* model = game->getMaterialModel(Material::crosshair).get();
