@@ -7,7 +7,6 @@
 #include "render/vk/Buffer.h"
 #include "render/vk/BufferView.h"
 #include "render/vk/CommandBuffer.h"
-#include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSet.h"
 #include "render/vk/Device.h"
 #include "render/vk/Image.h"
@@ -26,13 +25,13 @@ constexpr VkAccessFlags shaderRead = VK_ACCESS_SHADER_READ_BIT, shaderWrite = VK
                         shaderReadWrite = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT;
 constexpr uint32_t scopeRecordBytes = 32;
 
-// A view of the buffer's first whole texels, as many as the device allows, in a set of its own.
+// A view of the buffer's first whole texels, as many as the device allows, in a set (and pool) of its own.
 std::shared_ptr<Vk::DescriptorSet> texelSetOf(const std::shared_ptr<Vk::Device>& device,
-                                              const std::shared_ptr<Vk::DescriptorPool>& pool,
                                               const std::shared_ptr<Vk::Buffer>& buffer, VkFormat format,
                                               uint32_t texelBytes, std::shared_ptr<Vk::BufferView>& view) {
     view = Vk::BufferView::wholeTexels(device, buffer, format, texelBytes);
-    auto set = std::make_shared<Vk::DescriptorSet>(device, pool, GraphicsContext::texelDescriptorSetLayout);
+    auto set = Vk::DescriptorSet::inOwnPool(device, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,
+                                            GraphicsContext::texelDescriptorSetLayout);
     set->setUniformTexelBuffer(0, *view);
     return set;
 }
@@ -53,6 +52,9 @@ LightingStage::Session::Session(std::shared_ptr<Vk::Device> device) : device(dev
     if (device)
         gpuLights = std::make_unique<GPUMirroredArray<LightSource>>(std::move(device), VK_FORMAT_R32G32B32A32_UINT, 16);
 }
+
+LightingStage::Session::Session()
+    : Session(GraphicsContext::instance ? GraphicsContext::instance->getDevice() : nullptr) {}
 
 LightingStage::Session::~Session() = default;
 
@@ -98,19 +100,19 @@ void LightingStage::Session::appendZeroRecords(uint32_t count) {
 void LightingStage::Session::checkScopeBuffer(uint64_t lightCount) {
     if (!device) return;
     const uint64_t range = device->getProperties().limits.maxStorageBufferRange;
-    if (!scopePool) {
-        scopePool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 16, 16);
+    // Every set in a pool of its own: the frames in flight still hold the
+    // sets of the scope buffers they were recorded with.
+    if (!clusterLightBuffer) {
         // Whole words, within what one binding may show.
         const uint64_t bytes = std::min(clusterLightBytes, range) & ~uint64_t(3);
         clusterLightBuffer = std::make_shared<Vk::Buffer>(
             device, bytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
             VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-        clusterLightSet =
-            std::make_shared<Vk::DescriptorSet>(device, scopePool, GraphicsContext::arrayDescriptorSetLayout);
+        clusterLightSet = Vk::DescriptorSet::inOwnPool(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                                                       GraphicsContext::arrayDescriptorSetLayout);
         clusterLightSet->setStorageBuffer(0, *clusterLightBuffer, 0, clusterLightBuffer->getSize());
-        texelPool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 16, 16);
-        clusterLightTexelSet = lighting_stage::texelSetOf(device, texelPool, clusterLightBuffer, VK_FORMAT_R32_UINT, 4,
-                                                          clusterLightView);
+        clusterLightTexelSet =
+            lighting_stage::texelSetOf(device, clusterLightBuffer, VK_FORMAT_R32_UINT, 4, clusterLightView);
     }
     if (scopeCapacity >= lightCount) return;
     if (scopeBuffer) {
@@ -126,10 +128,11 @@ void LightingStage::Session::checkScopeBuffer(uint64_t lightCount) {
     scopeBuffer = std::make_shared<Vk::Buffer>(device, scopeCapacity * lighting_stage::scopeRecordBytes,
                                                VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
                                                VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    scopeSet = std::make_shared<Vk::DescriptorSet>(device, scopePool, GraphicsContext::arrayDescriptorSetLayout);
+    scopeSet = Vk::DescriptorSet::inOwnPool(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                                            GraphicsContext::arrayDescriptorSetLayout);
     scopeSet->setStorageBuffer(0, *scopeBuffer, 0, scopeBuffer->getSize());
     scopeTexelSet =
-        lighting_stage::texelSetOf(device, texelPool, scopeBuffer, VK_FORMAT_R32G32B32A32_UINT, 16, scopeView);
+        lighting_stage::texelSetOf(device, scopeBuffer, VK_FORMAT_R32G32B32A32_UINT, 16, scopeView);
 }
 
 LightingStage::LightingStage(std::shared_ptr<Session> session)

@@ -26,7 +26,6 @@ namespace Vk {
 class Buffer;
 class BufferView;
 class CommandBuffer;
-class DescriptorPool;
 class DescriptorSet;
 class Device;
 } // namespace Vk
@@ -41,6 +40,8 @@ public:
     class Session {
     public:
         explicit Session(std::shared_ptr<Vk::Device> device);
+        // On the graphics context's device; on the host only without one.
+        Session();
         ~Session();
         Session(const Session&) = delete;
         Session& operator=(const Session&) = delete;
@@ -84,13 +85,11 @@ public:
         std::vector<uint32_t> freeSlots;
         std::shared_ptr<Vk::Device> device;
         std::unique_ptr<GPUMirroredArray<LightSource>> gpuLights;
-        std::shared_ptr<Vk::DescriptorPool> scopePool;
         std::shared_ptr<Vk::Buffer> scopeBuffer;
         std::shared_ptr<Vk::DescriptorSet> scopeSet;
         uint64_t scopeCapacity = 0;
         std::shared_ptr<Vk::Buffer> clusterLightBuffer;
         std::shared_ptr<Vk::DescriptorSet> clusterLightSet;
-        std::shared_ptr<Vk::DescriptorPool> texelPool;
         std::shared_ptr<Vk::BufferView> scopeView, clusterLightView;
         std::shared_ptr<Vk::DescriptorSet> scopeTexelSet, clusterLightTexelSet;
     };

@@ -50,6 +50,7 @@
 #include "render/Material.h"
 #include "render/TextLayout.h"
 #include "render/vk/DescriptorSetLayout.h"
+#include "render/vk/Device.h"
 #include "render/BlockLoadingTasks.h"
 #include "render/vk/Swapchain.h"
 #include "render/world/ChunkWindow.h"
@@ -86,9 +87,7 @@ glm::vec3 worldDisplayToFloat(const fixed3& v) {
 
 WorldDisplay::WorldDisplay(std::shared_ptr<World> world, std::shared_ptr<Player> player)
     : world(std::move(world)), player(std::move(player)) {
-    GraphicsContext* context = GraphicsContext::instance;
-    lightSession = std::make_shared<LightingStage::Session>(context ? context->getDevice() : nullptr);
-    lighting = std::make_shared<LightingStage>(lightSession);
+    lighting = std::make_shared<LightingStage>(getLightSession());
     if (this->player) {
         auto window = std::make_unique<ChunkWindow>(*this->world, this->player, lighting);
         chunkWindow = window.get();
@@ -101,6 +100,9 @@ WorldDisplay::WorldDisplay(std::shared_ptr<World> world, std::shared_ptr<Player>
 
 WorldDisplay::~WorldDisplay() {
     worldDisplaySetRelativeMouse(false);
+    // A frame still in flight may read the screen's models, lights and
+    // targets: none of them goes before the device is done.
+    if (GraphicsContext::instance) GraphicsContext::instance->getDevice()->waitIdle();
     // Widgets of this screen are not drawn again; the panels' widgets go first.
     m_hudWidgets.clear();
 }
@@ -139,6 +141,8 @@ void WorldDisplay::fastUpdate() {
     if (!error.empty()) {
         std::shared_ptr<World> closing = world;
         closing->beginClosing();
+        // The window's chunks are let go, or the shutdown screen finds them still loaded.
+        if (chunkWindow) chunkWindow->purge();
         closing->close();
         worldDisplaySetRelativeMouse(false);
         // The shutdown screen finishes closing the world, then reveals the message.

@@ -6,7 +6,9 @@
 // open panel. Panels shown over the game (escape menu, chat, the player's
 // panels) are its one root widget, the overlay. It is left through the
 // shutdown screen, which saves and purges the world.
+#include <any>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -83,9 +85,24 @@ public:
     InputManager& getInputManager() { return m_inputManager; }
     // The light sources of the world's blocks and entities.
     LightingStage& getLightingStage() { return *lighting; }
-    // The light pool the screen's lighting stages share, across rebuilds of
-    // its graphics objects.
-    const std::shared_ptr<LightingStage::Session>& getLightSession() const { return lightSession; }
+    // The object of type T the screen keeps under the key for as long as it
+    // lives (across rebuilds of its graphics objects), made by T's default
+    // constructor on first use. Another type under a key that holds one is
+    // a programming error: std::bad_any_cast.
+    template <typename T>
+    std::shared_ptr<T> getSessionObject(const std::string& key) {
+        auto found = m_sessionObjects.find(key);
+        if (found != m_sessionObjects.end()) return std::any_cast<std::shared_ptr<T>>(found->second);
+        auto made = std::make_shared<T>();
+        m_sessionObjects.emplace(key, made);
+        return made;
+    }
+    static constexpr const char* lightSessionKey = "/renderer/light-sources";
+    // The light pool the screen's lighting stages share: its session object
+    // under lightSessionKey.
+    std::shared_ptr<LightingStage::Session> getLightSession() {
+        return getSessionObject<LightingStage::Session>(lightSessionKey);
+    }
     // The window onto the world (owned by the world); null without a player.
     ChunkWindow* getChunkWindow() const { return chunkWindow; }
     // The HUD widgets, built on the first frame drawn with a player: the hot
@@ -155,8 +172,9 @@ private:
     // "Online players:" and a line per player, on a remote world.
     void drawPlayerList(GuiPainter& ctx);
 
+    // First, so that they go last.
+    std::map<std::string, std::any> m_sessionObjects;
     std::shared_ptr<World> world;
-    std::shared_ptr<LightingStage::Session> lightSession;
     std::shared_ptr<LightingStage> lighting;
     ChunkWindow* chunkWindow = nullptr;
     std::shared_ptr<Player> player;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <AL/al.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "World/Chunk.h"
 #include "controllers/ControllerRegistry.h"
 #include "controllers/GadgetController.h"
 #include "controllers/JetpackController.h"
@@ -49,7 +52,9 @@
 #include "screens/WorldDisplay.h"
 #include "support/ControllerLink.h"
 #include "support/CrashCheck.h"
+#include "support/ChunkFixtures.h"
 #include "support/EntityFixtures.h"
+#include "support/WorldgenFixtures.h"
 #include "support/client/BelowDisplay.h"
 #include "support/client/ScreenTest.h"
 #include "support/client/WidgetTree.h"
@@ -112,14 +117,10 @@ TEST_F(WorldDisplayTest, LightsGoToTheShownWorldScreen) {
 
 using Flag = Player::ControlFlag;
 
-// A world whose fatal error a test sets.
-class FailingWorld : public testutil::EntityWorld {
+// A world whose steps are the screen's part only: it has no store to save to.
+class SteppedWorld : public testutil::EntityWorld {
 public:
-    void fail(const std::string& text) { fatalError = text; }
-    void close() override { closed = true; }
-    // No store to save to: a step is the screen's part only.
     void update() override { ++steps; }
-    bool closed = false;
     int steps = 0;
 };
 
@@ -179,7 +180,7 @@ protected:
     void keyDown(SDL_Scancode scancode, SDL_Keycode key) { send(sdl::makeKeyEvent(true, scancode, key)); }
     void keyUp(SDL_Scancode scancode, SDL_Keycode key) { send(sdl::makeKeyEvent(false, scancode, key)); }
 
-    std::shared_ptr<FailingWorld> world = std::make_shared<FailingWorld>();
+    std::shared_ptr<SteppedWorld> world = std::make_shared<SteppedWorld>();
     std::shared_ptr<Player> player;
     std::shared_ptr<WorldDisplay> game;
 };
@@ -411,21 +412,6 @@ TEST_F(WorldDisplayPlayTest, RebindingMovesTheAction) {
 TEST_F(WorldDisplayPlayTest, ASecondHandlerForAnActionIsFatal) {
     testutil::expectCrash([&] { game->getInputManager().registerActionHandler(InputAction::map, [] {}, [] {}); },
                           "Duplicate callback registered for action 'map'");
-}
-
-// A fatal world error closes the world and shows "Error" under the shutdown
-// screen, which reveals it once the world is saved.
-TEST_F(WorldDisplayPlayTest, AFatalWorldErrorLeavesThroughTheShutdownScreen) {
-    world->fail("The disk is gone.");
-    game->fastUpdate();
-    EXPECT_TRUE(world->closed);
-    EXPECT_TRUE(world->isClosing());
-    ASSERT_EQ(Display::navStack.size(), 3u);
-    EXPECT_TRUE(std::dynamic_pointer_cast<ShutdownDisplay>(Display::navStack[2]));
-    auto message = std::dynamic_pointer_cast<MessageDisplay>(Display::navStack[1]);
-    ASSERT_TRUE(message);
-    EXPECT_EQ(message->getTitle(), "Error");
-    EXPECT_EQ(message->getLines(), std::vector<std::string>{"The disk is gone."});
 }
 
 // The stomach at the right edge: the foods stacked upward from the avatar
@@ -730,6 +716,73 @@ TEST_F(WorldDisplayPlayTest, TheChatsEmojiButton) {
     drawCurrent(320, 200);
     ASSERT_TRUE(clickText(utf8char(0x1F680)));
     EXPECT_EQ(game->getChatDraft(), "/\xF0\x9F\x9A\x80");
+}
+
+// A fatal world error closes the world and shows "Error" under the shutdown
+// screen, which reveals it once the world is purged: the chunks the screen's
+// window held are let go, so the shutdown screen's own check finds none left.
+class FailingWorld : public testutil::GridWorld {
+public:
+    FailingWorld() { onBlockTableLoaded({"main:air"}); }
+    void fail(const std::string& text) { fatalError = text; }
+    // Chunks load, all air, the moment they are asked for.
+    void onChunkRequested(std::shared_ptr<Chunk> chunk) override { chunk->markLoadingComplete(); }
+};
+
+class WorldDisplayFatalErrorTest : public testutil::ScreenTest {
+protected:
+    static void SetUpTestSuite() {
+        ScreenTest::SetUpTestSuite();
+        static bool poolStarted = (initAsync(), true);
+        (void)poolStarted;
+    }
+    void SetUp() override {
+        ScreenTest::SetUp();
+        settings = Settings();
+        settings.sessionType = "client";
+        Display::navPush<testutil::BelowDisplay>();
+    }
+    void TearDown() override {
+        Display::navStack.clear();
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        settings = Settings();
+        ScreenTest::TearDown();
+    }
+    testutil::ScopedBlockNames names{{}};
+};
+
+TEST_F(WorldDisplayFatalErrorTest, LeavesThroughTheShutdownScreenWithEveryChunkLetGo) {
+    auto world = std::make_shared<FailingWorld>();
+    auto player = std::make_shared<Player>(*world, "main:player", 1, "tester");
+    Display::navPush<WorldDisplay>(world, player);
+    auto game = std::static_pointer_cast<WorldDisplay>(Display::getCurrent());
+    game->getChunkWindow()->setVisibleBox(ChunkWindow::Box(-32, -32, -32, 32, 32, 32));
+    for (int step = 0; step < 20; ++step) {
+        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+        game->update();
+    }
+    ASSERT_EQ(world->getNumLoadedChunks(), 64);
+
+    world->fail("The disk is gone.");
+    game->fastUpdate();
+    EXPECT_TRUE(world->isClosing());
+    ASSERT_EQ(Display::navStack.size(), 3u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ShutdownDisplay>(Display::navStack[2]));
+    auto message = std::dynamic_pointer_cast<MessageDisplay>(Display::navStack[1]);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->getTitle(), "Error");
+    EXPECT_EQ(message->getLines(), std::vector<std::string>{"The disk is gone."});
+
+    // The client loop lets go of the screen it called; the shutdown screen
+    // steps until it has run its sanity check and popped.
+    game.reset();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Display::getCurrent() != message && std::chrono::steady_clock::now() < until) {
+        Display::getCurrent()->update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Display::getCurrent(), message);
+    EXPECT_EQ(world->getNumLoadedChunks(), 0);
 }
 
 // A gadget of each equipment slot shows over the game while its controller

@@ -24,6 +24,12 @@ DescriptorSet::DescriptorSet(std::shared_ptr<Device> device, std::shared_ptr<Des
         crash("Failed to allocate descriptor set!");
 }
 
+std::shared_ptr<DescriptorSet> DescriptorSet::inOwnPool(std::shared_ptr<Device> device, VkDescriptorType type,
+                                                        const std::shared_ptr<DescriptorSetLayout>& layout) {
+    auto pool = std::make_shared<DescriptorPool>(device, type, 1, 1);
+    return std::make_shared<DescriptorSet>(std::move(device), std::move(pool), layout);
+}
+
 DescriptorSet::~DescriptorSet() { vkFreeDescriptorSets(device->inner(), pool->inner(), 1, &set); }
 
 void DescriptorSet::setImageSampler(uint32_t binding, const ImageView& view, const Sampler& sampler) {

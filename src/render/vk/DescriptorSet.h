@@ -19,6 +19,11 @@ public:
     // A failure ends the process.
     DescriptorSet(std::shared_ptr<Device> device, std::shared_ptr<DescriptorPool> pool,
                   const std::shared_ptr<DescriptorSetLayout>& layout);
+    // A set of one descriptor of the type in a pool of its own, which goes
+    // with the set: sets replaced while the frames in flight still hold the
+    // old ones then never run a shared pool out of room.
+    static std::shared_ptr<DescriptorSet> inOwnPool(std::shared_ptr<Device> device, VkDescriptorType type,
+                                                    const std::shared_ptr<DescriptorSetLayout>& layout);
     ~DescriptorSet();
     DescriptorSet(const DescriptorSet&) = delete;
     DescriptorSet& operator=(const DescriptorSet&) = delete;

@@ -21,7 +21,6 @@
 #include "render/vk/Buffer.h"
 #include "render/vk/BufferView.h"
 #include "render/vk/CommandBuffer.h"
-#include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSet.h"
 #include "render/vk/Device.h"
 #include "render/world/HostVisibleVector.h"
@@ -39,11 +38,8 @@ public:
                               uint32_t texelBytes = 0)
         : device(device), staging(device, VK_BUFFER_USAGE_TRANSFER_SRC_BIT), texelFormat(texelFormat),
           texelBytes(texelBytes) {
-        descriptorPool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 4, 4);
-        if (texelFormat != VK_FORMAT_UNDEFINED)
-            texelPool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 4, 4);
-        descriptorSet = std::make_unique<Vk::DescriptorSet>(device, descriptorPool,
-                                                            GraphicsContext::arrayDescriptorSetLayout);
+        descriptorSet = Vk::DescriptorSet::inOwnPool(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                                                     GraphicsContext::arrayDescriptorSetLayout);
         reserve(16);
     }
     ~GPUMirroredArray() = default;
@@ -118,7 +114,7 @@ public:
             if (deviceCapacity < capacity) {
                 std::shared_ptr<Vk::Buffer> larger = makeDeviceBuffer(capacity);
                 context.holdResource(std::move(deviceBuffer));
-                context.holdResource(std::shared_ptr<Vk::DescriptorSet>(std::move(descriptorSet)));
+                context.holdResource(std::move(descriptorSet));
                 if (texelSet) context.holdResource(std::move(texelSet));
                 if (texelView) context.holdResource(std::move(texelView));
                 deviceBuffer = std::move(larger);
@@ -146,7 +142,7 @@ public:
                 std::shared_ptr<Vk::Buffer> larger = makeDeviceBuffer(capacity);
                 cmd.copyBuffer(*deviceBuffer, 0, *larger, 0, deviceCapacity * sizeof(T));
                 context.holdResource(std::move(deviceBuffer));
-                context.holdResource(std::shared_ptr<Vk::DescriptorSet>(std::move(descriptorSet)));
+                context.holdResource(std::move(descriptorSet));
                 if (texelSet) context.holdResource(std::move(texelSet));
                 if (texelView) context.holdResource(std::move(texelView));
                 deviceBuffer = std::move(larger);
@@ -190,20 +186,25 @@ private:
             records = range / sizeof(T);
             capacity = records;
         }
-        const VkBufferUsageFlags texels = texelPool ? VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT : 0;
+        const VkBufferUsageFlags texels = hasTexels() ? VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT : 0;
         return std::make_shared<Vk::Buffer>(device, records * sizeof(T),
                                             VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
                                                 VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | texels,
                                             VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     }
 
+    bool hasTexels() const { return texelFormat != VK_FORMAT_UNDEFINED; }
+
+    // The sets of a new device buffer, each in a pool of its own: the frames
+    // in flight still hold the sets of the buffers they were recorded with.
     void bindNewSet() {
-        descriptorSet = std::make_unique<Vk::DescriptorSet>(device, descriptorPool,
-                                                            GraphicsContext::arrayDescriptorSetLayout);
+        descriptorSet = Vk::DescriptorSet::inOwnPool(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                                                     GraphicsContext::arrayDescriptorSetLayout);
         descriptorSet->setStorageBuffer(0, *deviceBuffer, 0, VK_WHOLE_SIZE);
-        if (!texelPool) return;
+        if (!hasTexels()) return;
         auto view = Vk::BufferView::wholeTexels(device, deviceBuffer, texelFormat, texelBytes);
-        texelSet = std::make_shared<Vk::DescriptorSet>(device, texelPool, GraphicsContext::texelDescriptorSetLayout);
+        texelSet = Vk::DescriptorSet::inOwnPool(device, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,
+                                                GraphicsContext::texelDescriptorSetLayout);
         texelSet->setUniformTexelBuffer(0, *view);
         texelView = std::move(view);
     }
@@ -214,11 +215,9 @@ private:
     std::shared_ptr<Vk::Device> device;
     HostVisibleVector<T> staging;
     std::shared_ptr<Vk::Buffer> deviceBuffer;
-    std::shared_ptr<Vk::DescriptorPool> descriptorPool;
-    std::unique_ptr<Vk::DescriptorSet> descriptorSet;
+    std::shared_ptr<Vk::DescriptorSet> descriptorSet;
     VkFormat texelFormat;
     uint32_t texelBytes;
-    std::shared_ptr<Vk::DescriptorPool> texelPool;
     std::shared_ptr<Vk::BufferView> texelView;
     std::shared_ptr<Vk::DescriptorSet> texelSet;
     std::vector<T> mirror;

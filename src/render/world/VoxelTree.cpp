@@ -9,7 +9,6 @@
 #include "render/vk/Buffer.h"
 #include "render/vk/BufferView.h"
 #include "render/vk/CommandBuffer.h"
-#include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSet.h"
 #include "render/vk/Device.h"
 #include "render/vk/Pipeline.h"
@@ -116,12 +115,16 @@ std::shared_ptr<Vk::Buffer> VoxelTree::makeNodeBuffer(uint64_t capacity) {
 }
 
 void VoxelTree::bindTreeSet() {
-    treeSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, GraphicsContext::arrayDescriptorSetLayout);
+    // Each set in a pool of its own: the frames in flight still hold the
+    // sets of the growths and updates they were recorded with.
+    treeSet = Vk::DescriptorSet::inOwnPool(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                                           GraphicsContext::arrayDescriptorSetLayout);
     treeSet->setStorageBuffer(0, *nodeBuffer, 0, VK_WHOLE_SIZE);
     // The view ends at the device's texel count; readers treat nodes past it as empty.
     const uint64_t texels = std::min<uint64_t>(gpuCapacity * 8, device->getProperties().limits.maxTexelBufferElements);
     nodeView = std::make_shared<Vk::BufferView>(device, nodeBuffer, VK_FORMAT_R32_UINT, texels * 4);
-    readSet = std::make_shared<Vk::DescriptorSet>(device, texelPool, GraphicsContext::texelDescriptorSetLayout);
+    readSet = Vk::DescriptorSet::inOwnPool(device, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,
+                                           GraphicsContext::texelDescriptorSetLayout);
     readSet->setUniformTexelBuffer(0, *nodeView);
 }
 
@@ -147,8 +150,6 @@ Vk::DescriptorSet& VoxelTree::getDescSet(Vk::CommandBuffer& cmd) {
         // The terrain's fragment program reads the tree as well.
         cmd.barrier(*nodeBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, voxelTreeReaders,
                     VK_ACCESS_SHADER_READ_BIT);
-        descriptorPool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 4, 4);
-        texelPool = std::make_shared<Vk::DescriptorPool>(device, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 2, 2);
         bindTreeSet();
         updates.emplace(device, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
     }
@@ -170,6 +171,7 @@ Vk::DescriptorSet& VoxelTree::getDescSet(Vk::CommandBuffer& cmd) {
             nodeBuffer = std::move(larger);
             gpuCapacity = *capacity;
             bindTreeSet();
+            Log::debug(formatString("The voxel tree's node buffer grew to $+ nodes.", gpuCapacity));
         }
     }
 
@@ -177,8 +179,8 @@ Vk::DescriptorSet& VoxelTree::getDescSet(Vk::CommandBuffer& cmd) {
     if (n > 0) {
         for (uint64_t k = 0; k < n; ++k) updateSlot[(*updates)[k].node] = 0;
         std::shared_ptr<Vk::Buffer> records = updates->unpack();
-        auto updateSet =
-            std::make_shared<Vk::DescriptorSet>(device, descriptorPool, GraphicsContext::arrayDescriptorSetLayout);
+        auto updateSet = Vk::DescriptorSet::inOwnPool(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                                                      GraphicsContext::arrayDescriptorSetLayout);
         updateSet->setStorageBuffer(0, *records, 0, VK_WHOLE_SIZE);
         context.holdResource(records);
         context.holdResource(updateSet);

@@ -28,7 +28,6 @@ namespace Vk {
 class Buffer;
 class BufferView;
 class CommandBuffer;
-class DescriptorPool;
 class DescriptorSet;
 class Device;
 } // namespace Vk
@@ -122,9 +121,7 @@ private:
     std::shared_ptr<Vk::Buffer> nodeBuffer;
     uint64_t gpuCapacity = 0;
     uint64_t nodeCap = maxNodes;
-    std::shared_ptr<Vk::DescriptorPool> descriptorPool;
     std::shared_ptr<Vk::DescriptorSet> treeSet;
-    std::shared_ptr<Vk::DescriptorPool> texelPool;
     std::shared_ptr<Vk::BufferView> nodeView;
     std::shared_ptr<Vk::DescriptorSet> readSet;
     // Per node, 1 + its slot in updates when it is queued this frame, else 0.

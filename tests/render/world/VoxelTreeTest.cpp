@@ -19,6 +19,7 @@
 #include "support/CrashCheck.h"
 #include "support/SpriteFixtures.h"
 #include "support/client/FrameFixture.h"
+#include "support/client/WindowSystem.h"
 
 namespace voxel_tree_test {
 
@@ -217,6 +218,34 @@ TEST_F(VoxelTreeTest, GrowthPastTheFirstBufferKeepsEveryNodeAndFreesTheOldBuffer
     recordFrame([](GraphicsContext&) {});
     recordFrame([](GraphicsContext&) {});
     EXPECT_EQ(deviceBytes(), idle);
+}
+
+// Frames drawn one after the other, each growing the node buffer and writing
+// nodes, while the frame before is still in flight with the sets it bound:
+// every set the tree makes finds room.
+TEST_F(VoxelTreeTest, GrowthInFramesInARowWhileTheFramesInFlightHoldTheirSets) {
+    testutil::TwoSpriteAtlas looks;
+    VoxelTree tree(context->getDevice(), looks.atlas.getNodes());
+    upload(tree);
+    int growths = 0;
+    uint32_t made = 0;
+    beforeGui = [&](GraphicsContext& ctx) {
+        if (growths == 3) return;
+        const uint64_t capacity = tree.getGpuCapacity();
+        while (tree.getNodes().size() < capacity) tree.createNode(0x80000000 | (++made & 0xFFFFFF));
+        tree.getDescSet(ctx.cmdbuf());
+        tree.getDescSet(ctx.cmdbuf());
+        growths += tree.getGpuCapacity() > capacity;
+    };
+    // Each pass draws a frame as soon as a slot is free, without waiting for the GPU.
+    EXPECT_TRUE(testutil::waitFor([&] {
+        context->drawFrame();
+        return growths == 3;
+    }));
+    beforeGui = nullptr;
+    context->getDevice()->waitIdle();
+    EXPECT_EQ(tree.getGpuCapacity(), 8 * VoxelTree::initialGpuCapacity);
+    expectEqualNodes(tree, upload(tree), "after three growths in a row");
 }
 
 TEST_F(VoxelTreeTest, ATreePastTheDevicesStorageRangeEndsWithTheBufferMessage) {
