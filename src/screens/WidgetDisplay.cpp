@@ -148,8 +148,10 @@ void WidgetDisplay::onEvent(SDL_Event& event) {
         Widget::wheelTaken = false;
         top->onScroll(sdl::getWheelAmount(event));
         if (top == root.get() && !Widget::wheelTaken) {
+            const glm::ivec2 before = scroll.getOffset();
             scroll.wheel(sdl::getWheelAmount(event));
-            sendMouse();
+            // The tree moved under the pointer.
+            if (scroll.getOffset() != before) sendMouse();
         }
     } else {
         Display::onEvent(event);
