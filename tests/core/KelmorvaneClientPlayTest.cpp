@@ -246,9 +246,13 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     ASSERT_TRUE(shot);
     const glm::ivec2 gui = shot->guiSize();
     // The first slot holds the stack placed below: its 8 x 8 icon covers the
-    // middle of the selected background.
-    EXPECT_EQ(shot->count({4, 0}, {12, gui.y}, Color::selection), (12 * 12 - 8 * 8) * 16);
-    EXPECT_GE(shot->count({4, 0}, {12, gui.y}, Color::widgetBackground), 8 * 12 * 12 * 16);
+    // middle of the selected background, its count "10" a little of the
+    // background's bottom beside the icon.
+    const int windowPixels = shot->scale() * shot->scale();
+    const int selected = shot->count({4, 0}, {12, gui.y}, Color::selection);
+    EXPECT_LE(selected, (12 * 12 - 8 * 8) * windowPixels);
+    EXPECT_GE(selected, (12 * 12 - 8 * 8 - 20) * windowPixels);
+    EXPECT_GE(shot->count({4, 0}, {12, gui.y}, Color::widgetBackground), 8 * 12 * 12 * windowPixels);
     EXPECT_TRUE(showsCrosshair(*shot, 200, 255)) << middleOf(*shot);
 
     // Forward for a second and at least three frames: a key pressed and let
