@@ -138,8 +138,8 @@ int main() {
         CountingBackend counting;
         GuiPainter painter(counting);
         auto paintOnce = [&] {
-            painter.begin(context.getWindowWidth() / GuiPainter::PixelScale,
-                          context.getWindowHeight() / GuiPainter::PixelScale);
+            const glm::ivec2 size = context.getGuiSize();
+            painter.begin(size.x, size.y, context.getGuiScale());
             paint(painter, text);
             return true;
         };

@@ -3,7 +3,6 @@
 #include "gui/Page.h"
 #include "gui/Panel.h"
 #include "gui/Portal.h"
-#include "gui/Row.h"
 #include "gui/RuntimeStateCache.h"
 #include "gui/widgets/IconText.h"
 #include "gui/widgets/ListBox.h"
@@ -22,8 +21,20 @@ CategoryView::CategoryView(const std::string& stateKey, std::vector<Page*> given
             return new IconText(*pages[index]->icon, pages[index]->title, {1, 1, 1, 1});
         },
         [](uint64_t) {}, [](uint64_t, ToolTip&) {});
-    addChildren(new Row(WithProportion<1>{}, list, new Panel({2, 0}, {0, 0, 0, 0}), WithProportion<3>{},
-                        new Portal([this]() -> Widget* { return pages.empty() ? nullptr : getShownPage()->content; })));
+    addChildren(WithProportion<1>{}, list, new Panel({2, 0}, {0, 0, 0, 0}), WithProportion<3>{},
+                new Portal([this]() -> Widget* { return pages.empty() ? nullptr : getShownPage()->content; }));
+}
+
+void CategoryView::layout() {
+    Row::layout();
+    ChildNode &list = children[0], &gap = children[1], &page = children[2];
+    const int listWidth = list.widget->getMinSize().x;
+    if (list.widget->getCurrentSize().x >= listWidth) return;
+    const int gapWidth = gap.widget->getCurrentSize().x;
+    list.widget->onResize({listWidth, currentSize.y});
+    gap.offset.x = listWidth;
+    page.offset.x = listWidth + gapWidth;
+    page.widget->onResize({currentSize.x - listWidth - gapWidth, currentSize.y});
 }
 
 CategoryView::~CategoryView() {

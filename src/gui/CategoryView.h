@@ -1,18 +1,19 @@
 #pragma once
 // Pages shown one at a time: a list of categories (icon and title) on the
-// left, the chosen page's content on the right, the width split 1 : 3. The
-// chosen index lives in the runtime state cache under a key, so a view built
-// again opens on the page chosen last.
+// left, the chosen page's content on the right, the width split 1 : 3 but
+// the list never narrower than its titles. The chosen index lives in the
+// runtime state cache under a key, so a view built again opens on the page
+// chosen last.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "gui/CompoundWidget.h"
+#include "gui/Row.h"
 
 class Page;
 
-class CategoryView : public CompoundWidget {
+class CategoryView : public Row {
 public:
     struct State {
         uint64_t selected = 0;
@@ -24,6 +25,10 @@ public:
     // the same key) is brought to the last page, so list and content agree.
     CategoryView(const std::string& stateKey, std::vector<Page*> pages);
     ~CategoryView() override;
+
+    // The row's 1 : 3 split; where a quarter is too narrow for the list's
+    // titles, the list gets its minimum width and the page the rest.
+    void layout() override;
 
     size_t getShownIndex() const;
     Page* getShownPage() const { return pages[getShownIndex()]; }

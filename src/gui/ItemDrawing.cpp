@@ -303,10 +303,14 @@ void ItemStack::draw(GuiPainter& painter, int x, int y) const {
     const std::string text = std::to_string(getStackSize());
     const int w = TextLayout::measure(Font::counter, text).x;
     const int x0 = x + (20 - w) / 2;
+    // Over the bottom of the icon, its shadow ending on the last row of the
+    // slot's square (2 pixels round the icon): inside its own slot, where it
+    // cannot be read as the count of the slot above.
+    const int top = y + 9 - Font::counter.getGlyphHeight();
     GuiPainter::color = Color::solidShadow;
-    painter.drawText(Font::counter, x0 - 5, y - 9, text);
-    painter.drawText(Font::counter, x0 - 5, y - 8, text);
-    painter.drawText(Font::counter, x0 - 6, y - 8, text);
+    painter.drawText(Font::counter, x0 - 5, top, text);
+    painter.drawText(Font::counter, x0 - 5, top + 1, text);
+    painter.drawText(Font::counter, x0 - 6, top + 1, text);
     GuiPainter::color = item_drawing::opaqueWhite;
-    painter.drawText(Font::counter, x0 - 6, y - 9, text);
+    painter.drawText(Font::counter, x0 - 6, top, text);
 }

@@ -104,6 +104,8 @@ void ScrollPanel::onMouseUp(uint8_t button) {
 
 void ScrollPanel::onScroll(int amount) {
     if (!isMouseInside()) return;
+    // A panel with nothing to scroll leaves the turn to the screen around it.
+    if (maxScroll() > 0) Widget::wheelTaken = true;
     *scroll = std::min(std::max(*scroll - WheelStep * amount, 0), maxScroll());
     onMouseMoved(mousePos);
 }

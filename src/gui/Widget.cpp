@@ -6,6 +6,7 @@
 Widget* Widget::focused = nullptr;
 Widget* Widget::dragged = nullptr;
 bool Widget::isRequestingMousePosUpdate = false;
+bool Widget::wheelTaken = false;
 Material* Widget::currentCursor = nullptr;
 glm::ivec2 Widget::currentHotPoint{0, 0};
 std::list<Widget::PopupLayer> Widget::popupLayers;

@@ -87,6 +87,9 @@ public:
     // Set when part of a live tree was replaced: the host sends the mouse
     // position again before the next draw.
     static bool isRequestingMousePosUpdate;
+    // Set by a widget that scrolled with a wheel turn; the host clears it
+    // before each turn and scrolls the whole screen with a turn none took.
+    static bool wheelTaken;
     static Material* currentCursor;
     static glm::ivec2 currentHotPoint;
     // Newest first.

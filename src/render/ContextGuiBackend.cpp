@@ -85,8 +85,8 @@ std::shared_ptr<ContextGuiBackend::GpuMaterial> ContextGuiBackend::upload(const 
 GuiPainter& ContextGuiBackend::beginPainter(GraphicsContext& context) {
     std::unique_ptr<PaintFrame>& current = frame();
     if (!current || current->context != &context) current = std::make_unique<PaintFrame>(context);
-    current->painter.begin(context.getWindowWidth() / GuiPainter::PixelScale,
-                           context.getWindowHeight() / GuiPainter::PixelScale);
+    const glm::ivec2 size = context.getGuiSize();
+    current->painter.begin(size.x, size.y, context.getGuiScale());
     return current->painter;
 }
 

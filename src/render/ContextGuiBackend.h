@@ -28,7 +28,7 @@ public:
     void drawGuiRect(const GuiRectInfo& info) override;
 
     // The frame's painter over the context, begun on the window's GUI size
-    // (window pixels divided by 4). Render thread only.
+    // at the window's GUI scale. Render thread only.
     static GuiPainter& beginPainter(GraphicsContext& context);
     // The context whose frame the painter draws (the one beginPainter gave);
     // null for any other painter, such as a recorder's.

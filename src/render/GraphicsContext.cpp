@@ -17,6 +17,7 @@
 #include "core/Version.h"
 #include "platform/Sdl.h"
 #include "render/BlockLoadingTasks.h"
+#include "render/GuiScale.h"
 #include "render/IndexedUnitCube.h"
 #include "render/Material.h"
 #include "render/vk/Buffer.h"
@@ -505,10 +506,11 @@ void GraphicsContext::clearGui(float red, float green, float blue, float alpha) 
 void GraphicsContext::beginGui() {
     beginPass(*m_guiRenderPass, VkClearValue{});
     m_cmdbuf->bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, *m_guiPipeline);
-    // The whole GUI, in whole GUI pixels of 4 x 4 window pixels; a window
+    // The whole GUI, in whole GUI pixels at the window's scale; a window
     // smaller than one GUI pixel draws nothing.
-    uint32_t width = static_cast<uint32_t>(m_windowWidth / 4 * 4);
-    uint32_t height = static_cast<uint32_t>(m_windowHeight / 4 * 4);
+    const glm::ivec2 covered = getGuiSize() * getGuiScale();
+    uint32_t width = static_cast<uint32_t>(covered.x);
+    uint32_t height = static_cast<uint32_t>(covered.y);
     if (width > 0 && height > 0) {
         m_cmdbuf->setViewport(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f);
         m_cmdbuf->setScissor({{0, 0}, {width, height}});
@@ -520,6 +522,12 @@ void GraphicsContext::beginGui() {
 }
 
 void GraphicsContext::endGui() { m_cmdbuf->endRenderPass(); }
+
+int GraphicsContext::getGuiScale() const { return GuiScale::forWindow({m_windowWidth, m_windowHeight}); }
+
+glm::ivec2 GraphicsContext::getGuiSize() const {
+    return GuiScale::guiSize({m_windowWidth, m_windowHeight}, getGuiScale());
+}
 
 GraphicsContext::GuiPushConstants GraphicsContext::packGuiRect(const GuiRectInfo& info) {
     auto put = [](float* out, const float* in, int count) { std::memcpy(out, in, sizeof(float) * count); };

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "core/AverageTimeTracker.h"
 #include "core/CommandQueue.h"
 #include "render/GuiBackend.h"
@@ -126,6 +128,9 @@ public:
     FrameInFlight& getFrameInFlight(int slot) { return m_frames[slot]; }
     int getWindowWidth() const { return m_windowWidth; }
     int getWindowHeight() const { return m_windowHeight; }
+    // Window pixels per GUI pixel for the window's size now, and the GUI's size at it.
+    int getGuiScale() const;
+    glm::ivec2 getGuiSize() const;
     SDL_Window* getWindow() const { return m_window; }
     // GPU time of the last frames, in milliseconds.
     const AverageTimeTracker& getGpuFrameTime() const { return m_gpuFrameTime; }

@@ -9,18 +9,18 @@
 
 glm::vec4 GuiPainter::color(0.0f, 0.0f, 0.0f, 0.0f);
 
-GuiViewportState GuiPainter::VirtualViewport::apply() const {
+GuiViewportState GuiPainter::VirtualViewport::apply(int scale) const {
     GuiViewportState state;
     if (width > 0 && height > 0 && x + width > 0 && y + height > 0) {
-        state.x = static_cast<float>(x * PixelScale);
-        state.y = static_cast<float>(y * PixelScale);
-        state.width = static_cast<float>(width * PixelScale);
-        state.height = static_cast<float>(height * PixelScale);
-        state.scissorX = clipX * PixelScale;
-        state.scissorY = clipY * PixelScale;
+        state.x = static_cast<float>(x * scale);
+        state.y = static_cast<float>(y * scale);
+        state.width = static_cast<float>(width * scale);
+        state.height = static_cast<float>(height * scale);
+        state.scissorX = clipX * scale;
+        state.scissorY = clipY * scale;
         // A viewport wholly outside its parent's clip has an empty clip.
-        state.scissorWidth = static_cast<uint32_t>(std::max(0, clipWidth) * PixelScale);
-        state.scissorHeight = static_cast<uint32_t>(std::max(0, clipHeight) * PixelScale);
+        state.scissorWidth = static_cast<uint32_t>(std::max(0, clipWidth) * scale);
+        state.scissorHeight = static_cast<uint32_t>(std::max(0, clipHeight) * scale);
     } else {
         state.width = 1;
         state.height = 1;
@@ -36,12 +36,13 @@ GuiPainter::GuiPainter(GuiBackend& backend) : backend(backend) {}
 
 GuiPainter::~GuiPainter() = default;
 
-void GuiPainter::begin(int width, int height) {
+void GuiPainter::begin(int width, int height, int windowPixels) {
     guiWidth = width;
     guiHeight = height;
+    scale = windowPixels;
     toolTip.reset();
     viewports.assign(1, VirtualViewport{0, 0, guiWidth, guiHeight, 0, 0, guiWidth, guiHeight});
-    backend.setViewport(viewports.back().apply());
+    backend.setViewport(viewports.back().apply(scale));
 }
 
 void GuiPainter::pushViewport() { viewports.push_back(viewports.back()); }
@@ -57,12 +58,12 @@ void GuiPainter::clipViewport(glm::ivec2 offset, glm::ivec2 size) {
     v.clipHeight = std::min(v.clipY + v.clipHeight, v.y + v.height) - clipY;
     v.clipX = clipX;
     v.clipY = clipY;
-    backend.setViewport(v.apply());
+    backend.setViewport(v.apply(scale));
 }
 
 void GuiPainter::popViewport() {
     viewports.pop_back();
-    backend.setViewport(viewports.back().apply());
+    backend.setViewport(viewports.back().apply(scale));
 }
 
 glm::ivec2 GuiPainter::getAbsPos(glm::ivec2 position) const {

@@ -1,8 +1,8 @@
 #pragma once
 // The GUI's immediate-mode drawing: solid rectangles, materials and
 // colour-coded text in nested, clipped viewports. Coordinates are GUI pixels
-// (one GUI pixel is 4 × 4 window pixels) relative to the current viewport's
-// top-left corner. Every primitive becomes one rectangle for the backend;
+// (one GUI pixel is scale × scale window pixels, the scale given with the
+// pass) relative to the current viewport's top-left corner. Every primitive becomes one rectangle for the backend;
 // there is no batching.
 #include <memory>
 #include <string>
@@ -12,6 +12,7 @@
 #include <glm/vec4.hpp>
 
 #include "render/GuiBackend.h"
+#include "render/GuiScale.h"
 
 class Font;
 class Material;
@@ -24,24 +25,25 @@ public:
         int32_t x = 0, y = 0, width = 0, height = 0;
         int32_t clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
 
-        // The Vulkan viewport and scissor; an empty or off-screen viewport
-        // gives a 1 × 1 viewport with a scissor that draws nothing.
-        GuiViewportState apply() const;
+        // The Vulkan viewport and scissor at the scale (window pixels per GUI
+        // pixel); an empty or off-screen viewport gives a 1 × 1 viewport with
+        // a scissor that draws nothing.
+        GuiViewportState apply(int scale) const;
     };
-
-    static constexpr int PixelScale = 4;
 
     explicit GuiPainter(GuiBackend& backend);
     ~GuiPainter();
     GuiPainter(const GuiPainter&) = delete;
     GuiPainter& operator=(const GuiPainter&) = delete;
 
-    // The start of a GUI pass over a GUI of the given size: one viewport
-    // covering it, applied, and no tool tip.
-    void begin(int guiWidth, int guiHeight);
+    // The start of a GUI pass over a GUI of the given size, each GUI pixel
+    // scale × scale window pixels: one viewport covering it, applied, and no
+    // tool tip.
+    void begin(int guiWidth, int guiHeight, int scale = GuiScale::largest);
     // The GUI size of the pass, in GUI pixels.
     int getVirtualWidth() const { return guiWidth; }
     int getVirtualHeight() const { return guiHeight; }
+    int getScale() const { return scale; }
 
     void pushViewport();
     // Moves the current viewport by offset and narrows it to size; its clip
@@ -75,5 +77,6 @@ private:
     std::vector<VirtualViewport> viewports;
     int guiWidth = 0;
     int guiHeight = 0;
+    int scale = GuiScale::largest;
     std::unique_ptr<ToolTip> toolTip;
 };

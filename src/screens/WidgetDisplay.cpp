@@ -8,6 +8,7 @@
 #include "render/ContextGuiBackend.h"
 #include "render/GraphicsContext.h"
 #include "render/GuiPainter.h"
+#include "render/GuiScale.h"
 #include "render/Material.h"
 
 bool WidgetDisplay::m_isTextInputActive = false;
@@ -22,6 +23,7 @@ WidgetDisplay::~WidgetDisplay() = default;
 void WidgetDisplay::setWidget(Widget* newRoot) {
     root.reset(newRoot);
     virtualSize = glm::ivec2(0, 0);
+    scroll.reset();
     mouseSentAfterLayout = false;
     Widget::closeAllPopups();
 }
@@ -67,16 +69,20 @@ void WidgetDisplay::onExposed() {
     sendMouse();
 }
 
+int WidgetDisplay::guiScale() {
+    return GraphicsContext::instance ? GraphicsContext::instance->getGuiScale() : GuiScale::largest;
+}
+
 glm::ivec2 WidgetDisplay::readMouse() {
     int x = 0, y = 0;
     sdl::getMousePosition(x, y);
-    return {x / GuiPainter::PixelScale, y / GuiPainter::PixelScale};
+    return glm::ivec2(x, y) / guiScale();
 }
 
 void WidgetDisplay::sendMouse() {
     if (!root) return;
     if (!Widget::anyPopupsOpen()) {
-        root->onMouseMoved(lastMousePos);
+        root->onMouseMoved(scroll.toTree(lastMousePos));
         return;
     }
     // Nothing under a popup shows hover; only the top popup sees the mouse.
@@ -125,17 +131,28 @@ void WidgetDisplay::onEvent(SDL_Event& event) {
     } else if (sdl::isMouseMotionEvent(event)) {
         int x, y;
         sdl::getMouseMotionPosition(event, x, y);
-        lastMousePos = glm::ivec2(x / GuiPainter::PixelScale, y / GuiPainter::PixelScale);
+        lastMousePos = glm::ivec2(x, y) / guiScale();
+        scroll.move(lastMousePos);
         sendMouse();
     } else if (sdl::isMouseButtonDownEvent(event)) {
+        // The screen's own scroll bars lie over the tree's edge, under any popup.
+        if (top == root.get() && scroll.press(lastMousePos, sdl::getMouseButton(event))) return;
         top->onMouseDown(sdl::getMouseButton(event));
     } else if (sdl::isMouseButtonUpEvent(event)) {
+        if (scroll.release(sdl::getMouseButton(event))) return;
         if (Widget::dragged)
             Widget::dragged->onMouseUp(sdl::getMouseButton(event));
         else
             top->onMouseUp(sdl::getMouseButton(event));
     } else if (sdl::isMouseWheelEvent(event)) {
+        Widget::wheelTaken = false;
         top->onScroll(sdl::getWheelAmount(event));
+        if (top == root.get() && !Widget::wheelTaken) {
+            const glm::ivec2 before = scroll.getOffset();
+            scroll.wheel(sdl::getWheelAmount(event));
+            // The tree moved under the pointer.
+            if (scroll.getOffset() != before) sendMouse();
+        }
     } else {
         Display::onEvent(event);
     }
@@ -145,7 +162,7 @@ void WidgetDisplay::drawPartial(GuiPainter& ctx) {
     if (!root) return;
     Widget::setCursor(Material::cursor, {0, 0});
     virtualSize = glm::ivec2(ctx.getVirtualWidth(), ctx.getVirtualHeight());
-    root->onResize(virtualSize);
+    scroll.layout(*root, virtualSize);
     if (!mouseSentAfterLayout) {
         // Laid out now: a press before the mouse moves finds what lies under it.
         mouseSentAfterLayout = true;
@@ -160,7 +177,7 @@ void WidgetDisplay::drawPartial(GuiPainter& ctx) {
         for (const Widget::PopupLayer& layer : Widget::popupLayers) layer.popup->onResize(virtualSize);
         sendMouse();
     }
-    root->draw(ctx);
+    scroll.draw(ctx, *root);
     // Oldest first, so the newest lies on top.
     std::vector<Widget*> popups;
     for (const Widget::PopupLayer& layer : Widget::popupLayers) popups.insert(popups.begin(), layer.popup);

@@ -1,13 +1,14 @@
 #pragma once
 // A screen that hosts one root widget: it routes the window's events into the
-// tree and its popups, moves the focus with Tab, lays out and draws the tree,
-// the popups, the cursor and the tool tip, and deletes closed popups once per
-// frame.
+// tree and its popups, moves the focus with Tab, lays out and draws the tree
+// (scrolled where it needs more room than the GUI has), the popups, the cursor
+// and the tool tip, and deletes closed popups once per frame.
 #include <memory>
 
 #include <glm/vec2.hpp>
 
 #include "screens/Display.h"
+#include "screens/ScreenScroll.h"
 
 class GuiPainter;
 class Widget;
@@ -43,6 +44,10 @@ public:
     bool isWidgetSet() const { return root != nullptr; }
     Widget* getWidget() const { return root.get(); }
 
+    // Window pixels per GUI pixel that mouse positions are read at: the
+    // window's scale, or the largest without a window.
+    static int guiScale();
+
     // Whether the platform's text input is on.
     static bool m_isTextInputActive;
     // On while a text widget has the focus, off otherwise.
@@ -53,6 +58,8 @@ protected:
     glm::ivec2 virtualSize{0, 0};
     glm::ivec2 lastMousePos{-1, -1}; // GUI pixels
     bool drawsCursor = true;
+    // The tree's offset where it needs more room than the GUI has.
+    ScreenScroll scroll;
 
 private:
     // The mouse position now, in GUI pixels.

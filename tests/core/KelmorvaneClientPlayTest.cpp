@@ -142,7 +142,7 @@ protected:
         const glm::ivec2 gui = shot.guiSize();
         for (int y = gui.y / 2 - 2; y <= gui.y / 2 + 2; ++y) {
             for (int x = gui.x / 2 - 2; x <= gui.x / 2 + 2; ++x) {
-                glm::ivec3 c = shot.at(x * 4 + 1, y * 4 + 1);
+                glm::ivec3 c = shot.at(x * shot.scale() + 1, y * shot.scale() + 1);
                 text << c.r << "," << c.g << "," << c.b << " ";
             }
             text << "\n";
@@ -151,12 +151,13 @@ protected:
     }
     // The lowest and the highest channel of the GUI pixel.
     static glm::ivec2 rangeAt(const Shot& shot, glm::ivec2 gui) {
-        glm::ivec3 c = shot.at(gui.x * 4 + 1, gui.y * 4 + 1);
+        glm::ivec3 c = shot.at(gui.x * shot.scale() + 1, gui.y * shot.scale() + 1);
         return {std::min({c.r, c.g, c.b}), std::max({c.r, c.g, c.b})};
     }
     // The largest channel difference of two pixels.
     static int colourDistance(const Shot& shot, glm::ivec2 a, glm::ivec2 b) {
-        const glm::ivec3 p = shot.at(a.x * 4 + 1, a.y * 4 + 1), q = shot.at(b.x * 4 + 1, b.y * 4 + 1);
+        const int s = shot.scale();
+        const glm::ivec3 p = shot.at(a.x * s + 1, a.y * s + 1), q = shot.at(b.x * s + 1, b.y * s + 1);
         return std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
     }
     // The crosshair's light cross in the middle over the world: its arm
@@ -245,9 +246,13 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     ASSERT_TRUE(shot);
     const glm::ivec2 gui = shot->guiSize();
     // The first slot holds the stack placed below: its 8 x 8 icon covers the
-    // middle of the selected background.
-    EXPECT_EQ(shot->count({4, 0}, {12, gui.y}, Color::selection), (12 * 12 - 8 * 8) * 16);
-    EXPECT_GE(shot->count({4, 0}, {12, gui.y}, Color::widgetBackground), 8 * 12 * 12 * 16);
+    // middle of the selected background, its count "10" a little of the
+    // background's bottom beside the icon.
+    const int windowPixels = shot->scale() * shot->scale();
+    const int selected = shot->count({4, 0}, {12, gui.y}, Color::selection);
+    EXPECT_LE(selected, (12 * 12 - 8 * 8) * windowPixels);
+    EXPECT_GE(selected, (12 * 12 - 8 * 8 - 20) * windowPixels);
+    EXPECT_GE(shot->count({4, 0}, {12, gui.y}, Color::widgetBackground), 8 * 12 * 12 * windowPixels);
     EXPECT_TRUE(showsCrosshair(*shot, 200, 255)) << middleOf(*shot);
 
     // Forward for a second and at least three frames: a key pressed and let

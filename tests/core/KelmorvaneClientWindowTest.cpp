@@ -34,7 +34,9 @@ protected:
     // after them reach the client in the order sent, on one connection.
     glm::ivec2 clickOn(XClient& x, Window window, const testutil::ScreenLayout::Text& text) {
         glm::ivec2 gui = text.position + text.size / 2;
-        glm::ivec2 at = gui * 4 + 2;
+        // The client's window is 1600 × 800.
+        const int scale = GuiScale::forWindow({1600, 800});
+        glm::ivec2 at = gui * scale + scale / 2;
         x.moveMouse(window, at.x, at.y);
         x.click(window, at.x, at.y);
         return gui;

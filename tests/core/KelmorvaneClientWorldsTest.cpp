@@ -57,11 +57,14 @@ protected:
         ClientWindowTest::TearDown();
     }
 
-    // The running client's window and the GUI size of its screenshots.
+    // The running client's window and the GUI size and scale of its screenshots.
     struct Session {
         XClient& x;
         Window window;
         glm::ivec2 gui{0, 0};
+        int scale = GuiScale::largest;
+        // The window pixel in the middle of the GUI pixel.
+        glm::ivec2 toWindow(glm::ivec2 at) const { return at * scale + scale / 2; }
     };
 
     ScreenLayout layout(Session& s, ShownScreen screen, std::vector<std::string> steps = {},
@@ -75,6 +78,7 @@ protected:
             return Shot{Bitmap(glm::uvec2(4, 4))};
         }
         s.gui = shot->guiSize();
+        s.scale = shot->scale();
         return std::move(*shot);
     }
     // Screenshots until one shows every text of the layout's list.
@@ -103,7 +107,7 @@ protected:
     // Clicks there, then parks the mouse in the window's corner, where no
     // tool tip or cursor covers what the next screenshot checks.
     void click(Session& s, glm::ivec2 gui, unsigned int button = Button1) {
-        glm::ivec2 at = gui * 4 + 2;
+        glm::ivec2 at = s.toWindow(gui);
         s.x.moveMouse(s.window, at.x, at.y);
         s.x.click(s.window, at.x, at.y, button);
         s.x.moveMouse(s.window, 1, 1);
@@ -123,7 +127,7 @@ protected:
     void scrollDown(Session& s, const ScreenLayout& layout, const std::string& text) {
         auto where = layout.find(text);
         ASSERT_TRUE(where) << text;
-        glm::ivec2 at = (where->position + where->size / 2) * 4 + 2;
+        glm::ivec2 at = s.toWindow(where->position + where->size / 2);
         s.x.moveMouse(s.window, at.x, at.y);
         for (int i = 0; i < 20; ++i) s.x.click(s.window, at.x, at.y, Button5);
         s.x.moveMouse(s.window, 1, 1);
@@ -132,7 +136,7 @@ protected:
     void dragToTheLeftEnd(Session& s, const ScreenLayout& layout, const std::string& caption) {
         auto where = layout.find(caption);
         ASSERT_TRUE(where) << caption;
-        glm::ivec2 at = (where->position + where->size / 2) * 4 + 2;
+        glm::ivec2 at = s.toWindow(where->position + where->size / 2);
         s.x.moveMouse(s.window, at.x, at.y);
         s.x.sendButton(s.window, at.x, at.y, Button1, true);
         s.x.moveMouse(s.window, 0, at.y);
@@ -329,7 +333,7 @@ TEST_F(KelmorvaneClientWorldsTest, WorldsAreCreatedPlayedListedRenamedClonedAndT
         ASSERT_TRUE(bar);
         const int inBar = shot.count(bar->position, bar->size, {0.0063f, 0.0063f, 0.0063f, 1}) +
                           shot.count(bar->position, bar->size, {0.0707f, 1, 0.0707f, 1});
-        EXPECT_GT(inBar, 150 * 4 * 16 * 9 / 10) << "the progress bar";
+        EXPECT_GT(inBar, 150 * s.scale * 4 * s.scale * 9 / 10) << "the progress bar";
     }
     std::optional<Shot> cloned = waitUntilShown(s, [&] { return layout(s, ShownScreen::ClonedMessage); },
                                                 {"Cloned", "World cloned successfully."});

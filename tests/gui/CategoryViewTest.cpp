@@ -10,6 +10,7 @@
 #include "gui/RuntimeStateCache.h"
 #include "render/Font.h"
 #include "render/Material.h"
+#include "render/TextLayout.h"
 #include "support/client/GuiTest.h"
 #include "support/client/ProbeWidget.h"
 
@@ -69,6 +70,25 @@ TEST_F(CategoryViewTest, AChoiceBeyondThePagesShowsTheLast) {
         marked = marked || (rect.color == Color::selection && rect.position.y <= title->position.y &&
                             rect.position.y + rect.size.y > title->position.y);
     EXPECT_TRUE(marked);
+}
+
+// The list takes a quarter of the width, but never less than its entries
+// need: in a narrow view a title is not cut, and the page takes the rest.
+TEST_F(CategoryViewTest, TheListKeepsAQuarterButNeverLessThanItsTitlesNeed) {
+    CategoryView view("", page("Progression tree"), page("Stats"));
+    auto* content = static_cast<ProbeWidget*>(view.getShownPage()->content);
+    drawRoot(view, {602, 120});
+    EXPECT_EQ(content->absPos.x, 150 + 2) << "a quarter of the 600 pixels beside the gap";
+    EXPECT_EQ(content->getCurrentSize().x, 450);
+
+    const int list = view.getMinSize().x - 2 - content->getMinSize().x; // the list's minimum
+    ASSERT_GT(list, 60);
+    drawRoot(view, {242, 120});
+    EXPECT_EQ(content->absPos.x, list + 2) << "a quarter (60) would cut the titles";
+    EXPECT_EQ(content->getCurrentSize().x, 240 - list);
+    auto title = recorder.findText(Font::generic, "Progression tree");
+    ASSERT_TRUE(title);
+    EXPECT_LE(title->position.x + TextLayout::measure(Font::generic, "Progression tree").x, list);
 }
 
 TEST_F(CategoryViewTest, EntriesShowNoToolTip) {

@@ -327,7 +327,10 @@ TEST_F(ItemDrawingTest, CountLabelWithItsShadow) {
             continue;
         }
         ASSERT_EQ(texts.size(), 4u) << c.text;
-        const glm::ivec2 at[] = {{c.x0 - 5, 21}, {c.x0 - 5, 22}, {c.x0 - 6, 22}, {c.x0 - 6, 21}};
+        // Drawn at (20, 30), the slot's square spans rows 28 to 39: the 5 rows
+        // of the digits from 34 and the shadow's row below end on its last row,
+        // inside the slot rather than above it, where the slot above's count belongs.
+        const glm::ivec2 at[] = {{c.x0 - 5, 34}, {c.x0 - 5, 35}, {c.x0 - 6, 35}, {c.x0 - 6, 34}};
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(texts[i].text, c.text) << i;
             EXPECT_EQ(texts[i].position, at[i]) << c.text << " " << i;

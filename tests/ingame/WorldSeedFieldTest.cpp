@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ingame/WorldSeedField.h"
 #include "platform/SdlKeycodes.h"
+#include "gui/widgets/TextField.h"
 #include "render/Font.h"
+#include "render/TextLayout.h"
+#include "support/client/WidgetTree.h"
 #include "support/client/GuiTest.h"
 
 namespace {
@@ -36,6 +40,18 @@ TEST_F(WorldSeedFieldTest, RandomGivesFreshDecimalSeedsWithoutSubmitting) {
     ASSERT_NE(Widget::focused, nullptr);
     Widget::focused->onKeyDown(KeyReturn);
     EXPECT_EQ(submitted, 1);
+}
+
+// The field is never narrower than the longest seed, the largest 64-bit
+// number, with its caret: a seed is never cut by its box.
+TEST_F(WorldSeedFieldTest, TheLongestSeedFitsInItsBox) {
+    std::string seed = "18446744073709551615";
+    WorldSeedField field(seed, [] {});
+    drawRoot(field, field.getMinSize());
+    const std::vector<TextField*> texts = testutil::widgetsOf<TextField>(field);
+    ASSERT_EQ(texts.size(), 1u);
+    // The text starts 2 pixels in; the caret after it and the right border take 2 more.
+    EXPECT_GE(texts[0]->getCurrentSize().x, 2 + TextLayout::measure(Font::generic, seed).x + 3);
 }
 
 } // namespace

@@ -91,13 +91,15 @@ TEST_F(ContextGuiBackendTest, ComposedPanelLandsWhereItsLayoutPutsIt) {
     testutil::Pixels shot = screenshot();
     ASSERT_EQ(shot.width, context->swapchain().getExtent().width);
     ASSERT_EQ(shot.height, context->swapchain().getExtent().height);
-    const int guiWidth = context->getWindowWidth() / 4;
+    const int guiWidth = context->getGuiSize().x;
     ASSERT_GT(guiWidth, 40);
-    ASSERT_GT(context->getWindowHeight() / 4, 60);
+    ASSERT_GT(context->getGuiSize().y, 60);
 
-    // The colour of a GUI pixel, taken from the middle of its 4 x 4 window pixels.
+    // The colour of a GUI pixel, taken from the middle of its window pixels.
+    const int scale = context->getGuiScale();
     auto at = [&](int x, int y) {
-        const uint8_t* p = shot.at(static_cast<uint32_t>(x * 4 + 2), static_cast<uint32_t>(y * 4 + 2));
+        const uint8_t* p =
+            shot.at(static_cast<uint32_t>(x * scale + scale / 2), static_cast<uint32_t>(y * scale + scale / 2));
         return std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]};
     };
     auto rgba = [](Rgb c) { return std::array<uint8_t, 4>{c[0], c[1], c[2], 255}; };

@@ -463,8 +463,8 @@ TEST_F(GraphicsContextTest, ScreenshotHoldsWhatWasDrawn) {
     ASSERT_EQ(shot.width, extent.width);
     ASSERT_EQ(shot.height, extent.height);
     // The GUI covers whole GUI pixels of the window.
-    uint32_t w = static_cast<uint32_t>(context->getWindowWidth() / 4 * 4);
-    uint32_t h = static_cast<uint32_t>(context->getWindowHeight() / 4 * 4);
+    uint32_t w = static_cast<uint32_t>(context->getGuiSize().x * context->getGuiScale());
+    uint32_t h = static_cast<uint32_t>(context->getGuiSize().y * context->getGuiScale());
     auto expectPixel = [&](uint32_t x, uint32_t y, std::array<uint8_t, 3> rgb) {
         const uint8_t* p = shot.at(x, y);
         EXPECT_EQ((std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]}), (std::array<uint8_t, 4>{rgb[0], rgb[1], rgb[2], 255}))

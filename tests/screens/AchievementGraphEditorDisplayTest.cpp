@@ -73,15 +73,20 @@ protected:
     // The screen as large as the window, so that the pointer reaches all of it.
     AchievementGraphEditorDisplayTest() : ClientWindowTest(1600, 800) {}
 
+    // The window pixel in the middle of the GUI pixel, at the scale of the client's 1600 × 800 window.
+    static glm::ivec2 toWindow(glm::ivec2 gui) {
+        const int scale = GuiScale::forWindow({1600, 800});
+        return gui * scale + scale / 2;
+    }
     // The pointer to the GUI pixel, then a frame drawn.
     static void pointTo(XClient& x, Window window, glm::ivec2 gui) {
-        const glm::ivec2 at = gui * 4 + 2;
+        const glm::ivec2 at = toWindow(gui);
         x.moveMouse(window, at.x, at.y);
         x.countFrames(window, 2);
     }
     static void clickAt(XClient& x, Window window, glm::ivec2 gui) {
         pointTo(x, window, gui);
-        const glm::ivec2 at = gui * 4 + 2;
+        const glm::ivec2 at = toWindow(gui);
         x.click(window, at.x, at.y);
     }
 };
@@ -105,10 +110,10 @@ TEST_F(AchievementGraphEditorDisplayTest, ANodeDraggedByThePointerIsSavedInTheLa
 
     // Pressed on the node, the pointer moved in steps by (30, 20), released.
     pointTo(x, window, node);
-    x.sendButton(window, node.x * 4 + 2, node.y * 4 + 2, Button1, true);
+    x.sendButton(window, toWindow(node).x, toWindow(node).y, Button1, true);
     for (int step = 1; step <= 5; ++step) pointTo(x, window, node + glm::ivec2(6, 4) * step);
     const glm::ivec2 dropped = node + glm::ivec2(30, 20);
-    x.sendButton(window, dropped.x * 4 + 2, dropped.y * 4 + 2, Button1, false);
+    x.sendButton(window, toWindow(dropped).x, toWindow(dropped).y, Button1, false);
     x.countFrames(window, 2);
 
     // The save button, first in the tool bar.

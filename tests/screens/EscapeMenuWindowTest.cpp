@@ -82,8 +82,8 @@ protected:
     testutil::GuiRecorder drawn() {
         testutil::GuiRecorder recorder;
         GuiPainter painter(recorder);
-        painter.begin(context->getWindowWidth() / GuiPainter::PixelScale,
-                      context->getWindowHeight() / GuiPainter::PixelScale);
+        const glm::ivec2 size = context->getGuiSize();
+        painter.begin(size.x, size.y);
         game->drawOverlays(painter);
         return recorder;
     }

@@ -133,7 +133,8 @@ protected:
     // The pointer to the middle of the GUI pixel, a press and a release of
     // the button there; passes until the effect shows.
     bool clickAt(glm::ivec2 gui, const std::function<bool()>& effect, unsigned int button = Button1) {
-        const glm::ivec2 at = gui * GuiPainter::PixelScale + glm::ivec2(2, 2);
+        const int scale = context->getGuiScale();
+        const glm::ivec2 at = gui * scale + scale / 2;
         if (!pointTo(at)) return false;
         x->click(window, at.x, at.y, button);
         return passUntil(effect);
@@ -143,8 +144,8 @@ protected:
     testutil::GuiRecorder layout() {
         testutil::GuiRecorder recorder;
         GuiPainter painter(recorder);
-        painter.begin(context->getWindowWidth() / GuiPainter::PixelScale,
-                      context->getWindowHeight() / GuiPainter::PixelScale);
+        const glm::ivec2 size = context->getGuiSize();
+        painter.begin(size.x, size.y);
         game->drawOverlays(painter);
         return recorder;
     }
@@ -158,15 +159,16 @@ protected:
         return found;
     }
     // The window pixels of a slot's square in a screenshot, row by row.
-    static std::vector<uint8_t> square(const testutil::Pixels& shot, glm::ivec2 gui) {
+    std::vector<uint8_t> square(const testutil::Pixels& shot, glm::ivec2 gui) const {
         std::vector<uint8_t> out;
-        if (gui.x < 0 || gui.y < 0 || uint32_t(gui.x + 12) * 4 > shot.width || uint32_t(gui.y + 12) * 4 > shot.height) {
+        const int s = context->getGuiScale();
+        if (gui.x < 0 || gui.y < 0 || uint32_t((gui.x + 12) * s) > shot.width || uint32_t((gui.y + 12) * s) > shot.height) {
             ADD_FAILURE() << "the square at " << gui.x << ", " << gui.y << " is not all in the " << shot.width << " x "
                           << shot.height << " screenshot";
             return out;
         }
-        for (int y = gui.y * 4; y < (gui.y + 12) * 4; ++y)
-            for (int x = gui.x * 4; x < (gui.x + 12) * 4; ++x) {
+        for (int y = gui.y * s; y < (gui.y + 12) * s; ++y)
+            for (int x = gui.x * s; x < (gui.x + 12) * s; ++x) {
                 const uint8_t* p = shot.at(uint32_t(x), uint32_t(y));
                 out.insert(out.end(), p, p + 3);
             }

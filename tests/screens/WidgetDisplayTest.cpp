@@ -12,6 +12,7 @@
 #include "gui/MenuButton.h"
 #include "gui/PopupPresentation.h"
 #include "gui/Row.h"
+#include "gui/ScrollPanel.h"
 #include "gui/ToolTip.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/TextField.h"
@@ -399,6 +400,53 @@ TEST_F(WidgetDisplayTest, ToolTipAtTheMouseKeptOnTheScreen) {
     tip = recorder.findText(Font::generic, "tip");
     ASSERT_TRUE(tip.has_value());
     EXPECT_EQ(tip->position, glm::ivec2(5 + 8 + 2, 5 + 10 + 2));
+}
+
+// A tree taller than the GUI (a window too small for the screen even at the
+// smallest GUI scale) is laid out whole and scrolls instead of being cut off:
+// the wheel brings its bottom into view, where a click reaches the button;
+// a scroll panel under the pointer keeps the turns it can use; the bar at
+// the right edge drags the screen back up.
+TEST_F(WidgetDisplayTest, ATreeTallerThanTheGuiScrollsSoThatItsBottomCanBeClicked) {
+    int clicks = 0;
+    auto* top = new ProbeWidget("top", {100, 300});
+    int listScroll = 0;
+    auto* list = new ScrollPanel(listScroll, 40, new ProbeWidget("long", {96, 100}));
+    auto* button = new Button("ok", [&] { ++clicks; });
+    screen.setWidget(new Column(top, list, button));
+    frame();
+    // 354 high in 200: the tree keeps its height, 4 pixels at the right are the bar's.
+    EXPECT_EQ(top->getCurrentSize(), glm::ivec2(316, 300));
+    EXPECT_EQ(button->absPos.y, 340);
+
+    moveTo(50, 50);
+    for (int turn = 0; turn < 13; ++turn) send(sdl::makeMouseWheelEvent(-1));
+    frame();
+    EXPECT_EQ(button->absPos.y, 340 - 154) << "scrolled to the end, 12 pixels a turn";
+    EXPECT_EQ(top->getMousePos(), glm::ivec2(50, 50 + 154));
+    moveTo(20, button->absPos.y + 7);
+    press();
+    releaseButton();
+    EXPECT_EQ(clicks, 1);
+
+    // Over the scroll panel the turn moves the panel's content, not the screen.
+    moveTo(20, list->absPos.y + 20);
+    send(sdl::makeMouseWheelEvent(-1));
+    frame();
+    EXPECT_EQ(listScroll, 12);
+    EXPECT_EQ(button->absPos.y, 186);
+
+    // The bar dragged up by 50 pixels: 50 × 354 / 200 = 88 pixels of the tree.
+    moveTo(317, 150);
+    press();
+    moveTo(317, 100);
+    frame();
+    releaseButton();
+    EXPECT_EQ(button->absPos.y, 186 + 88);
+    EXPECT_EQ(clicks, 1) << "the bar's press is not the tree's";
+    bool barDrawn = false;
+    for (const auto& rect : recorder.solids()) barDrawn = barDrawn || (rect.position.x == 316 && rect.size.x == 4);
+    EXPECT_TRUE(barDrawn);
 }
 
 TEST_F(WidgetDisplayTest, ReplacingTheRootClosesEveryPopup) {

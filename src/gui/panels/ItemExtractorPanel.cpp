@@ -1,5 +1,6 @@
 #include "gui/panels/ItemExtractorPanel.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "gui/widgets/Switch.h"
 #include "ingame/ItemFilterConfigPanel.h"
 #include "panels/ItemExtractorController.h"
+#include "render/Font.h"
 #include "render/Material.h"
+#include "render/TextLayout.h"
 
 namespace item_extractor_panel {
 
@@ -35,6 +38,15 @@ Widget* makeStoreSelector(ItemExtractorController& controller) {
     for (const auto& option : *kept) options.push_back({option.value, option.caption});
     ItemExtractorController* c = &controller;
     return new EnumSelector<std::string>(controller.storeName, options, [c, kept] { c->setStoreName(c->storeName); });
+}
+
+// A row's caption, centred in a box as wide as the wider of the two
+// captions and a pixel each side: never narrower than its text, and the
+// two selectors start at one place.
+Widget* caption(const char* text) {
+    const int width = std::max(TextLayout::measure(Font::generic, "FROM:").x, TextLayout::measure(Font::generic, "IN:").x);
+    return new Column(new Panel(glm::ivec2(width + 2, 0), glm::vec4(0.0f)), Layout::WithProportion<1>{},
+                      new Center(new Label(text, white)));
 }
 
 } // namespace item_extractor_panel
@@ -68,6 +80,6 @@ Widget* ItemExtractorPanel::makeFilterTab(ItemExtractorController& controller) {
         Layout::WithProportion<1>{},
         new ItemFilterConfigPanel(controller.filterConfig, "Extract all items", "Extract only these items:",
                                   "Extract all items except:"),
-        new Row(Layout::WithProportion<1>{}, new Center(new Label("FROM:", white)), Layout::WithProportion<5>{}, modes),
-        new Row(Layout::WithProportion<1>{}, new Center(new Label("IN:", white)), Layout::WithProportion<5>{}, stores));
+        new Row(caption("FROM:"), Layout::WithProportion<1>{}, modes),
+        new Row(caption("IN:"), Layout::WithProportion<1>{}, stores));
 }

@@ -32,6 +32,7 @@
 #include "render/Font.h"
 #include "render/GuiPainter.h"
 #include "render/Material.h"
+#include "render/TextLayout.h"
 
 template <typename T>
 class EnumSelector : public Widget {
@@ -44,6 +45,8 @@ public:
     };
 
     static constexpr size_t MaxPlainOptions = 10;
+    // The drop-down arrow at the right end and a pixel before it.
+    static constexpr int ArrowRoom = 14;
 
     EnumSelector(T& variable, std::vector<Option> options, std::function<void()> onChange)
         : target(&variable), options(std::move(options)), onChange(std::move(onChange)) {
@@ -63,7 +66,18 @@ public:
         return this;
     }
 
-    glm::ivec2 getMinSize() override { return {width, 14}; }
+    // The set width, or wider where a caption of a plain list (after its icon)
+    // and the drop-down arrow need more, so that no caption is cut. A list
+    // that is searched (a catalogue of names) keeps the set width.
+    glm::ivec2 getMinSize() override {
+        int widest = width;
+        if (options.size() <= MaxPlainOptions)
+            for (const Option& option : options)
+                widest = std::max(widest, (option.icon ? 12 : 2) +
+                                              TextLayout::measure(Font::generic, std::string(option.caption)).x +
+                                              ArrowRoom);
+        return {widest, 14};
+    }
 
     const T* getTarget() const { return target; }
     const std::vector<Option>& getOptions() const { return options; }

@@ -8,7 +8,9 @@
 #include "gui/ControllerViews.h"
 #include "gui/widgets/DataInputTable.h"
 #include "gui/widgets/EnumSelector.h"
+#include "gui/panels/ItemExtractorPanel.h"
 #include "gui/widgets/ItemSlot.h"
+#include "gui/widgets/Label.h"
 #include "gui/widgets/Switch.h"
 #include "ingame/ItemFilterConfigPanel.h"
 #include "machines/MItemExtractor.h"
@@ -70,6 +72,18 @@ TEST_F(ItemExtractorPanelTest, ARightClickOpensItsFilterModeAndStoreAndTheSwitch
     ASSERT_EQ(switches.size(), 1u);
     switches[0]->onKeyDown(KeySpace);
     EXPECT_TRUE(extractor->isSwitchedOn());
+
+    // The filter tab in a narrow panel: each caption whole, left of its selector.
+    std::unique_ptr<Widget> tab(ItemExtractorPanel::makeFilterTab(*panel));
+    drawRoot(*tab, {100, 200});
+    Label* from = nullptr;
+    for (Label* label : widgetsOf<Label>(*tab))
+        if (label->getText() == "FROM:") from = label;
+    ASSERT_NE(from, nullptr);
+    auto tabModes = widgetsOf<EnumSelector<ExtractionContext::Mode>>(*tab);
+    ASSERT_EQ(tabModes.size(), 1u);
+    EXPECT_GE(from->absPos.x, 0);
+    EXPECT_LE(from->absPos.x + from->getMinSize().x, tabModes[0]->absPos.x) << "the caption runs under its selector";
 }
 
 } // namespace item_extractor_panel_test

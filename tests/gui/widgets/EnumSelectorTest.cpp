@@ -83,7 +83,10 @@ TEST_F(EnumSelectorTest, FieldShowsTheCaptionOfTheValue) {
         Selector selector(value, fruits(), [] {});
         if (c.unknownLabel) selector.withUnknownLabel(c.unknownLabel);
         EXPECT_EQ(selector.getMinSize(), glm::ivec2(70, 14));
-        EXPECT_EQ(selector.withWidth(20)->getMinSize(), glm::ivec2(20, 14));
+        EXPECT_EQ(selector.withWidth(50)->getMinSize(), glm::ivec2(50, 14));
+        // Narrower than a caption needs: as wide as "Pear" (15 pixels) after its
+        // icon (12) and the drop-down arrow (14) need, so that no caption is cut.
+        EXPECT_EQ(selector.withWidth(20)->getMinSize(), glm::ivec2(41, 14));
         drawRoot(selector, {80, 14});
         auto text = recorder.findText(Font::generic, c.caption);
         ASSERT_TRUE(text) << c.caption;

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
 #include "render/world/PaletteColors.h"
 
 namespace palette_colors_test {

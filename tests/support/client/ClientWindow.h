@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "core/Bitmap.h"
+#include "render/GuiScale.h"
 #include "support/TestUtil.h"
 #include "support/client/ScreenLayout.h"
 #include "support/client/ScreenshotFile.h"
@@ -44,10 +45,12 @@ namespace testutil {
 inline const std::string clientWindowTitle = "Kelmorvane 0.0.35";
 
 // A screenshot of the client's window and checks of its pixels in GUI
-// regions (one GUI pixel is 4 x 4 window pixels).
+// regions (one GUI pixel is scale() × scale() window pixels, the scale the
+// client chose for a window of the screenshot's size).
 struct Shot {
     Bitmap image;
-    glm::ivec2 guiSize() const { return glm::ivec2(image.getSize()) / 4; }
+    int scale() const { return GuiScale::forWindow(glm::ivec2(image.getSize())); }
+    glm::ivec2 guiSize() const { return GuiScale::guiSize(glm::ivec2(image.getSize()), scale()); }
     glm::ivec3 at(int x, int y) const {
         const uint8_t* p = image.data() + (static_cast<size_t>(y) * image.getSize().x + x) * 4;
         return {p[0], p[1], p[2]};
@@ -64,8 +67,9 @@ struct Shot {
     // Window pixels of the GUI rectangle showing the colour.
     int count(glm::ivec2 position, glm::ivec2 size, glm::vec4 color) const {
         int found = 0;
-        for (int y = position.y * 4; y < (position.y + size.y) * 4 && y < static_cast<int>(image.getSize().y); ++y)
-            for (int x = position.x * 4; x < (position.x + size.x) * 4 && x < static_cast<int>(image.getSize().x); ++x)
+        const int s = scale();
+        for (int y = position.y * s; y < (position.y + size.y) * s && y < static_cast<int>(image.getSize().y); ++y)
+            for (int x = position.x * s; x < (position.x + size.x) * s && x < static_cast<int>(image.getSize().x); ++x)
                 found += near(at(x, y), shown(color));
         return found;
     }
@@ -97,7 +101,7 @@ struct Shot {
     }
     // Whether the middle of the GUI pixel shows the colour.
     bool pixelShows(glm::ivec2 gui, glm::vec4 color) const {
-        const int x = gui.x * 4 + 1, y = gui.y * 4 + 1;
+        const int x = gui.x * scale() + 1, y = gui.y * scale() + 1;
         if (x < 0 || y < 0 || x >= static_cast<int>(image.getSize().x) || y >= static_cast<int>(image.getSize().y))
             return false;
         return near(at(x, y), shown(color));
@@ -105,6 +109,7 @@ struct Shot {
     // The share of the image's opaque pixels shown as they are at its place, for its best frame.
     double match(const testutil::ScreenLayout::Image& logo) const {
         double best = 0;
+        const int s = scale();
         for (const std::vector<uint8_t>& frame : logo.frames) {
             int opaque = 0, same = 0;
             for (int y = 0; y < logo.size.y; ++y)
@@ -112,7 +117,7 @@ struct Shot {
                     const uint8_t* p = frame.data() + (static_cast<size_t>(y) * logo.size.x + x) * 4;
                     if (p[3] != 255) continue;
                     ++opaque;
-                    same += near(at((logo.position.x + x) * 4 + 1, (logo.position.y + y) * 4 + 1), {p[0], p[1], p[2]});
+                    same += near(at((logo.position.x + x) * s + 1, (logo.position.y + y) * s + 1), {p[0], p[1], p[2]});
                 }
             if (opaque > 0) best = std::max(best, static_cast<double>(same) / opaque);
         }

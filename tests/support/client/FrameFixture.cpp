@@ -115,8 +115,9 @@ Pixels FrameTest::screenshot() {
     return {};
 }
 
-std::array<uint8_t, 4> FrameTest::guiPixel(const Pixels& shot, int x, int y) {
-    const uint8_t* p = shot.at(static_cast<uint32_t>(x * 4 + 2), static_cast<uint32_t>(y * 4 + 2));
+std::array<uint8_t, 4> FrameTest::guiPixel(const Pixels& shot, int x, int y) const {
+    const int scale = context->getGuiScale();
+    const uint8_t* p = shot.at(static_cast<uint32_t>(x * scale + scale / 2), static_cast<uint32_t>(y * scale + scale / 2));
     return {p[0], p[1], p[2], p[3]};
 }
 

@@ -30,8 +30,8 @@ protected:
     bool presentFrame();
     // A screenshot of the next presented frame, read back once the GPU is done.
     Pixels screenshot();
-    // The colour of GUI pixel (x, y) (the middle of its 4 × 4 window pixels) as RGBA.
-    static std::array<uint8_t, 4> guiPixel(const Pixels& shot, int x, int y);
+    // The colour of GUI pixel (x, y) (the middle of its window pixels at the window's GUI scale) as RGBA.
+    std::array<uint8_t, 4> guiPixel(const Pixels& shot, int x, int y) const;
 
     // Records into the frame's command buffer, outside any render pass, in
     // the next presented frame only; then waits until the GPU is done with

@@ -6,6 +6,7 @@
 
 #include "core/Utf8.h"
 #include "render/Font.h"
+#include "render/GuiScale.h"
 #include "render/Material.h"
 
 namespace testutil {
@@ -19,8 +20,10 @@ void GuiRecorder::bindMaterial(const Material& material) { bound = &material; }
 
 void GuiRecorder::drawGuiRect(const GuiRectInfo& info) {
     // The viewport in GUI pixels; the matrices map the unit square into it.
-    const float W = current.width / 4, H = current.height / 4;
-    const glm::vec2 corner(current.x / 4, current.y / 4);
+    constexpr float scale = GuiScale::largest;
+    constexpr int whole = GuiScale::largest;
+    const float W = current.width / scale, H = current.height / scale;
+    const glm::vec2 corner(current.x / scale, current.y / scale);
     auto round = [](float v) { return static_cast<int>(std::lround(v)); };
     Rect rect;
     rect.material = bound;
@@ -28,7 +31,8 @@ void GuiRecorder::drawGuiRect(const GuiRectInfo& info) {
                                round(corner.y + (info.rectMatrix[3][1] + 1) * H / 2));
     rect.size = glm::ivec2(round(info.rectMatrix[0][0] * W / 2), round(info.rectMatrix[1][1] * H / 2));
     rect.clip =
-        glm::ivec4(current.scissorX / 4, current.scissorY / 4, current.scissorWidth / 4, current.scissorHeight / 4);
+        glm::ivec4(current.scissorX / whole, current.scissorY / whole, static_cast<int>(current.scissorWidth) / whole,
+                   static_cast<int>(current.scissorHeight) / whole);
     rect.color = info.color;
     const float w = bound ? static_cast<float>(bound->width()) : 0, h = bound ? static_cast<float>(bound->height()) : 0;
     rect.texPosition = glm::ivec2(round(info.texMatrix[3][0] * w), round(info.texMatrix[3][1] * h));

@@ -1,7 +1,8 @@
 #pragma once
 // A GUI device that records what the drawing hands it and reads the
 // rectangles back in absolute GUI pixels, so widget tests can check what was
-// drawn where, in which colour and with which clip.
+// drawn where, in which colour and with which clip. It reads window pixels
+// back at the largest GUI scale, the one a painter begins with by default.
 #include <optional>
 #include <string>
 #include <vector>

@@ -113,6 +113,7 @@ void GuiTest::TearDown() {
     Widget::focused = nullptr;
     Widget::dragged = nullptr;
     Widget::isRequestingMousePosUpdate = false;
+    Widget::wheelTaken = false;
     Widget::currentCursor = nullptr;
     sdl::setKeyHeldSource(nullptr);
     sdl::setMousePositionSource(nullptr);

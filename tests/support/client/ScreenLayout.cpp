@@ -34,6 +34,7 @@
 #include "screens/WorldCreation.h"
 #include "screens/WorldDisplay.h"
 #include "screens/WorldSelection.h"
+#include "screens/WidgetDisplay.h"
 #include "screens/WorldTrashing.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldIndex.h"
@@ -45,8 +46,6 @@
 
 namespace testutil {
 
-namespace {
-
 void loadGeneratedAssets() {
     static bool loaded = false;
     if (loaded) return;
@@ -57,8 +56,11 @@ void loadGeneratedAssets() {
     for (const auto& [name, material] : Material::materialTable()) material->load(progress);
     Animation::logo.load(progress);
     EXPECT_EQ(Font::generic.load("generic", progress), "");
+    EXPECT_EQ(Font::counter.load("counter", progress), "");
     Material::white.setPixels(1, 1, {255, 255, 255, 255});
 }
+
+namespace {
 
 // What the client's screens name, the world types and the blocks, filed for
 // the lifetime of the object when they are not yet.
@@ -224,13 +226,13 @@ bool clickStep(WidgetDisplay& screen, const GuiRecorder& recorder, std::string s
         at = text->position + TextLayout::measure(Font::generic, step) / 2;
     }
     if (!at) return false;
+    const glm::ivec2 window = *at * WidgetDisplay::guiScale();
     if (scroll) {
-        for (SDL_Event event : {sdl::makeMouseMotionEvent(at->x * GuiPainter::PixelScale, at->y * GuiPainter::PixelScale),
-                                sdl::makeMouseWheelEvent(-20)})
+        for (SDL_Event event : {sdl::makeMouseMotionEvent(window.x, window.y), sdl::makeMouseWheelEvent(-20)})
             screen.onEvent(event);
         return true;
     }
-    for (SDL_Event event : {sdl::makeMouseMotionEvent(at->x * GuiPainter::PixelScale, at->y * GuiPainter::PixelScale),
+    for (SDL_Event event : {sdl::makeMouseMotionEvent(window.x, window.y),
                             sdl::makeMouseButtonEvent(true, button), sdl::makeMouseButtonEvent(false, button)})
         screen.onEvent(event);
     // The clock does not move here: keep clicks from counting as double clicks.
@@ -283,12 +285,16 @@ ScreenLayout layoutOf(const ScreenRequest& request, glm::ivec2 guiSize) {
         current = std::dynamic_pointer_cast<WidgetDisplay>(Display::getCurrent());
         if (current) record(*current, guiSize, recorder);
     }
+    glm::ivec2 minSize(0, 0);
+    if (auto current = std::dynamic_pointer_cast<WidgetDisplay>(Display::getCurrent()); current && current->getWidget())
+        minSize = current->getWidget()->getMinSize();
 
     // Glyphs by their sheet material and texel, for the ink of each text.
     std::map<std::pair<const Material*, std::pair<int, int>>, const Font::Glyph*> glyphs;
     for (const auto& [codePoint, glyph] : Font::generic.getGlyphs())
         glyphs[{&glyph.sheet->material, {glyph.position.x, glyph.position.y}}] = &glyph;
     ScreenLayout layout;
+    layout.minSize = minSize;
     for (const GuiRecorder::Text& text : recorder.texts(Font::generic))
         layout.texts.push_back({text.text, text.position, TextLayout::measure(Font::generic, text.text), text.color, {}});
     // Each text's ink: the opaque texels of its glyphs, in drawing order.

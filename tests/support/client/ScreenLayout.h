@@ -40,6 +40,8 @@ struct ScreenLayout {
         glm::ivec2 size;
     };
 
+    // The room the screen's tree needs, in GUI pixels.
+    glm::ivec2 minSize{0, 0};
     std::vector<Text> texts;
     std::vector<Box> solids;
     std::vector<Icon> icons;
@@ -75,6 +77,10 @@ struct ScreenRequest {
     std::string world;
     std::vector<std::string> steps;
 };
+
+// Loads the fonts and images of the generated asset tree, once per process,
+// for layouts at the sizes a player sees.
+void loadGeneratedAssets();
 
 // What the screen draws at the GUI size, its fonts and images read from the
 // generated asset tree (loaded once per process).

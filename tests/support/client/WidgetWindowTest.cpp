@@ -24,13 +24,6 @@
 
 namespace testutil {
 
-namespace {
-
-// The window system's screen, in pixels.
-constexpr glm::ivec2 screenSize{1024, 768};
-
-} // namespace
-
 WidgetWindowTest::WidgetWindowTest() = default;
 WidgetWindowTest::~WidgetWindowTest() = default;
 
@@ -49,12 +42,19 @@ void WidgetWindowTest::SetUp() {
     x = std::make_unique<XClient>(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     ASSERT_TRUE(x->isOpen());
     ASSERT_TRUE(passUntil([&] { return (window = x->findViewableWindow(clientWindowTitle)) != 0; }));
-    // The window as large as the screen and on it, so that the pointer reaches all of it.
+    ASSERT_TRUE(resizeWindow(windowSize));
+}
+
+bool WidgetWindowTest::resizeWindow(glm::ivec2 size) {
+    // At the screen's top-left corner, so that the pointer reaches all of it.
     SDL_SetWindowPosition(context->getWindow(), 0, 0);
-    SDL_SetWindowSize(context->getWindow(), screenSize.x, screenSize.y);
-    ASSERT_TRUE(passUntil([&] {
-        return context->getWindowWidth() == screenSize.x && context->getWindowHeight() == screenSize.y;
-    }));
+    SDL_SetWindowSize(context->getWindow(), size.x, size.y);
+    return passUntil([&] { return context->getWindowWidth() == size.x && context->getWindowHeight() == size.y; });
+}
+
+glm::ivec2 WidgetWindowTest::toWindow(glm::ivec2 gui) const {
+    const int scale = context->getGuiScale();
+    return gui * scale + scale / 2;
 }
 
 void WidgetWindowTest::TearDown() {
@@ -106,7 +106,7 @@ bool WidgetWindowTest::pointTo(glm::ivec2 at) {
 }
 
 bool WidgetWindowTest::clickAt(glm::ivec2 gui, const std::function<bool()>& effect) {
-    const glm::ivec2 at = gui * GuiPainter::PixelScale + glm::ivec2(2, 2);
+    const glm::ivec2 at = toWindow(gui);
     if (!pointTo(at)) return false;
     // A pass lays the tree out under the pointer before the click.
     client->runPass(*host);
@@ -115,7 +115,7 @@ bool WidgetWindowTest::clickAt(glm::ivec2 gui, const std::function<bool()>& effe
 }
 
 bool WidgetWindowTest::wheelUntil(glm::ivec2 gui, const std::function<bool()>& effect) {
-    const glm::ivec2 at = gui * GuiPainter::PixelScale + glm::ivec2(2, 2);
+    const glm::ivec2 at = toWindow(gui);
     if (!pointTo(at)) return false;
     for (int step = 0; step < 100; ++step) {
         client->runPass(*host);
@@ -142,8 +142,8 @@ void WidgetWindowTest::holdKey(unsigned long keysym, bool held) {
 GuiRecorder WidgetWindowTest::layout() {
     GuiRecorder recorder;
     GuiPainter painter(recorder);
-    painter.begin(context->getWindowWidth() / GuiPainter::PixelScale,
-                  context->getWindowHeight() / GuiPainter::PixelScale);
+    const glm::ivec2 size = context->getGuiSize();
+    painter.begin(size.x, size.y);
     screen->drawPartial(painter);
     return recorder;
 }

@@ -32,9 +32,16 @@ class WidgetWindowTest : public FrameTest {
 protected:
     WidgetWindowTest();
     ~WidgetWindowTest() override;
-    // The window covers the screen; the generic and counter fonts are loaded.
+    // The window is windowSize large at the screen's top-left corner; the
+    // generic and counter fonts are loaded.
     void SetUp() override;
     void TearDown() override;
+
+    // The window made the size, at the screen's top-left corner (the screen
+    // is 1920 × 1080); false if it did not take the size within a minute.
+    bool resizeWindow(glm::ivec2 size);
+    // The window pixel in the middle of the GUI pixel, at the window's GUI scale.
+    glm::ivec2 toWindow(glm::ivec2 gui) const;
 
     // The widget screen shows the tree, which it then owns.
     void show(Widget* root);
@@ -58,13 +65,15 @@ protected:
     void pressKey(unsigned long keysym);
     // A key (an X keysym) pressed and held, or released.
     void holdKey(unsigned long keysym, bool held);
-    // The screen's tree drawn as the last pass laid it out.
+    // The screen's tree drawn as the last pass laid it out, at the window's GUI size.
     GuiRecorder layout();
     // The middle of the nth place (from 0, in drawing order) the material was drawn.
     static std::optional<glm::ivec2> placeOf(const GuiRecorder& drawn, const Material& material, size_t nth = 0);
 
     // Run after every pass: what the world's step would do (panels' pushes).
     std::function<void()> afterPass;
+    // The window's size from SetUp, which a test's constructor may change.
+    glm::ivec2 windowSize{1024, 768};
     std::shared_ptr<WidgetDisplay> screen;
 
 private:

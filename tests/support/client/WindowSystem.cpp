@@ -101,7 +101,8 @@ bool startWindowSystem() {
     static std::unique_ptr<Xvfb> server;
     static bool started = false;
     if (!server) {
-        server = std::make_unique<Xvfb>();
+        // As large as the largest window a test asks for: the pointer reaches only where the screen is.
+        server = std::make_unique<Xvfb>(1920, 1080);
         if (server->display().empty() || lavapipeManifest().empty()) return false;
         setWindowEnvironment(server->display());
         // In this process the validation layer also checks the synchronisation

@@ -32,7 +32,7 @@ private:
 // with lavapipe alone, showing the generated asset tree.
 void setWindowEnvironment(const std::string& display);
 
-// This process's own display, started on the first call and ended with the
+// This process's own display, a 1920 × 1080 screen, started on the first call and ended with the
 // process, with the environment set, the validation layer's synchronisation
 // checks on and SDL's video running on it; false when that failed.
 bool startWindowSystem();
