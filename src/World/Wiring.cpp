@@ -54,10 +54,11 @@ bool readList(Reader& in, Wiring::PortList& list, std::string& problem) {
             return (problem = formatString("$+ connections in $+ bytes", connections, in.left), false);
         port.pos = glm::ivec3(x, y, z);
         port.side = Side(side);
-        port.connections.resize(connections);
-        for (Wiring::Connection& connection : port.connections)
+        std::vector<Wiring::Connection> read(connections);
+        for (Wiring::Connection& connection : read)
             if (!in.read(connection.index) || !in.read(connection.distance))
                 return (problem = "connection cut short", false);
+        port.connections = Wiring::Connections(std::move(read));
         if (!in.read(x) || !in.read(y) || !in.read(z)) return (problem = "port cut short", false);
         port.machinePos = glm::ivec3(x, y, z);
     }
@@ -139,6 +140,11 @@ bool Wiring::decode(const uint8_t* data, size_t length, std::string& problem) {
 }
 
 void Wiring::serializeState(std::vector<uint8_t>& out) {
+    writeState(out, children, ports);
+}
+
+void Wiring::writeState(std::vector<uint8_t>& out, const std::map<uint16_t, PortList>& children,
+                        const PortList& ports) {
     if (children.empty()) return;
     // Room for the whole state at once: a large network's runs to tens of
     // megabytes.
@@ -275,8 +281,14 @@ bool Wiring::update(LocalWorld& world, std::shared_ptr<WorldGridNode> node) {
         return false;
     }
     rerouteBranch(world, node);
-    // A state being rebuilt is written once it is whole.
-    return !rebuilding;
+    // A state being rebuilt is written once it is whole. The state is kept
+    // as it stands now, for the save plan at the next save: a copy of the
+    // lists that shares their connections.
+    if (!rebuilding)
+        world.deferComponentState(getFileName(), [children = children, ports = ports](std::vector<uint8_t>& out) {
+            writeState(out, children, ports);
+        });
+    return false;
 }
 
 void Wiring::rerouteLeaf(LocalWorld& world, std::shared_ptr<WorldGridNode> node) {
@@ -359,8 +371,21 @@ bool Wiring::GraphWalker::compareConnections() const {
 bool Wiring::GraphWalker::compareAndUpdateConnections() {
     if (!compareConnections()) return false;
     // The walker's next walk starts from an empty list anyway.
-    std::swap(list[source].connections, found);
+    list[source].connections.exchange(found);
+    found.clear();
     return true;
+}
+
+Wiring::Connections::Connections(std::vector<Connection> list)
+    : shared(std::make_shared<std::vector<Connection>>(std::move(list))) {}
+
+void Wiring::Connections::exchange(std::vector<Connection>& list) {
+    if (shared && shared.use_count() == 1) {
+        std::swap(*shared, list);
+        return;
+    }
+    shared = std::make_shared<std::vector<Connection>>(std::move(list));
+    list = std::vector<Connection>();
 }
 
 size_t Wiring::PortKeyHash::operator()(const PortKey& key) const {

@@ -15,7 +15,9 @@
 // list. A port list: u32 count, per port x, y, z, side (i32), u32
 // connection count, per connection index (u64) and distance (u32), then the
 // machine's x, y, z (i32).
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,11 +43,40 @@ public:
         uint32_t distance = 0;
         friend bool operator==(const Connection&, const Connection&) = default;
     };
+    // A port's connections, read-only and shared: copying a port list (as a
+    // state kept for the next save does) copies no connection, and a list
+    // that is still shared is replaced instead of changed.
+    class Connections {
+    public:
+        using value_type = Connection;
+        using const_iterator = const Connection*;
+        using iterator = const_iterator;
+
+        Connections() = default;
+        explicit Connections(std::vector<Connection> list);
+        const Connection* begin() const { return shared ? shared->data() : nullptr; }
+        const Connection* end() const { return shared ? shared->data() + shared->size() : nullptr; }
+        size_t size() const { return shared ? shared->size() : 0; }
+        bool empty() const { return size() == 0; }
+        const Connection& operator[](size_t k) const { return (*shared)[k]; }
+        // Takes `list` as the connections and hands back storage to reuse
+        // (the old list when nothing else shares it, else an empty one).
+        void exchange(std::vector<Connection>& list);
+        friend bool operator==(const Connections& a, const std::vector<Connection>& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end());
+        }
+        friend bool operator==(const Connections& a, const Connections& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end());
+        }
+
+    private:
+        std::shared_ptr<std::vector<Connection>> shared;
+    };
     // Machine ports lead to `machinePos`; boundary ports have it all zero.
     struct Port {
         glm::ivec3 pos{0};
         Side side{0};
-        std::vector<Connection> connections;
+        Connections connections;
         glm::ivec3 machinePos{0};
         // The last branch walk that reached the port and its distance then;
         // never stored.
@@ -75,6 +106,8 @@ public:
     Wiring() = default;
     ~Wiring() override;
 
+    // A branch reroute's state goes to the save plan at the next save, as it
+    // stood after the reroute (see LocalWorld::deferComponentState).
     bool update(LocalWorld& world, std::shared_ptr<WorldGridNode> node) override;
     void serializeState(std::vector<uint8_t>& out) override;
     void dump(std::shared_ptr<WorldGridNode> node) override;
@@ -263,6 +296,8 @@ protected:
     bool portsAdded = false;
 
 private:
+    static void writeState(std::vector<uint8_t>& out, const std::map<uint16_t, PortList>& children,
+                           const PortList& ports);
     void rerouteLeaf(LocalWorld& world, std::shared_ptr<WorldGridNode> node);
     void rerouteBranch(LocalWorld& world, std::shared_ptr<WorldGridNode> node);
     bool decode(const uint8_t* data, size_t length, std::string& problem);
