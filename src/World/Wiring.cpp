@@ -318,10 +318,12 @@ void Wiring::rerouteBranch(LocalWorld& world, std::shared_ptr<WorldGridNode> nod
     if (!list) return;
     BranchTables tables(*node, children, *list);
     BranchWalker walker(*node, children, *list, 0, 0, tables);
-    for (uint64_t k = 0; k < list->size(); ++k) {
-        walker.restart(k, nextWalkStamp++);
-        walker.run();
-        if (walker.compareAndUpdateConnections()) changed = true;
+    if (!walkWithinOnlyChild(*node, *list, tables, walker, changed)) {
+        for (uint64_t k = 0; k < list->size(); ++k) {
+            walker.restart(k, nextWalkStamp++);
+            walker.run();
+            if (walker.compareAndUpdateConnections()) changed = true;
+        }
     }
     if (!changed) return;
     if (std::shared_ptr<WorldGridNode> parent = node->getParent()) {
@@ -329,6 +331,79 @@ void Wiring::rerouteBranch(LocalWorld& world, std::shared_ptr<WorldGridNode> nod
     } else {
         onMachinePortsChanged(world, node, *list);
     }
+}
+
+bool Wiring::walkWithinOnlyChild(WorldGridNode& node, PortList& list, BranchTables& tables, BranchWalker& walker,
+                                 bool& changed) {
+    // The node's cells are all in one child's list (the other entries are
+    // empty), and none of that list's boundaries inside the node leads back
+    // into the same child: every walk then ends at the connections of the
+    // source's port in the child, each target taken to the node's port with
+    // its cell and side.
+    const PortList* only = nullptr;
+    uint16_t onlyIndex = 0;
+    for (const auto& [index, childList] : children) {
+        if (childList.empty()) continue;
+        if (only) return false;
+        only = &childList;
+        onlyIndex = index;
+    }
+    if (!only) return false;
+    uint32_t table = tables.tableOf(onlyIndex);
+    // The same cells and sides in the same order: a source's connections
+    // are then those of its port in the child.
+    bool same = only->size() == list.size();
+    // The node's ports in the child's order (some left out): a walk's
+    // connections keep their order when renamed.
+    bool ordered = true;
+    uint64_t lastOwn = BranchTables::none;
+    for (uint64_t k = 0; k < only->size(); ++k) {
+        uint64_t own = tables.ownOf(table, k);
+        same = same && own == k;
+        if (own != BranchTables::none) {
+            ordered = ordered && (lastOwn == BranchTables::none || own > lastOwn);
+            lastOwn = own;
+            continue;
+        }
+        const Port& port = (*only)[k];
+        glm::ivec3 beyond = wiringstate::stepOut(port.pos, port.side);
+        Position at(beyond.x, beyond.y, beyond.z);
+        if (node.containsPos(at) && node.getChildIndex(at) == onlyIndex) return false;
+    }
+    for (uint64_t k = 0; k < list.size(); ++k) {
+        walker.restart(k, nextWalkStamp++);
+        const Port& start = list[k];
+        // As a walk does, this makes the entry of the source's child when
+        // missing; such an entry is empty.
+        uint32_t first = tables.tableOf(node.getChildIndex(Position(start.pos.x, start.pos.y, start.pos.z)));
+        uint64_t from = first == table ? tables.find(table, start.pos, start.side) : BranchTables::none;
+        if (from != BranchTables::none) {
+            const Connections& reached = (*only)[from].connections;
+            if (same && reached.isWalkedWithin(only->size())) {
+                Connections& own = list[k].connections;
+                if (own.sharesWith(reached)) continue;
+                if (!(own == reached)) changed = true;
+                own = reached;
+                continue;
+            }
+            bool inOrder = ordered && reached.isWalkedWithin(only->size());
+            for (const Connection& connection : reached) {
+                if (connection.index >= only->size()) continue;
+                uint64_t own = tables.ownOf(table, connection.index);
+                if (own == BranchTables::none) {
+                    // Leads into an empty list; the entry is made as a walk makes it.
+                    if (connection.distance <= maxWalkDistance) tables.facingOf(table, connection.index);
+                } else if (inOrder) {
+                    walker.addInOrder(own, connection.distance);
+                } else {
+                    walker.onConnectionFound(own, connection.distance);
+                }
+            }
+            if (!inOrder) walker.sortConnections();
+        }
+        if (walker.compareAndUpdateConnections()) changed = true;
+    }
+    return true;
 }
 
 // Walkers ----------------------------------------------------------------------------
@@ -359,7 +434,32 @@ void Wiring::GraphWalker::sortConnections() {
     // Indexes of the list fit below the distance in one key.
     sortKeys.clear();
     for (const Connection& connection : found) sortKeys.push_back(uint64_t(connection.distance) << 32 | connection.index);
-    std::sort(sortKeys.begin(), sortKeys.end());
+    // A branch walk finds its ports in a few ascending runs, one per child
+    // port it expands: those are merged rather than sorted. The keys are
+    // unique (each index once), so either gives the same order.
+    runStarts.clear();
+    runStarts.push_back(0);
+    for (size_t k = 1; k < sortKeys.size(); ++k)
+        if (sortKeys[k] < sortKeys[k - 1]) runStarts.push_back(k);
+    if (runStarts.size() > 64) {
+        std::sort(sortKeys.begin(), sortKeys.end());
+    } else {
+        runStarts.push_back(sortKeys.size());
+        while (runStarts.size() > 2) {
+            mergedKeys.resize(sortKeys.size());
+            mergedStarts.clear();
+            size_t runs = runStarts.size() - 1;
+            for (size_t r = 0; r < runs; r += 2) {
+                size_t a = runStarts[r], b = runStarts[r + 1], c = r + 2 <= runs ? runStarts[r + 2] : b;
+                std::merge(sortKeys.begin() + a, sortKeys.begin() + b, sortKeys.begin() + b, sortKeys.begin() + c,
+                           mergedKeys.begin() + a);
+                mergedStarts.push_back(a);
+            }
+            mergedStarts.push_back(sortKeys.size());
+            sortKeys.swap(mergedKeys);
+            runStarts.swap(mergedStarts);
+        }
+    }
     for (size_t k = 0; k < found.size(); ++k)
         found[k] = Connection{sortKeys[k] & UINT32_MAX, static_cast<uint32_t>(sortKeys[k] >> 32)};
 }
@@ -370,22 +470,19 @@ bool Wiring::GraphWalker::compareConnections() const {
 
 bool Wiring::GraphWalker::compareAndUpdateConnections() {
     if (!compareConnections()) return false;
-    // The walker's next walk starts from an empty list anyway.
-    list[source].connections.exchange(found);
-    found.clear();
+    list[source].connections.assignWalked(found, list.size());
     return true;
 }
 
-Wiring::Connections::Connections(std::vector<Connection> list)
-    : shared(std::make_shared<std::vector<Connection>>(std::move(list))) {}
+Wiring::Connections::Connections(std::vector<Connection> list) : shared(std::make_shared<Stored>()) {
+    shared->list = std::move(list);
+}
 
-void Wiring::Connections::exchange(std::vector<Connection>& list) {
-    if (shared && shared.use_count() == 1) {
-        std::swap(*shared, list);
-        return;
-    }
-    shared = std::make_shared<std::vector<Connection>>(std::move(list));
-    list = std::vector<Connection>();
+void Wiring::Connections::assignWalked(const std::vector<Connection>& list, uint64_t listSize) {
+    if (!shared || shared.use_count() != 1) shared = std::make_shared<Stored>();
+    shared->list.assign(list.begin(), list.end());
+    shared->walked = true;
+    shared->listSize = listSize;
 }
 
 size_t Wiring::PortKeyHash::operator()(const PortKey& key) const {

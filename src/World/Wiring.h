@@ -53,15 +53,22 @@ public:
         using iterator = const_iterator;
 
         Connections() = default;
+        // As read: not known to be in a walk's order.
         explicit Connections(std::vector<Connection> list);
-        const Connection* begin() const { return shared ? shared->data() : nullptr; }
-        const Connection* end() const { return shared ? shared->data() + shared->size() : nullptr; }
-        size_t size() const { return shared ? shared->size() : 0; }
+        const Connection* begin() const { return shared ? shared->list.data() : nullptr; }
+        const Connection* end() const { return shared ? shared->list.data() + shared->list.size() : nullptr; }
+        size_t size() const { return shared ? shared->list.size() : 0; }
         bool empty() const { return size() == 0; }
-        const Connection& operator[](size_t k) const { return (*shared)[k]; }
-        // Takes `list` as the connections and hands back storage to reuse
-        // (the old list when nothing else shares it, else an empty one).
-        void exchange(std::vector<Connection>& list);
+        const Connection& operator[](size_t k) const { return shared->list[k]; }
+        // Takes a copy of a walk's result (distance, then index, ascending,
+        // each index once), reusing the storage when nothing else shares it.
+        void assignWalked(const std::vector<Connection>& list, uint64_t listSize);
+        // Whether the connections are a walk's result over a list of at most
+        // `listSize` ports.
+        bool isWalkedWithin(uint64_t listSize) const {
+            return !shared || (shared->walked && shared->listSize <= listSize);
+        }
+        bool sharesWith(const Connections& other) const { return shared == other.shared; }
         friend bool operator==(const Connections& a, const std::vector<Connection>& b) {
             return std::equal(a.begin(), a.end(), b.begin(), b.end());
         }
@@ -70,7 +77,12 @@ public:
         }
 
     private:
-        std::shared_ptr<std::vector<Connection>> shared;
+        struct Stored {
+            std::vector<Connection> list;
+            bool walked = false;
+            uint64_t listSize = 0;
+        };
+        std::shared_ptr<Stored> shared;
     };
     // Machine ports lead to `machinePos`; boundary ports have it all zero.
     struct Port {
@@ -169,6 +181,9 @@ public:
         }
         // Keeps the smaller distance of a port found twice.
         void onConnectionFound(uint64_t index, uint32_t distance);
+        // A connection known to come after all found so far in the sorted
+        // order, to a port not found yet; no sort needed after those alone.
+        void addInOrder(uint64_t index, uint32_t distance) { found.push_back(Connection{index, distance}); }
         // Distance, then index, ascending.
         void sortConnections();
         bool compareConnections() const;
@@ -188,8 +203,10 @@ public:
         // Where each port of the list sits in `found`.
         static constexpr uint32_t notFound = ~uint32_t(0);
         std::vector<uint32_t> foundAt;
-        // Distance and index packed for sorting.
-        std::vector<uint64_t> sortKeys;
+        // Distance and index packed for sorting, and the ascending runs
+        // among them.
+        std::vector<uint64_t> sortKeys, mergedKeys;
+        std::vector<size_t> runStarts, mergedStarts;
     };
 
     // Over the cells of one chunk, by their connection bits; the shortest
@@ -300,6 +317,10 @@ private:
                            const PortList& ports);
     void rerouteLeaf(LocalWorld& world, std::shared_ptr<WorldGridNode> node);
     void rerouteBranch(LocalWorld& world, std::shared_ptr<WorldGridNode> node);
+    // The branch walks of a node with one child holding ports, when none
+    // has to cross into another; false (having changed nothing) otherwise.
+    bool walkWithinOnlyChild(WorldGridNode& node, PortList& list, BranchTables& tables, BranchWalker& walker,
+                             bool& changed);
     bool decode(const uint8_t* data, size_t length, std::string& problem);
 
     bool rebuilding = false;
