@@ -424,9 +424,33 @@ void Wiring::GraphWalker::sortConnections() {
     auto before = [](const Connection& a, const Connection& b) {
         return a.distance != b.distance ? a.distance < b.distance : a.index < b.index;
     };
-    // Often found in order already: a node with a single child finds its
-    // ports in the child's order.
-    if (std::is_sorted(found.begin(), found.end(), before)) return;
+    // Found in a few ascending runs: one when a node with a single child
+    // finds its ports in the child's order, one per child port expanded
+    // otherwise. A few are merged rather than sorted; each index is found
+    // once, so either gives the same order.
+    runStarts.clear();
+    runStarts.push_back(0);
+    for (size_t k = 1; k < found.size() && runStarts.size() <= maxMergedRuns; ++k)
+        if (before(found[k], found[k - 1])) runStarts.push_back(k);
+    if (runStarts.size() == 1) return;
+    if (runStarts.size() <= maxMergedRuns) {
+        runStarts.push_back(found.size());
+        while (runStarts.size() > 2) {
+            merged.resize(found.size());
+            mergedStarts.clear();
+            size_t runs = runStarts.size() - 1;
+            for (size_t r = 0; r < runs; r += 2) {
+                size_t a = runStarts[r], b = runStarts[r + 1], c = r + 2 <= runs ? runStarts[r + 2] : b;
+                std::merge(found.begin() + a, found.begin() + b, found.begin() + b, found.begin() + c,
+                           merged.begin() + a, before);
+                mergedStarts.push_back(a);
+            }
+            mergedStarts.push_back(found.size());
+            found.swap(merged);
+            runStarts.swap(mergedStarts);
+        }
+        return;
+    }
     if (list.size() > UINT32_MAX) {
         std::sort(found.begin(), found.end(), before);
         return;
@@ -434,32 +458,7 @@ void Wiring::GraphWalker::sortConnections() {
     // Indexes of the list fit below the distance in one key.
     sortKeys.clear();
     for (const Connection& connection : found) sortKeys.push_back(uint64_t(connection.distance) << 32 | connection.index);
-    // A branch walk finds its ports in a few ascending runs, one per child
-    // port it expands: those are merged rather than sorted. The keys are
-    // unique (each index once), so either gives the same order.
-    runStarts.clear();
-    runStarts.push_back(0);
-    for (size_t k = 1; k < sortKeys.size(); ++k)
-        if (sortKeys[k] < sortKeys[k - 1]) runStarts.push_back(k);
-    if (runStarts.size() > 64) {
-        std::sort(sortKeys.begin(), sortKeys.end());
-    } else {
-        runStarts.push_back(sortKeys.size());
-        while (runStarts.size() > 2) {
-            mergedKeys.resize(sortKeys.size());
-            mergedStarts.clear();
-            size_t runs = runStarts.size() - 1;
-            for (size_t r = 0; r < runs; r += 2) {
-                size_t a = runStarts[r], b = runStarts[r + 1], c = r + 2 <= runs ? runStarts[r + 2] : b;
-                std::merge(sortKeys.begin() + a, sortKeys.begin() + b, sortKeys.begin() + b, sortKeys.begin() + c,
-                           mergedKeys.begin() + a);
-                mergedStarts.push_back(a);
-            }
-            mergedStarts.push_back(sortKeys.size());
-            sortKeys.swap(mergedKeys);
-            runStarts.swap(mergedStarts);
-        }
-    }
+    std::sort(sortKeys.begin(), sortKeys.end());
     for (size_t k = 0; k < found.size(); ++k)
         found[k] = Connection{sortKeys[k] & UINT32_MAX, static_cast<uint32_t>(sortKeys[k] >> 32)};
 }

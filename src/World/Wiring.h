@@ -203,10 +203,12 @@ public:
         // Where each port of the list sits in `found`.
         static constexpr uint32_t notFound = ~uint32_t(0);
         std::vector<uint32_t> foundAt;
-        // Distance and index packed for sorting, and the ascending runs
-        // among them.
-        std::vector<uint64_t> sortKeys, mergedKeys;
+        // Distance and index packed for sorting.
+        std::vector<uint64_t> sortKeys;
+        // The ascending runs of `found`, merged pairwise into `merged`.
+        static constexpr size_t maxMergedRuns = 64;
         std::vector<size_t> runStarts, mergedStarts;
+        std::vector<Connection> merged;
     };
 
     // Over the cells of one chunk, by their connection bits; the shortest
