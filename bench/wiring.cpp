@@ -10,10 +10,10 @@
 // - step: one world step with every link active (each consumer draws from
 //   its network, each generator refills), per machine, once the consumers'
 //   stores have filled.
-// Part of the reroute, shown on its own: writing the stored states of the
-// grid nodes on the changed cell's path, which every reroute of a branch
-// node hands to the save plan (the lists of all the levels, each holding a
-// connection between every pair of machines it reaches).
+// Shown on its own, and no longer part of the reroute: writing the stored
+// states of the grid nodes on the changed cell's path (the lists of all the
+// levels, each holding a connection between every pair of machines it
+// reaches), which the next save does for the states the reroutes left.
 // Each figure is the median of 5 runs with the fastest and slowest run, wall
 // and CPU time. The world's save is held off (its clock stands still). Goals:
 // reroute at most 5 ms, step at most 0.2 us per machine.

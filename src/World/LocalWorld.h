@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -109,6 +110,16 @@ public:
 
     // Queues the node's components for the next step's update, level by level.
     void markNodeForUpdate(std::shared_ptr<WorldGridNode> node);
+    // A component state for the plan, written at the next save (background
+    // or final) instead of now: `write` appends the bytes of the state as it
+    // was when deferred. A later state of the same entry replaces an earlier
+    // one, as a later write would.
+    using StateWriter = std::function<void(std::vector<uint8_t>&)>;
+    void deferComponentState(const std::string& fileName, StateWriter write);
+    // Writes the deferred states into the plan; done by every save before it
+    // hands the plan over.
+    void writeDeferredStates();
+    size_t getDeferredStateCount() const { return deferredStates.size(); }
     // Wiring states that did not read, being rebuilt from the world: their
     // count, for diagnostics and tests.
     size_t getWiringRebuildCount();
@@ -419,6 +430,7 @@ private:
     std::shared_ptr<ChunkSaveRound> saveRound;
     std::shared_ptr<ChunkSaveRound> currentSaveRound();
     std::array<std::vector<std::shared_ptr<WorldGridNode>>, 8> nodesToUpdate;
+    std::map<std::string, StateWriter> deferredStates;
     BeltManager beltManager{*this};
     // The jobs holding the world (holdForJob). Shared with the holds, so that
     // the last one can still signal after the world has stopped waiting.

@@ -30,6 +30,15 @@ void LocalWorld::markNeedsSaving(std::shared_ptr<Chunk> chunk) {
     chunksToSave.push_back(std::move(chunk));
 }
 
+void LocalWorld::deferComponentState(const std::string& fileName, StateWriter write) {
+    deferredStates.insert_or_assign(fileName, std::move(write));
+}
+
+void LocalWorld::writeDeferredStates() {
+    for (auto& [fileName, write] : deferredStates) write(planner.newFile(fileName));
+    deferredStates.clear();
+}
+
 void LocalWorld::saveChunks() {
     for (const std::shared_ptr<Chunk>& chunk : chunksToSave) chunk->save(planner);
     chunksToSave.clear();
@@ -46,6 +55,7 @@ void LocalWorld::saveDynamicState() {
 void LocalWorld::commitPlan() {
     if (saveInProgress.load()) return;
     if (platform::steadyMillis() - lastSaveTicks.load() <= saveIntervalMs) return;
+    writeDeferredStates();
     saveDynamicState();
     // The chunks are encoded on the worker: the step only hands them over.
     // One that is edited before the worker reaches it is encoded first by
@@ -119,6 +129,7 @@ void LocalWorld::close() {
         queuedRebuilds.clear();
         wiringRebuilds.clear();
     }
+    writeDeferredStates();
     saveDynamicState();
     saveChunks();
     machines.clear();

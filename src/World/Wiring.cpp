@@ -54,10 +54,11 @@ bool readList(Reader& in, Wiring::PortList& list, std::string& problem) {
             return (problem = formatString("$+ connections in $+ bytes", connections, in.left), false);
         port.pos = glm::ivec3(x, y, z);
         port.side = Side(side);
-        port.connections.resize(connections);
-        for (Wiring::Connection& connection : port.connections)
+        std::vector<Wiring::Connection> read(connections);
+        for (Wiring::Connection& connection : read)
             if (!in.read(connection.index) || !in.read(connection.distance))
                 return (problem = "connection cut short", false);
+        port.connections = Wiring::Connections(std::move(read));
         if (!in.read(x) || !in.read(y) || !in.read(z)) return (problem = "port cut short", false);
         port.machinePos = glm::ivec3(x, y, z);
     }
@@ -139,6 +140,11 @@ bool Wiring::decode(const uint8_t* data, size_t length, std::string& problem) {
 }
 
 void Wiring::serializeState(std::vector<uint8_t>& out) {
+    writeState(out, children, ports);
+}
+
+void Wiring::writeState(std::vector<uint8_t>& out, const std::map<uint16_t, PortList>& children,
+                        const PortList& ports) {
     if (children.empty()) return;
     // Room for the whole state at once: a large network's runs to tens of
     // megabytes.
@@ -275,8 +281,14 @@ bool Wiring::update(LocalWorld& world, std::shared_ptr<WorldGridNode> node) {
         return false;
     }
     rerouteBranch(world, node);
-    // A state being rebuilt is written once it is whole.
-    return !rebuilding;
+    // A state being rebuilt is written once it is whole. The state is kept
+    // as it stands now, for the save plan at the next save: a copy of the
+    // lists that shares their connections.
+    if (!rebuilding)
+        world.deferComponentState(getFileName(), [children = children, ports = ports](std::vector<uint8_t>& out) {
+            writeState(out, children, ports);
+        });
+    return false;
 }
 
 void Wiring::rerouteLeaf(LocalWorld& world, std::shared_ptr<WorldGridNode> node) {
@@ -306,10 +318,12 @@ void Wiring::rerouteBranch(LocalWorld& world, std::shared_ptr<WorldGridNode> nod
     if (!list) return;
     BranchTables tables(*node, children, *list);
     BranchWalker walker(*node, children, *list, 0, 0, tables);
-    for (uint64_t k = 0; k < list->size(); ++k) {
-        walker.restart(k, nextWalkStamp++);
-        walker.run();
-        if (walker.compareAndUpdateConnections()) changed = true;
+    if (!walkWithinOnlyChild(*node, *list, tables, walker, changed)) {
+        for (uint64_t k = 0; k < list->size(); ++k) {
+            walker.restart(k, nextWalkStamp++);
+            walker.run();
+            if (walker.compareAndUpdateConnections()) changed = true;
+        }
     }
     if (!changed) return;
     if (std::shared_ptr<WorldGridNode> parent = node->getParent()) {
@@ -317,6 +331,79 @@ void Wiring::rerouteBranch(LocalWorld& world, std::shared_ptr<WorldGridNode> nod
     } else {
         onMachinePortsChanged(world, node, *list);
     }
+}
+
+bool Wiring::walkWithinOnlyChild(WorldGridNode& node, PortList& list, BranchTables& tables, BranchWalker& walker,
+                                 bool& changed) {
+    // The node's cells are all in one child's list (the other entries are
+    // empty), and none of that list's boundaries inside the node leads back
+    // into the same child: every walk then ends at the connections of the
+    // source's port in the child, each target taken to the node's port with
+    // its cell and side.
+    const PortList* only = nullptr;
+    uint16_t onlyIndex = 0;
+    for (const auto& [index, childList] : children) {
+        if (childList.empty()) continue;
+        if (only) return false;
+        only = &childList;
+        onlyIndex = index;
+    }
+    if (!only) return false;
+    uint32_t table = tables.tableOf(onlyIndex);
+    // The same cells and sides in the same order: a source's connections
+    // are then those of its port in the child.
+    bool same = only->size() == list.size();
+    // The node's ports in the child's order (some left out): a walk's
+    // connections keep their order when renamed.
+    bool ordered = true;
+    uint64_t lastOwn = BranchTables::none;
+    for (uint64_t k = 0; k < only->size(); ++k) {
+        uint64_t own = tables.ownOf(table, k);
+        same = same && own == k;
+        if (own != BranchTables::none) {
+            ordered = ordered && (lastOwn == BranchTables::none || own > lastOwn);
+            lastOwn = own;
+            continue;
+        }
+        const Port& port = (*only)[k];
+        glm::ivec3 beyond = wiringstate::stepOut(port.pos, port.side);
+        Position at(beyond.x, beyond.y, beyond.z);
+        if (node.containsPos(at) && node.getChildIndex(at) == onlyIndex) return false;
+    }
+    for (uint64_t k = 0; k < list.size(); ++k) {
+        walker.restart(k, nextWalkStamp++);
+        const Port& start = list[k];
+        // As a walk does, this makes the entry of the source's child when
+        // missing; such an entry is empty.
+        uint32_t first = tables.tableOf(node.getChildIndex(Position(start.pos.x, start.pos.y, start.pos.z)));
+        uint64_t from = first == table ? tables.find(table, start.pos, start.side) : BranchTables::none;
+        if (from != BranchTables::none) {
+            const Connections& reached = (*only)[from].connections;
+            if (same && reached.isWalkedWithin(only->size())) {
+                Connections& own = list[k].connections;
+                if (own.sharesWith(reached)) continue;
+                if (!(own == reached)) changed = true;
+                own = reached;
+                continue;
+            }
+            bool inOrder = ordered && reached.isWalkedWithin(only->size());
+            for (const Connection& connection : reached) {
+                if (connection.index >= only->size()) continue;
+                uint64_t own = tables.ownOf(table, connection.index);
+                if (own == BranchTables::none) {
+                    // Leads into an empty list; the entry is made as a walk makes it.
+                    if (connection.distance <= maxWalkDistance) tables.facingOf(table, connection.index);
+                } else if (inOrder) {
+                    walker.addInOrder(own, connection.distance);
+                } else {
+                    walker.onConnectionFound(own, connection.distance);
+                }
+            }
+            if (!inOrder) walker.sortConnections();
+        }
+        if (walker.compareAndUpdateConnections()) changed = true;
+    }
+    return true;
 }
 
 // Walkers ----------------------------------------------------------------------------
@@ -337,9 +424,33 @@ void Wiring::GraphWalker::sortConnections() {
     auto before = [](const Connection& a, const Connection& b) {
         return a.distance != b.distance ? a.distance < b.distance : a.index < b.index;
     };
-    // Often found in order already: a node with a single child finds its
-    // ports in the child's order.
-    if (std::is_sorted(found.begin(), found.end(), before)) return;
+    // Found in a few ascending runs: one when a node with a single child
+    // finds its ports in the child's order, one per child port expanded
+    // otherwise. A few are merged rather than sorted; each index is found
+    // once, so either gives the same order.
+    runStarts.clear();
+    runStarts.push_back(0);
+    for (size_t k = 1; k < found.size() && runStarts.size() <= maxMergedRuns; ++k)
+        if (before(found[k], found[k - 1])) runStarts.push_back(k);
+    if (runStarts.size() == 1) return;
+    if (runStarts.size() <= maxMergedRuns) {
+        runStarts.push_back(found.size());
+        while (runStarts.size() > 2) {
+            merged.resize(found.size());
+            mergedStarts.clear();
+            size_t runs = runStarts.size() - 1;
+            for (size_t r = 0; r < runs; r += 2) {
+                size_t a = runStarts[r], b = runStarts[r + 1], c = r + 2 <= runs ? runStarts[r + 2] : b;
+                std::merge(found.begin() + a, found.begin() + b, found.begin() + b, found.begin() + c,
+                           merged.begin() + a, before);
+                mergedStarts.push_back(a);
+            }
+            mergedStarts.push_back(found.size());
+            found.swap(merged);
+            runStarts.swap(mergedStarts);
+        }
+        return;
+    }
     if (list.size() > UINT32_MAX) {
         std::sort(found.begin(), found.end(), before);
         return;
@@ -358,9 +469,19 @@ bool Wiring::GraphWalker::compareConnections() const {
 
 bool Wiring::GraphWalker::compareAndUpdateConnections() {
     if (!compareConnections()) return false;
-    // The walker's next walk starts from an empty list anyway.
-    std::swap(list[source].connections, found);
+    list[source].connections.assignWalked(found, list.size());
     return true;
+}
+
+Wiring::Connections::Connections(std::vector<Connection> list) : shared(std::make_shared<Stored>()) {
+    shared->list = std::move(list);
+}
+
+void Wiring::Connections::assignWalked(const std::vector<Connection>& list, uint64_t listSize) {
+    if (!shared || shared.use_count() != 1) shared = std::make_shared<Stored>();
+    shared->list.assign(list.begin(), list.end());
+    shared->walked = true;
+    shared->listSize = listSize;
 }
 
 size_t Wiring::PortKeyHash::operator()(const PortKey& key) const {

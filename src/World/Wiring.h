@@ -15,7 +15,9 @@
 // list. A port list: u32 count, per port x, y, z, side (i32), u32
 // connection count, per connection index (u64) and distance (u32), then the
 // machine's x, y, z (i32).
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,11 +43,52 @@ public:
         uint32_t distance = 0;
         friend bool operator==(const Connection&, const Connection&) = default;
     };
+    // A port's connections, read-only and shared: copying a port list (as a
+    // state kept for the next save does) copies no connection, and a list
+    // that is still shared is replaced instead of changed.
+    class Connections {
+    public:
+        using value_type = Connection;
+        using const_iterator = const Connection*;
+        using iterator = const_iterator;
+
+        Connections() = default;
+        // As read: not known to be in a walk's order.
+        explicit Connections(std::vector<Connection> list);
+        const Connection* begin() const { return shared ? shared->list.data() : nullptr; }
+        const Connection* end() const { return shared ? shared->list.data() + shared->list.size() : nullptr; }
+        size_t size() const { return shared ? shared->list.size() : 0; }
+        bool empty() const { return size() == 0; }
+        const Connection& operator[](size_t k) const { return shared->list[k]; }
+        // Takes a copy of a walk's result (distance, then index, ascending,
+        // each index once), reusing the storage when nothing else shares it.
+        void assignWalked(const std::vector<Connection>& list, uint64_t listSize);
+        // Whether the connections are a walk's result over a list of at most
+        // `listSize` ports.
+        bool isWalkedWithin(uint64_t listSize) const {
+            return !shared || (shared->walked && shared->listSize <= listSize);
+        }
+        bool sharesWith(const Connections& other) const { return shared == other.shared; }
+        friend bool operator==(const Connections& a, const std::vector<Connection>& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end());
+        }
+        friend bool operator==(const Connections& a, const Connections& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end());
+        }
+
+    private:
+        struct Stored {
+            std::vector<Connection> list;
+            bool walked = false;
+            uint64_t listSize = 0;
+        };
+        std::shared_ptr<Stored> shared;
+    };
     // Machine ports lead to `machinePos`; boundary ports have it all zero.
     struct Port {
         glm::ivec3 pos{0};
         Side side{0};
-        std::vector<Connection> connections;
+        Connections connections;
         glm::ivec3 machinePos{0};
         // The last branch walk that reached the port and its distance then;
         // never stored.
@@ -75,6 +118,8 @@ public:
     Wiring() = default;
     ~Wiring() override;
 
+    // A branch reroute's state goes to the save plan at the next save, as it
+    // stood after the reroute (see LocalWorld::deferComponentState).
     bool update(LocalWorld& world, std::shared_ptr<WorldGridNode> node) override;
     void serializeState(std::vector<uint8_t>& out) override;
     void dump(std::shared_ptr<WorldGridNode> node) override;
@@ -136,6 +181,9 @@ public:
         }
         // Keeps the smaller distance of a port found twice.
         void onConnectionFound(uint64_t index, uint32_t distance);
+        // A connection known to come after all found so far in the sorted
+        // order, to a port not found yet; no sort needed after those alone.
+        void addInOrder(uint64_t index, uint32_t distance) { found.push_back(Connection{index, distance}); }
         // Distance, then index, ascending.
         void sortConnections();
         bool compareConnections() const;
@@ -157,6 +205,10 @@ public:
         std::vector<uint32_t> foundAt;
         // Distance and index packed for sorting.
         std::vector<uint64_t> sortKeys;
+        // The ascending runs of `found`, merged pairwise into `merged`.
+        static constexpr size_t maxMergedRuns = 64;
+        std::vector<size_t> runStarts, mergedStarts;
+        std::vector<Connection> merged;
     };
 
     // Over the cells of one chunk, by their connection bits; the shortest
@@ -263,8 +315,14 @@ protected:
     bool portsAdded = false;
 
 private:
+    static void writeState(std::vector<uint8_t>& out, const std::map<uint16_t, PortList>& children,
+                           const PortList& ports);
     void rerouteLeaf(LocalWorld& world, std::shared_ptr<WorldGridNode> node);
     void rerouteBranch(LocalWorld& world, std::shared_ptr<WorldGridNode> node);
+    // The branch walks of a node with one child holding ports, when none
+    // has to cross into another; false (having changed nothing) otherwise.
+    bool walkWithinOnlyChild(WorldGridNode& node, PortList& list, BranchTables& tables, BranchWalker& walker,
+                             bool& changed);
     bool decode(const uint8_t* data, size_t length, std::string& problem);
 
     bool rebuilding = false;
