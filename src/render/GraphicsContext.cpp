@@ -105,7 +105,7 @@ GraphicsContext::GraphicsContext() {
     svoUpdatePipeline = Vk::Pipeline::ComputeBuilder()
                             .addDescriptorSetLayout(arrayDescriptorSetLayout)
                             .addDescriptorSetLayout(arrayDescriptorSetLayout)
-                            .addPushConstantRange(0, 8, VK_SHADER_STAGE_COMPUTE_BIT)
+                            .addPushConstantRange(0, 12, VK_SHADER_STAGE_COMPUTE_BIT)
                             .build(m_device, *Vk::ShaderModule::comp_svoUpdate);
 
     recreateSwapchain();

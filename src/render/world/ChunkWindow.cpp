@@ -135,7 +135,25 @@ void ChunkWindow::removeSwapLast(std::vector<ChunkHandle>& bucket, size_t index)
     bucket.pop_back();
 }
 
-void ChunkWindow::setVisibleBox(const Box& box) {
+int ChunkWindow::ringOf(const Chunk& chunk) const {
+    const glm::dvec3 p = getPlayerPosition();
+    const Chunk::Position& o = chunk.getPosition();
+    const int dx = static_cast<int>(o.x) - static_cast<int>(std::floor(p.x / 16.0)) * 16;
+    const int dy = static_cast<int>(o.y) - static_cast<int>(std::floor(p.y / 16.0)) * 16;
+    return std::max(std::abs(dx), std::abs(dy)) / 16;
+}
+
+void ChunkWindow::setVisibleBox(const Box& asked) {
+    requestedBox = asked;
+    Box box = asked;
+    if (drawnDistance && !(asked == Box(0, 0, 0, 0, 0, 0))) {
+        const glm::dvec3 p = getPlayerPosition();
+        const int cx = static_cast<int>(std::floor(p.x / 16.0)) * 16, cy = static_cast<int>(std::floor(p.y / 16.0)) * 16;
+        const int reach = *drawnDistance * 16;
+        const int minX = std::max<int>(asked.minX, cx - reach), maxX = std::min<int>(asked.maxX, cx + 16 + reach);
+        const int minY = std::max<int>(asked.minY, cy - reach), maxY = std::min<int>(asked.maxY, cy + 16 + reach);
+        box = Box(minX, minY, asked.minZ, std::max(minX, maxX), std::max(minY, maxY), asked.maxZ);
+    }
     if (box == visibleBox) return;
     const glm::dvec3 d = getPlayerPosition() - priorityOrigin;
     if (d.x * d.x + d.y * d.y + d.z * d.z > 1024.0) reprioritiseEncodingChunks();
@@ -241,9 +259,21 @@ void ChunkWindow::checkEncodingChunks() {
                 held->detach();
                 continue;
             }
-            // A tree past what the device can hold would end the game: nearer
-            // chunks stay shown and the rest wait until some leave the view.
+            // A tree past what the device can hold would end the game: the
+            // drawn distance shrinks to the ring inside the farthest chunk
+            // encoded or waiting here, which lets go of the chunks past it.
+            // Where it cannot shrink, nearer chunks stay shown and the rest
+            // wait until some leave the view.
             if (!tree.hasRoomFor(ChunkSubtree::maxOwnedNodes + 16 + treeHeadroom)) {
+                const int ring = std::max(ringOf(chunk), farthestRing);
+                if (ring >= 2 && (!drawnDistance || ring - 1 < *drawnDistance)) {
+                    drawnDistance = ring - 1;
+                    farthestRing = 0;
+                    Log::warn(formatString("The voxel tree is full ($+ nodes): the view is drawn to $+ chunk$+.",
+                                           tree.nodeLimit(), *drawnDistance, *drawnDistance == 1 ? "" : "s"));
+                    setVisibleBox(requestedBox);
+                    return;
+                }
                 if (!treeFullNoted)
                     Log::warn(formatString("The voxel tree is full ($+ nodes): chunks further away are not drawn.",
                                            tree.nodeLimit()));
@@ -251,6 +281,7 @@ void ChunkWindow::checkEncodingChunks() {
                 return;
             }
             if (chunk.tryEncodeIntoSVO()) {
+                farthestRing = std::max(farthestRing, ringOf(chunk));
                 std::shared_ptr<Chunk> held = bucket[k];
                 chunk.inEncodingQueue = false;
                 removeSwapLast(bucket, k);

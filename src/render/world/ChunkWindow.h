@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -63,9 +64,15 @@ public:
     void releaseTreeNode(uint32_t node) override { tree.releaseNode(node); }
 
     // Shows the chunks overlapping the box (block coordinates, maximum
-    // exclusive); the same box again does nothing.
+    // exclusive), cut to the drawn distance once there is one; the same box
+    // again does nothing.
     void setVisibleBox(const Box& box) override;
     const Box& getVisibleBox() const { return visibleBox; }
+    // How many chunks from the player's chunk the chunk lies along x or y, whichever is more.
+    int ringOf(const Chunk& chunk) const;
+    // Once the tree could not hold the view: how many chunks round the
+    // player's chunk, along x and y, are still drawn.
+    std::optional<int> getDrawnDistance() const { return drawnDistance; }
     // Once per fixed update, after the world's own.
     void update();
     // Lets go of every chunk (the screen leaves, or the world failed).
@@ -142,6 +149,11 @@ private:
     uint64_t droppedParticles = 0;
     bool particleDropNoted = false;
     bool treeFullNoted = false;
+    std::optional<int> drawnDistance;
+    // The farthest ring round the player's chunk (x and y) a chunk was encoded in.
+    int farthestRing = 0;
+    // The box last asked for, before the drawn distance cut it.
+    Box requestedBox{0, 0, 0, 0, 0, 0};
     glm::ivec3 effectOrigin{0};
     glm::dvec3 priorityOrigin{0.0};
     std::mutex submittedMutex;

@@ -95,7 +95,34 @@ void VoxelTree::markNodeForUpdate(uint32_t node) {
 uint64_t VoxelTree::nodeLimit() const {
     const uint64_t cap = std::min(nodeCap, maxNodes);
     if (!device) return cap;
-    return std::min<uint64_t>(device->getProperties().limits.maxStorageBufferRange / voxelTreeNodeBytes, cap);
+    const uint64_t texelNodes = device->getProperties().limits.maxTexelBufferElements / 8;
+    VkDeviceSize heap = 0;
+    const VkPhysicalDeviceMemoryProperties& memory = device->getMemoryProperties();
+    for (uint32_t i = 0; i < memory.memoryHeapCount; ++i)
+        if (memory.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT)
+            heap = std::max(heap, memory.memoryHeaps[i].size);
+    return std::min({texelNodes, heap / 2 / voxelTreeNodeBytes, cap});
+}
+
+uint64_t VoxelTree::storageWindowNodes() const {
+    if (!device) crash("Sanity check failed: VoxelTree::storageWindowNodes on a tree without a device");
+    const VkPhysicalDeviceLimits& limits = device->getProperties().limits;
+    // Windows start at multiples of the window: its bytes keep the offset alignment (a power of two).
+    const uint64_t align = std::max<uint64_t>(limits.minStorageBufferOffsetAlignment, voxelTreeNodeBytes);
+    const uint64_t bytes = std::min<uint64_t>(limits.maxStorageBufferRange, windowCap * voxelTreeNodeBytes);
+    const uint64_t window = bytes / align * align / voxelTreeNodeBytes;
+    if (window == 0) crash("Sanity check failed: a storage range below one voxel tree node");
+    return window;
+}
+
+void VoxelTree::capStorageWindow(uint64_t nodes) {
+    windowCap = nodes;
+    if (!nodeBuffer) return;
+    GraphicsContext& context = *GraphicsContext::instance;
+    for (std::shared_ptr<Vk::DescriptorSet>& set : treeSets) context.holdResource(set);
+    context.holdResource(nodeView);
+    context.holdResource(readSet);
+    bindTreeSet();
 }
 
 std::optional<uint64_t> VoxelTree::grownCapacity(uint64_t current, uint64_t nodeCount, uint64_t limit) {
@@ -117,9 +144,15 @@ std::shared_ptr<Vk::Buffer> VoxelTree::makeNodeBuffer(uint64_t capacity) {
 void VoxelTree::bindTreeSet() {
     // Each set in a pool of its own: the frames in flight still hold the
     // sets of the growths and updates they were recorded with.
-    treeSet = Vk::DescriptorSet::inOwnPool(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
-                                           GraphicsContext::arrayDescriptorSetLayout);
-    treeSet->setStorageBuffer(0, *nodeBuffer, 0, VK_WHOLE_SIZE);
+    treeSets.clear();
+    const uint64_t window = storageWindowNodes();
+    for (uint64_t first = 0; first < gpuCapacity; first += window) {
+        auto set = Vk::DescriptorSet::inOwnPool(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                                                GraphicsContext::arrayDescriptorSetLayout);
+        set->setStorageBuffer(0, *nodeBuffer, first * voxelTreeNodeBytes,
+                              std::min(window, gpuCapacity - first) * voxelTreeNodeBytes);
+        treeSets.push_back(std::move(set));
+    }
     // The view ends at the device's texel count; readers treat nodes past it as empty.
     const uint64_t texels = std::min<uint64_t>(gpuCapacity * 8, device->getProperties().limits.maxTexelBufferElements);
     nodeView = std::make_shared<Vk::BufferView>(device, nodeBuffer, VK_FORMAT_R32_UINT, texels * 4);
@@ -159,7 +192,7 @@ Vk::DescriptorSet& VoxelTree::getDescSet(Vk::CommandBuffer& cmd) {
         if (!capacity) crash("Failed to create a buffer!");
         if (*capacity > gpuCapacity) {
             context.holdResource(nodeBuffer);
-            context.holdResource(treeSet);
+            for (std::shared_ptr<Vk::DescriptorSet>& set : treeSets) context.holdResource(set);
             context.holdResource(nodeView);
             context.holdResource(readSet);
             std::shared_ptr<Vk::Buffer> larger = makeNodeBuffer(*capacity);
@@ -187,20 +220,27 @@ Vk::DescriptorSet& VoxelTree::getDescSet(Vk::CommandBuffer& cmd) {
 
         const Vk::Pipeline& pipeline = *GraphicsContext::svoUpdatePipeline;
         cmd.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
-        cmd.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipeline, 0, *treeSet);
         cmd.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipeline, 1, *updateSet);
         cmd.barrier(*nodeBuffer, voxelTreeReaders, VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
                     VK_ACCESS_SHADER_WRITE_BIT);
         const uint64_t groupLimit = device->getComputeLimits().maxWorkGroupCount[0];
-        for (uint64_t first = 0; first < n; first += groupLimit) {
-            // Dispatches after the first may write a record the previous one
-            // wrote as well (its last group runs past its share).
-            if (first > 0)
-                cmd.barrier(*nodeBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
-                            VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT);
-            const uint32_t range[2] = {static_cast<uint32_t>(first), static_cast<uint32_t>(n)};
-            cmd.pushConstants(pipeline, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof range, range);
-            cmd.dispatch(static_cast<uint32_t>((std::min(n - first, groupLimit) + 63) / 64), 1, 1);
+        const uint64_t window = storageWindowNodes();
+        bool dispatched = false;
+        // Each window's dispatches go over every record and write those of its nodes.
+        for (size_t w = 0; w < treeSets.size(); ++w) {
+            cmd.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, pipeline, 0, *treeSets[w]);
+            for (uint64_t first = 0; first < n; first += groupLimit) {
+                // Dispatches after the first may write a record the previous one
+                // wrote as well (its last group runs past its share).
+                if (dispatched)
+                    cmd.barrier(*nodeBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
+                                VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT);
+                const uint32_t range[3] = {static_cast<uint32_t>(first), static_cast<uint32_t>(n),
+                                           static_cast<uint32_t>(w * window)};
+                cmd.pushConstants(pipeline, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof range, range);
+                cmd.dispatch(static_cast<uint32_t>((std::min(n - first, groupLimit) + 63) / 64), 1, 1);
+                dispatched = true;
+            }
         }
         cmd.barrier(*nodeBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT, voxelTreeReaders,
                     VK_ACCESS_SHADER_READ_BIT);

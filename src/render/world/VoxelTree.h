@@ -1,10 +1,13 @@
 #pragma once
 // The sparse voxel octree that the world is drawn from, for one chunk window.
 // The host holds the whole node array; from the first getDescSet on, a GPU
-// copy lives in one storage buffer and every node change is queued and
-// applied by the compute program svoUpdate once a frame. The programs that
-// draw read the buffer through an R32_UINT texel view (a texel fetch is one
-// vector gather on the software driver, a storage read a loop over lanes).
+// copy lives in one buffer and every node change is queued and applied by
+// the compute program svoUpdate once a frame. The programs that draw read the
+// buffer through one R32_UINT texel view (a texel fetch is one vector gather
+// on the software driver, a storage read a loop over lanes), so the tree may
+// grow to the device's texel count; svoUpdate writes it through storage
+// bindings of at most the device's storage-buffer range each, one dispatch
+// per such window of nodes.
 //
 // A child value with bit 31 clear is the index of a node of eight children
 // (child i covers the octant at x offset i & 1, y offset (i >> 1) & 1, z
@@ -78,10 +81,17 @@ public:
     // answered unchanged.
     uint32_t releaseNodeIfUniform(uint32_t value);
     uint64_t getNodesInUse() const { return nodes.size() - freeNodes.size(); }
-    // The most nodes the tree can upload: the device's storage-buffer range
-    // (maxNodes on the host), or the lower cap given.
+    // The most nodes the tree can upload: what one texel view reaches and
+    // half the largest device-local heap holds (a growth copies the buffer;
+    // maxNodes on the host), or the lower cap given.
     uint64_t nodeLimit() const;
     void capNodes(uint64_t limit) { nodeCap = limit; }
+    // The nodes one storage binding of svoUpdate covers: the device's
+    // storage-buffer range at an offset alignment, or the lower cap given
+    // (rounded down alike; for tests). The sets of a node buffer already made
+    // are made afresh.
+    uint64_t storageWindowNodes() const;
+    void capStorageWindow(uint64_t nodes);
     // Whether `more` nodes still fit under the limit.
     bool hasRoomFor(uint64_t more) const { return getNodesInUse() + more <= nodeLimit(); }
 
@@ -97,14 +107,16 @@ public:
     // The node buffer; null before the first upload.
     const std::shared_ptr<Vk::Buffer>& getNodeBuffer() const { return nodeBuffer; }
     uint64_t getGpuCapacity() const { return gpuCapacity; }
+    // The storage windows the node buffer's writes go through.
+    size_t getStorageWindowCount() const { return treeSets.size(); }
     // Node writes queued for the next frame.
     uint64_t getQueuedUpdateCount() const { return updates ? updates->size() : 0; }
     const Update* getQueuedUpdates() const { return updates ? updates->data() : nullptr; }
 
     // The node capacity of the node buffer after growth: from the current
     // one, doubling below 2^25 nodes, then steps of 2^24, until it exceeds
-    // the node count; none past the node limit of the device's storage-buffer
-    // range (a capacity past it is cut to that limit).
+    // the node count; none past the node limit (a capacity past it is cut to
+    // that limit).
     static std::optional<uint64_t> grownCapacity(uint64_t current, uint64_t nodeCount, uint64_t limit);
 
 private:
@@ -121,7 +133,9 @@ private:
     std::shared_ptr<Vk::Buffer> nodeBuffer;
     uint64_t gpuCapacity = 0;
     uint64_t nodeCap = maxNodes;
-    std::shared_ptr<Vk::DescriptorSet> treeSet;
+    uint64_t windowCap = maxNodes;
+    // One storage set per window of storageWindowNodes() nodes, in order.
+    std::vector<std::shared_ptr<Vk::DescriptorSet>> treeSets;
     std::shared_ptr<Vk::BufferView> nodeView;
     std::shared_ptr<Vk::DescriptorSet> readSet;
     // Per node, 1 + its slot in updates when it is queued this frame, else 0.

@@ -104,7 +104,8 @@ TEST(SamplerBuilderTest, SharedSamplerSettings) {
 class PipelineTest : public testutil::DeviceTest {};
 
 // The voxel-tree update program: invocation k of a dispatch writes record
-// first + k into the node buffer when it is below the record count.
+// first + k into the bound window of the node buffer when it is below the
+// record count and its node lies in the window (starting at node base).
 TEST_F(PipelineTest, SvoUpdateProgramWritesTheQueuedNodes) {
     Vk::ShaderModule::createAll(device);
     Vk::Sampler::createAll(device); // every shared sampler can be made on the device
@@ -117,10 +118,10 @@ TEST_F(PipelineTest, SvoUpdateProgramWritesTheQueuedNodes) {
     auto pipeline = Vk::Pipeline::ComputeBuilder()
                         .addDescriptorSetLayout(arrayLayout)
                         .addDescriptorSetLayout(arrayLayout)
-                        .addPushConstantRange(0, 8, VK_SHADER_STAGE_COMPUTE_BIT)
+                        .addPushConstantRange(0, 12, VK_SHADER_STAGE_COMPUTE_BIT)
                         .build(device, *Vk::ShaderModule::comp_svoUpdate);
 
-    const uint32_t nodeCount = 256, updateCount = 100;
+    const uint32_t nodeCount = 256, updateCount = 100, windowNodes = 128;
     const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
     Vk::Buffer nodes(device, nodeCount * 32, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, host);
     // One record more than counted: it must stay unapplied.
@@ -135,19 +136,26 @@ TEST_F(PipelineTest, SvoUpdateProgramWritesTheQueuedNodes) {
     }
 
     auto descriptorPool =
-        Vk::DescriptorPool::Builder().addDescriptorType(VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2).build(device, 2);
-    Vk::DescriptorSet treeSet(device, descriptorPool, arrayLayout), updateSet(device, descriptorPool, arrayLayout);
-    treeSet.setStorageBuffer(0, nodes, 0, VK_WHOLE_SIZE);
+        Vk::DescriptorPool::Builder().addDescriptorType(VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3).build(device, 3);
+    // The node buffer bound as two windows of half its nodes each.
+    Vk::DescriptorSet lowSet(device, descriptorPool, arrayLayout), highSet(device, descriptorPool, arrayLayout),
+        updateSet(device, descriptorPool, arrayLayout);
+    lowSet.setStorageBuffer(0, nodes, 0, windowNodes * 32);
+    highSet.setStorageBuffer(0, nodes, windowNodes * 32, (nodeCount - windowNodes) * 32);
     updateSet.setStorageBuffer(0, updates, 0, VK_WHOLE_SIZE);
     run([&](Vk::CommandBuffer& commands) {
         commands.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, *pipeline);
-        commands.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, *pipeline, 0, treeSet);
         commands.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, *pipeline, 1, updateSet);
-        // Two dispatches of one group each, as with a work-group count limit of one group.
-        for (uint32_t first = 0; first < updateCount; first += 64) {
-            uint32_t range[2] = {first, updateCount};
-            commands.pushConstants(*pipeline, VK_SHADER_STAGE_COMPUTE_BIT, 0, 8, range);
-            commands.dispatch(1, 1, 1);
+        for (uint32_t w = 0; w < 2; ++w) {
+            commands.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, *pipeline, 0, w == 0 ? lowSet : highSet);
+            // Two dispatches of one group each, as with a work-group count limit of one group.
+            for (uint32_t first = 0; first < updateCount; first += 64) {
+                uint32_t range[3] = {first, updateCount, w * windowNodes};
+                commands.pushConstants(*pipeline, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof range, range);
+                commands.dispatch(1, 1, 1);
+                commands.barrier(nodes, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
+                                 VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT);
+            }
         }
         commands.barrier(nodes, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
                          VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);

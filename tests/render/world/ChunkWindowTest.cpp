@@ -322,16 +322,54 @@ TEST_F(ChunkWindowTest, ChunkSubmittedOutOfViewIsEncodedOnceItEnters) {
     EXPECT_EQ(valueAt(window->getTree(), {32 + 3, 4, 5}), lampSprite + 1);
 }
 
-TEST_F(ChunkWindowTest, AFullTreeLeavesFurtherChunksWaitingAndSaysSoOnce) {
+// A tree that cannot hold the view's chunks shrinks the drawn distance to the ring inside the
+// farthest chunk drawn, once and with one line: the chunks past it go and every chunk within it is
+// drawn.
+TEST_F(ChunkWindowTest, AFullTreeShrinksTheDrawnDistanceOnceAndDrawsEveryChunkWithinIt) {
+    testutil::LogCapture log;
+    const Box near(-16, -16, 0, 32, 32, 16), far(-48, -48, 0, 64, 64, 16);
+    // What the chunks one ring round the player's take.
+    makeWindow({8, 8, 8});
+    window->setVisibleBox(near);
+    ASSERT_TRUE(settle());
+    const uint64_t nearNodes = window->getTree().getNodesInUse();
+    window->purge();
+    window.reset();
+
+    makeWindow({8, 8, 8});
+    const uint64_t cap = nearNodes + ChunkWindow::treeHeadroom + ChunkSubtree::maxOwnedNodes + 16 + 4;
+    window->getTree().capNodes(cap);
+    window->setVisibleBox(far);
+    EXPECT_TRUE(settle());
+    EXPECT_EQ(window->getDrawnDistance(), std::optional<int>(1));
+    const std::vector<std::string> said = log.with("The voxel tree is full");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "The voxel tree is full (" + std::to_string(cap) + " nodes): the view is drawn to 1 chunk.");
+    EXPECT_EQ(window->getVisibleBox(), near);
+    for (int x = -48; x < 64; x += 16)
+        for (int y = -48; y < 64; y += 16) {
+            if (!WindowWorld::hasLamp({x, y, 0})) continue;
+            const bool within = std::abs(x) <= 16 && std::abs(y) <= 16;
+            EXPECT_EQ(valueAt(window->getTree(), {x + 3, y + 4, 5}), within ? lampSprite + 1 : air) << x << "," << y;
+        }
+    // The box asked for next, as the player moves, is cut round the player alike.
+    window->setVisibleBox(Box(-48, -48, 0, 64, 64, 32));
+    EXPECT_EQ(window->getVisibleBox(), Box(-16, -16, 0, 32, 32, 32));
+}
+
+// Where no ring is left to give up (a column of chunks above the player), the chunks that find no
+// room wait, and one line says so.
+TEST_F(ChunkWindowTest, AFullTreeWithoutARingToGiveUpLeavesFurtherChunksWaitingAndSaysSoOnce) {
     testutil::LogCapture log;
     makeWindow();
     // Room for the reserve and a few lamps' nodes only.
     const uint64_t cap = window->getTree().getNodesInUse() + ChunkWindow::treeHeadroom + ChunkSubtree::maxOwnedNodes + 16 + 20;
     window->getTree().capNodes(cap);
-    window->setVisibleBox(Box(0, 0, 0, 64, 64, 64));
+    window->setVisibleBox(Box(0, 0, 0, 16, 16, 1024));
     EXPECT_FALSE(settle());
     EXPECT_GT(queued(), 0u);
     EXPECT_LE(window->getTree().getNodesInUse(), cap);
+    EXPECT_EQ(window->getDrawnDistance(), std::nullopt);
     const std::vector<std::string> said = log.with("The voxel tree is full");
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0], "The voxel tree is full (" + std::to_string(cap) + " nodes): chunks further away are not drawn.");

@@ -248,13 +248,61 @@ TEST_F(VoxelTreeTest, GrowthInFramesInARowWhileTheFramesInFlightHoldTheirSets) {
     expectEqualNodes(tree, upload(tree), "after three growths in a row");
 }
 
-TEST_F(VoxelTreeTest, ATreePastTheDevicesStorageRangeEndsWithTheBufferMessage) {
-    const uint64_t limit = context->getDevice()->getProperties().limits.maxStorageBufferRange / sizeof(VoxelTree::Node);
+// Writes to nodes all over a node buffer of several storage windows, in
+// one frame and with a window's worth of nodes made at once: each lands in
+// its own node and no other.
+TEST_F(VoxelTreeTest, WritesReachEveryStorageWindowOfTheNodeBuffer) {
+    testutil::TwoSpriteAtlas looks;
+    VoxelTree tree(context->getDevice(), looks.atlas.getNodes());
+    tree.capStorageWindow(4096);
+    EXPECT_EQ(tree.storageWindowNodes(), 4096u);
+    upload(tree);
+    EXPECT_EQ(tree.getStorageWindowCount(), VoxelTree::initialGpuCapacity / 4096);
+    std::vector<uint32_t> made;
+    for (uint32_t i = 0; i < 5 * 4096 + 17; ++i) made.push_back(tree.createNode(0x80000000 | (i & 0xFFFFFF)));
+    expectEqualNodes(tree, upload(tree), "after nodes made over five windows");
+    // The first and last node of each window and one in between, changed in one frame.
+    for (uint32_t w = 0; w < 6; ++w)
+        for (uint32_t node : {w * 4096, w * 4096 + 1234, w * 4096 + 4095})
+            if (node < tree.getNodes().size()) tree.setChildNode(node, node % 8, 0x80000000 | (node + 7));
+    expectEqualNodes(tree, upload(tree), "after writes at the windows' edges");
+    // A cap set once the buffer exists takes effect from the next frame.
+    tree.capStorageWindow(65536);
+    for (uint32_t node : made) tree.setChildNode(node, 3, looks.slab);
+    expectEqualNodes(tree, upload(tree), "after a wider window");
+    EXPECT_EQ(tree.getStorageWindowCount(), VoxelTree::initialGpuCapacity / 65536);
+}
+
+// A tree past the device's storage-buffer range is still uploaded whole,
+// and writes reach its nodes past that range.
+TEST_F(VoxelTreeTest, ATreePastTheDevicesStorageRangeUploadsAndTakesWrites) {
+    const VkPhysicalDeviceLimits& limits = context->getDevice()->getProperties().limits;
+    const uint64_t storageNodes = limits.maxStorageBufferRange / sizeof(VoxelTree::Node);
+    std::vector<VoxelTree::Node> nodes(storageNodes + 1000, rootOnly()[0]);
+    VoxelTree tree(context->getDevice(), nodes);
+    nodes.clear();
+    ASSERT_GT(tree.nodeLimit(), storageNodes + 1000) << "the device's texel count ends the tree at the storage range";
+    EXPECT_LE(tree.nodeLimit(), uint64_t{limits.maxTexelBufferElements} / 8);
+    upload(tree);
+    EXPECT_GE(tree.getStorageWindowCount(), 2u);
+    tree.setChildNode(7, 1, 0x80000011);
+    tree.setChildNode(uint32_t(storageNodes - 1), 7, 0x80000012);
+    tree.setChildNode(uint32_t(storageNodes), 0, 0x80000013);
+    tree.setChildNode(uint32_t(storageNodes + 999), 4, 0x80000014);
+    const std::vector<VoxelTree::Node> read = upload(tree);
+    ASSERT_EQ(read.size(), tree.getNodes().size());
+    for (uint64_t node : {uint64_t{7}, storageNodes - 1, storageNodes, storageNodes + 999, storageNodes + 500})
+        EXPECT_EQ(read[node], tree.getNodes()[node]) << "node " << node;
+    EXPECT_EQ(read[storageNodes].children[0], 0x80000013u);
+}
+
+TEST_F(VoxelTreeTest, ATreePastItsNodeLimitEndsWithTheBufferMessage) {
     cwd.reset(); // where the death test's log is found
     testutil::expectCrash(
         [&] {
-            std::vector<VoxelTree::Node> nodes(limit + 1, rootOnly()[0]);
+            std::vector<VoxelTree::Node> nodes(1001, rootOnly()[0]);
             VoxelTree tree(context->getDevice(), nodes);
+            tree.capNodes(1000);
             // Recorded only: the process ends before anything is submitted.
             std::shared_ptr<Vk::CommandBuffer> commands = context->createAsyncCommandBuffer();
             commands->begin();

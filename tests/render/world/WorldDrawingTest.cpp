@@ -1024,6 +1024,24 @@ TEST_F(ReferenceViewTest, AViewOverWaterAndGlassMatchesTheReferenceFrame) {
     EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
 }
 
+// The same view with the node buffer written through storage windows far smaller than the tree:
+// every chunk of the view is drawn and the picture still matches the reference.
+TEST_F(ReferenceViewTest, ATreeOverSeveralStorageWindowsDrawsTheReferenceFrame) {
+    ASSERT_TRUE(presentFrame()); // the node buffer exists: the view's chunks arrive as node writes
+    VoxelTree& tree = window->getTree();
+    ASSERT_NE(tree.getNodeBuffer(), nullptr);
+    constexpr uint64_t windowNodes = 16384;
+    tree.capStorageWindow(windowNodes);
+    const testutil::Pixels shot = shoot();
+    ASSERT_GT(shot.width, 0u);
+    EXPECT_GT(tree.getNodesInUse(), 3 * windowNodes) << "the view's tree fits in too few windows";
+    EXPECT_GE(tree.getStorageWindowCount(), 4u);
+    for (int b = 0; b < ChunkWindow::bucketCount; ++b) EXPECT_TRUE(window->getBucket(b).empty());
+    const ReferenceDistance d = distanceFromReference(shot);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
+    EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+}
+
 // How far each 16 x 16 tile of one frame is from the same tile of another: the largest difference
 // of its channel means.
 std::vector<double> tileDifferences(const testutil::Pixels& shot, const testutil::Pixels& other) {
