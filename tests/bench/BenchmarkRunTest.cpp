@@ -17,12 +17,6 @@
 
 namespace {
 
-struct BenchmarkRun {
-    const char* name;
-    std::vector<std::string> args;
-    bool hasRatios;
-};
-
 // Everything the run wrote: its output and the files it left in its folder.
 std::string everythingWritten(const testutil::ProcessResult& run, const std::filesystem::path& folder) {
     std::string text = run.out + run.err;
@@ -31,32 +25,30 @@ std::string everythingWritten(const testutil::ProcessResult& run, const std::fil
     return text;
 }
 
-TEST(BenchmarkRunTest, EachEndsWithZeroAndItsRatiosFindingTheAssets) {
-    const BenchmarkRun runs[] = {
-        {"atlas", {}, false},
-        {"chunk", {}, true},
-        {"entities", {}, false},
-        {"net", {}, true},
-        // Google Benchmark's own option: one short run of each figure.
-        {"serial", {"--benchmark_min_time=0.001"}, false},
-        {"wiring", {}, true},
-        {"world", {}, false},
-    };
-    for (const BenchmarkRun& benchmark : runs) {
-        SCOPED_TRACE(benchmark.name);
-        testutil::TempDir folder;
-        const testutil::ProcessResult run =
-            testutil::runProgram(std::string("kelmorvane-bench-") + benchmark.name, benchmark.args, folder.path().string());
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        const std::string written = everythingWritten(run, folder.path());
-        EXPECT_EQ(written.find("dummy sprite"), std::string::npos) << written;
-        EXPECT_EQ(written.find("pure virtual"), std::string::npos) << written;
-        if (benchmark.hasRatios) {
-            EXPECT_NE(run.out.find("\nratios: "), std::string::npos) << run.out;
-        }
+// One case a benchmark: each gets a case's time of its own, which a sanitized
+// build on two cores needs for the larger ones.
+void expectRunsAsAUserRunsIt(const char* name, const std::vector<std::string>& args, bool hasRatios) {
+    testutil::TempDir folder;
+    const testutil::ProcessResult run =
+        testutil::runProgram(std::string("kelmorvane-bench-") + name, args, folder.path().string());
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string written = everythingWritten(run, folder.path());
+    EXPECT_EQ(written.find("dummy sprite"), std::string::npos) << written;
+    EXPECT_EQ(written.find("pure virtual"), std::string::npos) << written;
+    if (hasRatios) {
+        EXPECT_NE(run.out.find("\nratios: "), std::string::npos) << run.out;
     }
 }
+
+TEST(BenchmarkRunTest, Atlas) { expectRunsAsAUserRunsIt("atlas", {}, false); }
+TEST(BenchmarkRunTest, Chunk) { expectRunsAsAUserRunsIt("chunk", {}, true); }
+TEST(BenchmarkRunTest, Entities) { expectRunsAsAUserRunsIt("entities", {}, false); }
+TEST(BenchmarkRunTest, Net) { expectRunsAsAUserRunsIt("net", {}, true); }
+// Google Benchmark's own option: one short run of each figure.
+TEST(BenchmarkRunTest, Serial) { expectRunsAsAUserRunsIt("serial", {"--benchmark_min_time=0.001"}, false); }
+TEST(BenchmarkRunTest, Wiring) { expectRunsAsAUserRunsIt("wiring", {}, true); }
+TEST(BenchmarkRunTest, World) { expectRunsAsAUserRunsIt("world", {}, false); }
 
 // The server benchmark takes minutes; its start-up, which loads every
 // block's sprites as the server does, is what it shares with the programs.
