@@ -12,6 +12,7 @@
 #include "entities/Entity.h"
 #include "machines/Machine.h"
 #include "platform/Clock.h"
+#include "platform/Process.h"
 #include "storage/WorldIndex.h"
 #include "worldgen/WorldTypeSettings.h"
 
@@ -125,6 +126,14 @@ void LocalWorld::update() {
     advanceBeltViews();
     updateNodes();
     housekeep();
+    if (++stepsSinceCacheRound >= generatorCacheRoundSteps) {
+        stepsSinceCacheRound = 0;
+        // Chunks purged since the round before freed pages too.
+        const int loaded = getNumLoadedChunks();
+        const bool dropped = generator && generator->dropUnusedCaches() != 0;
+        if (dropped || loaded < loadedAtCacheRound) platform::returnFreeMemory();
+        loadedAtCacheRound = loaded;
+    }
     updateClocks();
     commitPlan();
 }

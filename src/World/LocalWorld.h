@@ -63,6 +63,10 @@ public:
     static constexpr uint64_t saveIntervalMs = 2000;
     // The longest delay of a scheduled signal: seven days of steps.
     static constexpr int maxSignalDelay = 604800;
+    // Every so many steps (10 s) the generator drops what it kept for chunks
+    // and nobody asked for since the round before, and, when that or purged
+    // chunks freed memory, the free pages go back to the system.
+    static constexpr uint64_t generatorCacheRoundSteps = 625;
 
     // Opens the world file at the path. A failure leaves a world whose fatal
     // error tells why and whose steps do nothing.
@@ -345,6 +349,8 @@ private:
     std::vector<std::shared_ptr<Machine>> removedDuringPass;
     bool passRunning = false;
     bool machinesReady = false;
+    uint64_t stepsSinceCacheRound = 0;
+    int loadedAtCacheRound = 0;
     bool machineTableChanged = false;
     uint64_t machineChanges = 0;
     // Opens the chunk-load reports on the first step or pass, handing over

@@ -26,6 +26,7 @@
 #include "net/UserDB.h"
 #include "platform/Clock.h"
 #include "platform/EndGameOnInterrupt.h"
+#include "platform/Process.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldIndex.h"
 #include "worldgen/SurvivalWorldType.h"
@@ -209,6 +210,7 @@ bool serverInit() {
 int startServer() {
     using namespace server_detail;
     Log::info("Starting Kelmorvane server...");
+    platform::boundAllocatorRetention();
     if (!fileExists(worldPath) || !fileExists(usersPath)) {
         if (!isOutputtingToConsole()) crash("The server is not initialized; run under a console to initialize.");
         Log::warn("The server is not currently initialized, starting the initializer tool.");

@@ -14,4 +14,12 @@ int startSocketLibrary();
 void randomBytes(void* buffer, unsigned long size);
 // The absolute path of the running program's file; empty when it cannot be told.
 std::string executablePath();
+// Hands the allocator's whole free pages back to the system, in every arena
+// (glibc keeps them otherwise, however long they stay free).
+void returnFreeMemory();
+// For a long-running host: blocks of 1 MB and more get mappings of their own,
+// and free memory above 4 MB at the top of an arena goes back at once. The
+// allocator would otherwise raise both bounds to the largest block freed,
+// and each worker thread's arena would keep that much for good.
+void boundAllocatorRetention();
 } // namespace platform

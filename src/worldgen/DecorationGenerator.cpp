@@ -34,7 +34,8 @@ void DecorationGenerator::generate(Chunk& chunk) {
 
 void DecorationGenerator::generateSpawnedFromChunk(Decoration::Builder& builder, int32_t cx, int32_t cy) {
     using namespace decorationgenerator_detail;
-    const ColumnList& list = listAt(cx, cy);
+    const std::shared_ptr<const ColumnList> kept = listAt(cx, cy);
+    const ColumnList& list = *kept;
     const World::Position& origin = builder.getOrigin();
     int32_t oz = origin.z;
     constexpr Decoration::Reach most = Decoration::maxReach;
@@ -63,33 +64,33 @@ bool DecorationGenerator::isCarved(const Placement& placement) {
 
 std::vector<DecorationGenerator::Placement> DecorationGenerator::getPlacements(int32_t cx, int32_t cy) {
     std::vector<Placement> built;
-    for (const Placement& p : listAt(cx, cy).placements)
+    for (const Placement& p : listAt(cx, cy)->placements)
         if (!isCarved(p)) built.push_back(p);
     return built;
 }
 
-const DecorationGenerator::ColumnList& DecorationGenerator::listAt(int32_t cx, int32_t cy) {
+std::shared_ptr<const DecorationGenerator::ColumnList> DecorationGenerator::listAt(int32_t cx, int32_t cy) {
     uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32 | static_cast<uint32_t>(cy);
     Shard& shard = shards[(static_cast<uint32_t>(cx) >> 4 ^ (static_cast<uint32_t>(cy) >> 4) * 7) % shards.size()];
-    std::shared_ptr<ListSlot> slot;
-    {
-        std::shared_lock lock(shard.lock);
-        auto found = shard.lists.find(key);
-        if (found != shard.lists.end()) slot = found->second;
-    }
-    if (!slot) {
-        std::unique_lock lock(shard.lock);
-        auto [entry, inserted] = shard.lists.try_emplace(key, nullptr);
-        if (inserted) entry->second = std::make_shared<ListSlot>();
-        slot = entry->second;
-    }
+    std::shared_ptr<ListSlot> slot = shard.lists.get(key);
     // The terrain grid first, outside the once: threads that need it share
     // its computation instead of waiting for one of them.
     constexpr int32_t corner = ~(TerrainGenerator::gridSize - 1);
     generator.getTerrain().gridAt(cx & corner, cy & corner);
-    // Slots are never removed, so the list outlives the pointer dropped here.
     std::call_once(slot->computed, [&] { slot->list = computePlacements(cx, cy); });
-    return *slot->list;
+    return std::shared_ptr<const ColumnList>(slot, slot->list.get());
+}
+
+size_t DecorationGenerator::dropUnusedLists() {
+    size_t dropped = 0;
+    for (Shard& shard : shards) dropped += shard.lists.dropUnused();
+    return dropped;
+}
+
+size_t DecorationGenerator::getKeptLists() const {
+    size_t kept = 0;
+    for (const Shard& shard : shards) kept += shard.lists.size();
+    return kept;
 }
 
 std::unique_ptr<const DecorationGenerator::ColumnList> DecorationGenerator::computePlacements(int32_t cx, int32_t cy) {

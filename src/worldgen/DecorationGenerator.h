@@ -8,13 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "worldgen/Decoration.h"
 #include "worldgen/DecorationRegistry.h"
 #include "worldgen/GeneratorNode.h"
+#include "worldgen/GridCache.h"
 
 class Chunk;
 class SurvivalWorldGenerator;
@@ -42,12 +41,21 @@ public:
     const DecorationRegistry& getRegistry() const { return registry; }
     const GeneratorNode& getNode() const { return node; }
 
+    // Chunk-column lists kept at once (a few hundred bytes each).
+    static constexpr size_t maxKeptLists = 4096;
+
+    // Drops the kept lists nobody asked for since the previous call; answers
+    // how many went.
+    size_t dropUnusedLists();
+    size_t getKeptLists() const;
+
 private:
     // The decorations chosen for the columns of a chunk column, before the
-    // tunnel check: computed once per chunk column and kept for the life of
-    // the generator. A base whose surface a tunnel carved is dropped only
-    // when a chunk within its reach is built, so that the cave regions of
-    // chunk columns beside those generated are not computed for nothing.
+    // tunnel check: computed when not kept, the same every time; the lists
+    // last asked for are kept. A base whose surface a tunnel carved is
+    // dropped only when a chunk within its reach is built, so that the cave
+    // regions of chunk columns beside those generated are not computed for
+    // nothing.
     bool isCarved(const Placement& placement);
     struct ColumnList;
     // A list computed once, by the first thread that needs it; the others
@@ -56,16 +64,17 @@ private:
         std::once_flag computed;
         std::unique_ptr<const ColumnList> list;
     };
+    static constexpr size_t shardCount = 64;
     struct Shard {
-        std::shared_mutex lock;
-        std::unordered_map<uint64_t, std::shared_ptr<ListSlot>> lists;
+        GridCache<uint64_t, ListSlot> lists{maxKeptLists / shardCount};
     };
 
     std::unique_ptr<const ColumnList> computePlacements(int32_t cx, int32_t cy);
-    const ColumnList& listAt(int32_t cx, int32_t cy);
+    // The list stays whole for its holder after the cache dropped it.
+    std::shared_ptr<const ColumnList> listAt(int32_t cx, int32_t cy);
 
     SurvivalWorldGenerator& generator;
     GeneratorNode node;
     DecorationRegistry registry;
-    std::array<Shard, 64> shards;
+    std::array<Shard, shardCount> shards;
 };

@@ -3,7 +3,9 @@
 // generate: at most `capacity` are kept, and when a new one comes the one
 // asked for least recently goes. A grid gone stays whole for whoever still
 // holds it; the next ask for its key makes a new, empty one, which the stage
-// computes again to the same contents.
+// computes again to the same contents. The owner may also drop, now and
+// then, the grids nobody asked for since its last such round, so that grids
+// the generation no longer needs do not stay for good.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -42,6 +44,16 @@ public:
         }
         return found->second.grid;
     }
+    // Drops the grids not asked for since the previous call (the first call
+    // counts from the cache's start); answers how many went.
+    size_t dropUnused() {
+        std::unique_lock lock(mutex);
+        const uint64_t since = lastRound;
+        lastRound = uses.load(std::memory_order_relaxed);
+        return std::erase_if(entries, [since](const auto& entry) {
+            return entry.second.lastUse.load(std::memory_order_relaxed) <= since;
+        });
+    }
     size_t size() const {
         std::shared_lock lock(mutex);
         return entries.size();
@@ -68,4 +80,6 @@ private:
     mutable std::shared_mutex mutex;
     std::unordered_map<Key, Entry, Hash> entries;
     std::atomic<uint64_t> uses{0};
+    // The use count at the last dropUnused, under the exclusive lock.
+    uint64_t lastRound = 0;
 };

@@ -48,3 +48,8 @@ const std::vector<std::string>& SurvivalWorldGenerator::getBlockNames() {
 }
 
 GeneratorNode SurvivalWorldGenerator::getWeatherGenNode() const { return node(weatherKey); }
+
+size_t SurvivalWorldGenerator::dropUnusedCaches() {
+    return terrain->dropUnusedGrids() + tunnels->dropUnusedGrids() + decorations->dropUnusedLists() +
+           UndergroundGenerator::dropUnusedClusterCaches();
+}

@@ -24,6 +24,8 @@ public:
     // Terrain, underground, tunnels, decorations, mantle.
     void generateChunk(Chunk& chunk) override;
     GeneratorNode getWeatherGenNode() const override;
+    // Terrain grids, cave regions, decoration lists and ore clusters.
+    size_t dropUnusedCaches() override;
 
     World& getWorld() const { return world; }
     const GeneratorNode& getNode() const { return node; }

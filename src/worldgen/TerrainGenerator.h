@@ -68,6 +68,8 @@ public:
     // threads that need other grids are not held up.
     std::shared_ptr<const TerrainGrid> gridAt(int32_t gx, int32_t gy);
     size_t getKeptGrids() const { return grids.size(); }
+    // Drops the grids not asked for since the previous call.
+    size_t dropUnusedGrids() { return grids.dropUnused(); }
 
     // Fills countX × countY cells of the columns (x0 + step i, y0 + step m),
     // row by row (m outer). A grid is the case step 1, 256 × 256.

@@ -90,6 +90,8 @@ public:
     // The region whose corner is (rx, ry, rz), computed when not kept.
     std::shared_ptr<CaveGrid> gridAt(int32_t rx, int32_t ry, int32_t rz);
     size_t getKeptGrids() const { return grids.size(); }
+    // Drops the grids not asked for since the previous call.
+    size_t dropUnusedGrids() { return grids.dropUnused(); }
 
 private:
     // The region's entry, made empty when new.

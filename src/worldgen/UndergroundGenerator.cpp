@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "World/Chunk.h"
@@ -48,8 +50,29 @@ struct ClusterCacheHash {
 };
 
 constexpr size_t clusterCacheLimit = 4096;
-thread_local std::unordered_map<ClusterCacheKey, std::vector<UndergroundGenerator::Cluster>, ClusterCacheHash>
-    clusterCache;
+// One thread's cache. Its small entries, made among the chunks' cells, would
+// keep the pages of its thread's arena from going back to the system when
+// the thread has long stopped generating: a round empties each cache not
+// used since the round before.
+struct ClusterCache {
+    std::mutex lock;
+    std::unordered_map<ClusterCacheKey, std::vector<UndergroundGenerator::Cluster>, ClusterCacheHash> entries;
+    bool used = false;
+};
+
+std::mutex cacheListLock;
+std::vector<std::weak_ptr<ClusterCache>> cacheList;
+
+ClusterCache& threadClusterCache() {
+    thread_local const std::shared_ptr<ClusterCache> cache = [] {
+        auto made = std::make_shared<ClusterCache>();
+        std::lock_guard<std::mutex> guard(cacheListLock);
+        std::erase_if(cacheList, [](const std::weak_ptr<ClusterCache>& entry) { return entry.expired(); });
+        cacheList.push_back(made);
+        return made;
+    }();
+    return *cache;
+}
 
 } // namespace
 
@@ -128,8 +151,9 @@ void UndergroundGenerator::getClustersBasedInChunk(const glm::ivec3& origin, std
     }
 }
 
-const std::vector<UndergroundGenerator::Cluster>& UndergroundGenerator::clustersBasedIn(const glm::ivec3& origin) const {
-    auto [entry, inserted] = clusterCache.try_emplace(ClusterCacheKey{instanceId, origin});
+const std::vector<UndergroundGenerator::Cluster>& UndergroundGenerator::clustersBasedIn(
+    const glm::ivec3& origin) const {
+    auto [entry, inserted] = threadClusterCache().entries.try_emplace(ClusterCacheKey{instanceId, origin});
     if (inserted) getClustersBasedInChunk(origin, entry->second);
     return entry->second;
 }
@@ -155,7 +179,10 @@ void UndergroundGenerator::generateOres(Chunk& chunk) {
     thread_local std::vector<Cluster> list;
     list.clear();
     list.reserve(2048);
-    if (clusterCache.size() > clusterCacheLimit) clusterCache.clear();
+    ClusterCache& cache = threadClusterCache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    cache.used = true;
+    if (cache.entries.size() > clusterCacheLimit) cache.entries.clear();
     for (int32_t a : {-16, 0, 16})
         for (int32_t b : {-16, 0, 16})
             for (int32_t c : {-16, 0, 16}) {
@@ -187,4 +214,24 @@ void UndergroundGenerator::generateCluster(Chunk& chunk, const Cluster& cluster)
         if (oz < anyRockBelow || chunk.getBlockAndMeta(local).first == stoneId)
             chunk.setBlockAndMeta(local, cluster.blockId, 0);
     }
+}
+
+size_t UndergroundGenerator::dropUnusedClusterCaches() {
+    std::vector<std::shared_ptr<ClusterCache>> caches;
+    {
+        std::lock_guard<std::mutex> guard(cacheListLock);
+        for (const std::weak_ptr<ClusterCache>& entry : cacheList)
+            if (auto cache = entry.lock()) caches.push_back(cache);
+    }
+    size_t dropped = 0;
+    for (const std::shared_ptr<ClusterCache>& cache : caches) {
+        std::lock_guard<std::mutex> guard(cache->lock);
+        if (!cache->used && !cache->entries.empty()) {
+            // Swapped out so that the table's buckets go too.
+            decltype(cache->entries)().swap(cache->entries);
+            ++dropped;
+        }
+        cache->used = false;
+    }
+    return dropped;
 }

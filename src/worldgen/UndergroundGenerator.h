@@ -60,13 +60,17 @@ public:
     // them: layer by layer of growing radius, each layer scanned dz, dy, dx
     // ascending. A cluster of size n is the first n of them.
     const std::vector<glm::ivec3>& getClaimOrder() const { return claimOrder; }
+    // Empties the per-thread caches of clusters (of every generator) that
+    // were not used since the previous call; answers how many.
+    static size_t dropUnusedClusterCaches();
 
 private:
     void registerOre(uint64_t key, int32_t maxChunkZ, int32_t minClusters, int32_t maxClusters, int32_t minSize,
                      int32_t maxSize, const std::string& blockName);
     void generateOres(Chunk& chunk);
     void generateCluster(Chunk& chunk, const Cluster& cluster) const;
-    // The clusters based in one chunk, from this thread's cache when recent.
+    // The clusters based in one chunk, from this thread's cache when recent;
+    // generateOres holds the cache's lock.
     const std::vector<Cluster>& clustersBasedIn(const glm::ivec3& origin) const;
 
     SurvivalWorldGenerator& generator;

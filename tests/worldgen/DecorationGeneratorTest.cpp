@@ -267,6 +267,39 @@ TEST(DecorationGeneratorTest, ChunksHoldTheirShareOfWholeDecorations) {
     EXPECT_EQ(beyondReach, 0);
 }
 
+std::vector<std::tuple<int32_t, int32_t, int32_t, uint32_t, uint64_t>> fieldsOf(
+    const std::vector<DecorationGenerator::Placement>& placements) {
+    std::vector<std::tuple<int32_t, int32_t, int32_t, uint32_t, uint64_t>> fields;
+    for (const auto& p : placements) fields.emplace_back(p.x, p.y, p.z, p.decoration, p.seed);
+    return fields;
+}
+
+// The lists of chunk columns are kept for the columns last asked for and no
+// more, one asked for after it went is the same, and the generator's rounds
+// drop the lists and grids nobody asked for since the round before.
+TEST(DecorationGeneratorTest, OnlyTheListsLastAskedForAreKeptAndUnusedOnesGo) {
+    testutil::TableWorld world(decorationTable());
+    SurvivalWorldGenerator generator(world, 42);
+    DecorationGenerator& decorations = generator.getDecorations();
+    const auto first = fieldsOf(decorations.getPlacements(0, 0));
+    ASSERT_FALSE(first.empty());
+    // 65 x 64 chunk columns: 20 terrain grids, more lists than are kept.
+    for (int32_t row = 0; row < 64; ++row)
+        for (int32_t column = 0; column < 65; ++column) {
+            decorations.getPlacements(16 * column, 16 * row);
+            ASSERT_LE(decorations.getKeptLists(), DecorationGenerator::maxKeptLists);
+        }
+    EXPECT_GT(decorations.getKeptLists(), DecorationGenerator::maxKeptLists / 2);
+    EXPECT_EQ(fieldsOf(decorations.getPlacements(0, 0)), first);
+
+    generator.dropUnusedCaches();
+    decorations.getPlacements(512, 512);
+    EXPECT_GT(generator.dropUnusedCaches(), DecorationGenerator::maxKeptLists / 2);
+    EXPECT_EQ(decorations.getKeptLists(), 1u);
+    EXPECT_EQ(generator.getTerrain().getKeptGrids(), 1u);
+    EXPECT_EQ(fieldsOf(decorations.getPlacements(0, 0)), first);
+}
+
 TEST(DecorationGeneratorTest, NothingGrowsUnderWaterInTunnelsOrBelowTheSurfaceChunks) {
     testutil::TableWorld world(decorationTable());
     SurvivalWorldGenerator generator(world, 42);
