@@ -108,10 +108,12 @@ protected:
         return testutil::layoutOf(testutil::ScreenRequest{screen, dir.path().string(), "", {}}, gui);
     }
     // Clicks the middle of the text where the layout draws it, `clicks` times.
-    void clickText(XClient& x, Window window, const ScreenLayout& layout, const std::string& text, int clicks = 1) {
-        auto where = layout.find(text);
+    void clickText(XClient& x, Window window, const Shot& shot, ShownScreen screen, const std::string& text,
+                   int clicks = 1) {
+        auto where = layout(screen, shot.guiSize()).find(text);
         ASSERT_TRUE(where) << "the layout has no '" << text << "'";
-        const glm::ivec2 at = (where->position + where->size / 2) * 4 + 2;
+        const int scale = shot.scale();
+        const glm::ivec2 at = (where->position + where->size / 2) * scale + scale / 2;
         x.moveMouse(window, at.x, at.y);
         for (int k = 0; k < clicks; ++k) x.click(window, at.x, at.y);
         x.moveMouse(window, 1, 1);
@@ -145,16 +147,16 @@ TEST_F(KelmorvaneClientTwoWorldsTest, TwoSurvivalWorldsInOneRunLeaveTheValidatio
     x.pressKey(window, XK_Escape);
     std::optional<Shot> shot = waitUntilShown(x, window, ShownScreen::EscapeMenu, "Save and quit");
     ASSERT_TRUE(shot) << output();
-    clickText(x, window, layout(ShownScreen::EscapeMenu, shot->guiSize()), "Save and quit");
+    clickText(x, window, *shot, ShownScreen::EscapeMenu, "Save and quit");
     ASSERT_TRUE(waitFor([&] { return logHas("Closing world..."); })) << output();
     shot = waitUntilShown(x, window, ShownScreen::MainMenu, "Single-player");
     ASSERT_TRUE(shot) << output();
 
     // The second world from the list: a double click on its name.
-    clickText(x, window, layout(ShownScreen::MainMenu, shot->guiSize()), "Single-player");
+    clickText(x, window, *shot, ShownScreen::MainMenu, "Single-player");
     shot = waitUntilShown(x, window, ShownScreen::WorldList, "second");
     ASSERT_TRUE(shot) << output();
-    clickText(x, window, layout(ShownScreen::WorldList, shot->guiSize()), "second", 2);
+    clickText(x, window, *shot, ShownScreen::WorldList, "second", 2);
     ASSERT_TRUE(waitFor([&] { return countInLog("Loading world '") == 2; })) << output();
     x.moveMouse(window, middleX, middleY);
     EXPECT_TRUE(walkAndTurnUntilTheTreeGrew(x, window)) << output();
