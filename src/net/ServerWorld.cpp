@@ -38,9 +38,9 @@ cint<int> cellOfFixed(fixed v) {
 struct ServerWorld::SentState {
     // The player whose state it is; 0 for none.
     uint64_t id = 0;
-    uint64_t step = 0;
-    // Whether the player was in the client's view when last looked at.
-    bool inView = false;
+    // The step it was sent in, and the last step that found the player in
+    // the client's view: a player out of view costs nothing to look at.
+    uint64_t step = 0, seen = 0;
     Player::StateUpdateMessage state;
 };
 
@@ -261,7 +261,7 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
             if (to != stateSlots.end()) {
                 std::vector<SentState>& sent = sentStates[to->second];
                 if (sent.size() <= slot->second) sent.resize(sentStates.size());
-                sent[slot->second] = SentState{id, stepNumber, true, *state};
+                sent[slot->second] = SentState{id, stepNumber, stepNumber, *state};
             }
         }
         if (framedOnce)
@@ -346,7 +346,8 @@ void ServerWorld::sendStepStates() {
     stepMovers.clear();
     // Whether a client that was last sent `last` of the mover needs its state now.
     auto needed = [&](const SentState& last, const Mover& mover) {
-        if (last.id != mover.id || !last.inView) return true;
+        // New to the client, or back in its view.
+        if (last.id != mover.id || last.seen + 1 < stepNumber) return true;
         if (last.state.flags != mover.state.flags || last.state.noclip != mover.state.noclip) return true;
         const uint64_t since = stepNumber - last.step;
         // Standing, a refresh; moving (or coming to rest), every few steps.
@@ -367,14 +368,12 @@ void ServerWorld::sendStepStates() {
             if (k < movers.size()) {
                 const Mover& mover = movers[k];
                 if (mover.id == own || !sent) continue;
-                SentState& last = (*sent)[mover.slot];
                 if (server_world_detail::boxHolds(box, mover.cell.x, mover.cell.y, mover.cell.z)) {
-                    if (needed(last, mover)) {
-                        last = SentState{mover.id, stepNumber, true, mover.state};
-                        continue;
-                    }
-                } else if (last.id == mover.id) {
-                    last.inView = false;
+                    SentState& last = (*sent)[mover.slot];
+                    const bool send = needed(last, mover);
+                    if (send) last = SentState{mover.id, stepNumber, stepNumber, mover.state};
+                    last.seen = stepNumber;
+                    if (send) continue;
                 }
             }
             if (k > run) messenger->sendFrames(stepStateFrames.data() + run * frameSize, (k - run) * frameSize);
