@@ -6,15 +6,24 @@
 // every 16 ms as a client does: walking back and forth, now and then
 // standing still and digging the floor ahead, chatting every few seconds,
 // with a keep-alive every 1.5 s; it reads whatever the server sends and
-// counts the bytes. For 1, 10 and 100 players: the step time (the queued
-// messages taken before a step and the step itself) as median, 99th
-// percentile and largest, the same in the step thread's CPU time (what the
-// wall time adds to it is time the thread waited for a core), the passes of
-// the loop per step (and those that found no queued work), and the bytes the server sent per player per second in
-// a phase where everyone only walks. The last line:
-// "ratios: step_p99=<x> bytes_per_player=<y>", x the 99th-percentile step at
-// 100 players over the 16 ms step (goal: at most 0.25), y the bytes per
-// player per second at 100 players while walking.
+// counts the bytes. The players stand crowded (3 blocks apart, every one in
+// every other's view) or spread out (48 blocks apart: each sees only its
+// neighbours). For 1, 10 and 100 crowded players and 10 and 100 spread-out
+// ones: the step time (the queued messages taken before a step and the step
+// itself) as median, 99th percentile and largest, the same in the step
+// thread's CPU time (what the wall time adds to it is time the thread waited
+// for a core), the passes of the loop per step (and those that found no
+// queued work), the other players in a player's view, the bytes the server
+// sent per player per second in a phase where everyone only walks, and how
+// far from where the server has them a real client draws the players it
+// sees meanwhile: one more client, standing among the players, steps its
+// remote world on the server's thread, and before each step its copy of
+// each player in its view is measured against the server's player as the
+// previous step left it (mean, 99th percentile and largest, in blocks). The
+// last line: "ratios: step_p99=<x> bytes_per_player=<y>", x the
+// 99th-percentile step at 100 crowded players over the 16 ms step (goal: at
+// most 0.25), y the bytes per player per second at 100 crowded players while
+// walking.
 //
 // Before that line, the server program (kelmorvane-server beside this one)
 // under hostile clients, five runs each, medians with their spread: 300
@@ -51,6 +60,9 @@
 #include <thread>
 #include <vector>
 
+#include "World/Chunk.h"
+#include "World/IChunkWindow.h"
+#include "World/WorldView.h"
 #include "blocks/BlockRegistry.h"
 #include "core/Async.h"
 #include "core/KelmorvaneSession.h"
@@ -61,6 +73,7 @@
 #include "net/ConnectionAcceptor.h"
 #include "net/Frame.h"
 #include "net/PasswordAuthenticator.h"
+#include "net/RemoteWorld.h"
 #include "net/Server.h"
 #include "net/ServerHandshake.h"
 #include "net/ServerWorld.h"
@@ -79,6 +92,10 @@ constexpr uint64_t stepMillis = 16;
 constexpr int walkOnlySeconds = 4;
 constexpr int mixedSeconds = 6;
 constexpr int warmUpSeconds = 3;
+// The longest wait for every view's chunks before the measured phases.
+constexpr int chunkWaitSeconds = 60;
+// The players' view distances (chunks horizontally and vertically).
+constexpr uint8_t viewHorizontal = 4, viewVertical = 2;
 
 std::vector<uint8_t> entityFrame(uint64_t id, const void* message, size_t size) {
     std::vector<uint8_t> payload(8 + size);
@@ -110,12 +127,41 @@ std::string joined(const char* head, int number) {
 
 std::string nameOf(int index) { return joined("p", index); }
 
-fixed3 startOf(int index) { return {fixed(0.5 + (index % 10) * 3), fixed(0.5 + (index / 10) * 3), fixed(0)}; }
+// Crowded: everyone within everyone's view; spread out: 48 blocks apart,
+// beyond the view of those two places away.
+enum class Layout { Crowded, Spread };
+
+double spacingOf(Layout layout) { return layout == Layout::Crowded ? 3.0 : 48.0; }
+
+// Ten to a row.
+fixed3 startOf(int index, Layout layout) {
+    const double spacing = spacingOf(layout);
+    return {fixed(0.5 + (index % 10) * spacing), fixed(0.5 + (index / 10) * spacing), fixed(0)};
+}
+
+// The watching client: amid the players, half a row off their middle.
+fixed3 watcherSpot(int count, Layout layout) {
+    const double spacing = spacingOf(layout);
+    const int columns = std::min(count, 10), rows = (count + 9) / 10;
+    return {fixed(0.5 + (columns - 1) * spacing / 2), fixed(0.5 + (rows - 1) * spacing / 2 + spacing / 2), fixed(0)};
+}
+
+double distanceOf(const fixed3& a, const fixed3& b) {
+    const double dx = double(a.x - b.x), dy = double(a.y - b.y), dz = double(a.z - b.z);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool boxHolds(const BoundingBox<cint<int>>& box, const fixed3& p) {
+    auto within = [](double v, cint<int> low, cint<int> high) { return v >= int(low) && v < int(high); };
+    return within(double(p.x), box.minX, box.maxX) && within(double(p.y), box.minY, box.maxY) &&
+           within(double(p.z), box.minZ, box.maxZ);
+}
 
 // One simulated player on its own thread.
 class SimulatedPlayer {
 public:
-    SimulatedPlayer(int index, std::string address) : index(index), address(std::move(address)) {}
+    SimulatedPlayer(int index, fixed3 start, std::string address)
+        : index(index), start(start), address(std::move(address)) {}
 
     bool logIn() {
         PasswordAuthenticator authenticator(nameOf(index), "pw");
@@ -147,9 +193,8 @@ private:
         writeSocket(socket, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
     }
     void run() {
-        send(plainFrame(Protocol::MessageType::SetClientPrefs, {4, 2}));
+        send(plainFrame(Protocol::MessageType::SetClientPrefs, {viewHorizontal, viewVertical}));
         std::vector<char> sink(1 << 16);
-        const fixed3 start = startOf(index);
         uint64_t next = platform::steadyMillis(), step = 0, lastKeepAlive = next;
         while (!stopping.load()) {
             const uint64_t now = platform::steadyMillis();
@@ -196,6 +241,7 @@ private:
     }
 
     int index;
+    fixed3 start;
     std::string address;
     uint64_t socket = invalidSocket;
     uint64_t id = 0;
@@ -204,11 +250,86 @@ private:
 };
 std::atomic<bool> SimulatedPlayer::walkOnly{true};
 
+// Keeps the chunks of the box the server announced, as a client's chunk
+// window does, and shows nothing.
+class HeldChunkWindow : public IChunkWindow {
+public:
+    explicit HeldChunkWindow(World& world) : view(world) {}
+    std::shared_ptr<IChunkEncoder> createEncoder(std::shared_ptr<Chunk>) override { return nullptr; }
+    void submitGeneratedChunk(std::shared_ptr<Chunk>) override {}
+    void submitReceivedChunk(std::shared_ptr<Chunk>) override {}
+    void setVisibleBox(const BoundingBox<cint<int>>& box) override {
+        static const World::ChunkCallback nothing = [](Chunk&) {};
+        view.setRetainBox(box, nothing, nothing);
+    }
+
+private:
+    WorldView view;
+};
+
+// Where the server has each connected player, by id.
+using Positions = std::vector<std::pair<uint64_t, fixed3>>;
+
+Positions positionsOf(ServerWorld& world) {
+    Positions out;
+    for (const std::string& name : world.getPlayerNames())
+        if (auto player = world.getPlayer(name)) out.emplace_back(player->getId(), player->getPosition());
+    return out;
+}
+
+// A real client's remote world, stepped on the server's thread: it stands
+// still and draws the others as the server tells it of them.
+class Watcher {
+public:
+    // Logs in on the calling thread.
+    bool logIn(const std::string& address) {
+        PasswordAuthenticator authenticator("watcher", "pw");
+        outcome = connectToServer(address, authenticator);
+        if (outcome.kind != LoginOutcome::Kind::Connected) std::fprintf(stderr, "watcher: %s\n", outcome.text.c_str());
+        return outcome.kind == LoginOutcome::Kind::Connected;
+    }
+    // On the world's thread, once logged in.
+    void start() {
+        world = std::make_shared<RemoteWorld>(outcome.connection);
+        world->setChunkWindow(std::make_unique<HeldChunkWindow>(*world));
+    }
+    bool started() const { return world != nullptr; }
+    bool holdsItsChunks() const { return world && world->getOurPlayer() && world->getOurPlayer()->areChunksLoaded(); }
+    // Takes what arrived; then, when measuring, how far each copy of a
+    // player in view lies from where the server has it.
+    void observe(const Positions& truth, std::vector<double>& errors) {
+        world->fastUpdate();
+        const uint64_t own = outcome.connection.playerId;
+        const BoundingBox<cint<int>>& box = world->getVisibleChunkBox();
+        for (const auto& [id, at] : truth) {
+            if (id == own || !boxHolds(box, at)) continue;
+            if (auto copy = std::dynamic_pointer_cast<Player>(world->getEntity(id)))
+                errors.push_back(distanceOf(copy->getPosition(), at));
+        }
+    }
+    void step() { world->update(); }
+    // Logs out; the server's queue is served meanwhile by `serve`.
+    void close(const std::function<void()>& serve) {
+        if (!world) return;
+        world->beginClosing();
+        world->close();
+        const uint64_t deadline = platform::steadyMillis() + 30000;
+        while (!world->isShutdownReady() && platform::steadyMillis() < deadline) serve();
+        world.reset();
+    }
+
+private:
+    LoginOutcome outcome;
+    std::shared_ptr<RemoteWorld> world;
+};
+
 struct Figures {
     double median = 0, p99 = 0, max = 0;
     double cpuMedian = 0, cpuP99 = 0;
     double passesPerStep = 0, idlePassesPerStep = 0;
     double bytesPerPlayerSecond = 0;
+    double othersInView = 0;
+    double errorMean = 0, errorP99 = 0, errorMax = 0;
 };
 
 // Milliseconds of CPU time the calling thread has used.
@@ -243,10 +364,40 @@ void makeServerFolder(UserDB& users, int players) {
     settings.allowRegisterRequests = true;
     settings.autoApproveRegisterRequests = true;
     for (int i = 0; i < players; ++i) users.createUser(nameOf(i), "pw", false);
+    users.createUser("watcher", "pw", false);
+}
+
+// Whether the chunks of every connected player's view box have loaded.
+bool viewsLoaded(ServerWorld& world) {
+    for (const std::string& name : world.getPlayerNames()) {
+        auto player = world.getPlayer(name);
+        if (!player) continue;
+        const BoundingBox<cint<int>> box = player->getViewBox();
+        for (int x = box.minX; x < int(box.maxX); x += 16)
+            for (int y = box.minY; y < int(box.maxY); y += 16)
+                for (int z = box.minZ; z < int(box.maxZ); z += 16) {
+                    std::shared_ptr<Chunk> chunk = world.getChunk({x, y, z});
+                    if (!chunk || chunk->isLoading()) return false;
+                }
+    }
+    return true;
+}
+
+// The other players in each player's view, on average.
+double othersInView(ServerWorld& world) {
+    const std::vector<std::string> names = world.getPlayerNames();
+    uint64_t seen = 0;
+    for (const std::string& name : names) {
+        auto player = world.getPlayer(name);
+        const BoundingBox<cint<int>> box = player->getViewBox();
+        for (const std::string& other : names)
+            if (other != name && boxHolds(box, world.getPlayer(other)->getPosition())) ++seen;
+    }
+    return names.empty() ? 0 : double(seen) / double(names.size());
 }
 
 // One run with `count` players in a fresh server folder.
-Figures runWith(int count) {
+Figures runWith(int count, Layout layout) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / joined("kelmorvane-bench-server-", static_cast<int>(::getpid()));
     fs::remove_all(folder);
@@ -262,10 +413,12 @@ Figures runWith(int count) {
             "server/world.kelmorvane", [](std::function<void(ServerWorld&)> work) { serverCommandQueue.add(std::move(work)); });
         {
             std::map<std::string, std::vector<uint8_t>> records;
-            for (int i = 0; i < count; ++i) {
-                Player player(*world, "main:player", 1000000 + i, nameOf(i));
-                player.setPosition(startOf(i));
-                player.serializeState(records[ServerWorld::recordName(nameOf(i))]);
+            for (int i = 0; i <= count; ++i) {
+                const std::string name = i < count ? nameOf(i) : "watcher";
+                Player player(*world, "main:player", 1000000 + i, name);
+                player.setPosition(i < count ? startOf(i, layout) : watcherSpot(count, layout));
+                player.setViewDistancePreferences(viewHorizontal, viewVertical);
+                player.serializeState(records[ServerWorld::recordName(name)]);
             }
             world->getStore().update(records, 0);
         }
@@ -275,7 +428,12 @@ Figures runWith(int count) {
         auto acceptor = std::make_unique<ConnectionAcceptor>(listening);
 
         std::vector<std::unique_ptr<SimulatedPlayer>> players;
-        for (int i = 0; i < count; ++i) players.push_back(std::make_unique<SimulatedPlayer>(i, address));
+        for (int i = 0; i < count; ++i)
+            players.push_back(std::make_unique<SimulatedPlayer>(i, startOf(i, layout), address));
+        Watcher watcher;
+        Positions truth;
+        std::vector<double> errors;
+        bool measureErrors = false;
         std::atomic<int> loggedIn{0};
         std::vector<double> steps, cpuSteps;
         uint64_t last = platform::steadyMillis(), nextDue = 0, passes = 0, measuredPasses = 0, idle = 0, measuredIdle = 0;
@@ -296,6 +454,13 @@ Figures runWith(int count) {
                 if (now < nextDue) continue;
                 uint64_t due = std::min<uint64_t>((now - last) / stepMillis, 16);
                 for (uint64_t i = 0; i < due; ++i) {
+                    // What the last step sent has arrived unless this step catches up.
+                    if (watcher.started()) {
+                        std::vector<double> seen;
+                        watcher.observe(truth, seen);
+                        if (measureErrors && i == 0) errors.insert(errors.end(), seen.begin(), seen.end());
+                        watcher.step();
+                    }
                     auto stepBegin = std::chrono::steady_clock::now();
                     const double stepBeginCpu = threadCpuMillis();
                     world->update();
@@ -309,6 +474,7 @@ Figures runWith(int count) {
                     }
                     queued = queuedCpu = 0;
                     passes = idle = 0;
+                    if (watcher.started()) truth = positionsOf(*world);
                 }
                 nextDue = now / stepMillis * stepMillis + stepMillis;
                 last = now;
@@ -316,20 +482,31 @@ Figures runWith(int count) {
         };
         // Logins run on their threads while the server serves them.
         std::atomic<bool> connected{false};
+        bool watching = false;
         std::thread connecting([&] {
             for (auto& player : players)
                 if (player->logIn()) ++loggedIn;
+            watching = watcher.logIn(address);
             connected.store(true);
         });
         while (!connected.load()) serve(platform::steadyMillis() + 50, false);
         connecting.join();
         if (loggedIn.load() != count) std::fprintf(stderr, "only %d of %d players logged in\n", loggedIn.load(), count);
+        if (watching) watcher.start();
         SimulatedPlayer::walkOnly.store(true);
         serve(platform::steadyMillis() + warmUpSeconds * 1000, false);
+        // Every view's chunks loaded and sent: the measured bytes are the players'.
+        const uint64_t waitEnd = platform::steadyMillis() + chunkWaitSeconds * 1000;
+        while ((!viewsLoaded(*world) || (watching && !watcher.holdsItsChunks())) && platform::steadyMillis() < waitEnd)
+            serve(platform::steadyMillis() + 250, false);
+        serve(platform::steadyMillis() + 1000, false);
+        figures.othersInView = othersInView(*world);
         uint64_t before = 0;
         for (auto& p : players) before += p->bytesRead.load();
         const uint64_t walkStart = platform::steadyMillis();
+        measureErrors = true;
         serve(walkStart + walkOnlySeconds * 1000, true);
+        measureErrors = false;
         uint64_t after = 0;
         for (auto& p : players) after += p->bytesRead.load();
         const double seconds = double(platform::steadyMillis() - walkStart) / 1000.0;
@@ -338,6 +515,10 @@ Figures runWith(int count) {
         serve(platform::steadyMillis() + mixedSeconds * 1000, true);
 
         for (auto& p : players) p->stop();
+        watcher.close([&] {
+            serverCommandQueue.processQueuedCommands(*world);
+            serverCommandQueue.waitForCommandsFor(std::chrono::milliseconds(stepMillis));
+        });
         acceptor.reset();
         closeSocket(listening);
         world->beginClosing();
@@ -358,6 +539,13 @@ Figures runWith(int count) {
         figures.cpuP99 = percentile(cpuSteps, 0.99);
         figures.passesPerStep = steps.empty() ? 0 : double(measuredPasses) / double(steps.size());
         figures.idlePassesPerStep = steps.empty() ? 0 : double(measuredIdle) / double(steps.size());
+        if (!errors.empty()) {
+            double sum = 0;
+            for (double e : errors) sum += e;
+            figures.errorMean = sum / double(errors.size());
+            figures.errorP99 = percentile(errors, 0.99);
+            figures.errorMax = *std::max_element(errors.begin(), errors.end());
+        }
     }
     fs::current_path(previous);
     fs::remove_all(folder);
@@ -604,17 +792,26 @@ int main() {
         return name == "Settings::init" || name == "Encyclopedia::init";
     });
     blockRegistry.loadBoxesOnServer();
+    // The server's view distances are the players' own.
+    settings.horizontalViewDistance = viewHorizontal;
+    settings.verticalViewDistance = viewVertical;
     std::printf("server step (ms, queued messages and the step; wall and the step thread's CPU), loop passes per step,\n"
-                "and bytes sent per player per second while walking\n");
-    std::printf("%8s %10s %10s %10s %10s %10s %8s %8s %16s\n", "players", "median", "p99", "max", "cpu median",
-                "cpu p99", "passes", "idle", "bytes/player/s");
+                "other players in a player's view, bytes sent per player per second while walking, and how far\n"
+                "(blocks) a watching client draws the players it sees from where the server has them\n");
+    std::printf("%8s %8s %9s %9s %9s %10s %9s %7s %7s %7s %15s %8s %8s %8s\n", "players", "layout", "median", "p99",
+                "max", "cpu median", "cpu p99", "passes", "idle", "in view", "bytes/player/s", "err mean", "err p99",
+                "err max");
     Figures at100;
-    for (int count : {1, 10, 100}) {
-        Figures f = runWith(count);
-        std::printf("%8d %10.3f %10.3f %10.3f %10.3f %10.3f %8.1f %8.1f %16.0f\n", count, f.median, f.p99, f.max,
-                    f.cpuMedian, f.cpuP99, f.passesPerStep, f.idlePassesPerStep, f.bytesPerPlayerSecond);
+    const std::pair<int, Layout> runs[] = {
+        {1, Layout::Crowded}, {10, Layout::Crowded}, {100, Layout::Crowded}, {10, Layout::Spread}, {100, Layout::Spread}};
+    for (const auto& [count, layout] : runs) {
+        Figures f = runWith(count, layout);
+        std::printf("%8d %8s %9.3f %9.3f %9.3f %10.3f %9.3f %7.1f %7.1f %7.1f %15.0f %8.3f %8.3f %8.3f\n", count,
+                    layout == Layout::Crowded ? "crowded" : "spread", f.median, f.p99, f.max, f.cpuMedian, f.cpuP99,
+                    f.passesPerStep, f.idlePassesPerStep, f.othersInView, f.bytesPerPlayerSecond, f.errorMean,
+                    f.errorP99, f.errorMax);
         std::fflush(stdout);
-        if (count == 100) at100 = f;
+        if (count == 100 && layout == Layout::Crowded) at100 = f;
     }
     // The clients' side holds 1,100 connections and more.
     rlimit files{};

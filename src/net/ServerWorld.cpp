@@ -34,6 +34,41 @@ cint<int> cellOfFixed(fixed v) {
 
 } // namespace server_world_detail
 
+// What a client was last sent of another player's state.
+struct ServerWorld::SentState {
+    // The player whose state it is; 0 for none.
+    uint64_t id = 0;
+    // The step it was sent in, and the last step that found the player in
+    // the client's view: a player out of view costs nothing to look at.
+    uint64_t step = 0, seen = 0;
+    Player::StateUpdateMessage state;
+};
+
+namespace server_world_detail {
+
+// Whether a client holding the state `a` of another player would show
+// nothing different with `b`: the same flags, noclip and angles, the
+// position within a thousandth of a block on each axis (what friction leaves
+// of a stop creeps by far less) and the velocity within a sixteenth of a
+// block per step (a client takes another player's velocity only when it is
+// a block per step off; on the ground, gravity and the floor keep changing
+// it by a few hundredths).
+bool showsAsSame(const Player::StateUpdateMessage& a, const Player::StateUpdateMessage& b) {
+    auto near = [](int64_t x, int64_t y, uint64_t within) {
+        const uint64_t d = static_cast<uint64_t>(x) - static_cast<uint64_t>(y);
+        return std::min(d, ~d + 1) <= within;
+    };
+    constexpr uint64_t blockThousandth = uint64_t{1} << 22, sixteenthPerStep = uint64_t{1} << 28;
+    for (int i = 0; i < 3; ++i)
+        if (!near(a.position[i], b.position[i], blockThousandth) ||
+            !near(a.velocity[i], b.velocity[i], sixteenthPerStep))
+            return false;
+    return a.flags == b.flags && a.noclip == b.noclip && std::memcmp(&a.yaw, &b.yaw, sizeof a.yaw) == 0 &&
+           std::memcmp(&a.pitch, &b.pitch, sizeof a.pitch) == 0;
+}
+
+} // namespace server_world_detail
+
 ServerWorld::ServerWorld(const std::string& path, Poster poster) : LocalWorld(path), poster(std::move(poster)) {
     registerAdministrationCommands(*this);
 }
@@ -101,10 +136,32 @@ std::shared_ptr<Player> ServerWorld::addPlayer(const std::string& name, UserPerm
     sendChatToAllPlayers(formatString("'$+' joined the game.", name), ChatColor::success);
     entities[player->getId()] = player;
     players[name] = player;
+    takeStateSlot(player->getId());
     prioritiesStale = true;
     registerChunkInterestedEntity(player);
     player->onLoaded(*this);
     return player;
+}
+
+void ServerWorld::takeStateSlot(uint64_t id) {
+    size_t slot = sentStates.size();
+    if (!freeStateSlots.empty()) {
+        slot = freeStateSlots.back();
+        freeStateSlots.pop_back();
+    } else {
+        sentStates.emplace_back();
+    }
+    // What the slot's last holder was sent is its own; what others were
+    // sent of it tells it apart by the id.
+    sentStates[slot].clear();
+    stateSlots[id] = slot;
+}
+
+void ServerWorld::freeStateSlot(uint64_t id) {
+    auto found = stateSlots.find(id);
+    if (found == stateSlots.end()) return;
+    freeStateSlots.push_back(found->second);
+    stateSlots.erase(found);
 }
 
 std::shared_ptr<Player> ServerWorld::getPlayer(const std::string& name) const {
@@ -125,6 +182,7 @@ void ServerWorld::removePlayer(const std::string& name) {
     const uint64_t now = platform::steadyMillis();
     std::erase_if(chatRates, [&](const auto& entry) { return !players.count(entry.first) && entry.second.isFull(now); });
     entities.erase(player->getId());
+    freeStateSlot(player->getId());
     prioritiesStale = true;
     sendDeleteEntityMessageToClients(player->getId());
     sendChatToAllPlayers(formatString("'$+' left the game.", name), ChatColor::success);
@@ -194,10 +252,27 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
     if (framedOnce)
         Frame::append(frame, static_cast<uint8_t>(Protocol::MessageType::EntityMessage), payload.data(),
                       static_cast<uint16_t>(payload.size()));
+    // A player's state sent outside the step's own (a teleport, noclip, a
+    // refused move) is what its clients hold now.
+    std::optional<Player::StateUpdateMessage> state;
+    auto slot = stateSlots.find(id);
+    if (slot != stateSlots.end() && size == sizeof(Player::StateUpdateMessage)) {
+        state.emplace();
+        std::memcpy(&*state, data, size);
+        if (state->type != static_cast<uint32_t>(Player::MessageType::StateUpdate)) state.reset();
+    }
     broadcast([&](Player& player, Messenger& messenger) {
         if (cell && player.getId() != id &&
             !server_world_detail::boxHolds(messenger.getVisibleBox(), cell->x, cell->y, cell->z))
             return;
+        if (state && player.getId() != id) {
+            auto to = stateSlots.find(player.getId());
+            if (to != stateSlots.end()) {
+                std::vector<SentState>& sent = sentStates[to->second];
+                if (sent.size() <= slot->second) sent.resize(sentStates.size());
+                sent[slot->second] = SentState{id, stepNumber, stepNumber, *state};
+            }
+        }
         if (framedOnce)
             messenger.sendFrames(frame.data(), frame.size());
         else
@@ -252,35 +327,64 @@ void ServerWorld::sendStepStates() {
     constexpr size_t frameSize = Protocol::frameHeaderSize + payloadSize;
     static_assert(payloadSize <= Protocol::compressionThreshold, "sent uncompressed");
     stepStateFrames.clear();
-    std::vector<uint64_t> ids;
-    std::vector<glm::vec<3, cint<int>>> cells;
-    ids.reserve(stepMovers.size());
-    cells.reserve(stepMovers.size());
+    struct Mover {
+        uint64_t id;
+        size_t slot;
+        glm::vec<3, cint<int>> cell;
+        Player::StateUpdateMessage state;
+    };
+    std::vector<Mover> movers;
+    movers.reserve(stepMovers.size());
     uint8_t payload[payloadSize];
     for (const auto& [id, mover] : stepMovers) {
         // Only a player still in the world.
         if (getEntity(id).get() != mover) continue;
+        auto slot = stateSlots.find(id);
+        if (slot == stateSlots.end()) continue;
         const Player::StateUpdateMessage state = mover->getStateUpdate();
         std::memcpy(payload, &id, 8);
         std::memcpy(payload + 8, &state, sizeof state);
         Frame::append(stepStateFrames, static_cast<uint8_t>(Protocol::MessageType::EntityMessage), payload,
                       static_cast<uint16_t>(payloadSize));
         const fixed3& p = mover->getPosition();
-        ids.push_back(id);
-        cells.emplace_back(server_world_detail::cellOfFixed(p.x), server_world_detail::cellOfFixed(p.y),
-                           server_world_detail::cellOfFixed(p.z));
+        movers.push_back({id, slot->second,
+                          {server_world_detail::cellOfFixed(p.x), server_world_detail::cellOfFixed(p.y),
+                           server_world_detail::cellOfFixed(p.z)},
+                          state});
     }
     stepMovers.clear();
-    // Each connection takes the runs of states it sees in one piece each:
-    // all of them in one when its view box holds every mover.
+    // Whether a client that was last sent `last` of the mover needs its state now.
+    auto needed = [&](const SentState& last, const Mover& mover) {
+        // New to the client, or back in its view.
+        if (last.id != mover.id || last.seen + 1 < stepNumber) return true;
+        if (last.state.flags != mover.state.flags || last.state.noclip != mover.state.noclip) return true;
+        const uint64_t since = stepNumber - last.step;
+        // Standing, a refresh; moving (or coming to rest), every few steps.
+        const bool standing = server_world_detail::showsAsSame(last.state, mover.state);
+        return since >= (standing ? standingStateSteps : movingStateSteps);
+    };
+    // Each connection takes the runs of states it gets in one piece each:
+    // its own player's always, another's only in its view box and when the
+    // client needs it.
     for (const auto& [player, messenger] : stepRecipients) {
         const Box& box = messenger->getVisibleBox();
         const uint64_t own = player->getId();
+        auto to = stateSlots.find(own);
+        std::vector<SentState>* sent = to == stateSlots.end() ? nullptr : &sentStates[to->second];
+        if (sent && sent->size() < sentStates.size()) sent->resize(sentStates.size());
         size_t run = 0;
-        for (size_t k = 0; k <= ids.size(); ++k) {
-            if (k < ids.size() &&
-                (ids[k] == own || server_world_detail::boxHolds(box, cells[k].x, cells[k].y, cells[k].z)))
-                continue;
+        for (size_t k = 0; k <= movers.size(); ++k) {
+            if (k < movers.size()) {
+                const Mover& mover = movers[k];
+                if (mover.id == own || !sent) continue;
+                if (server_world_detail::boxHolds(box, mover.cell.x, mover.cell.y, mover.cell.z)) {
+                    SentState& last = (*sent)[mover.slot];
+                    const bool send = needed(last, mover);
+                    if (send) last = SentState{mover.id, stepNumber, stepNumber, mover.state};
+                    last.seen = stepNumber;
+                    if (send) continue;
+                }
+            }
             if (k > run) messenger->sendFrames(stepStateFrames.data() + run * frameSize, (k - run) * frameSize);
             run = k + 1;
         }
@@ -316,6 +420,7 @@ void ServerWorld::update() {
             stepRecipients.emplace_back(player, messenger);
         }
     corkedForStep = true;
+    ++stepNumber;
     LocalWorld::update();
     sendStepStates();
     sendBlockUpdates();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -44,6 +45,14 @@ public:
     // requests are refused only when its view lags the host's.
     static constexpr double refusalBurst = 100;
     static constexpr double refusalsPerSecond = 1;
+    // How often a client is sent the state of another player in its view:
+    // one that moves every so many steps, one that stands (its state shows
+    // as what the client last got) every so many as a refresh. A change of
+    // the control flags (Resync among them) or noclip and coming into view
+    // go at once; a client's own player's state goes every step, and a
+    // player out of every view is sent to nobody.
+    static constexpr uint64_t movingStateSteps = 4;
+    static constexpr uint64_t standingStateSteps = 64;
 
     // Runs a function later on the server's main thread, with the world.
     using Poster = std::function<void(std::function<void(ServerWorld&)>)>;
@@ -152,9 +161,12 @@ private:
     void onChat(Player& player, const uint8_t* text, uint64_t length);
     // The step's block changes to the players who see them.
     void sendBlockUpdates();
-    // The state of every player that moved in the step, each framed once,
-    // to the players who see it (its own always).
+    // The state of every player updated in the step, each framed once, to
+    // its own client and to the clients that see it and need it.
     void sendStepStates();
+    // A connected player's slot in the sent-state tables.
+    void takeStateSlot(uint64_t id);
+    void freeStateSlot(uint64_t id);
     bool kickSilently(const std::string& name, const std::string& reason);
     void stageRecord(const Player& player);
     void post(std::function<void(ServerWorld&)> work);
@@ -181,6 +193,14 @@ private:
     // The players updated in the step, by id, and their states' frames.
     std::vector<std::pair<uint64_t, const Player*>> stepMovers;
     std::vector<uint8_t> stepStateFrames;
+    // What a client was last sent of another player's state.
+    struct SentState;
+    // Each connected player's slot, by id; freed slots are taken again.
+    std::unordered_map<uint64_t, size_t> stateSlots;
+    std::vector<size_t> freeStateSlots;
+    // By the receiving player's slot, then by the other player's slot.
+    std::vector<std::vector<SentState>> sentStates;
+    uint64_t stepNumber = 0;
     // Whether the players moved, joined or left since the chunk-loading
     // priorities were last gathered.
     bool prioritiesStale = true;

@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -478,80 +481,159 @@ TEST(ServerWorldTest, AChunkLoadedBeforeItEntersAViewIsSentWhenItEnters) {
     EXPECT_EQ(sent.size(), 1u);
 }
 
-// Every step, each player's state reaches its own client and every client
-// whose view box holds the player: again when nothing changed, and to a
-// client that joined since.
-TEST(ServerWorldTest, EachStepSendsEveryPlayersStateToTheClientsThatSeeIt) {
+// The player states a client was sent since the last look, by player id, in order.
+std::map<uint64_t, std::vector<Player::StateUpdateMessage>> statesSeen(RecordingMessenger& client) {
+    std::map<uint64_t, std::vector<Player::StateUpdateMessage>> states;
+    for (const NetMessage& m : client.take()) {
+        uint32_t code = 0;
+        if (m.type != Type::EntityMessage || m.payload.size() != 8 + sizeof(Player::StateUpdateMessage)) continue;
+        std::memcpy(&code, m.payload.data() + 8, 4);
+        if (code != uint32_t(Player::MessageType::StateUpdate)) continue;
+        uint64_t id;
+        Player::StateUpdateMessage state;
+        std::memcpy(&id, m.payload.data(), 8);
+        std::memcpy(&state, m.payload.data() + 8, sizeof state);
+        states[id].push_back(state);
+    }
+    return states;
+}
+
+bool sameState(const Player::StateUpdateMessage& a, const Player::StateUpdateMessage& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+Bytes stateBytes(const Player::StateUpdateMessage& m) {
+    Bytes bytes(sizeof m);
+    std::memcpy(bytes.data(), &m, sizeof m);
+    return bytes;
+}
+
+// A client gets its own player's state every step. Another player's it gets
+// when the player comes into its view, at once when the control flags change
+// and when the player comes to rest, every few steps while it moves, and
+// while it stands only as a refresh; nothing while the player is out of view.
+TEST(ServerWorldTest, EachStepSendsAPlayersStateToTheClientsThatSeeItWhenTheyNeedIt) {
     Server s;
     s.alice->setViewDistancePreferences(2, 1);
-    s.bob->setViewDistancePreferences(0, 0);
-    auto messageBytes = [](const Player::StateUpdateMessage& m) {
-        Bytes bytes(sizeof m);
-        std::memcpy(bytes.data(), &m, sizeof m);
-        return bytes;
-    };
-    // The state as the player's getters give it.
-    auto stateOf = [&](const Player& p) {
-        Player::StateUpdateMessage m;
-        for (int i = 0; i < 3; ++i) {
-            m.position[i] = static_cast<int64_t>(p.getPosition()[i].getRaw());
-            m.velocity[i] = static_cast<int64_t>(p.getVelocity()[i].getRaw());
+    s.bob->setViewDistancePreferences(2, 1);
+    const uint64_t a = s.alice->getId(), b = s.bob->getId();
+    // The steps, counted from 1 after `start`, at which the client got the player's state,
+    // checking that the client got its own player's state every step.
+    auto stepsGot = [&](RecordingMessenger& client, uint64_t own, uint64_t of, int steps,
+                        const std::function<bool()>& until = {}) {
+        std::vector<int> got;
+        for (int step = 1; step <= steps && !(until && until()); ++step) {
+            s.world.update();
+            auto seen = statesSeen(client);
+            EXPECT_EQ(seen[own].size(), 1u) << "own state, step " << step;
+            if (!seen[of].empty()) got.push_back(step);
+            EXPECT_LE(seen[of].size(), 1u) << step;
         }
-        m.yaw = p.getYaw();
-        m.pitch = p.getPitch();
-        m.flags = p.getControlFlags().unpack();
-        m.noclip = p.getNoclip() ? 1 : 0;
-        return entityPayload(p.getId(), messageBytes(m));
+        return got;
     };
-    auto want = [&](std::initializer_list<const Player*> players) {
-        std::vector<Bytes> states;
-        for (const Player* p : players) states.push_back(stateOf(*p));
-        std::sort(states.begin(), states.end());
-        return states;
-    };
-    auto statesSeen = [](RecordingMessenger& client) {
-        std::vector<Bytes> states;
-        for (const NetMessage& m : client.take()) {
-            uint32_t code = 0;
-            if (m.type != Type::EntityMessage || m.payload.size() != 8 + sizeof(Player::StateUpdateMessage)) continue;
-            std::memcpy(&code, m.payload.data() + 8, 4);
-            if (code == uint32_t(Player::MessageType::StateUpdate)) states.push_back(m.payload);
-        }
-        std::sort(states.begin(), states.end());
-        return states;
-    };
-    s.world.update();
-    EXPECT_EQ(statesSeen(s.aliceClient), want({s.alice.get(), s.bob.get()}));
-    EXPECT_EQ(statesSeen(s.bobClient), want({s.alice.get(), s.bob.get()}));
 
-    // Alice walks on; carol joins where alice sees her and bob does not.
-    Player::StateUpdateMessage walk;
-    walk.position[0] = static_cast<int64_t>(fixed(1.0).getRaw());
-    walk.position[1] = static_cast<int64_t>(fixed(0.5).getRaw());
-    walk.position[2] = static_cast<int64_t>(fixed(1).getRaw());
-    walk.yaw = 1.25f;
-    walk.pitch = 0.5f;
+    // New to each other: both states go in the first step.
+    s.world.update();
+    auto seenByAlice = statesSeen(s.aliceClient);
+    EXPECT_EQ(seenByAlice[a].size(), 1u);
+    ASSERT_EQ(seenByAlice[b].size(), 1u);
+    EXPECT_TRUE(sameState(seenByAlice[b][0], s.bob->getStateUpdate()));
+    statesSeen(s.bobClient);
+
+    // Bob stands: once he has settled on the floor, alice gets his state only as a refresh.
+    const int standing = int(ServerWorld::standingStateSteps);
+    stepsGot(s.aliceClient, a, b, 8);
+    const std::vector<int> refreshes = stepsGot(s.aliceClient, a, b, 3 * standing);
+    ASSERT_GE(refreshes.size(), 2u);
+    for (size_t i = 1; i < refreshes.size(); ++i) EXPECT_EQ(refreshes[i] - refreshes[i - 1], standing);
+
+    // Alice starts walking: bob has it in the same step, then every few steps while she moves.
+    Player::StateUpdateMessage walk = s.alice->getStateUpdate();
+    walk.yaw = 0;
     Player::ControlFlags forward;
     forward += Player::ControlFlag::Forward;
     walk.flags = forward.unpack();
-    s.fromAlice(messageBytes(walk));
-    auto carol = s.world.addPlayer("carol", {});
-    ASSERT_NE(carol, nullptr);
-    carol->teleport({fixed(20.5), fixed(0.5), fixed(1)});
-    carol->setControlFlags({});
-    carol->setViewDistancePreferences(2, 1);
-    RecordingMessenger carolClient;
-    carol->setMessenger(carolClient.messenger);
-    s.aliceClient.take();
-    s.bobClient.take();
-    for (int step = 0; step < 2; ++step) {
+    statesSeen(s.bobClient);
+    s.fromAlice(stateBytes(walk));
+    s.world.update();
+    auto seenByBob = statesSeen(s.bobClient);
+    ASSERT_EQ(seenByBob[a].size(), 1u);
+    EXPECT_EQ(seenByBob[a][0].flags, forward.unpack());
+    const int moving = int(ServerWorld::movingStateSteps);
+    EXPECT_EQ(stepsGot(s.bobClient, b, a, 3 * moving), (std::vector<int>{moving, 2 * moving, 3 * moving}));
+    ASSERT_GT(double(s.alice->getPosition().y), 1.0) << "she walks";
+
+    // She stops: at once; while she slows down every few steps; once she
+    // stands, only as a refresh, and bob has her where she stands.
+    Player::StateUpdateMessage stop = s.alice->getStateUpdate();
+    stop.flags = 0;
+    s.fromAlice(stateBytes(stop));
+    s.world.update();
+    seenByBob = statesSeen(s.bobClient);
+    ASSERT_EQ(seenByBob[a].size(), 1u);
+    EXPECT_EQ(seenByBob[a][0].flags, 0u);
+    Player::StateUpdateMessage last = seenByBob[a][0];
+    int since = 0;
+    for (int step = 1; step <= 40; ++step) {
         s.world.update();
-        EXPECT_EQ(statesSeen(s.aliceClient), want({s.alice.get(), s.bob.get(), carol.get()})) << step;
-        EXPECT_EQ(statesSeen(s.bobClient), want({s.alice.get(), s.bob.get()})) << step;
-        EXPECT_EQ(statesSeen(carolClient), want({s.alice.get(), s.bob.get(), carol.get()})) << step;
+        seenByBob = statesSeen(s.bobClient);
+        ++since;
+        if (seenByBob[a].empty()) continue;
+        EXPECT_EQ(since, moving) << step;
+        last = seenByBob[a].back();
+        since = 0;
     }
-    EXPECT_EQ(s.alice->getYaw(), 1.25f);
-    EXPECT_TRUE(s.alice->getControlFlags().contains(Player::ControlFlag::Forward));
+    const Player::StateUpdateMessage resting = s.alice->getStateUpdate();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(std::llabs(resting.position[i] - last.position[i]), 1 << 22) << "within a thousandth of a block";
+    const size_t refreshed = stepsGot(s.bobClient, b, a, 2 * standing).size();
+    EXPECT_GE(refreshed, 1u);
+    EXPECT_LE(refreshed, 2u);
+
+    // Bob teleported out of alice's view: she gets nothing of him.
+    statesSeen(s.aliceClient);
+    s.bob->teleport({fixed(60.5), fixed(0.5), fixed(1)});
+    EXPECT_TRUE(statesSeen(s.aliceClient)[b].empty()) << "the teleport's own state";
+    s.bob->setControlFlags({});
+    EXPECT_TRUE(stepsGot(s.aliceClient, a, b, 2 * standing).empty());
+    // Her view grows over him: he comes into it, standing, and she has him at once.
+    s.alice->setViewDistancePreferences(4, 1);
+    s.world.update();
+    seenByAlice = statesSeen(s.aliceClient);
+    ASSERT_EQ(seenByAlice[b].size(), 1u);
+    EXPECT_TRUE(sameState(seenByAlice[b][0], s.bob->getStateUpdate()));
+}
+
+// A player's state sent outside the step (a teleport, noclip) is what its
+// clients hold: the step sends it again only when something changed.
+TEST(ServerWorldTest, AStateSentOutsideTheStepCountsAsSent) {
+    Server s;
+    s.alice->setViewDistancePreferences(2, 1);
+    s.bob->setViewDistancePreferences(2, 1);
+    const uint64_t b = s.bob->getId();
+    for (int step = 0; step < 3; ++step) s.world.update();
+    statesSeen(s.aliceClient);
+    s.bob->setNoclip(true);
+    auto seen = statesSeen(s.aliceClient);
+    ASSERT_EQ(seen[b].size(), 1u);
+    EXPECT_EQ(seen[b][0].noclip, 1);
+    s.world.update();
+    EXPECT_TRUE(statesSeen(s.aliceClient)[b].empty());
+    // The teleport waits for bob's client under Resync; its clearing goes at once.
+    s.bob->setNoclip(false);
+    s.bob->teleport({fixed(3.5), fixed(2.5), fixed(1)});
+    seen = statesSeen(s.aliceClient);
+    ASSERT_EQ(seen[b].size(), 2u);
+    EXPECT_TRUE(Player::ControlFlags::fromRepr(seen[b][1].flags).contains(Player::ControlFlag::Resync));
+    s.world.update();
+    EXPECT_TRUE(statesSeen(s.aliceClient)[b].empty());
+    Player::StateUpdateMessage confirm = s.bob->getStateUpdate();
+    s.world.deliverPeerEntityMessage(b, &confirm, sizeof confirm);
+    ASSERT_FALSE(s.bob->getControlFlags().contains(Player::ControlFlag::Resync));
+    s.world.update();
+    seen = statesSeen(s.aliceClient);
+    ASSERT_EQ(seen[b].size(), 1u);
+    EXPECT_FALSE(Player::ControlFlags::fromRepr(seen[b][0].flags).contains(Player::ControlFlag::Resync));
 }
 
 // Players come and go with a line for the others, and each keeps its record

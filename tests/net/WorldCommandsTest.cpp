@@ -28,6 +28,7 @@
 #include "entities/Player.h"
 #include "items/Capsule.h"
 #include "items/ItemRegistry.h"
+#include "net/ChatCommand.h"
 #include "items/ItemStack.h"
 #include "net/ChatCommand.h"
 #include "net/SinglePlayerWorld.h"
