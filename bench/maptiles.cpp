@@ -43,6 +43,7 @@
 #include "platform/Process.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldIndex.h"
+#include "support/ProcessFigures.h"
 #include "worldgen/WorldType.h"
 #include "worldgen/WorldTypeRegistry.h"
 
@@ -50,31 +51,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using benchutil::cpuSecondsOf;
+using benchutil::fileText;
 
 // The figure of /proc/<pid>/status named `key` ("VmRSS:"), in MB.
-double statusMegabytes(pid_t pid, const std::string& key) {
-    std::string status = fileText("/proc/" + std::to_string(pid) + "/status");
-    size_t at = status.find(key);
-    return at == std::string::npos ? 0 : std::stod(status.substr(at + key.size())) / 1024.0;
-}
-
-double cpuSecondsOf(pid_t pid) {
-    std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    double user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) user = std::stod(field);
-        if (i == 15) system = std::stod(field);
-    }
-    return (user + system) / double(sysconf(_SC_CLK_TCK));
-}
+double statusMegabytes(pid_t pid, const std::string& key) { return benchutil::statusKilobytes(pid, key) / 1024.0; }
 
 // Keeps the chunks of the box the server announced, as the client's window does.
 class HeldChunkWindow : public IChunkWindow {
@@ -144,7 +125,7 @@ public:
             _exit(127);
         }
         const auto start = std::chrono::steady_clock::now();
-        while (fileText(folder / "kelmorvane-server.log").find("Successfully opened server socket") ==
+        while (fileText((folder / "kelmorvane-server.log").string()).find("Successfully opened server socket") ==
                    std::string::npos &&
                std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -83,6 +83,7 @@
 #include "platform/Process.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldIndex.h"
+#include "support/ProcessFigures.h"
 #include "worldgen/WorldType.h"
 #include "worldgen/WorldTypeRegistry.h"
 
@@ -555,32 +556,9 @@ Figures runWith(int count, Layout layout) {
 
 // The server program as strangers meet it ----------------------------------------
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The figure of /proc/<pid>/status named `key` ("VmHWM:"), in kB.
-double statusKilobytes(pid_t pid, const std::string& key) {
-    std::string status = fileText(joined("/proc/", static_cast<int>(pid)) + "/status");
-    size_t at = status.find(key);
-    return at == std::string::npos ? 0 : std::stod(status.substr(at + key.size()));
-}
-
-// CPU seconds the process has used so far.
-double cpuSecondsOf(pid_t pid) {
-    std::string stat = fileText(joined("/proc/", static_cast<int>(pid)) + "/stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    double user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) user = std::stod(field);
-        if (i == 15) system = std::stod(field);
-    }
-    return (user + system) / double(sysconf(_SC_CLK_TCK));
-}
+using benchutil::cpuSecondsOf;
+using benchutil::fileText;
+using benchutil::statusKilobytes;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
