@@ -43,6 +43,7 @@
 #include "platform/Process.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldIndex.h"
+#include "support/HeldChunkWindow.h"
 #include "support/ProcessFigures.h"
 #include "worldgen/WorldType.h"
 #include "worldgen/WorldTypeRegistry.h"
@@ -57,21 +58,7 @@ using benchutil::fileText;
 // The figure of /proc/<pid>/status named `key` ("VmRSS:"), in MB.
 double statusMegabytes(pid_t pid, const std::string& key) { return benchutil::statusKilobytes(pid, key) / 1024.0; }
 
-// Keeps the chunks of the box the server announced, as the client's window does.
-class HeldChunkWindow : public IChunkWindow {
-public:
-    explicit HeldChunkWindow(World& world) : view(world) {}
-    std::shared_ptr<IChunkEncoder> createEncoder(std::shared_ptr<Chunk>) override { return nullptr; }
-    void submitGeneratedChunk(std::shared_ptr<Chunk>) override {}
-    void submitReceivedChunk(std::shared_ptr<Chunk>) override {}
-    void setVisibleBox(const BoundingBox<cint<int>>& box) override {
-        static const World::ChunkCallback nothing = [](Chunk&) {};
-        view.setRetainBox(box, nothing, nothing);
-    }
-
-private:
-    WorldView view;
-};
+using benchutil::HeldChunkWindow;
 
 // kelmorvane-server in a fresh folder with a world of the type and the user
 // "mapper" ("pw"), who wears a paper map; killed with the object.

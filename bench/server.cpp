@@ -83,6 +83,7 @@
 #include "platform/Process.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldIndex.h"
+#include "support/HeldChunkWindow.h"
 #include "support/ProcessFigures.h"
 #include "worldgen/WorldType.h"
 #include "worldgen/WorldTypeRegistry.h"
@@ -251,22 +252,7 @@ private:
 };
 std::atomic<bool> SimulatedPlayer::walkOnly{true};
 
-// Keeps the chunks of the box the server announced, as a client's chunk
-// window does, and shows nothing.
-class HeldChunkWindow : public IChunkWindow {
-public:
-    explicit HeldChunkWindow(World& world) : view(world) {}
-    std::shared_ptr<IChunkEncoder> createEncoder(std::shared_ptr<Chunk>) override { return nullptr; }
-    void submitGeneratedChunk(std::shared_ptr<Chunk>) override {}
-    void submitReceivedChunk(std::shared_ptr<Chunk>) override {}
-    void setVisibleBox(const BoundingBox<cint<int>>& box) override {
-        static const World::ChunkCallback nothing = [](Chunk&) {};
-        view.setRetainBox(box, nothing, nothing);
-    }
-
-private:
-    WorldView view;
-};
+using benchutil::HeldChunkWindow;
 
 // Where the server has each connected player, by id.
 using Positions = std::vector<std::pair<uint64_t, fixed3>>;
