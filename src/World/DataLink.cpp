@@ -28,7 +28,7 @@ DataLink::Targets DataLink::resolveTargets(LocalWorld& world, const Wiring::Port
 }
 
 DataLink::DataLink(LocalWorld& world, const Wiring::PortList& ports, uint64_t index, const Targets& targets)
-    : endpoints(linkEndpointsFromTargets(world, ports, index, targets)), portPos(ports[index].pos),
+    : endpoints(linkEndpointsFromTargets<Endpoint>(world, ports, index, targets)), portPos(ports[index].pos),
       portSide(ports[index].side) {}
 
 std::shared_ptr<DataLink> DataLink::get(Machine& machine, Side side) {

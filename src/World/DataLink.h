@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "core/Flags.h"
+#include "World/LinkEndpointList.h"
 #include "World/Wiring.h"
 #include "core/Side.h"
 #include "serial/SerialCodec.h"
@@ -36,7 +37,7 @@ public:
     // What each port of a list offers its links as a connection's target,
     // resolved once for all of them; and the link of port `index` built
     // from it, the same as the one above.
-    using Targets = std::vector<std::optional<Endpoint>>;
+    using Targets = LinkEndpointList<Endpoint>::Targets;
     static Targets resolveTargets(LocalWorld& world, const Wiring::PortList& ports);
     DataLink(LocalWorld& world, const Wiring::PortList& ports, uint64_t index, const Targets& targets);
 
@@ -45,14 +46,14 @@ public:
     // Adds the channels of every endpoint that sends toward the network:
     // its output side faces it, or it uses one side for both.
     void combineStates(Channels& channels) const;
-    const std::vector<Endpoint>& getEndpoints() const { return endpoints; }
+    const LinkEndpointList<Endpoint>& getEndpoints() const { return endpoints; }
     const glm::ivec3& getPortPos() const { return portPos; }
     Side getPortSide() const { return portSide; }
 
     static const std::shared_ptr<DataLink> dummyLink;
 
 private:
-    std::vector<Endpoint> endpoints;
+    LinkEndpointList<Endpoint> endpoints;
     glm::ivec3 portPos{0};
     Side portSide{0};
 };

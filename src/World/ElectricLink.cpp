@@ -29,7 +29,7 @@ ElectricLink::Targets ElectricLink::resolveTargets(LocalWorld& world, const Wiri
 }
 
 ElectricLink::ElectricLink(LocalWorld& world, const Wiring::PortList& ports, uint64_t index, const Targets& targets)
-    : endpoints(linkEndpointsFromTargets(world, ports, index, targets)), portPos(ports[index].pos),
+    : endpoints(linkEndpointsFromTargets<Endpoint>(world, ports, index, targets)), portPos(ports[index].pos),
       portSide(ports[index].side) {}
 
 std::shared_ptr<ElectricLink> ElectricLink::get(Machine& machine, Side side) {

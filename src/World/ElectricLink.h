@@ -6,6 +6,7 @@
 #include <vector>
 #include <glm/vec3.hpp>
 
+#include "World/LinkEndpointList.h"
 #include "World/Wiring.h"
 #include "core/Side.h"
 
@@ -31,7 +32,7 @@ public:
     // What each port of a list offers its links as a connection's target,
     // resolved once for all of them; and the link of port `index` built
     // from it, the same as the one above.
-    using Targets = std::vector<std::optional<Endpoint>>;
+    using Targets = LinkEndpointList<Endpoint>::Targets;
     static Targets resolveTargets(LocalWorld& world, const Wiring::PortList& ports);
     ElectricLink(LocalWorld& world, const Wiring::PortList& ports, uint64_t index, const Targets& targets);
 
@@ -39,7 +40,7 @@ public:
     static std::shared_ptr<ElectricLink> get(Machine& machine, Side side);
     // Energy drawn from the endpoints in order, at most `amount`.
     int drainEnergy(int amount);
-    const std::vector<Endpoint>& getEndpoints() const { return endpoints; }
+    const LinkEndpointList<Endpoint>& getEndpoints() const { return endpoints; }
     const glm::ivec3& getPortPos() const { return portPos; }
     Side getPortSide() const { return portSide; }
 
@@ -47,7 +48,7 @@ public:
     static const std::shared_ptr<ElectricLink> dummyLink;
 
 private:
-    std::vector<Endpoint> endpoints;
+    LinkEndpointList<Endpoint> endpoints;
     glm::ivec3 portPos{0};
     Side portSide{0};
 };

@@ -31,7 +31,7 @@ FluidLink::Targets FluidLink::resolveTargets(LocalWorld& world, const Wiring::Po
 }
 
 FluidLink::FluidLink(LocalWorld& world, const Wiring::PortList& ports, uint64_t index, const Targets& targets)
-    : world(&world), endpoints(linkEndpointsFromTargets(world, ports, index, targets)), portPos(ports[index].pos),
+    : world(&world), endpoints(linkEndpointsFromTargets<Endpoint>(world, ports, index, targets)), portPos(ports[index].pos),
       portSide(ports[index].side) {}
 
 std::shared_ptr<FluidLink> FluidLink::get(Machine& machine, Side side) {

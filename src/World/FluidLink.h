@@ -7,6 +7,7 @@
 #include <vector>
 #include <glm/vec3.hpp>
 
+#include "World/LinkEndpointList.h"
 #include "World/Wiring.h"
 #include "core/Side.h"
 
@@ -33,7 +34,7 @@ public:
     // What each port of a list offers its links as a connection's target,
     // resolved once for all of them; and the link of port `index` built
     // from it, the same as the one above.
-    using Targets = std::vector<std::optional<Endpoint>>;
+    using Targets = LinkEndpointList<Endpoint>::Targets;
     static Targets resolveTargets(LocalWorld& world, const Wiring::PortList& ports);
     FluidLink(LocalWorld& world, const Wiring::PortList& ports, uint64_t index, const Targets& targets);
 
@@ -46,7 +47,7 @@ public:
     // then takes units of a fluid block standing in the port's cell.
     int pullFluid(const std::string& fluid, int amount);
     int pushFluid(const std::string& fluid, int amount);
-    const std::vector<Endpoint>& getEndpoints() const { return endpoints; }
+    const LinkEndpointList<Endpoint>& getEndpoints() const { return endpoints; }
     const glm::ivec3& getPortPos() const { return portPos; }
     Side getPortSide() const { return portSide; }
 
@@ -57,7 +58,7 @@ private:
     FluidBlock* fluidBlockAtPort() const;
 
     LocalWorld* world = nullptr;
-    std::vector<Endpoint> endpoints;
+    LinkEndpointList<Endpoint> endpoints;
     glm::ivec3 portPos{0};
     Side portSide{0};
 };

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "World/LinkEndpointList.h"
 #include "World/LocalWorld.h"
 #include "World/Wiring.h"
 #include "machines/Machine.h"
@@ -46,29 +47,40 @@ std::vector<Endpoint> buildLinkEndpoints(LocalWorld& world, const Wiring::PortLi
 // when the link `accepts` it. Looked up once per port for all the links of
 // the list instead of once per connection of every link.
 template <typename Endpoint, typename Accept>
-std::vector<std::optional<Endpoint>> resolveLinkTargets(LocalWorld& world, const Wiring::PortList& ports,
-                                                        Accept accepts) {
+typename LinkEndpointList<Endpoint>::Targets resolveLinkTargets(LocalWorld& world, const Wiring::PortList& ports,
+                                                                Accept accepts) {
     using Position = Wiring::Position;
-    std::vector<std::optional<Endpoint>> targets(ports.size());
+    using Targets = typename LinkEndpointList<Endpoint>::Targets;
+    auto pool = std::make_shared<std::vector<Endpoint>>();
+    Targets targets;
+    targets.of.assign(ports.size(), Targets::none);
     for (size_t k = 0; k < ports.size(); ++k) {
         const Wiring::Port& target = ports[k];
         std::shared_ptr<Machine> machine =
             world.getMachine(Position(target.machinePos.x, target.machinePos.y, target.machinePos.z));
         Side face = target.side.opposite();
-        if (machine && accepts(*machine, face)) targets[k] = Endpoint{machine, face};
+        if (!machine || !accepts(*machine, face)) continue;
+        targets.of[k] = static_cast<uint32_t>(pool->size());
+        pool->push_back(Endpoint{machine, face});
     }
+    targets.pool = std::move(pool);
     return targets;
 }
 
 // The endpoints buildLinkEndpoints gives, from the list's resolved targets.
 template <typename Endpoint>
-std::vector<Endpoint> linkEndpointsFromTargets(LocalWorld& world, const Wiring::PortList& ports, uint64_t index,
-                                               const std::vector<std::optional<Endpoint>>& targets) {
-    std::vector<Endpoint> endpoints;
+LinkEndpointList<Endpoint> linkEndpointsFromTargets(LocalWorld& world, const Wiring::PortList& ports, uint64_t index,
+                                                    const typename LinkEndpointList<Endpoint>::Targets& targets) {
+    using Targets = typename LinkEndpointList<Endpoint>::Targets;
     const Wiring::Port& port = ports[index];
-    if (port.connections.empty()) return faceToFaceEndpoints<Endpoint>(world, port);
-    endpoints.reserve(port.connections.size());
-    for (const Wiring::Connection& connection : port.connections)
-        if (connection.index < targets.size() && targets[connection.index]) endpoints.push_back(*targets[connection.index]);
-    return endpoints;
+    if (port.connections.empty()) return LinkEndpointList<Endpoint>(faceToFaceEndpoints<Endpoint>(world, port));
+    std::vector<uint32_t> picks(port.connections.size());
+    size_t picked = 0;
+    for (const Wiring::Connection& connection : port.connections) {
+        uint32_t pick = connection.index < targets.of.size() ? targets.of[connection.index] : Targets::none;
+        picks[picked] = pick;
+        picked += pick != Targets::none;
+    }
+    picks.resize(picked);
+    return LinkEndpointList<Endpoint>(targets.pool, std::move(picks));
 }
