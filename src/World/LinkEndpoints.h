@@ -74,12 +74,26 @@ LinkEndpointList<Endpoint> linkEndpointsFromTargets(LocalWorld& world, const Wir
     using Targets = typename LinkEndpointList<Endpoint>::Targets;
     const Wiring::Port& port = ports[index];
     if (port.connections.empty()) return LinkEndpointList<Endpoint>(faceToFaceEndpoints<Endpoint>(world, port));
-    std::vector<uint32_t> picks(port.connections.size());
     size_t picked = 0;
-    for (const Wiring::Connection& connection : port.connections) {
-        uint32_t pick = connection.index < targets.of.size() ? targets.of[connection.index] : Targets::none;
-        picks[picked] = pick;
-        picked += pick != Targets::none;
+    std::vector<uint32_t> picks;
+    if (const Wiring::Connections::Rename* pending = port.connections.pendingRename()) {
+        // A rename not written yet, read through.
+        const Wiring::Connections::Rename& rename = *pending;
+        Wiring::Connections source = port.connections.pendingSource();
+        picks.resize(source.size());
+        for (const Wiring::Connection& connection : source) {
+            uint64_t own = connection.index < rename.size() ? rename[connection.index] : Wiring::Connections::dropped;
+            uint32_t pick = own < targets.of.size() ? targets.of[own] : Targets::none;
+            picks[picked] = pick;
+            picked += pick != Targets::none;
+        }
+    } else {
+        picks.resize(port.connections.size());
+        for (const Wiring::Connection& connection : port.connections) {
+            uint32_t pick = connection.index < targets.of.size() ? targets.of[connection.index] : Targets::none;
+            picks[picked] = pick;
+            picked += pick != Targets::none;
+        }
     }
     picks.resize(picked);
     return LinkEndpointList<Endpoint>(targets.pool, std::move(picks));

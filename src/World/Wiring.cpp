@@ -370,6 +370,27 @@ bool Wiring::walkWithinOnlyChild(WorldGridNode& node, PortList& list, BranchTabl
         Position at(beyond.x, beyond.y, beyond.z);
         if (node.containsPos(at) && node.getChildIndex(at) == onlyIndex) return false;
     }
+    // The root's renamed lists are written when first read (the links read
+    // through the rename), where that leaves out nothing a rename made now
+    // would do: the entry of the child a dropped port leads into, which a
+    // walk makes, stands already.
+    std::shared_ptr<const Connections::Rename> rename;
+    if (node.isRoot() && ordered && !same) {
+        bool entriesStand = true;
+        for (uint64_t k = 0; k < only->size() && entriesStand; ++k) {
+            if (tables.ownOf(table, k) != BranchTables::none) continue;
+            const Port& port = (*only)[k];
+            glm::ivec3 beyond = wiringstate::stepOut(port.pos, port.side);
+            Position at(beyond.x, beyond.y, beyond.z);
+            if (node.containsPos(at) && !children.contains(static_cast<uint16_t>(node.getChildIndex(at))))
+                entriesStand = false;
+        }
+        if (entriesStand) {
+            const std::vector<uint64_t>& owns = tables.ownsOf(table);
+            if (!lastRename || *lastRename != owns) lastRename = std::make_shared<const Connections::Rename>(owns);
+            rename = lastRename;
+        }
+    }
     for (uint64_t k = 0; k < list.size(); ++k) {
         walker.restart(k, nextWalkStamp++);
         const Port& start = list[k];
@@ -387,6 +408,13 @@ bool Wiring::walkWithinOnlyChild(WorldGridNode& node, PortList& list, BranchTabl
                 continue;
             }
             bool inOrder = ordered && reached.isWalkedWithin(only->size());
+            if (inOrder && rename && !reached.empty()) {
+                Connections& own = list[k].connections;
+                if (own.isRenameOf(reached, *rename)) continue;
+                own = Connections::renamed(reached, rename, list.size());
+                changed = true;
+                continue;
+            }
             for (const Connection& connection : reached) {
                 if (connection.index >= only->size()) continue;
                 uint64_t own = tables.ownOf(table, connection.index);
@@ -482,6 +510,45 @@ void Wiring::Connections::assignWalked(const std::vector<Connection>& list, uint
     shared->list.assign(list.begin(), list.end());
     shared->walked = true;
     shared->listSize = listSize;
+    shared->source.reset();
+    shared->rename.reset();
+    shared->pending = false;
+}
+
+static_assert(Wiring::Connections::dropped == Wiring::BranchTables::none);
+
+Wiring::Connections Wiring::Connections::renamed(const Connections& source, std::shared_ptr<const Rename> rename,
+                                                 uint64_t listSize) {
+    Connections result;
+    result.shared = std::make_shared<Stored>();
+    result.shared->walked = true;
+    result.shared->listSize = listSize;
+    result.shared->source = source.shared;
+    result.shared->rename = std::move(rename);
+    result.shared->pending = true;
+    return result;
+}
+
+void Wiring::Connections::writeRename() const {
+    Stored& stored = *shared;
+    const Rename& rename = *stored.rename;
+    Connections source(stored.source);
+    stored.list.reserve(source.size());
+    for (const Connection& connection : source) {
+        uint64_t own = connection.index < rename.size() ? rename[connection.index] : dropped;
+        if (own != dropped) stored.list.push_back(Connection{own, connection.distance});
+    }
+    stored.pending = false;
+}
+
+bool Wiring::Connections::empty() const {
+    if (!shared) return true;
+    if (!shared->pending) return shared->list.empty();
+    const Rename& rename = *shared->rename;
+    Connections source(shared->source);
+    return std::none_of(source.begin(), source.end(), [&rename](const Connection& connection) {
+        return connection.index < rename.size() && rename[connection.index] != dropped;
+    });
 }
 
 size_t Wiring::PortKeyHash::operator()(const PortKey& key) const {

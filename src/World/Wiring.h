@@ -51,15 +51,29 @@ public:
         using value_type = Connection;
         using const_iterator = const Connection*;
         using iterator = const_iterator;
+        // The port of a node's list that each port of a child's list
+        // becomes, or `dropped`.
+        using Rename = std::vector<uint64_t>;
+        static constexpr uint64_t dropped = ~uint64_t(0);
 
         Connections() = default;
         // As read: not known to be in a walk's order.
         explicit Connections(std::vector<Connection> list);
-        const Connection* begin() const { return shared ? shared->list.data() : nullptr; }
-        const Connection* end() const { return shared ? shared->list.data() + shared->list.size() : nullptr; }
-        size_t size() const { return shared ? shared->list.size() : 0; }
-        bool empty() const { return size() == 0; }
-        const Connection& operator[](size_t k) const { return shared->list[k]; }
+        // The connections of `source`, a walk's result, each index taken
+        // through `rename` and those dropped left out, in the source's
+        // order: a walk's result over a list of `listSize` ports whose
+        // order the rename keeps. Written when first read, so that a list
+        // nobody reads costs nothing to rename.
+        static Connections renamed(const Connections& source, std::shared_ptr<const Rename> rename, uint64_t listSize);
+        const Connection* begin() const { return shared ? made().list.data() : nullptr; }
+        const Connection* end() const {
+            if (!shared) return nullptr;
+            const std::vector<Connection>& list = made().list;
+            return list.data() + list.size();
+        }
+        size_t size() const { return shared ? made().list.size() : 0; }
+        bool empty() const;
+        const Connection& operator[](size_t k) const { return made().list[k]; }
         // Takes a copy of a walk's result (distance, then index, ascending,
         // each index once), reusing the storage when nothing else shares it.
         void assignWalked(const std::vector<Connection>& list, uint64_t listSize);
@@ -69,6 +83,15 @@ public:
             return !shared || (shared->walked && shared->listSize <= listSize);
         }
         bool sharesWith(const Connections& other) const { return shared == other.shared; }
+        // Whether these are `source` renamed through `rename`, made or not.
+        bool isRenameOf(const Connections& source, const Rename& rename) const {
+            return shared && shared->rename && shared->source == source.shared &&
+                   (shared->rename.get() == &rename || *shared->rename == rename);
+        }
+        // A rename not written yet, to be read through without writing it:
+        // its rename (null when there is none) and source.
+        const Rename* pendingRename() const { return shared && shared->pending ? shared->rename.get() : nullptr; }
+        Connections pendingSource() const { return shared && shared->pending ? Connections(shared->source) : Connections(); }
         friend bool operator==(const Connections& a, const std::vector<Connection>& b) {
             return std::equal(a.begin(), a.end(), b.begin(), b.end());
         }
@@ -81,7 +104,19 @@ public:
             std::vector<Connection> list;
             bool walked = false;
             uint64_t listSize = 0;
+            // A rename: where the list comes from, kept once written to tell
+            // the same rename again; `pending` until written. Written only on
+            // the world's thread, as every list is read there.
+            std::shared_ptr<Stored> source;
+            std::shared_ptr<const Rename> rename;
+            bool pending = false;
         };
+        const Stored& made() const {
+            if (shared->pending) writeRename();
+            return *shared;
+        }
+        void writeRename() const;
+        explicit Connections(std::shared_ptr<Stored> stored) : shared(std::move(stored)) {}
         std::shared_ptr<Stored> shared;
     };
     // Machine ports lead to `machinePos`; boundary ports have it all zero.
@@ -254,6 +289,8 @@ public:
         // The first port of the node's list with the child port's cell and
         // side, or none.
         uint64_t ownOf(uint32_t table, uint64_t port) const { return tables[table].own[port]; }
+        // The same for every port of the table's list, by index.
+        const std::vector<uint64_t>& ownsOf(uint32_t table) const { return tables[table].own; }
         // The port a child port leads into across its side inside the node
         // (table noTable when there is none).
         Facing facingOf(uint32_t table, uint64_t port);
@@ -326,4 +363,6 @@ private:
     bool decode(const uint8_t* data, size_t length, std::string& problem);
 
     bool rebuilding = false;
+    // The rename the root's lists last took from its only child's.
+    std::shared_ptr<const Connections::Rename> lastRename;
 };
