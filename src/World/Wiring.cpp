@@ -436,17 +436,6 @@ bool Wiring::walkWithinOnlyChild(WorldGridNode& node, PortList& list, BranchTabl
 
 // Walkers ----------------------------------------------------------------------------
 
-void Wiring::GraphWalker::onConnectionFound(uint64_t index, uint32_t distance) {
-    if (index >= foundAt.size()) return;
-    uint32_t& at = foundAt[index];
-    if (at == notFound) {
-        at = static_cast<uint32_t>(found.size());
-        found.push_back(Connection{index, distance});
-    } else {
-        found[at].distance = std::min(found[at].distance, distance);
-    }
-}
-
 void Wiring::GraphWalker::sortConnections() {
     for (const Connection& connection : found) foundAt[connection.index] = notFound;
     auto before = [](const Connection& a, const Connection& b) {
@@ -666,10 +655,13 @@ void Wiring::BranchWalker::run() {
         const PortList& ports = tables.portsOf(entry.table);
         const Port& port = ports[entry.port];
         if (port.walkDistance != entry.distance) continue;
+        // Held apart from the lists the loop appends to.
+        const uint64_t portCount = ports.size();
+        const uint64_t* owns = tables.ownsOf(entry.table).data();
         for (const Connection& connection : port.connections) {
-            if (connection.index >= ports.size()) continue;
+            if (connection.index >= portCount) continue;
             uint64_t distance = uint64_t(entry.distance) + connection.distance;
-            uint64_t own = tables.ownOf(entry.table, connection.index);
+            uint64_t own = owns[connection.index];
             if (own != BranchTables::none) {
                 onConnectionFound(own, static_cast<uint32_t>(std::min<uint64_t>(distance, UINT32_MAX)));
                 continue;

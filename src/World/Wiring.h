@@ -214,8 +214,18 @@ public:
         std::optional<uint64_t> findPortIndex(const glm::ivec3& pos, Side side) const {
             return Wiring::findPortIndex(list, pos, side);
         }
-        // Keeps the smaller distance of a port found twice.
-        void onConnectionFound(uint64_t index, uint32_t distance);
+        // Keeps the smaller distance of a port found twice. Inline: the
+        // walks call it for every connection they pass.
+        void onConnectionFound(uint64_t index, uint32_t distance) {
+            if (index >= foundAt.size()) return;
+            uint32_t& at = foundAt[index];
+            if (at == notFound) {
+                at = static_cast<uint32_t>(found.size());
+                found.push_back(Connection{index, distance});
+            } else {
+                found[at].distance = std::min(found[at].distance, distance);
+            }
+        }
         // A connection known to come after all found so far in the sorted
         // order, to a port not found yet; no sort needed after those alone.
         void addInOrder(uint64_t index, uint32_t distance) { found.push_back(Connection{index, distance}); }
