@@ -55,9 +55,12 @@ bool readList(Reader& in, Wiring::PortList& list, std::string& problem) {
         port.pos = glm::ivec3(x, y, z);
         port.side = Side(side);
         std::vector<Wiring::Connection> read(connections);
-        for (Wiring::Connection& connection : read)
-            if (!in.read(connection.index) || !in.read(connection.distance))
-                return (problem = "connection cut short", false);
+        for (Wiring::Connection& connection : read) {
+            uint64_t index = 0;
+            uint32_t distance = 0;
+            if (!in.read(index) || !in.read(distance)) return (problem = "connection cut short", false);
+            connection = Wiring::Connection{index, distance};
+        }
         port.connections = Wiring::Connections(std::move(read));
         if (!in.read(x) || !in.read(y) || !in.read(z)) return (problem = "port cut short", false);
         port.machinePos = glm::ivec3(x, y, z);

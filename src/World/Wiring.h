@@ -38,11 +38,14 @@ class Wiring : public WorldComponent {
 public:
     using Position = glm::vec<3, cint<int>>;
 
-    struct Connection {
+    // Twelve bytes without padding: a large network's lists run to millions
+    // of connections, and the walks and links read and write them whole.
+    struct [[gnu::packed, gnu::aligned(4)]] Connection {
         uint64_t index = 0;
         uint32_t distance = 0;
         friend bool operator==(const Connection&, const Connection&) = default;
     };
+    static_assert(sizeof(Connection) == 12);
     // A port's connections, read-only and shared: copying a port list (as a
     // state kept for the next save does) copies no connection, and a list
     // that is still shared is replaced instead of changed.
