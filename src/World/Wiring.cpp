@@ -440,7 +440,11 @@ bool Wiring::walkWithinOnlyChild(WorldGridNode& node, PortList& list, BranchTabl
 // Walkers ----------------------------------------------------------------------------
 
 void Wiring::GraphWalker::sortConnections() {
-    for (const Connection& connection : found) foundAt[connection.index] = notFound;
+    // Held in locals: the loops write through pointers of the same types.
+    const Connection* const data = found.data();
+    const size_t count = found.size();
+    uint32_t* const at = foundAt.data();
+    for (size_t k = 0; k < count; ++k) at[data[k].index] = notFound;
     auto before = [](const Connection& a, const Connection& b) {
         return a.distance != b.distance ? a.distance < b.distance : a.index < b.index;
     };
@@ -450,9 +454,13 @@ void Wiring::GraphWalker::sortConnections() {
     // once, so either gives the same order.
     runStarts.clear();
     runStarts.push_back(0);
-    for (size_t k = 1; k < found.size() && runStarts.size() <= maxMergedRuns; ++k)
-        if (before(found[k], found[k - 1])) runStarts.push_back(k);
-    if (runStarts.size() == 1) return;
+    size_t runs = 1;
+    for (size_t k = 1; k < count && runs <= maxMergedRuns; ++k)
+        if (before(data[k], data[k - 1])) {
+            runStarts.push_back(k);
+            ++runs;
+        }
+    if (runs == 1) return;
     if (runStarts.size() <= maxMergedRuns) {
         runStarts.push_back(found.size());
         while (runStarts.size() > 2) {
