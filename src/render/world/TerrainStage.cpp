@@ -19,6 +19,7 @@
 #include "render/world/ChunkWindow.h"
 #include "render/world/Cubemap.h"
 #include "render/world/FrameDrawer.h"
+#include "render/world/VoxelTree.h"
 #include "render/world/WorldGraphics.h"
 #include "screens/WorldDisplay.h"
 
@@ -80,15 +81,21 @@ void TerrainStage::onFrameBegins() {
 void TerrainStage::recordStageCommands(Vk::CommandBuffer& primary) {
     WorldGraphics& graphics = drawer.getGraphics();
     const VkExtent2D extent = drawer.getRenderExtent();
-    Vk::DescriptorSet& treeSet = drawer.getDisplay().getChunkWindow()->getTree().getDescSet(primary);
+    VoxelTree& tree = drawer.getDisplay().getChunkWindow()->getTree();
+    Vk::DescriptorSet& treeSet = tree.getDescSet(primary);
+    // What the tree holds for this frame is now fixed: a voxel over its top against rounding.
+    const float top =
+        static_cast<float>(tree.contentTop(static_cast<uint32_t>(drawer.getUniforms().cameraVoxel.z)) + 1);
+    auto* uniforms = static_cast<Uniforms*>(uniformBuffer->hostdata());
+    uniforms->contentTop = top;
     const Vk::Pipeline& start = *graphics.terrainStartPipeline;
     primary.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, start);
     primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 0, *frameSet);
     primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 1, treeSet);
     primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 2, *BlockLoadingTasks::getVoxelPaletteDescSet());
     primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 3, *startSet);
-    const float farthest = skipsEmptySpace ? std::numeric_limits<float>::max() : 0.0f;
-    primary.pushConstants(start, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof farthest, &farthest);
+    const float limits[2] = {skipsEmptySpace ? std::numeric_limits<float>::max() : 0.0f, top};
+    primary.pushConstants(start, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof limits, limits);
     // Eight by eight blocks of pixels a group.
     const uint32_t groupPixels = 8 * rayBlockPixels;
     primary.dispatch((extent.width + groupPixels - 1) / groupPixels, (extent.height + groupPixels - 1) / groupPixels, 1);

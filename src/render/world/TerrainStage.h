@@ -34,7 +34,10 @@ public:
         float viewDistance = 0;
         int32_t displayValue = 0;
         int32_t fxaa = 0;
-        uint32_t unused168[2] = {0, 0};
+        // Voxels above the camera voxel's corner: the tree holds nothing higher (set with the
+        // tree's writes of the frame).
+        float contentTop = 0;
+        uint32_t unused172 = 0;
     };
 
     TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSet> frameSet);
@@ -67,4 +70,5 @@ private:
 
 static_assert(sizeof(TerrainStage::Uniforms) == 176);
 static_assert(offsetof(TerrainStage::Uniforms, skyColor) == 128 && offsetof(TerrainStage::Uniforms, windowSize) == 144 &&
-              offsetof(TerrainStage::Uniforms, viewDistance) == 156 && offsetof(TerrainStage::Uniforms, fxaa) == 164);
+              offsetof(TerrainStage::Uniforms, viewDistance) == 156 && offsetof(TerrainStage::Uniforms, fxaa) == 164 &&
+              offsetof(TerrainStage::Uniforms, contentTop) == 168);

@@ -92,6 +92,34 @@ void VoxelTree::markNodeForUpdate(uint32_t node) {
     }
 }
 
+int32_t VoxelTree::contentTop(uint32_t cameraZ) const {
+    constexpr uint32_t side = 1u << 15;
+    constexpr int32_t half = 1 << 14;
+    cameraZ &= side - 1;
+    int32_t top = -half;
+    // Depth first, the upper children first; a cell whose top is no higher
+    // than the best found is passed over, and block cells count as full.
+    auto visit = [&](auto& self, uint32_t node, int level, uint32_t z) -> void {
+        const uint32_t size = 1u << (level - 1);
+        for (uint32_t upper = 2; upper-- > 0;) {
+            const uint32_t childZ = z + upper * size;
+            const int32_t bottom = int32_t((childZ - cameraZ + half) & (side - 1)) - half;
+            // A cell across the far side of the wrap reaches the highest height.
+            const int32_t cellTop = std::min(bottom + int32_t(size), half);
+            for (uint32_t i = upper * 4; i < upper * 4 + 4 && cellTop > top; ++i) {
+                const uint32_t value = nodes[node].children[i];
+                if (value == emptyLeaf) continue;
+                if (isLeaf(value) || level - 1 <= 3 || value >= nodes.size())
+                    top = cellTop;
+                else
+                    self(self, value, level - 1, childZ);
+            }
+        }
+    };
+    visit(visit, 0, 15, 0);
+    return top;
+}
+
 uint64_t VoxelTree::nodeLimit() const {
     const uint64_t cap = std::min(nodeCap, maxNodes);
     if (!device) return cap;

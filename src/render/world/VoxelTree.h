@@ -102,6 +102,12 @@ public:
     // node word a texel. Later calls in the same frame record nothing more.
     Vk::DescriptorSet& getDescSet(Vk::CommandBuffer& cmd);
 
+    // The height, in voxels above tree height cameraZ, below which lies every
+    // filled cell to a block: heights are taken the short way round the tree's
+    // 2^15-voxel wrap, so the answer is at most 2^14 (something on the far
+    // side), -2^14 for an empty tree. Above it a ray going up meets nothing.
+    int32_t contentTop(uint32_t cameraZ) const;
+
     const std::vector<Node>& getNodes() const { return nodes; }
     const std::vector<uint32_t>& getFreeNodes() const { return freeNodes; }
     // The node buffer; null before the first upload.

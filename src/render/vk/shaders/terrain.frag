@@ -23,6 +23,7 @@ layout(std140, set = 2, binding = 0) uniform Terrain {
     float viewDistance;
     int displayValue;
     int fxaa;
+    float contentTop; // voxels above the camera voxel's corner: nothing in the tree is higher
 } terrain;
 layout(set = 2, binding = 1) uniform samplerCube starNoise;
 layout(set = 2, binding = 2) uniform samplerCube sunMap;
@@ -117,6 +118,14 @@ struct Hit {
 // The refraction index of empty space: that of palette record 0.
 float emptyIndex;
 
+// How far a ray at p, travelled voxels along already, goes on before it meets something or reaches
+// maxDistance: a ray going up meets nothing past the tree's content top. A select, not a branch: a
+// condition on the sun's direction alone would make the software driver rebuild the program.
+float reachOf(float maxDistance, float travelled, vec3 p, vec3 dir) {
+    float rise = travelled + max(terrain.contentTop - p.z, 0.0) / max(dir.z, 1e-30);
+    return mix(maxDistance, min(maxDistance, rise), dir.z > 0.0);
+}
+
 // Marches from start (relative to the camera voxel's corner, startDistance
 // voxels and skippedSteps cells along the ray already) along dir until an
 // opaque voxel, maxDistance voxels or maxSteps cells. Entering a cell of another
@@ -139,6 +148,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     // closer together than the 1024 blocks at which two blocks share a value.
     uint untinted = 0xFFFFFFFFu;
     float index = -1.0; // of the cell the ray is in, taken from the first cell
+    float reach = reachOf(maxDistance, startDistance, p, dir);
     int axis = -1;      // the axis of the last boundary crossed; none yet
     for (int i = skippedSteps; i < maxSteps;) {
         uvec3 u;
@@ -154,7 +164,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
             if (leaf != emptyLeaf || (index >= 0.0 && index != emptyIndex)) break;
             index = emptyIndex;
             result.distance += crossCell(p, cur, axis, u, level, dir, inv);
-            ended = ++i >= maxSteps || result.distance >= maxDistance;
+            ended = ++i >= maxSteps || result.distance >= reach;
             if (ended) break;
         }
         if (ended) break;
@@ -200,12 +210,13 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
                 index = cellIndex;
             }
             inv = inverseDirection(dir);
+            reach = reachOf(maxDistance, result.distance, p, dir);
             if (reflected) continue;
         }
         float step = crossCell(p, cur, axis, u, level, dir, inv);
         result.absorption += absorbed * step * 0.333;
         result.distance += step;
-        if (result.distance >= maxDistance) break;
+        if (result.distance >= reach) break;
     }
     // The face the ray last entered through, or straight back before any.
     result.normal = axis < 0 ? -dir : mix(vec3(0.0), -sign(dir), axisMask(axis));

@@ -13,9 +13,11 @@ layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
 layout(set = 1, binding = 0) uniform usamplerBuffer treeNodes;
 layout(set = 2, binding = 0) uniform usamplerBuffer paletteWords;
-// No start lies farther than this (0: every ray starts at the camera).
+// No start lies farther than this (0: every ray starts at the camera); nothing in the tree lies
+// higher than contentTop voxels above the camera voxel's corner.
 layout(push_constant) uniform Limit {
     float farthestStart;
+    float contentTop;
 };
 
 #include "voxelTree.glsl"
@@ -60,6 +62,9 @@ void main() {
     float spread = max(max(distance(d0, axis), distance(d1, axis)), max(distance(d2, axis), distance(d3, axis)));
     spread = spread * 1.01 + 1e-4;
     float limit = min(farthestStart, frame.viewDistance * 8.0);
+    // Rays that all go up are past everything once the lowest of them is over the content top.
+    float climb = axis.z - spread;
+    if (climb > 0.0) limit = min(limit, max(contentTop - frame.cameraFraction.z, 0.0) / climb);
 
     TreePath path = newTreePath();
     float t = 0.0;
