@@ -132,7 +132,7 @@ float reachOf(float maxDistance, float travelled, vec3 p, vec3 dir) {
 // refraction index bends the ray by Snell's law, or reflects it back into
 // the cell it left when the angle allows no way through.
 Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float maxDistance, bool wantTint,
-         inout TreePath path) {
+         bool wantAbsorption, inout TreePath path) {
     // The loop carries as little as it can: the software driver keeps each value of eight pixels
     // in one of sixteen registers, and what does not fit goes to memory and back every step.
     Hit result;
@@ -174,7 +174,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         float alpha = cell.x;
         // The colour itself only for what a ray passes through; the hit's is the caller's.
         vec3 absorbed = vec3(0.0);
-        if (alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
+        if (wantAbsorption && alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
         if (wantTint && alpha > 0.0 && tint == 0u) { // alpha > 0: a record of the palette
             // A block's tint once: it is the same for all its voxels.
             uvec3 block = (uvec3(frame.cameraVoxel + cur) & 0xFFFFu) >> 3u;
@@ -233,7 +233,7 @@ float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
     float s = float(1 - 2 * (i & 1));
     vec2 spread = i < 2 ? vec2(s, 0.0) : (i < 4 ? vec2(0.0, s) : (i < 6 ? vec2(s) : vec2(s, -s)));
     vec3 d = normal + normal.zxy * spread.x + normal.yzx * spread.y;
-    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, path);
+    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, false, path);
     return o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
 }
 
@@ -296,7 +296,7 @@ void main() {
         skippedSteps = rayStarts[block].steps;
     }
     TreePath path = newTreePath();
-    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, path);
+    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, path);
     // Leave the surface a little before the secondary rays, which all start in the leaf before it:
     // found once here.
     vec3 surface = vec3(0.0);
@@ -364,7 +364,7 @@ void main() {
     vec3 sunLight = vec3(6.0);
     if (featureOn(featureShadows)) {
         TreePath near = path;
-        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, near);
+        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, near);
         vec3 through = exp(-s.absorption);
         sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
     }
