@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -50,6 +53,9 @@ public:
 
     // The side of the pixel blocks whose rays start together (as in voxelTree.glsl).
     static constexpr uint32_t rayBlockPixels = 16;
+    // The side of the grid of 128 x 128-voxel columns round the camera whose content tops the rays
+    // going up read (as in voxelTree.glsl); they lie ahead of the blocks' starts in one buffer.
+    static constexpr int columnGrid = 64;
     // Off, every ray starts at the camera (the same picture, more steps).
     void setEmptySpaceSkipping(bool on) { skipsEmptySpace = on; }
 
@@ -64,6 +70,12 @@ private:
     std::shared_ptr<Vk::Buffer> uniformBuffer;
     std::shared_ptr<Vk::DescriptorSet> terrainSet;
     std::shared_ptr<Vk::Buffer> startBuffer;
+    // The frame's column tops, copied ahead of the blocks' starts.
+    std::shared_ptr<Vk::Buffer> columnBuffer;
+    std::vector<int32_t> columnTops;
+    // What the tops were found for: the tree's change count and the camera voxel.
+    std::optional<std::pair<uint64_t, glm::ivec3>> topsFor;
+    float contentTop = 0;
     std::shared_ptr<Vk::DescriptorSet> startSet;
     bool skipsEmptySpace = true;
 };

@@ -167,6 +167,33 @@ TEST(VoxelTreeHostTest, TheContentTopIsTheHighestFilledCellTheShortWayRoundFromT
     }
 }
 
+TEST(VoxelTreeHostTest, EachColumnsTopIsItsOwnHighestFilledCellToThirtyTwoVoxels) {
+    const uint32_t stone = 0x80000005;
+    constexpr int side = 8;
+    const glm::ivec3 camera{1000, 2000, 100}; // its column's corner at x 896, y 1920
+    VoxelTree tree(nullptr, rootOnly());
+    const struct {
+        glm::uvec3 voxel;
+        int level;
+    } cells[] = {
+        {{1000, 2000, 300}, 3},          // the camera's column: top 320 (cells of 32)
+        {{1000, 2000, 90}, 3},           // lower in the same column: changes nothing
+        {{896 + 128, 1920, 40}, 7},      // a solid chunk a column to the east: 0..128
+        {{896 - 3 * 128, 1920 - 128, 32760}, 3}, // below the wrap, three west and one south: top 0
+        {{896 + 4 * 128, 1920, 5000}, 3},        // past the grid (columns 0..7, the camera's 4)
+    };
+    for (const auto& c : cells) place(tree, c.voxel, c.level, stone);
+    std::vector<int32_t> tops;
+    tree.columnTops(camera, side, tops);
+    ASSERT_EQ(tops.size(), size_t(side * side));
+    std::vector<int32_t> expected(side * side, -16384);
+    expected[4 * side + 4] = 320 - 100;
+    expected[4 * side + 5] = 128 - 100;
+    expected[3 * side + 1] = 0 - 100;
+    EXPECT_EQ(tops, expected);
+    EXPECT_EQ(tree.contentTop(uint32_t(camera.z)), 5000 - 100 + 8);
+}
+
 class VoxelTreeTest : public testutil::FrameTest {
 protected:
     // One frame: the tree's pending GPU work, then the node buffer read back.

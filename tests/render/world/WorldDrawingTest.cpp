@@ -419,6 +419,39 @@ TEST_F(WorldDrawingTest, WithShadowsABlockInTheWayKeepsOneOfTwoLightsOffTheWall)
     lighting.releaseLightSource(green);
 }
 
+TEST_F(WorldDrawingTest, AFloatingBlocksSunShadowFallsOnGroundInTheNextColumnOfTheTree) {
+    // A morning sun: the shadow of a block floating high up falls aslant, on ground of the tree's
+    // next column of 16 x 16 blocks, whose own content lies far lower than the block.
+    settings.horizontalViewDistance = 3;
+    world->setTimeOfDay(14400);
+    const glm::vec3 sun = glm::normalize(glm::vec3(player->getSkyboxTransform() * glm::vec4(0, 1, 0, 0)));
+    ASSERT_GT(sun.z, 0.2f);
+    ASSERT_GT(std::abs(sun.x), 0.2f);
+    // The spot in the shadow, and the block towards the sun from it across the column's edge at x 16.
+    const float height = 9.0f;
+    const glm::vec2 offset = glm::vec2(sun) * (height / sun.z);
+    const float spotX = sun.x < 0 ? 16.5f + std::max(0.0f, -offset.x - 3.0f) : 15.5f - std::max(0.0f, offset.x - 3.0f);
+    const glm::vec3 spot(spotX, 6.5f, 0.0f);
+    const glm::ivec3 block = glm::ivec3(glm::floor(spot + glm::vec3(offset, height)));
+    ASSERT_NE(block.x >= 16, spot.x >= 16.0f) << "the block and its shadow in one column";
+    world->floating = {block};
+    player->setPosition({fixed(spot.x), fixed(-6.0), fixed(0.0)});
+    window->setVisibleBox({-48, -32, -16, 64, 48, 32});
+    ASSERT_TRUE(settle());
+    settings.shadows = true;
+    const testutil::Pixels shot = screenshot();
+    ASSERT_GT(shot.width, 0u);
+    const FrameUniforms& u = display().getFrameDrawer()->getUniforms();
+    const glm::vec3 eye(spot.x, -6.0f, static_cast<float>(static_cast<double>(player->getEyePos().z)));
+    // The middle of the shadow (the block's centre cast along the sun) and ground two blocks beside it.
+    const glm::vec3 shade = glm::vec3(block) + 0.5f - sun * ((float(block.z) + 0.5f) / sun.z);
+    const auto in = projectToShot(u, shade - eye, shot);
+    const auto out = projectToShot(u, shade + glm::vec3(0.0f, -2.5f, 0.0f) - eye, shot);
+    const Rgb dark = pixel(shot, in[0], in[1]), lit = pixel(shot, out[0], out[1]);
+    EXPECT_TRUE(isGround(lit)) << describe(lit);
+    EXPECT_LT(dark[1], lit[1] - 40) << describe(dark) << " " << describe(lit);
+}
+
 TEST_F(WorldDrawingTest, TheThirdPersonCameraLooksBackAtThePlayerFromBeforeItsEyes) {
     world->wall = true;
     window->setVisibleBox({-32, -32, -32, 48, 48, 48});

@@ -53,6 +53,7 @@ layout(set = 4, binding = 1) uniform usamplerBuffer tintSlots;
 
 // How far the rays of each block of pixels run through empty space first.
 layout(std430, set = 5, binding = 0) readonly buffer RayStarts {
+    float columnTops[columnGrid * columnGrid]; // a column's top: nothing in it is higher
     RayStart rayStarts[];
 };
 
@@ -126,13 +127,43 @@ float reachOf(float maxDistance, float travelled, vec3 p, vec3 dir) {
     return mix(maxDistance, min(maxDistance, rise), dir.z > 0.0);
 }
 
+// The same through the columns the ray crosses on its way up to the content top: past the last
+// point where it is in a column below that column's top, it meets nothing.
+float columnReachOf(float maxDistance, float travelled, vec3 p, vec3 dir) {
+    float reach = reachOf(maxDistance, travelled, p, dir);
+    // A ray not going up walks no columns.
+    float walk = mix(0.0, reach - travelled, dir.z > 0.0);
+    vec2 local = vec2(frame.cameraVoxel.xy & 127) + p.xy; // from the camera column's corner
+    ivec2 column = ivec2(floor(local / 128.0));
+    vec2 inv = 1.0 / mix(dir.xy, vec2(1e-30), equal(dir.xy, vec2(0.0)));
+    vec2 ahead = step(vec2(0.0), dir.xy);
+    ivec2 next = ivec2(sign(dir.xy));
+    float upward = 1.0 / max(dir.z, 1e-30);
+    float t = 0.0, safe = 0.0;
+    int k = 0;
+    for (; k < 48 && t < walk; ++k) {
+        vec2 exits = ((vec2(column) + ahead) * 128.0 - local) * inv;
+        float leave = min(exits.x, exits.y);
+        ivec2 g = column + columnGrid / 2;
+        bool inGrid = all(greaterThanEqual(g, ivec2(0))) && all(lessThan(g, ivec2(columnGrid)));
+        ivec2 held = clamp(g, ivec2(0), ivec2(columnGrid - 1));
+        float top = mix(terrain.contentTop, columnTops[held.y * columnGrid + held.x], inGrid);
+        // Below the column's top the ray may meet something until it rises above it or leaves.
+        safe = mix(safe, max(safe, min(leave, (top - p.z) * upward)), p.z + t * dir.z < top);
+        column += exits.x < exits.y ? ivec2(next.x, 0) : ivec2(0, next.y);
+        t = leave;
+    }
+    // A walk cut short by the bound on its columns gains nothing.
+    return mix(reach, min(reach, travelled + safe), dir.z > 0.0 && t >= walk);
+}
+
 // Marches from start (relative to the camera voxel's corner, startDistance
 // voxels and skippedSteps cells along the ray already) along dir until an
 // opaque voxel, maxDistance voxels or maxSteps cells. Entering a cell of another
 // refraction index bends the ray by Snell's law, or reflects it back into
 // the cell it left when the angle allows no way through.
 Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float maxDistance, bool wantTint,
-         bool wantAbsorption, inout TreePath path) {
+         bool wantAbsorption, bool wantColumns, inout TreePath path) {
     // The loop carries as little as it can: the software driver keeps each value of eight pixels
     // in one of sixteen registers, and what does not fit goes to memory and back every step.
     Hit result;
@@ -148,7 +179,8 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     // closer together than the 1024 blocks at which two blocks share a value.
     uint untinted = 0xFFFFFFFFu;
     float index = -1.0; // of the cell the ray is in, taken from the first cell
-    float reach = reachOf(maxDistance, startDistance, p, dir);
+    float reach = wantColumns ? columnReachOf(maxDistance, startDistance, p, dir)
+                              : reachOf(maxDistance, startDistance, p, dir);
     int axis = -1;      // the axis of the last boundary crossed; none yet
     for (int i = skippedSteps; i < maxSteps;) {
         uvec3 u;
@@ -233,7 +265,7 @@ float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
     float s = float(1 - 2 * (i & 1));
     vec2 spread = i < 2 ? vec2(s, 0.0) : (i < 4 ? vec2(0.0, s) : (i < 6 ? vec2(s) : vec2(s, -s)));
     vec3 d = normal + normal.zxy * spread.x + normal.yzx * spread.y;
-    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, false, path);
+    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, false, false, path);
     return o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
 }
 
@@ -296,7 +328,7 @@ void main() {
         skippedSteps = rayStarts[block].steps;
     }
     TreePath path = newTreePath();
-    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, path);
+    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, true, path);
     // Leave the surface a little before the secondary rays, which all start in the leaf before it:
     // found once here.
     vec3 surface = vec3(0.0);
@@ -364,7 +396,7 @@ void main() {
     vec3 sunLight = vec3(6.0);
     if (featureOn(featureShadows)) {
         TreePath near = path;
-        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, near);
+        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, true, near);
         vec3 through = exp(-s.absorption);
         sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
     }

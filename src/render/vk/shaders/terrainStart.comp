@@ -23,6 +23,7 @@ layout(push_constant) uniform Limit {
 #include "voxelTree.glsl"
 
 layout(std430, set = 3, binding = 0) writeonly buffer RayStarts {
+    float columnTops[columnGrid * columnGrid];
     RayStart rayStarts[];
 };
 
