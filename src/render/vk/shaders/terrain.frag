@@ -57,6 +57,8 @@ layout(std430, set = 5, binding = 0) readonly buffer RayStarts {
     RayStart rayStarts[];
 };
 
+#include "columns.glsl"
+
 vec3 hsvToRgb(vec3 c) {
     vec4 K = vec4(1.0, 2.0 / 3.0, 1.0 / 3.0, 3.0);
     vec3 p = abs(fract(c.xxx + K.xyz) * 6.0 - K.www);
@@ -119,44 +121,6 @@ struct Hit {
 // The refraction index of empty space: that of palette record 0.
 float emptyIndex;
 
-// How far a ray at p, travelled voxels along already, goes on before it meets something or reaches
-// maxDistance: a ray going up meets nothing past the tree's content top. A select, not a branch: a
-// condition on the sun's direction alone would make the software driver rebuild the program.
-float reachOf(float maxDistance, float travelled, vec3 p, vec3 dir) {
-    float rise = travelled + max(terrain.contentTop - p.z, 0.0) / max(dir.z, 1e-30);
-    return mix(maxDistance, min(maxDistance, rise), dir.z > 0.0);
-}
-
-// The same through the columns the ray crosses on its way up to the content top: past the last
-// point where it is in a column below that column's top, it meets nothing.
-float columnReachOf(float maxDistance, float travelled, vec3 p, vec3 dir) {
-    float reach = reachOf(maxDistance, travelled, p, dir);
-    // A ray not going up walks no columns.
-    float walk = mix(0.0, reach - travelled, dir.z > 0.0);
-    vec2 local = vec2(frame.cameraVoxel.xy & 127) + p.xy; // from the camera column's corner
-    ivec2 column = ivec2(floor(local / 128.0));
-    vec2 inv = 1.0 / mix(dir.xy, vec2(1e-30), equal(dir.xy, vec2(0.0)));
-    vec2 ahead = step(vec2(0.0), dir.xy);
-    ivec2 next = ivec2(sign(dir.xy));
-    float upward = 1.0 / max(dir.z, 1e-30);
-    float t = 0.0, safe = 0.0;
-    int k = 0;
-    for (; k < 48 && t < walk; ++k) {
-        vec2 exits = ((vec2(column) + ahead) * 128.0 - local) * inv;
-        float leave = min(exits.x, exits.y);
-        ivec2 g = column + columnGrid / 2;
-        bool inGrid = all(greaterThanEqual(g, ivec2(0))) && all(lessThan(g, ivec2(columnGrid)));
-        ivec2 held = clamp(g, ivec2(0), ivec2(columnGrid - 1));
-        float top = mix(terrain.contentTop, columnTops[held.y * columnGrid + held.x], inGrid);
-        // Below the column's top the ray may meet something until it rises above it or leaves.
-        safe = mix(safe, max(safe, min(leave, (top - p.z) * upward)), p.z + t * dir.z < top);
-        column += exits.x < exits.y ? ivec2(next.x, 0) : ivec2(0, next.y);
-        t = leave;
-    }
-    // A walk cut short by the bound on its columns gains nothing.
-    return mix(reach, min(reach, travelled + safe), dir.z > 0.0 && t >= walk);
-}
-
 // Marches from start (relative to the camera voxel's corner, startDistance
 // voxels and skippedSteps cells along the ray already) along dir until an
 // opaque voxel, maxDistance voxels or maxSteps cells. Entering a cell of another
@@ -179,8 +143,8 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     // closer together than the 1024 blocks at which two blocks share a value.
     uint untinted = 0xFFFFFFFFu;
     float index = -1.0; // of the cell the ray is in, taken from the first cell
-    float reach = wantColumns ? columnReachOf(maxDistance, startDistance, p, dir)
-                              : reachOf(maxDistance, startDistance, p, dir);
+    float reach = wantColumns ? columnReachOf(maxDistance, startDistance, p, dir, terrain.contentTop)
+                              : reachOf(maxDistance, startDistance, p, dir, terrain.contentTop);
     int axis = -1;      // the axis of the last boundary crossed; none yet
     for (int i = skippedSteps; i < maxSteps;) {
         uvec3 u;
@@ -242,7 +206,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
                 index = cellIndex;
             }
             inv = inverseDirection(dir);
-            reach = reachOf(maxDistance, result.distance, p, dir);
+            reach = reachOf(maxDistance, result.distance, p, dir, terrain.contentTop);
             if (reflected) continue;
         }
         float step = crossCell(p, cur, axis, u, level, dir, inv);

@@ -22,10 +22,12 @@ layout(push_constant) uniform Limit {
 
 #include "voxelTree.glsl"
 
-layout(std430, set = 3, binding = 0) writeonly buffer RayStarts {
-    float columnTops[columnGrid * columnGrid];
-    RayStart rayStarts[];
+layout(std430, set = 3, binding = 0) buffer RayStarts {
+    readonly float columnTops[columnGrid * columnGrid];
+    writeonly RayStart rayStarts[];
 };
+
+#include "columns.glsl"
 
 // The direction of the terrain program's ray through a point of the render target.
 vec3 pixelDirection(vec2 at) {
@@ -63,9 +65,12 @@ void main() {
     float spread = max(max(distance(d0, axis), distance(d1, axis)), max(distance(d2, axis), distance(d3, axis)));
     spread = spread * 1.01 + 1e-4;
     float limit = min(farthestStart, frame.viewDistance * 8.0);
-    // Rays that all go up are past everything once the lowest of them is over the content top.
+    // Rays that all go up are past everything once the lowest of them is over the content top; a
+    // cone stopped sooner is still empty, and where the middle ray meets nothing more the rays end
+    // on their own soon after.
     float climb = axis.z - spread;
     if (climb > 0.0) limit = min(limit, max(contentTop - frame.cameraFraction.z, 0.0) / climb);
+    limit = columnReachOf(limit, 0.0, frame.cameraFraction, axis, contentTop);
 
     TreePath path = newTreePath();
     float t = 0.0;
