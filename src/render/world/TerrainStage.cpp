@@ -68,7 +68,7 @@ TerrainStage::Uniforms TerrainStage::computeUniforms(FrameDrawer& drawer) {
     const VkExtent2D window = drawer.getGraphics().getWindowExtent();
     u.windowSize = {static_cast<float>(window.width), static_cast<float>(window.height)};
     u.eyeAltitude = static_cast<float>(static_cast<double>(player.getEyePos().z));
-    u.viewDistance = static_cast<float>(settings.horizontalViewDistance) * 16.0f;
+    u.viewDistance = FrameDrawer::horizontalViewDistance(display);
     u.displayValue = drawer.getGraphics().displayValues.value;
     u.fxaa = settings.fxaa ? 1 : 0;
     return u;

@@ -50,7 +50,9 @@
 #include "render/Material.h"
 #include "render/vk/ShaderModule.h"
 #include "render/vk/Swapchain.h"
+#include "render/world/ChunkSubtree.h"
 #include "render/world/ChunkWindow.h"
+#include "render/world/CombineStage.h"
 #include "render/world/Cubemap.h"
 #include "render/world/FrameDrawer.h"
 #include "render/world/FrameUniforms.h"
@@ -499,6 +501,52 @@ TEST_F(WorldDrawingTest, TheThirdPersonCameraLooksBackAtThePlayerFromBeforeItsEy
     SDL_Event release = sdl::makeKeyEvent(false, SDL_SCANCODE_F5, SDLK_F5);
     display().onEvent(release);
     EXPECT_FALSE(display().inThirdPersonView());
+}
+
+// Once a full voxel tree shrank the drawn view, the fog, the far plane and the rays end at the
+// drawn distance exactly as for a view distance setting of it; before, at the setting's.
+TEST_F(WorldDrawingTest, AViewShrunkByAFullTreeFadesAndEndsAtTheDrawnDistance) {
+    settings.horizontalViewDistance = 3;
+    settings.verticalViewDistance = 5;
+    window->setVisibleBox({-16, -16, -16, 32, 32, 16});
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(presentFrame());
+    FrameDrawer* drawer = display().getFrameDrawer();
+    ASSERT_NE(drawer, nullptr);
+    struct Distances {
+        FrameUniforms frame;
+        TerrainStage::Uniforms terrain;
+        CombineStage::Uniforms combine;
+    };
+    const auto distances = [&] {
+        const FrameUniforms frame = FrameDrawer::computeUniforms(display(), {800, 400}, 0);
+        return Distances{frame, TerrainStage::computeUniforms(*drawer), CombineStage::computeUniforms(*drawer, frame.projection)};
+    };
+    const Distances whole = distances();
+    EXPECT_EQ(whole.frame.viewDistance, 48.0f);
+    EXPECT_EQ(whole.frame.fogStart, 32.0f);
+    EXPECT_EQ(whole.terrain.viewDistance, 48.0f);
+    EXPECT_EQ(whole.combine.horizontalDistance, 48.0f);
+
+    // Room for the chunks shown and hardly more: those further out fill the tree, and the window
+    // warns that it shrinks the view.
+    testutil::LogCapture log;
+    VoxelTree& tree = window->getTree();
+    tree.capNodes(tree.getNodesInUse() + ChunkWindow::treeHeadroom + ChunkSubtree::maxOwnedNodes + 16 + 4);
+    window->setVisibleBox({-48, -48, -16, 64, 64, 16});
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(window->getDrawnDistance(), std::optional<int>(1));
+    EXPECT_FALSE(log.with("the view is drawn to 1 chunk.").empty());
+    const Distances shrunk = distances();
+    settings.horizontalViewDistance = 1;
+    const Distances set = distances();
+    EXPECT_EQ(shrunk.frame.viewDistance, set.frame.viewDistance);
+    EXPECT_EQ(shrunk.frame.fogStart, set.frame.fogStart);
+    EXPECT_EQ(shrunk.frame.projection, set.frame.projection);
+    EXPECT_EQ(shrunk.terrain.viewDistance, set.terrain.viewDistance);
+    EXPECT_EQ(shrunk.combine.horizontalDistance, set.combine.horizontalDistance);
+    EXPECT_EQ(shrunk.combine.verticalDistance, 80.0f);
+    EXPECT_EQ(set.frame.viewDistance, 16.0f);
 }
 
 // Pixels within `radius` of a point of the shot that pass the test.
