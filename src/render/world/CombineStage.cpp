@@ -67,7 +67,7 @@ CombineStage::Uniforms CombineStage::computeUniforms(FrameDrawer& drawer, const 
     const VkExtent2D window = graphics.getWindowExtent();
     u.windowSize = {static_cast<float>(window.width), static_cast<float>(window.height)};
     u.eyeAltitude = static_cast<float>(static_cast<double>(player.getEyePos().z));
-    u.horizontalDistance = static_cast<float>(settings.horizontalViewDistance) * 16.0f;
+    u.horizontalDistance = FrameDrawer::horizontalViewDistance(display);
     u.verticalDistance = static_cast<float>(settings.verticalViewDistance) * 16.0f;
     u.fxaa = settings.fxaa ? 1 : 0;
     const VkExtent2D rays = graphics.getGodRayExtent();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "World/World.h"
 #include "core/Settings.h"
@@ -97,11 +98,18 @@ void FrameDrawer::handOverTargets(Vk::CommandBuffer& primary) {
     readableInFragments(primary, *graphics.extraImage);
 }
 
+float FrameDrawer::horizontalViewDistance(const WorldDisplay& display) {
+    int chunks = settings.horizontalViewDistance;
+    if (const ChunkWindow* window = display.getChunkWindow())
+        if (const std::optional<int> drawn = window->getDrawnDistance()) chunks = std::min(chunks, *drawn);
+    return static_cast<float>(chunks) * 16.0f;
+}
+
 FrameUniforms FrameDrawer::computeUniforms(WorldDisplay& display, VkExtent2D render, uint32_t ticks) {
     const World& world = *display.getWorld();
     Player& player = *display.getPlayer();
     FrameUniforms u;
-    const float viewDistance = static_cast<float>(settings.horizontalViewDistance) * 16.0f;
+    const float viewDistance = horizontalViewDistance(display);
     u.ambientColor = world.getAmbientColor();
     u.solarAngle = world.getSolarAngle();
     u.altitude = static_cast<float>(static_cast<double>(player.getPosition().z));

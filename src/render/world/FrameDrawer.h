@@ -56,6 +56,10 @@ public:
     // What drawWorld writes from the world, the camera and the settings
     // (the display's values come on top).
     static FrameUniforms computeUniforms(WorldDisplay& display, VkExtent2D renderExtent, uint32_t ticks);
+    // The horizontal view distance in blocks that the frame's fog, far plane and rays go to: the
+    // setting's, or the chunk window's drawn distance once a full voxel tree shrank the view to it,
+    // so that the drawn edge fades as a normal view edge does.
+    static float horizontalViewDistance(const WorldDisplay& display);
 
     WorldDisplay& getDisplay() { return display; }
     WorldGraphics& getGraphics() { return graphics; }

@@ -19,6 +19,7 @@
 #include "render/world/ChunkWindow.h"
 #include "render/world/Cubemap.h"
 #include "render/world/FrameDrawer.h"
+#include "render/world/VoxelTree.h"
 #include "render/world/WorldGraphics.h"
 #include "screens/WorldDisplay.h"
 
@@ -45,8 +46,12 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
     const VkExtent2D extent = drawer.getRenderExtent();
     const VkDeviceSize blocks = VkDeviceSize((extent.width + rayBlockPixels - 1) / rayBlockPixels) *
                                 ((extent.height + rayBlockPixels - 1) / rayBlockPixels);
-    startBuffer = std::make_shared<Vk::Buffer>(device, std::max<VkDeviceSize>(blocks, 1) * 8,
-                                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    const VkDeviceSize columnBytes = VkDeviceSize(columnGrid) * columnGrid * 4;
+    startBuffer = std::make_shared<Vk::Buffer>(device, columnBytes + std::max<VkDeviceSize>(blocks, 1) * 8,
+                                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                               VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    columnBuffer = std::make_shared<Vk::Buffer>(device, columnBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                                                Vk::Buffer::hostMemory);
     startSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, GraphicsContext::arrayDescriptorSetLayout);
     startSet->setStorageBuffer(0, *startBuffer, 0, startBuffer->getSize());
 }
@@ -63,7 +68,7 @@ TerrainStage::Uniforms TerrainStage::computeUniforms(FrameDrawer& drawer) {
     const VkExtent2D window = drawer.getGraphics().getWindowExtent();
     u.windowSize = {static_cast<float>(window.width), static_cast<float>(window.height)};
     u.eyeAltitude = static_cast<float>(static_cast<double>(player.getEyePos().z));
-    u.viewDistance = static_cast<float>(settings.horizontalViewDistance) * 16.0f;
+    u.viewDistance = FrameDrawer::horizontalViewDistance(display);
     u.displayValue = drawer.getGraphics().displayValues.value;
     u.fxaa = settings.fxaa ? 1 : 0;
     return u;
@@ -80,15 +85,36 @@ void TerrainStage::onFrameBegins() {
 void TerrainStage::recordStageCommands(Vk::CommandBuffer& primary) {
     WorldGraphics& graphics = drawer.getGraphics();
     const VkExtent2D extent = drawer.getRenderExtent();
-    Vk::DescriptorSet& treeSet = drawer.getDisplay().getChunkWindow()->getTree().getDescSet(primary);
+    VoxelTree& tree = drawer.getDisplay().getChunkWindow()->getTree();
+    Vk::DescriptorSet& treeSet = tree.getDescSet(primary);
+    // What the tree holds for this frame is now fixed: its top and the columns' tops, as heights
+    // from the camera voxel's corner, each a voxel higher against rounding; found again only when
+    // the tree or the camera voxel changed.
+    const glm::ivec3 camera = drawer.getUniforms().cameraVoxel;
+    if (!topsFor || topsFor->first != tree.getChangeCount() || topsFor->second != camera) {
+        topsFor.emplace(tree.getChangeCount(), camera);
+        contentTop = static_cast<float>(tree.contentTop(static_cast<uint32_t>(camera.z)) + 1);
+        tree.columnTops(camera, columnGrid, columnTops);
+        auto* columns = static_cast<float*>(columnBuffer->hostdata());
+        for (size_t i = 0; i < columnTops.size(); ++i) columns[i] = static_cast<float>(columnTops[i] + 1);
+    }
+    const float top = contentTop;
+    static_cast<Uniforms*>(uniformBuffer->hostdata())->contentTop = top;
+    primary.barrier(*startBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                    VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                    VK_ACCESS_TRANSFER_WRITE_BIT);
+    primary.copyBuffer(*columnBuffer, 0, *startBuffer, 0, columnBuffer->getSize());
+    primary.barrier(*startBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                    VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                    VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
     const Vk::Pipeline& start = *graphics.terrainStartPipeline;
     primary.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, start);
     primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 0, *frameSet);
     primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 1, treeSet);
     primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 2, *BlockLoadingTasks::getVoxelPaletteDescSet());
     primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 3, *startSet);
-    const float farthest = skipsEmptySpace ? std::numeric_limits<float>::max() : 0.0f;
-    primary.pushConstants(start, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof farthest, &farthest);
+    const float limits[2] = {skipsEmptySpace ? std::numeric_limits<float>::max() : 0.0f, top};
+    primary.pushConstants(start, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof limits, limits);
     // Eight by eight blocks of pixels a group.
     const uint32_t groupPixels = 8 * rayBlockPixels;
     primary.dispatch((extent.width + groupPixels - 1) / groupPixels, (extent.height + groupPixels - 1) / groupPixels, 1);

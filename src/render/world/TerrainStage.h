@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -34,7 +37,10 @@ public:
         float viewDistance = 0;
         int32_t displayValue = 0;
         int32_t fxaa = 0;
-        uint32_t unused168[2] = {0, 0};
+        // Voxels above the camera voxel's corner: the tree holds nothing higher (set with the
+        // tree's writes of the frame).
+        float contentTop = 0;
+        uint32_t unused172 = 0;
     };
 
     TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSet> frameSet);
@@ -47,6 +53,9 @@ public:
 
     // The side of the pixel blocks whose rays start together (as in voxelTree.glsl).
     static constexpr uint32_t rayBlockPixels = 16;
+    // The side of the grid of 128 x 128-voxel columns round the camera whose content tops the rays
+    // going up read (as in voxelTree.glsl); they lie ahead of the blocks' starts in one buffer.
+    static constexpr int columnGrid = 64;
     // Off, every ray starts at the camera (the same picture, more steps).
     void setEmptySpaceSkipping(bool on) { skipsEmptySpace = on; }
 
@@ -61,10 +70,17 @@ private:
     std::shared_ptr<Vk::Buffer> uniformBuffer;
     std::shared_ptr<Vk::DescriptorSet> terrainSet;
     std::shared_ptr<Vk::Buffer> startBuffer;
+    // The frame's column tops, copied ahead of the blocks' starts.
+    std::shared_ptr<Vk::Buffer> columnBuffer;
+    std::vector<int32_t> columnTops;
+    // What the tops were found for: the tree's change count and the camera voxel.
+    std::optional<std::pair<uint64_t, glm::ivec3>> topsFor;
+    float contentTop = 0;
     std::shared_ptr<Vk::DescriptorSet> startSet;
     bool skipsEmptySpace = true;
 };
 
 static_assert(sizeof(TerrainStage::Uniforms) == 176);
 static_assert(offsetof(TerrainStage::Uniforms, skyColor) == 128 && offsetof(TerrainStage::Uniforms, windowSize) == 144 &&
-              offsetof(TerrainStage::Uniforms, viewDistance) == 156 && offsetof(TerrainStage::Uniforms, fxaa) == 164);
+              offsetof(TerrainStage::Uniforms, viewDistance) == 156 && offsetof(TerrainStage::Uniforms, fxaa) == 164 &&
+              offsetof(TerrainStage::Uniforms, contentTop) == 168);

@@ -52,6 +52,7 @@ uint32_t VoxelTree::createNode(uint32_t fill) {
 uint32_t VoxelTree::createNode(const Node& children) {
     uint32_t index = takeIndex();
     nodes[index] = children;
+    ++changes;
     markNodeForUpdate(index);
     return index;
 }
@@ -60,6 +61,7 @@ void VoxelTree::setChildNode(uint32_t node, uint32_t i, uint32_t value) {
     uint32_t& child = nodes[node].children[i];
     if (child == value) return;
     child = value;
+    ++changes;
     markNodeForUpdate(node);
 }
 
@@ -90,6 +92,89 @@ void VoxelTree::markNodeForUpdate(uint32_t node) {
     } else {
         std::memcpy((*updates)[slot - 1].children, contents.children.data(), sizeof(Update::children));
     }
+}
+
+int32_t VoxelTree::contentTop(uint32_t cameraZ) const {
+    constexpr uint32_t side = 1u << 15;
+    constexpr int32_t half = 1 << 14;
+    cameraZ &= side - 1;
+    int32_t top = -half;
+    // Depth first, the upper children first; a cell whose top is no higher
+    // than the best found is passed over, and block cells count as full.
+    auto visit = [&](auto& self, uint32_t node, int level, uint32_t z) -> void {
+        const uint32_t size = 1u << (level - 1);
+        for (uint32_t upper = 2; upper-- > 0;) {
+            const uint32_t childZ = z + upper * size;
+            const int32_t bottom = int32_t((childZ - cameraZ + half) & (side - 1)) - half;
+            // A cell across the far side of the wrap reaches the highest height.
+            const int32_t cellTop = std::min(bottom + int32_t(size), half);
+            for (uint32_t i = upper * 4; i < upper * 4 + 4 && cellTop > top; ++i) {
+                const uint32_t value = nodes[node].children[i];
+                if (value == emptyLeaf) continue;
+                if (isLeaf(value) || level - 1 <= 3 || value >= nodes.size())
+                    top = cellTop;
+                else
+                    self(self, value, level - 1, childZ);
+            }
+        }
+    };
+    visit(visit, 0, 15, 0);
+    return top;
+}
+
+void VoxelTree::columnTops(glm::ivec3 cameraVoxel, int side, std::vector<int32_t>& tops) const {
+    constexpr uint32_t wrap = (1u << 15) - 1;
+    constexpr int32_t half = 1 << 14;
+    constexpr int column = 128;
+    tops.assign(size_t(side) * size_t(side), -half);
+    const glm::uvec3 camera = glm::uvec3(cameraVoxel) & wrap;
+    // The grid column of a tree x or y, or -1 past the grid: heights the short way round from the
+    // camera, counted from the corner of the camera's column.
+    auto columnOf = [&](uint32_t at, int axis) {
+        const int32_t relative = int32_t((at - camera[axis] + uint32_t(half)) & wrap) - half;
+        const int32_t local = relative + int32_t(camera[axis] & uint32_t(column - 1));
+        const int32_t index = (local >= 0 ? local / column : (local - column + 1) / column) + side / 2;
+        return index >= 0 && index < side ? index : -1;
+    };
+    auto raise = [&](int cx, int cy, int32_t top) {
+        int32_t& at = tops[size_t(cy) * size_t(side) + size_t(cx)];
+        at = std::max(at, top);
+    };
+    // Depth first, the upper children first, so each column's cells come from the top down: below
+    // the column's best a cell is passed over. Cells of 32 voxels count as full.
+    auto visit = [&](auto& self, uint32_t node, int level, glm::uvec3 corner) -> void {
+        const uint32_t size = 1u << (level - 1);
+        for (uint32_t i = 8; i-- > 0;) { // the upper four first
+            const uint32_t value = nodes[node].children[i];
+            if (value == emptyLeaf) continue;
+            const glm::uvec3 at = corner + glm::uvec3(i & 1, (i >> 1) & 1, (i >> 2) & 1) * size;
+            const int32_t bottom = int32_t((at.z - camera.z + uint32_t(half)) & wrap) - half;
+            const int32_t top = std::min(bottom + int32_t(size), half);
+            const bool full = isLeaf(value) || level - 1 <= 5 || value >= nodes.size();
+            if (size <= uint32_t(column)) {
+                const int cx = columnOf(at.x, 0), cy = columnOf(at.y, 1);
+                if (cx < 0 || cy < 0 || top <= tops[size_t(cy) * size_t(side) + size_t(cx)]) continue;
+                if (full)
+                    raise(cx, cy, top);
+                else
+                    self(self, value, level - 1, at);
+            } else if (!full) {
+                self(self, value, level - 1, at);
+            } else {
+                // A uniform region wider than a column: every grid column it covers.
+                const uint32_t columns = size / uint32_t(column);
+                for (uint32_t a = 0; a < columns; ++a) {
+                    const int cx = columnOf(at.x + a * uint32_t(column), 0);
+                    if (cx < 0) continue;
+                    for (uint32_t b = 0; b < columns; ++b) {
+                        const int cy = columnOf(at.y + b * uint32_t(column), 1);
+                        if (cy >= 0) raise(cx, cy, top);
+                    }
+                }
+            }
+        }
+    };
+    visit(visit, 0, 15, glm::uvec3(0));
 }
 
 uint64_t VoxelTree::nodeLimit() const {

@@ -102,6 +102,20 @@ public:
     // node word a texel. Later calls in the same frame record nothing more.
     Vk::DescriptorSet& getDescSet(Vk::CommandBuffer& cmd);
 
+    // The height, in voxels above tree height cameraZ, below which lies every
+    // filled cell to a block: heights are taken the short way round the tree's
+    // 2^15-voxel wrap, so the answer is at most 2^14 (something on the far
+    // side), -2^14 for an empty tree. Above it a ray going up meets nothing.
+    int32_t contentTop(uint32_t cameraZ) const;
+    // The same for each column of 128 x 128 voxels (x and y aligned to 128) of
+    // a grid of side x side columns round the camera voxel's, which is column
+    // (side / 2, side / 2); x fastest; to 32 voxels. Columns further than the
+    // short way round reaches are left out.
+    void columnTops(glm::ivec3 cameraVoxel, int side, std::vector<int32_t>& tops) const;
+
+    // Counts the node writes: what the tree holds is the same while it stands still.
+    uint64_t getChangeCount() const { return changes; }
+
     const std::vector<Node>& getNodes() const { return nodes; }
     const std::vector<uint32_t>& getFreeNodes() const { return freeNodes; }
     // The node buffer; null before the first upload.
@@ -140,6 +154,7 @@ private:
     std::shared_ptr<Vk::DescriptorSet> readSet;
     // Per node, 1 + its slot in updates when it is queued this frame, else 0.
     std::vector<uint32_t> updateSlot;
+    uint64_t changes = 0;
 };
 
 static_assert(sizeof(VoxelTree::Update) == 36);

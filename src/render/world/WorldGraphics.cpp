@@ -307,7 +307,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                                .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
                                .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
                                .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout)
-                               .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
+                               .addPushConstantRange(0, 8, VK_SHADER_STAGE_COMPUTE_BIT)
                                .build(d, *Vk::ShaderModule::comp_terrainStart);
 
     // Row 14: the model pass draws over the terrain's targets. Its colour

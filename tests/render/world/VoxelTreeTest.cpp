@@ -116,6 +116,83 @@ TEST(VoxelTreeHostTest, AnEqualChildChangesNothing) {
     EXPECT_EQ(tree.getQueuedUpdateCount(), 0u); // nothing is queued before the first upload
 }
 
+// Puts value at the cell of the given level holding the voxel, making the nodes above it.
+void place(VoxelTree& tree, glm::uvec3 voxel, int level, uint32_t value) {
+    uint32_t node = 0;
+    for (int l = 15; l > level + 1; --l) {
+        const uint32_t i = VoxelTree::getChildNodeIndex(voxel, l);
+        uint32_t child = tree.getChildNode(node, i);
+        if (VoxelTree::isLeaf(child)) {
+            child = tree.createNode(air);
+            tree.setChildNode(node, i, child);
+        }
+        node = child;
+    }
+    tree.setChildNode(node, VoxelTree::getChildNodeIndex(voxel, level + 1), value);
+}
+
+TEST(VoxelTreeHostTest, TheContentTopIsTheHighestFilledCellTheShortWayRoundFromTheCamera) {
+    const uint32_t stone = 0x80000005;
+    const struct {
+        const char* what;
+        std::vector<std::pair<glm::uvec3, int>> cells; // voxel and level of each filled cell
+        bool sprite;                                  // the first cell a node (a block sprite) instead of a leaf
+        uint32_t cameraZ;
+        int32_t top;
+    } cases[] = {
+        {"an empty tree", {}, false, 100, -16384},
+        {"a block above the camera", {{{40, 8, 200}, 3}}, false, 100, 208 - 100},
+        {"a block below the camera", {{{40, 8, 200}, 3}}, false, 300, 208 - 300},
+        {"a sprite counts as a full block", {{{40, 8, 203}, 3}}, true, 100, 208 - 100},
+        {"the higher of two blocks far apart", {{{40, 8, 200}, 3}, {{9000, 700, 1000}, 3}}, false, 100, 1008 - 100},
+        {"a solid chunk", {{{0, 0, 128}, 7}}, false, 0, 256},
+        {"a block below the wrap", {{{0, 0, 32760}, 3}}, false, 100, -100},
+        {"a camera below the wrap", {{{0, 0, 16}, 3}}, false, 32760, 32},
+        {"a block just past the far side", {{{0, 0, 16384}, 3}}, false, 0, -16376},
+        {"a block across the far side", {{{0, 0, 16384}, 3}}, false, 4, 16384},
+    };
+    for (const auto& c : cases) {
+        VoxelTree tree(nullptr, rootOnly());
+        // A node of empty leaves higher than everything changes nothing.
+        place(tree, {64, 64, (c.cameraZ + 4000) & 0x7FE0}, 5, tree.createNode(air));
+        for (size_t k = 0; k < c.cells.size(); ++k) {
+            uint32_t value = stone;
+            if (k == 0 && c.sprite) {
+                value = tree.createNode(air);
+                tree.setChildNode(value, 0, stone);
+            }
+            place(tree, c.cells[k].first, c.cells[k].second, value);
+        }
+        EXPECT_EQ(tree.contentTop(c.cameraZ), c.top) << c.what;
+    }
+}
+
+TEST(VoxelTreeHostTest, EachColumnsTopIsItsOwnHighestFilledCellToThirtyTwoVoxels) {
+    const uint32_t stone = 0x80000005;
+    constexpr int side = 8;
+    const glm::ivec3 camera{1000, 2000, 100}; // its column's corner at x 896, y 1920
+    VoxelTree tree(nullptr, rootOnly());
+    const struct {
+        glm::uvec3 voxel;
+        int level;
+    } cells[] = {
+        {{1000, 2000, 300}, 3},          // the camera's column: top 320 (cells of 32)
+        {{1000, 2000, 90}, 3},           // lower in the same column: changes nothing
+        {{896 + 128, 1920, 40}, 7},      // a solid chunk a column to the east: 0..128
+        {{896 - 3 * 128, 1920 - 128, 32760}, 3}, // below the wrap, three west and one south: top 0
+        {{896 + 4 * 128, 1920, 5000}, 3},        // past the grid (columns 0..7, the camera's 4)
+    };
+    for (const auto& c : cells) place(tree, c.voxel, c.level, stone);
+    std::vector<int32_t> tops;
+    tree.columnTops(camera, side, tops);
+    ASSERT_EQ(tops.size(), size_t(side * side));
+    std::vector<int32_t> expected(side * side, -16384);
+    expected[4 * side + 4] = 320 - 100;
+    expected[4 * side + 5] = 128 - 100;
+    expected[3 * side + 1] = 0 - 100;
+    EXPECT_EQ(tops, expected);
+    EXPECT_EQ(tree.contentTop(uint32_t(camera.z)), 5000 - 100 + 8);
+}
 
 class VoxelTreeTest : public testutil::FrameTest {
 protected:

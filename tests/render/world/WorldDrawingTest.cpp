@@ -50,7 +50,9 @@
 #include "render/Material.h"
 #include "render/vk/ShaderModule.h"
 #include "render/vk/Swapchain.h"
+#include "render/world/ChunkSubtree.h"
 #include "render/world/ChunkWindow.h"
+#include "render/world/CombineStage.h"
 #include "render/world/Cubemap.h"
 #include "render/world/FrameDrawer.h"
 #include "render/world/FrameUniforms.h"
@@ -419,6 +421,39 @@ TEST_F(WorldDrawingTest, WithShadowsABlockInTheWayKeepsOneOfTwoLightsOffTheWall)
     lighting.releaseLightSource(green);
 }
 
+TEST_F(WorldDrawingTest, AFloatingBlocksSunShadowFallsOnGroundInTheNextColumnOfTheTree) {
+    // A morning sun: the shadow of a block floating high up falls aslant, on ground of the tree's
+    // next column of 16 x 16 blocks, whose own content lies far lower than the block.
+    settings.horizontalViewDistance = 3;
+    world->setTimeOfDay(14400);
+    const glm::vec3 sun = glm::normalize(glm::vec3(player->getSkyboxTransform() * glm::vec4(0, 1, 0, 0)));
+    ASSERT_GT(sun.z, 0.2f);
+    ASSERT_GT(std::abs(sun.x), 0.2f);
+    // The spot in the shadow, and the block towards the sun from it across the column's edge at x 16.
+    const float height = 9.0f;
+    const glm::vec2 offset = glm::vec2(sun) * (height / sun.z);
+    const float spotX = sun.x < 0 ? 16.5f + std::max(0.0f, -offset.x - 3.0f) : 15.5f - std::max(0.0f, offset.x - 3.0f);
+    const glm::vec3 spot(spotX, 6.5f, 0.0f);
+    const glm::ivec3 block = glm::ivec3(glm::floor(spot + glm::vec3(offset, height)));
+    ASSERT_NE(block.x >= 16, spot.x >= 16.0f) << "the block and its shadow in one column";
+    world->floating = {block};
+    player->setPosition({fixed(spot.x), fixed(-6.0), fixed(0.0)});
+    window->setVisibleBox({-48, -32, -16, 64, 48, 32});
+    ASSERT_TRUE(settle());
+    settings.shadows = true;
+    const testutil::Pixels shot = screenshot();
+    ASSERT_GT(shot.width, 0u);
+    const FrameUniforms& u = display().getFrameDrawer()->getUniforms();
+    const glm::vec3 eye(spot.x, -6.0f, static_cast<float>(static_cast<double>(player->getEyePos().z)));
+    // The middle of the shadow (the block's centre cast along the sun) and ground two blocks beside it.
+    const glm::vec3 shade = glm::vec3(block) + 0.5f - sun * ((float(block.z) + 0.5f) / sun.z);
+    const auto in = projectToShot(u, shade - eye, shot);
+    const auto out = projectToShot(u, shade + glm::vec3(0.0f, -2.5f, 0.0f) - eye, shot);
+    const Rgb dark = pixel(shot, in[0], in[1]), lit = pixel(shot, out[0], out[1]);
+    EXPECT_TRUE(isGround(lit)) << describe(lit);
+    EXPECT_LT(dark[1], lit[1] - 40) << describe(dark) << " " << describe(lit);
+}
+
 TEST_F(WorldDrawingTest, TheThirdPersonCameraLooksBackAtThePlayerFromBeforeItsEyes) {
     world->wall = true;
     window->setVisibleBox({-32, -32, -32, 48, 48, 48});
@@ -466,6 +501,52 @@ TEST_F(WorldDrawingTest, TheThirdPersonCameraLooksBackAtThePlayerFromBeforeItsEy
     SDL_Event release = sdl::makeKeyEvent(false, SDL_SCANCODE_F5, SDLK_F5);
     display().onEvent(release);
     EXPECT_FALSE(display().inThirdPersonView());
+}
+
+// Once a full voxel tree shrank the drawn view, the fog, the far plane and the rays end at the
+// drawn distance exactly as for a view distance setting of it; before, at the setting's.
+TEST_F(WorldDrawingTest, AViewShrunkByAFullTreeFadesAndEndsAtTheDrawnDistance) {
+    settings.horizontalViewDistance = 3;
+    settings.verticalViewDistance = 5;
+    window->setVisibleBox({-16, -16, -16, 32, 32, 16});
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(presentFrame());
+    FrameDrawer* drawer = display().getFrameDrawer();
+    ASSERT_NE(drawer, nullptr);
+    struct Distances {
+        FrameUniforms frame;
+        TerrainStage::Uniforms terrain;
+        CombineStage::Uniforms combine;
+    };
+    const auto distances = [&] {
+        const FrameUniforms frame = FrameDrawer::computeUniforms(display(), {800, 400}, 0);
+        return Distances{frame, TerrainStage::computeUniforms(*drawer), CombineStage::computeUniforms(*drawer, frame.projection)};
+    };
+    const Distances whole = distances();
+    EXPECT_EQ(whole.frame.viewDistance, 48.0f);
+    EXPECT_EQ(whole.frame.fogStart, 32.0f);
+    EXPECT_EQ(whole.terrain.viewDistance, 48.0f);
+    EXPECT_EQ(whole.combine.horizontalDistance, 48.0f);
+
+    // Room for the chunks shown and hardly more: those further out fill the tree, and the window
+    // warns that it shrinks the view.
+    testutil::LogCapture log;
+    VoxelTree& tree = window->getTree();
+    tree.capNodes(tree.getNodesInUse() + ChunkWindow::treeHeadroom + ChunkSubtree::maxOwnedNodes + 16 + 4);
+    window->setVisibleBox({-48, -48, -16, 64, 64, 16});
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(window->getDrawnDistance(), std::optional<int>(1));
+    EXPECT_FALSE(log.with("the view is drawn to 1 chunk.").empty());
+    const Distances shrunk = distances();
+    settings.horizontalViewDistance = 1;
+    const Distances set = distances();
+    EXPECT_EQ(shrunk.frame.viewDistance, set.frame.viewDistance);
+    EXPECT_EQ(shrunk.frame.fogStart, set.frame.fogStart);
+    EXPECT_EQ(shrunk.frame.projection, set.frame.projection);
+    EXPECT_EQ(shrunk.terrain.viewDistance, set.terrain.viewDistance);
+    EXPECT_EQ(shrunk.combine.horizontalDistance, set.combine.horizontalDistance);
+    EXPECT_EQ(shrunk.combine.verticalDistance, 80.0f);
+    EXPECT_EQ(set.frame.viewDistance, 16.0f);
 }
 
 // Pixels within `radius` of a point of the shot that pass the test.

@@ -23,6 +23,7 @@ layout(std140, set = 2, binding = 0) uniform Terrain {
     float viewDistance;
     int displayValue;
     int fxaa;
+    float contentTop; // voxels above the camera voxel's corner: nothing in the tree is higher
 } terrain;
 layout(set = 2, binding = 1) uniform samplerCube starNoise;
 layout(set = 2, binding = 2) uniform samplerCube sunMap;
@@ -52,8 +53,11 @@ layout(set = 4, binding = 1) uniform usamplerBuffer tintSlots;
 
 // How far the rays of each block of pixels run through empty space first.
 layout(std430, set = 5, binding = 0) readonly buffer RayStarts {
+    float columnTops[columnGrid * columnGrid]; // a column's top: nothing in it is higher
     RayStart rayStarts[];
 };
+
+#include "columns.glsl"
 
 vec3 hsvToRgb(vec3 c) {
     vec4 K = vec4(1.0, 2.0 / 3.0, 1.0 / 3.0, 3.0);
@@ -123,7 +127,7 @@ float emptyIndex;
 // refraction index bends the ray by Snell's law, or reflects it back into
 // the cell it left when the angle allows no way through.
 Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float maxDistance, bool wantTint,
-         inout TreePath path) {
+         bool wantAbsorption, bool wantColumns, inout TreePath path) {
     // The loop carries as little as it can: the software driver keeps each value of eight pixels
     // in one of sixteen registers, and what does not fit goes to memory and back every step.
     Hit result;
@@ -139,6 +143,8 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     // closer together than the 1024 blocks at which two blocks share a value.
     uint untinted = 0xFFFFFFFFu;
     float index = -1.0; // of the cell the ray is in, taken from the first cell
+    float reach = wantColumns ? columnReachOf(maxDistance, startDistance, p, dir, terrain.contentTop)
+                              : reachOf(maxDistance, startDistance, p, dir, terrain.contentTop);
     int axis = -1;      // the axis of the last boundary crossed; none yet
     for (int i = skippedSteps; i < maxSteps;) {
         uvec3 u;
@@ -154,7 +160,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
             if (leaf != emptyLeaf || (index >= 0.0 && index != emptyIndex)) break;
             index = emptyIndex;
             result.distance += crossCell(p, cur, axis, u, level, dir, inv);
-            ended = ++i >= maxSteps || result.distance >= maxDistance;
+            ended = ++i >= maxSteps || result.distance >= reach;
             if (ended) break;
         }
         if (ended) break;
@@ -164,7 +170,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         float alpha = cell.x;
         // The colour itself only for what a ray passes through; the hit's is the caller's.
         vec3 absorbed = vec3(0.0);
-        if (alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
+        if (wantAbsorption && alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
         if (wantTint && alpha > 0.0 && tint == 0u) { // alpha > 0: a record of the palette
             // A block's tint once: it is the same for all its voxels.
             uvec3 block = (uvec3(frame.cameraVoxel + cur) & 0xFFFFu) >> 3u;
@@ -200,12 +206,13 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
                 index = cellIndex;
             }
             inv = inverseDirection(dir);
+            reach = reachOf(maxDistance, result.distance, p, dir, terrain.contentTop);
             if (reflected) continue;
         }
         float step = crossCell(p, cur, axis, u, level, dir, inv);
         result.absorption += absorbed * step * 0.333;
         result.distance += step;
-        if (result.distance >= maxDistance) break;
+        if (result.distance >= reach) break;
     }
     // The face the ray last entered through, or straight back before any.
     result.normal = axis < 0 ? -dir : mix(vec3(0.0), -sign(dir), axisMask(axis));
@@ -222,7 +229,7 @@ float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
     float s = float(1 - 2 * (i & 1));
     vec2 spread = i < 2 ? vec2(s, 0.0) : (i < 4 ? vec2(0.0, s) : (i < 6 ? vec2(s) : vec2(s, -s)));
     vec3 d = normal + normal.zxy * spread.x + normal.yzx * spread.y;
-    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, path);
+    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, false, false, path);
     return o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
 }
 
@@ -285,7 +292,7 @@ void main() {
         skippedSteps = rayStarts[block].steps;
     }
     TreePath path = newTreePath();
-    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, path);
+    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, true, path);
     // Leave the surface a little before the secondary rays, which all start in the leaf before it:
     // found once here.
     vec3 surface = vec3(0.0);
@@ -353,7 +360,7 @@ void main() {
     vec3 sunLight = vec3(6.0);
     if (featureOn(featureShadows)) {
         TreePath near = path;
-        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, near);
+        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, true, near);
         vec3 through = exp(-s.absorption);
         sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
     }

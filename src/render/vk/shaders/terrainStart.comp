@@ -13,16 +13,21 @@ layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
 layout(set = 1, binding = 0) uniform usamplerBuffer treeNodes;
 layout(set = 2, binding = 0) uniform usamplerBuffer paletteWords;
-// No start lies farther than this (0: every ray starts at the camera).
+// No start lies farther than this (0: every ray starts at the camera); nothing in the tree lies
+// higher than contentTop voxels above the camera voxel's corner.
 layout(push_constant) uniform Limit {
     float farthestStart;
+    float contentTop;
 };
 
 #include "voxelTree.glsl"
 
-layout(std430, set = 3, binding = 0) writeonly buffer RayStarts {
-    RayStart rayStarts[];
+layout(std430, set = 3, binding = 0) buffer RayStarts {
+    readonly float columnTops[columnGrid * columnGrid];
+    writeonly RayStart rayStarts[];
 };
+
+#include "columns.glsl"
 
 // The direction of the terrain program's ray through a point of the render target.
 vec3 pixelDirection(vec2 at) {
@@ -60,6 +65,12 @@ void main() {
     float spread = max(max(distance(d0, axis), distance(d1, axis)), max(distance(d2, axis), distance(d3, axis)));
     spread = spread * 1.01 + 1e-4;
     float limit = min(farthestStart, frame.viewDistance * 8.0);
+    // Rays that all go up are past everything once the lowest of them is over the content top; a
+    // cone stopped sooner is still empty, and where the middle ray meets nothing more the rays end
+    // on their own soon after.
+    float climb = axis.z - spread;
+    if (climb > 0.0) limit = min(limit, max(contentTop - frame.cameraFraction.z, 0.0) / climb);
+    limit = columnReachOf(limit, 0.0, frame.cameraFraction, axis, contentTop);
 
     TreePath path = newTreePath();
     float t = 0.0;

@@ -126,6 +126,9 @@ float crossCell(inout vec3 p, inout ivec3 cur, out int axis, uvec3 u, int level,
 // Where a terrain ray starts: the voxels and the cells of empty space it
 // skips, one for each block of rayBlockPixels x rayBlockPixels pixels.
 const int rayBlockPixels = 16;
+// The side of the grid of columns of 128 x 128 voxels round the camera's column (the middle one)
+// whose content tops, heights from the camera voxel's corner, lie ahead of the starts.
+const int columnGrid = 64;
 struct RayStart {
     float distance;
     int steps;
