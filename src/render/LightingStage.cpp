@@ -241,6 +241,7 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindDescriptorSet(bind, count, 1, *g.lightClusterSet);
     primary.bindDescriptorSet(bind, count, 2, *session->getScopeTexelSet());
     primary.bindDescriptorSet(bind, count, 3, *session->getClusterLightSet());
+    primary.bindDescriptorSet(bind, count, 4, *g.tileTexelSet);
     primary.pushConstants(count, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof n, &n);
     dispatchLinear(primary, clusters, maxGroups);
 

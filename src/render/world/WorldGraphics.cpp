@@ -208,7 +208,8 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     texelPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 2, 2);
     lightClusterTexelSet = std::make_shared<Vk::DescriptorSet>(d, texelPool, GraphicsContext::texelDescriptorSetLayout);
     lightClusterTexelSet->setUniformTexelBuffer(0, *lightClusterView);
-    tileBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 4,
+    // The farthest surface's depth of every tile, then the nearest's.
+    tileBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 8,
                                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
                                               VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     tileSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, GraphicsContext::arrayDescriptorSetLayout);
@@ -249,6 +250,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                              .addDescriptorSetLayout(computeBufferLayout)
                              .addDescriptorSetLayout(texels)
                              .addDescriptorSetLayout(array)
+                             .addDescriptorSetLayout(texels)
                              .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
                              .build(d, *Vk::ShaderModule::comp_lightCount);
     lightApplyPipeline = Vk::Pipeline::ComputeBuilder()
