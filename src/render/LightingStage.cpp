@@ -24,6 +24,8 @@ constexpr VkPipelineStageFlags compute = VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
 constexpr VkAccessFlags shaderRead = VK_ACCESS_SHADER_READ_BIT, shaderWrite = VK_ACCESS_SHADER_WRITE_BIT,
                         shaderReadWrite = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT;
 constexpr uint32_t scopeRecordBytes = 32;
+// The pixels of a row each invocation of the light finder looks at.
+constexpr uint32_t pixelsPerFinder = 32;
 
 // A view of the buffer's first whole texels, as many as the device allows, in a set (and pool) of its own.
 std::shared_ptr<Vk::DescriptorSet> texelSetOf(const std::shared_ptr<Vk::Device>& device,
@@ -189,6 +191,8 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     const Vk::Buffer& tileBuffer = *g.tileBuffer;
     const Vk::Buffer& scopeBuffer = *session->getScopeBuffer();
     const Vk::Buffer& listBuffer = *session->getClusterLightBuffer();
+    const Vk::Buffer& litBuffer = *g.litPixelBuffer;
+    constexpr VkPipelineStageFlags indirect = VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT;
     const VkPipelineBindPoint bind = VK_PIPELINE_BIND_POINT_COMPUTE;
 
     // The farthest surface of each tile.
@@ -203,12 +207,14 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindDescriptorSet(bind, tileDepth, 2, *g.tileSet);
     dispatchLinear(primary, uint64_t(tiles.x) * tiles.y, maxGroups, 64); // an invocation per tile
 
-    // An empty cluster grid.
+    // An empty cluster grid and lit-pixel list.
     bufferBarrier(primary, clusterBuffer, shaderRead, shaderWrite);
+    primary.barrier(litBuffer, compute | indirect, shaderRead | VK_ACCESS_INDIRECT_COMMAND_READ_BIT, compute, shaderWrite);
     const Vk::Pipeline& reset = *g.lightClusterResetPipeline;
     primary.bindPipeline(bind, reset);
     primary.bindDescriptorSet(bind, reset, 0, *frameSet);
     primary.bindDescriptorSet(bind, reset, 1, *g.lightClusterSet);
+    primary.bindDescriptorSet(bind, reset, 2, *g.litPixelSet);
     dispatchLinear(primary, clusters, maxGroups);
 
     // Each light's scope.
@@ -235,16 +241,33 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindDescriptorSet(bind, count, 1, *g.lightClusterSet);
     primary.bindDescriptorSet(bind, count, 2, *session->getScopeTexelSet());
     primary.bindDescriptorSet(bind, count, 3, *session->getClusterLightSet());
+    primary.bindDescriptorSet(bind, count, 4, *g.tileTexelSet);
     primary.pushConstants(count, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof n, &n);
     dispatchLinear(primary, clusters, maxGroups);
 
-    // The light of each surface pixel.
+    // The surface pixels some light can reach.
     bufferBarrier(primary, clusterBuffer, shaderReadWrite, shaderRead);
     bufferBarrier(primary, listBuffer, shaderWrite, shaderRead);
-    primary.barrier(lightImage, attachment, attachmentWrite, compute, shaderReadWrite,
-                    VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL, color);
+    bufferBarrier(primary, litBuffer, shaderWrite, shaderReadWrite);
     for (const Vk::Image* image : {&imageA, &imageB})
         primary.barrier(*image, compute, shaderRead, compute, shaderRead, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL, color);
+    const Vk::Pipeline& find = *g.lightFindPipeline;
+    primary.bindPipeline(bind, find);
+    primary.bindDescriptorSet(bind, find, 0, *frameSet);
+    primary.bindDescriptorSet(bind, find, 1, *g.lightClusterTexelSet);
+    primary.bindDescriptorSet(bind, find, 2, *session->getClusterLightTexelSet());
+    primary.bindDescriptorSet(bind, find, 3, lights->getTexelSet());
+    primary.bindDescriptorSet(bind, find, 4, *g.floatTargets12Set);
+    primary.bindDescriptorSet(bind, find, 5, *g.litPixelSet);
+    // An invocation a stretch of a row.
+    const VkExtent2D render = g.getRenderExtent();
+    dispatchLinear(primary, uint64_t((render.width + pixelsPerFinder - 1) / pixelsPerFinder) * render.height, maxGroups,
+                   64);
+
+    // Their light.
+    primary.barrier(litBuffer, compute, shaderWrite, compute | indirect, shaderRead | VK_ACCESS_INDIRECT_COMMAND_READ_BIT);
+    primary.barrier(lightImage, attachment, attachmentWrite, compute, shaderReadWrite,
+                    VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL, color);
     Vk::DescriptorSet& treeSet = window->getTree().getDescSet(drawer->getContext().cmdbuf());
     const Vk::Pipeline& apply = *g.lightApplyPipeline;
     primary.bindPipeline(bind, apply);
@@ -253,10 +276,10 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindDescriptorSet(bind, apply, 2, *session->getClusterLightTexelSet());
     primary.bindDescriptorSet(bind, apply, 3, lights->getTexelSet());
     primary.bindDescriptorSet(bind, apply, 4, *g.floatTargets12Set);
-    primary.bindDescriptorSet(bind, apply, 5, *g.floatTarget3Set);
+    primary.bindDescriptorSet(bind, apply, 5, *g.lightTargetSet);
     primary.bindDescriptorSet(bind, apply, 6, treeSet);
     primary.bindDescriptorSet(bind, apply, 7, *BlockLoadingTasks::getVoxelPaletteDescSet());
-    primary.dispatch(tiles.x, tiles.y, 1);
+    primary.dispatchIndirect(litBuffer, 0);
 
     // For the combine pass.
     primary.barrier(lightImage, compute, shaderWrite, fragment, shaderRead, VK_IMAGE_LAYOUT_GENERAL,

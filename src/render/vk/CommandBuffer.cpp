@@ -143,6 +143,10 @@ void CommandBuffer::drawIndexed(uint32_t indexCount, uint32_t instanceCount, uin
 
 void CommandBuffer::dispatch(uint32_t x, uint32_t y, uint32_t z) { vkCmdDispatch(buffer, x, y, z); }
 
+void CommandBuffer::dispatchIndirect(const Buffer& source, VkDeviceSize offset) {
+    vkCmdDispatchIndirect(buffer, source.inner(), offset);
+}
+
 void CommandBuffer::copyBuffer(const Buffer& source, const Buffer& destination,
                                const std::vector<VkBufferCopy>& regions) {
     vkCmdCopyBuffer(buffer, source.inner(), destination.inner(), static_cast<uint32_t>(regions.size()),

@@ -72,6 +72,8 @@ public:
     void drawIndexed(uint32_t indexCount, uint32_t instanceCount, uint32_t firstIndex, int32_t vertexOffset,
                      uint32_t firstInstance);
     void dispatch(uint32_t x, uint32_t y, uint32_t z);
+    // The group counts as three words at offset in buffer.
+    void dispatchIndirect(const Buffer& buffer, VkDeviceSize offset);
     void copyBuffer(const Buffer& source, const Buffer& destination, const std::vector<VkBufferCopy>& regions);
     void copyBuffer(const Buffer& source, VkDeviceSize sourceOffset, const Buffer& destination,
                     VkDeviceSize destinationOffset, VkDeviceSize size);

@@ -27,6 +27,7 @@ std::unique_ptr<ShaderModule> ShaderModule::comp_lightClusterReset;
 std::unique_ptr<ShaderModule> ShaderModule::comp_lightScopes;
 std::unique_ptr<ShaderModule> ShaderModule::comp_lightCount;
 std::unique_ptr<ShaderModule> ShaderModule::comp_lightApply;
+std::unique_ptr<ShaderModule> ShaderModule::comp_lightFind;
 
 ShaderModule::ShaderModule(std::shared_ptr<Device> device, const uint32_t* code, size_t size)
     : device(std::move(device)) {
@@ -64,6 +65,7 @@ void ShaderModule::createAll(const std::shared_ptr<Device>& device) {
     KELMORVANE_SHADER_MODULE(comp_lightScopes);
     KELMORVANE_SHADER_MODULE(comp_lightCount);
     KELMORVANE_SHADER_MODULE(comp_lightApply);
+    KELMORVANE_SHADER_MODULE(comp_lightFind);
 }
 
 void ShaderModule::destroyAll() {
@@ -88,6 +90,7 @@ void ShaderModule::destroyAll() {
     comp_lightScopes.reset();
     comp_lightCount.reset();
     comp_lightApply.reset();
+    comp_lightFind.reset();
 }
 
 } // namespace Vk

@@ -48,6 +48,7 @@ public:
     static std::unique_ptr<ShaderModule> comp_lightScopes;
     static std::unique_ptr<ShaderModule> comp_lightCount;
     static std::unique_ptr<ShaderModule> comp_lightApply;
+    static std::unique_ptr<ShaderModule> comp_lightFind;
 
 private:
     std::shared_ptr<Device> device;

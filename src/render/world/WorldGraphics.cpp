@@ -88,7 +88,10 @@ WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::m
         world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT).build(d);
     computeBufferLayout =
         world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT).build(d);
-    computeImageLayout = world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT).build(d);
+    lightTargetLayout = world_graphics::LayoutBuilder()
+                            .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT)
+                            .addBinding(1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT)
+                            .build(d);
     // The block tints' records and tables, as texel buffers.
     tintLayout = world_graphics::LayoutBuilder()
                      .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
@@ -195,7 +198,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     // Rows 6 and 7: the light clusters and the tile depths.
     const glm::uvec2 tiles = getTiles();
     const VkDeviceSize tileCount = VkDeviceSize(tiles.x) * tiles.y;
-    bufferPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2, 2);
+    bufferPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3, 3);
     lightClusterBuffer = std::make_shared<Vk::Buffer>(
         d, tileCount * 384 + 64, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
         VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
@@ -205,7 +208,8 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     texelPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 2, 2);
     lightClusterTexelSet = std::make_shared<Vk::DescriptorSet>(d, texelPool, GraphicsContext::texelDescriptorSetLayout);
     lightClusterTexelSet->setUniformTexelBuffer(0, *lightClusterView);
-    tileBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 4,
+    // The farthest surface's depth of every tile, then the nearest's.
+    tileBuffer = std::make_shared<Vk::Buffer>(d, tileCount * 8,
                                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
                                               VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     tileSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, GraphicsContext::arrayDescriptorSetLayout);
@@ -213,6 +217,12 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     tileView = Vk::BufferView::wholeTexels(d, tileBuffer, VK_FORMAT_R32_SFLOAT, 4);
     tileTexelSet = std::make_shared<Vk::DescriptorSet>(d, texelPool, GraphicsContext::texelDescriptorSetLayout);
     tileTexelSet->setUniformTexelBuffer(0, *tileView);
+    // The pixels some light reaches: the indirect dispatch's group counts and the pixel count, then a word a pixel.
+    litPixelBuffer = std::make_shared<Vk::Buffer>(
+        d, 16 + VkDeviceSize(renderExtent.x) * renderExtent.y * 4,
+        VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    litPixelSet = std::make_shared<Vk::DescriptorSet>(d, bufferPool, computeBufferLayout);
+    litPixelSet->setStorageBuffer(0, *litPixelBuffer, 0, litPixelBuffer->getSize());
 
     // The lighting programs.
     const auto& array = GraphicsContext::arrayDescriptorSetLayout;
@@ -224,6 +234,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                             .build(d, *Vk::ShaderModule::comp_tileDepth);
     lightClusterResetPipeline = Vk::Pipeline::ComputeBuilder()
                                     .addDescriptorSetLayout(frameLayout)
+                                    .addDescriptorSetLayout(computeBufferLayout)
                                     .addDescriptorSetLayout(computeBufferLayout)
                                     .build(d, *Vk::ShaderModule::comp_lightClusterReset);
     lightScopesPipeline = Vk::Pipeline::ComputeBuilder()
@@ -239,6 +250,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                              .addDescriptorSetLayout(computeBufferLayout)
                              .addDescriptorSetLayout(texels)
                              .addDescriptorSetLayout(array)
+                             .addDescriptorSetLayout(texels)
                              .addPushConstantRange(0, 4, VK_SHADER_STAGE_COMPUTE_BIT)
                              .build(d, *Vk::ShaderModule::comp_lightCount);
     lightApplyPipeline = Vk::Pipeline::ComputeBuilder()
@@ -247,15 +259,27 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                              .addDescriptorSetLayout(texels)
                              .addDescriptorSetLayout(texels)
                              .addDescriptorSetLayout(storagePairLayout)
-                             .addDescriptorSetLayout(computeImageLayout)
+                             .addDescriptorSetLayout(lightTargetLayout)
                              .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
                              .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
                              .build(d, *Vk::ShaderModule::comp_lightApply);
+    lightFindPipeline = Vk::Pipeline::ComputeBuilder()
+                            .addDescriptorSetLayout(frameLayout)
+                            .addDescriptorSetLayout(texels)
+                            .addDescriptorSetLayout(texels)
+                            .addDescriptorSetLayout(texels)
+                            .addDescriptorSetLayout(storagePairLayout)
+                            .addDescriptorSetLayout(computeBufferLayout)
+                            .build(d, *Vk::ShaderModule::comp_lightFind);
 
     // Rows 9 and 10: the float targets as storage images.
-    storageImagePool1 = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, 1);
-    floatTarget3Set = std::make_shared<Vk::DescriptorSet>(d, storageImagePool1, computeImageLayout);
-    floatTarget3Set->setStorageImage(0, *floatViews[2]);
+    // The light image with the list of the pixels to light (the devices may bind no more than eight sets).
+    lightTargetPool = std::make_shared<Vk::DescriptorPool>(
+        d, std::vector<VkDescriptorPoolSize>{{VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1}, {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1}},
+        1);
+    lightTargetSet = std::make_shared<Vk::DescriptorSet>(d, lightTargetPool, lightTargetLayout);
+    lightTargetSet->setStorageImage(0, *floatViews[2]);
+    lightTargetSet->setStorageBuffer(1, *litPixelBuffer, 0, litPixelBuffer->getSize());
     storageImagePool2 = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 2, 1);
     floatTargets12Set = std::make_shared<Vk::DescriptorSet>(d, storageImagePool2, storagePairLayout);
     floatTargets12Set->setStorageImage(0, *floatViews[0]);

@@ -88,7 +88,7 @@ public:
 
     // Layouts.
     std::shared_ptr<Vk::DescriptorSetLayout> frameLayout, storagePairLayout, skySetLayout, antiAliasInputLayout,
-        combineInputsLayout, godRayInputLayout, computeBufferLayout, computeImageLayout, tintLayout;
+        combineInputsLayout, godRayInputLayout, computeBufferLayout, tintLayout, lightTargetLayout;
 
     // Targets at the render size: colour, the three float targets (A, B,
     // light), depth, particles and the second colour target (terrain extra).
@@ -97,8 +97,9 @@ public:
     std::shared_ptr<Vk::ImageView> colorView, depthView, particleView, extraView, intermediateView, godRayView;
     std::array<std::shared_ptr<Vk::ImageView>, 3> floatViews;
 
-    std::shared_ptr<Vk::Buffer> lightClusterBuffer, tileBuffer;
-    std::shared_ptr<Vk::DescriptorSet> lightClusterSet, tileSet, floatTarget3Set, floatTargets12Set;
+    std::shared_ptr<Vk::Buffer> lightClusterBuffer, tileBuffer, litPixelBuffer;
+    std::shared_ptr<Vk::DescriptorSet> lightClusterSet, tileSet, floatTargets12Set, litPixelSet,
+        lightTargetSet;
     // The light clusters as RG32UI texels for their reader (the header words, then one per
     // cluster) and the tile depths as R32 float texels.
     std::shared_ptr<Vk::BufferView> lightClusterView, tileView;
@@ -114,7 +115,7 @@ public:
     std::shared_ptr<Vk::Pipeline> terrainStartPipeline;
     // The lighting programs (the scopes and the counts take the pool count as push constant).
     std::shared_ptr<Vk::Pipeline> tileDepthPipeline, lightClusterResetPipeline, lightScopesPipeline,
-        lightCountPipeline, lightApplyPipeline;
+        lightCountPipeline, lightFindPipeline, lightApplyPipeline;
     std::shared_ptr<Vk::DescriptorSet> combineInputsSet, antiAliasInputSet, godRayInputSet;
 
 private:
@@ -122,8 +123,8 @@ private:
     glm::uvec2 swapchainExtent{0};
     uint32_t percent = 0;
     glm::uvec2 renderExtent{0}, windowExtent{0}, godRayExtent{0};
-    std::shared_ptr<Vk::DescriptorPool> bufferPool, storageImagePool1, storageImagePool2, combineInputsPool,
-        antiAliasInputPool, framePool, combinePool, godRayInputPool, texelPool;
+    std::shared_ptr<Vk::DescriptorPool> bufferPool, storageImagePool2, combineInputsPool,
+        antiAliasInputPool, framePool, combinePool, godRayInputPool, texelPool, lightTargetPool;
     std::array<std::unique_ptr<FrameDrawer>, 2> frameDrawers;
     uint32_t terrainFeatures = 0; // what the terrain pipeline was built for
     bool terrainFullRateOcclusion = false;

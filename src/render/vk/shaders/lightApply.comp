@@ -1,13 +1,13 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// Adds the lights of each pixel's cluster to the light image: a light's
+// Adds the lights of each pixel of the lit list to the light image: a light's
 // flickering colour × 30 / distance² (blocks), faded out towards its reach,
 // weighted by how squarely the surface faces it and, with shadows on,
 // by what a ray through the voxel tree meets on its way to the light.
 #include "world.glsl"
 #include "lights.glsl"
 
-layout(local_size_x = 16, local_size_y = 16, local_size_z = 1) in;
+layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
 // The cluster buffer as (offset, count) texels after one of its two header words.
 layout(set = 1, binding = 0) uniform usamplerBuffer clusters;
@@ -20,8 +20,14 @@ layout(set = 6, binding = 0) uniform usamplerBuffer treeNodes;
 layout(set = 7, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
 // Three a record, the first its colour in linear light with its alpha.
 layout(set = 7, binding = 2) uniform samplerBuffer paletteColors;
+layout(std430, set = 5, binding = 1) readonly buffer LitPixels {
+    uvec3 litGroups;
+    uint litCount;
+    uint litPixels[];
+};
 
 #include "voxelTree.glsl"
+#include "lightPixel.glsl"
 
 // What reaches the light in voxel `source` from `start` (voxels from the
 // camera voxel's corner) through the tree: 0 behind an opaque voxel, else
@@ -58,57 +64,40 @@ vec3 transmission(vec3 start, ivec3 source, inout TreePath path) {
 }
 
 void main() {
-    ivec2 pixel = ivec2(gl_GlobalInvocationID.xy);
-    if (pixel.x >= int(frame.renderSize.x) || pixel.y >= int(frame.renderSize.y)) return;
-    vec4 a = imageLoad(imageA, pixel);
-    if (a.w == 0.0) return; // the sky: no surface to light
-    vec3 normal = a.xyz;
-    vec3 surface = imageLoad(imageB, pixel).xyz;
+    uint count = min(litCount, uint(litPixels.length()));
+    // The groups the finder asked for may be capped at the device's limit: each invocation then takes
+    // every stride-th pixel of the list.
+    uint stride = gl_NumWorkGroups.x * litGroupSize;
+    for (uint i = gl_GlobalInvocationID.x; i < count; i += stride) {
+        uint packed = litPixels[i];
+        ivec2 pixel = ivec2(packed & 0xFFFFu, packed >> 16u);
+        if (pixel.x >= int(frame.renderSize.x) || pixel.y >= int(frame.renderSize.y)) continue;
+        PixelLights p;
+        if (!pixelLights(pixel, p)) continue;
 
-    float depth = clamp(-(frame.view * vec4(surface, 1.0)).z, 0.1, frame.viewDistance);
-    uvec2 tile = min(uvec2(pixel) / 16u, frame.lightTiles - 1u);
-    uint c = clusterIndex(tile, depthSlice(depth));
-    if (c + 1u >= uint(textureSize(clusters))) return;
-    uvec2 list = texelFetch(clusters, int(c + 1u)).xy;
-    uint end = min(maxListEntries, uint(textureSize(clusterLights)));
-    if (list.x >= end) return;
-    end = min(end, list.x + min(list.y, end - list.x));
-
-    float t = float(frame.ticks);
-    float flicker = 0.333 * (sin(t * 0.005) + sin(t * 0.0157075) + sin(t * 0.0079615));
-    bool shadows = (frame.featureBits & featureShadows) != 0u;
-    // The shadow rays leave from just off the surface, in voxels.
-    vec3 start = surface * 8.0 + frame.cameraFraction + normal * 0.05;
-    uint lightCount = recordCount(lights);
-    vec3 sum = vec3(0.0);
-    TreePath path = newTreePath();
-    for (uint k = list.x; k < end; ++k) {
-        // The next light of the list that can reach the surface, found in a loop of its own: the
-        // software driver runs a branch's body for all its pixels, so the shadow ray of a light
-        // passed over here would cost its group every step of the ray.
-        Light light;
-        float distance2 = 0.0, facing = 1.0;
-        for (; k < end; ++k) {
-            uint slot = texelFetch(clusterLights, int(k)).r;
-            if (slot >= lightCount) continue;
-            light = lightAt(lights, slot);
-            if (light.reach <= 0) continue;
-            vec3 toLight = lightCentre(light) - surface;
-            distance2 = dot(toLight, toLight);
+        float t = float(frame.ticks);
+        float flicker = 0.333 * (sin(t * 0.005) + sin(t * 0.0157075) + sin(t * 0.0079615));
+        bool shadows = (frame.featureBits & featureShadows) != 0u;
+        // The shadow rays leave from just off the surface, in voxels.
+        vec3 start = p.surface * 8.0 + frame.cameraFraction + p.normal * 0.05;
+        vec3 sum = vec3(0.0);
+        TreePath path = newTreePath();
+        for (uint k = p.first; k < p.end; ++k) {
+            // The next light of the list that can reach the surface, found in a loop of its own: the
+            // software driver runs a branch's body for all its pixels, so the shadow ray of a light
+            // passed over here would cost its group every step of the ray.
+            Light light;
+            float distance2, facing;
+            if (!nextReachingLight(k, p, light, distance2, facing)) break;
             float reach = float(light.reach);
-            if (distance2 >= reach * reach) continue;
-            facing = isAtCamera(light) ? 1.0 : dot(normal, toLight * inversesqrt(max(distance2, 1e-8)));
-            if (facing > 0.0) break;
+            vec3 color = clamp(light.color + light.variance * flicker, 0.0, 1.0);
+            float fade = 1.0 - distance2 / (reach * reach);
+            vec3 contribution = color * 30.0 / max(distance2, 1.0) * facing * fade * fade;
+            if (shadows) contribution *= transmission(start, light.position, path);
+            sum += contribution;
         }
-        if (k >= end) break;
-        float reach = float(light.reach);
-        vec3 color = clamp(light.color + light.variance * flicker, 0.0, 1.0);
-        float fade = 1.0 - distance2 / (reach * reach);
-        vec3 contribution = color * 30.0 / max(distance2, 1.0) * facing * fade * fade;
-        if (shadows) contribution *= transmission(start, light.position, path);
-        sum += contribution;
+        if (sum == vec3(0.0)) continue;
+        vec4 light = imageLoad(lightImage, pixel);
+        imageStore(lightImage, pixel, vec4(light.rgb + sum, light.a));
     }
-    if (sum == vec3(0.0)) return;
-    vec4 light = imageLoad(lightImage, pixel);
-    imageStore(lightImage, pixel, vec4(light.rgb + sum, light.a));
 }

@@ -1,7 +1,7 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// Empties the cluster grid: both header words and every cluster's
-// (list offset, light count).
+// Empties the cluster grid (both header words and every cluster's
+// (list offset, light count)) and the list of lit pixels.
 #include "world.glsl"
 #include "lights.glsl"
 
@@ -12,12 +12,18 @@ layout(std430, set = 1, binding = 0) buffer Clusters {
     uint scopeCount;
     uvec2 clusters[];
 };
+layout(std430, set = 2, binding = 0) writeonly buffer LitPixels {
+    uvec3 litGroups;
+    uint litCount;
+};
 
 void main() {
     uint c = linearInvocation();
     if (c == 0u) {
         listTop = 0u;
         scopeCount = 0u;
+        litGroups = uvec3(0u, 1u, 1u);
+        litCount = 0u;
     }
     if (c < min(clusterCount(), uint(clusters.length()))) clusters[c] = uvec2(0u);
 }

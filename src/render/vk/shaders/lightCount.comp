@@ -1,7 +1,9 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 // Per cluster, the slots of the lights whose scopes cover it, in scope
-// order, appended to the shared light list.
+// order, appended to the shared light list. Only the clusters between the
+// depth slices of their tile's nearest and farthest surface take lights: no
+// pixel reads the others.
 #include "world.glsl"
 #include "lights.glsl"
 
@@ -20,6 +22,8 @@ layout(set = 2, binding = 0) uniform usamplerBuffer scopes;
 layout(std430, set = 3, binding = 0) writeonly buffer ClusterLights {
     uint clusterLights[];
 };
+// Each tile's farthest surface depth, then each tile's nearest.
+layout(set = 4, binding = 0) uniform samplerBuffer tileDepths;
 
 bool covers(Scope s, uvec3 cluster) {
     return s.last.w != 0u || (all(greaterThanEqual(cluster, s.first.xyz)) && all(lessThanEqual(cluster, s.last.xyz)));
@@ -37,6 +41,16 @@ void main() {
     uvec3 cluster = uvec3(c / perColumn, (c % perColumn) / depthSlices, c % depthSlices);
     // Every light has at most one scope; a count past the records was not written.
     uint scopesWritten = min(min(scopeCount, recordCount(scopes)), pushed.lightCount);
+    // The loops' bound rather than a condition: the driver leaves a loop that no pixel of a group
+    // takes after one pass, while it runs a branch's body for all of them.
+    uint tileCount = frame.lightTiles.x * frame.lightTiles.y;
+    uint tile = cluster.y * frame.lightTiles.x + cluster.x;
+    if (tile + tileCount < uint(textureSize(tileDepths))) {
+        // A slice either side to spare, against rounding in the depth of a slice's edge.
+        uint farthest = depthSlice(texelFetch(tileDepths, int(tile)).r) + 1u;
+        uint nearest = depthSlice(texelFetch(tileDepths, int(tile + tileCount)).r);
+        if (cluster.z > farthest || cluster.z + 1u < nearest) scopesWritten = 0u;
+    }
 
     uint count = 0u;
     if (inRange)

@@ -1,9 +1,10 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 // The farthest view depth of the surfaces in each 16 x 16-pixel tile (at
-// least 0.1), one invocation per tile walking its pixels: groups that share
-// a maximum would wait at barriers, which the software driver pays for by
-// switching between all their invocations.
+// least 0.1), then after all tiles' the nearest, one invocation per tile
+// walking its pixels: groups that share a maximum would wait at barriers,
+// which the software driver pays for by switching between all their
+// invocations.
 #include "world.glsl"
 #include "lights.glsl"
 
@@ -16,12 +17,17 @@ layout(std430, set = 2, binding = 0) writeonly buffer TileDepths {
 
 void main() {
     uint index = linearInvocation(); // tile y * tiles in x + tile x
-    if (index >= frame.lightTiles.x * frame.lightTiles.y || index >= uint(tileDepths.length())) return;
+    uint tileCount = frame.lightTiles.x * frame.lightTiles.y;
+    if (index >= tileCount || index + tileCount >= uint(tileDepths.length())) return;
     ivec2 first = ivec2(index % frame.lightTiles.x, index / frame.lightTiles.x) * 16;
     ivec2 end = min(first + 16, ivec2(frame.renderSize));
-    float deepest = 0.1;
+    float deepest = 0.1, nearest = 1e30;
     for (int y = first.y; y < end.y; ++y)
-        for (int x = first.x; x < end.x; ++x)
-            deepest = max(deepest, -(frame.view * vec4(imageLoad(imageB, ivec2(x, y)).xyz, 1.0)).z);
+        for (int x = first.x; x < end.x; ++x) {
+            float depth = -(frame.view * vec4(imageLoad(imageB, ivec2(x, y)).xyz, 1.0)).z;
+            deepest = max(deepest, depth);
+            nearest = min(nearest, depth);
+        }
     tileDepths[index] = deepest;
+    tileDepths[index + tileCount] = max(nearest, 0.1);
 }
