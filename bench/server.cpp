@@ -19,14 +19,7 @@
 // sees meanwhile: one more client, standing among the players, steps its
 // remote world on the server's thread, and before each step its copy of
 // each player in its view is measured against the server's player as the
-// previous step left it (mean, 99th percentile and largest, in blocks).
-// With two cores or more to run on, the step thread has the last of them to
-// itself from the measured phases on, and every other thread (the simulated
-// clients, the server's connection threads, the workers) the rest: real
-// clients run on other machines, and on a few loaded cores the hundred
-// client threads kept the step waiting for a core several times its own CPU
-// time (the wall p99 at 100 crowded players 7-25 ms against a CPU p99 of
-// 4-5 ms). The CPU-time columns are measured as before. The
+// previous step left it (mean, 99th percentile and largest, in blocks). The
 // last line: "ratios: step_p99=<x> bytes_per_player=<y>", x the
 // 99th-percentile step at 100 crowded players over the 16 ms step (goal: at
 // most 0.25), y the bytes per player per second at 100 crowded players while
@@ -44,13 +37,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,7 +49,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -329,40 +319,6 @@ struct Figures {
     double errorMean = 0, errorP99 = 0, errorMax = 0;
 };
 
-// The cores the bench was given, as it started.
-cpu_set_t benchCores;
-
-// The step thread (this one, the process's first) on `step`, every other
-// thread of the process on `others`.
-void placeThreads(const cpu_set_t& step, const cpu_set_t& others) {
-    const pid_t self = ::getpid();
-    sched_setaffinity(self, sizeof step, &step);
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return;
-    while (dirent* entry = readdir(tasks)) {
-        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (tid > 0 && tid != self) sched_setaffinity(tid, sizeof others, &others);
-    }
-    closedir(tasks);
-}
-
-// The step thread on the last of the bench's cores, the other threads on the
-// rest; with a single core, nothing changes.
-void keepStepThreadApart() {
-    if (CPU_COUNT(&benchCores) < 2) return;
-    int last = -1;
-    for (int core = 0; core < CPU_SETSIZE; ++core)
-        if (CPU_ISSET(core, &benchCores)) last = core;
-    cpu_set_t step, others = benchCores;
-    CPU_ZERO(&step);
-    CPU_SET(last, &step);
-    CPU_CLR(last, &others);
-    placeThreads(step, others);
-}
-
-// Every thread on all of the bench's cores again.
-void shareCores() { placeThreads(benchCores, benchCores); }
-
 // Milliseconds of CPU time the calling thread has used.
 double threadCpuMillis() {
     timespec t{};
@@ -532,7 +488,6 @@ Figures runWith(int count, Layout layout) {
             serve(platform::steadyMillis() + 250, false);
         serve(platform::steadyMillis() + 1000, false);
         figures.othersInView = othersInView(*world);
-        keepStepThreadApart();
         uint64_t before = 0;
         for (auto& p : players) before += p->bytesRead.load();
         const uint64_t walkStart = platform::steadyMillis();
@@ -544,9 +499,7 @@ Figures runWith(int count, Layout layout) {
         const double seconds = double(platform::steadyMillis() - walkStart) / 1000.0;
         figures.bytesPerPlayerSecond = double(after - before) / std::max(1, count) / seconds;
         SimulatedPlayer::walkOnly.store(false);
-        keepStepThreadApart();
         serve(platform::steadyMillis() + mixedSeconds * 1000, true);
-        shareCores();
 
         for (auto& p : players) p->stop();
         watcher.close([&] {
@@ -795,8 +748,6 @@ void heldConnections() {
 } // namespace
 
 int main() {
-    CPU_ZERO(&benchCores);
-    sched_getaffinity(0, sizeof benchCores, &benchCores);
     Log::init("kelmorvane-bench-server.log");
     platform::installSignalHandlers();
     // The assets, the registries and the worker pool, as the server's start-up makes them.
@@ -811,8 +762,6 @@ int main() {
     std::printf("server step (ms, queued messages and the step; wall and the step thread's CPU), loop passes per step,\n"
                 "other players in a player's view, bytes sent per player per second while walking, and how far\n"
                 "(blocks) a watching client draws the players it sees from where the server has them\n");
-    if (CPU_COUNT(&benchCores) >= 2)
-        std::printf("(the step thread on a core of its own in the measured phases, the other threads on the rest)\n");
     std::printf("%8s %8s %9s %9s %9s %10s %9s %7s %7s %7s %15s %8s %8s %8s\n", "players", "layout", "median", "p99",
                 "max", "cpu median", "cpu p99", "passes", "idle", "in view", "bytes/player/s", "err mean", "err p99",
                 "err max");

@@ -41,12 +41,26 @@ struct ServerWorld::SentMark {
     // the client's view: a player out of view costs nothing to look at.
     uint64_t step = 0, seen = 0;
     uint32_t flags = 0;
+    // Each axis of the position sent in 1/1024 blocks, its low 16 bits: two
+    // positions within a thousandth of a block are at most one apart.
+    uint16_t cells[3] = {0, 0, 0};
     uint8_t noclip = 0;
     // Whether the client was sent a state of the slot's player at all.
     bool held = false;
+    // Whether the state sent shows as the one the step `seen` looked at.
+    bool same = false;
 
-    static SentMark sentAt(uint64_t step, const Player::StateUpdateMessage& state) {
-        return {step, step, state.flags, state.noclip, true};
+    static uint16_t cellOf(int64_t position) { return static_cast<uint16_t>(static_cast<uint64_t>(position) >> 22); }
+    static SentMark sentAt(uint64_t step, const Player::StateUpdateMessage& state, bool same) {
+        return {step, step, state.flags, {cellOf(state.position[0]), cellOf(state.position[1]), cellOf(state.position[2])},
+                state.noclip, true, same};
+    }
+    // False when the position is surely more than a thousandth of a block
+    // from the one sent on some axis.
+    bool mayBeNear(const Player::StateUpdateMessage& state) const {
+        for (int i = 0; i < 3; ++i)
+            if (static_cast<uint16_t>(cellOf(state.position[i]) - cells[i] + 1) > 2) return false;
+        return true;
     }
 };
 
@@ -83,6 +97,12 @@ struct alignas(64) ServerWorld::SentShape {
                 !near(velocity[i], b.velocity[i], sixteenthPerStep))
                 return false;
         return std::memcmp(&yaw, &b.yaw, sizeof yaw) == 0 && std::memcmp(&pitch, &b.pitch, sizeof pitch) == 0;
+    }
+    // Whether `b` holds the very same position, velocity and angles.
+    bool sameBits(const Player::StateUpdateMessage& b) const {
+        return std::memcmp(position, b.position, sizeof position) == 0 &&
+               std::memcmp(velocity, b.velocity, sizeof velocity) == 0 &&
+               std::memcmp(&yaw, &b.yaw, sizeof yaw) == 0 && std::memcmp(&pitch, &b.pitch, sizeof pitch) == 0;
     }
 };
 
@@ -182,6 +202,7 @@ void ServerWorld::takeStateSlot(uint64_t id) {
     // it, is not the new holder's.
     std::fill_n(sentMarks.begin() + slot * stateStride, stateStride, SentMark{});
     for (size_t row = 0; row < stateSlotCount; ++row) sentMarks[row * stateStride + slot] = SentMark{};
+    if (slot < stepShapeSteps.size()) stepShapeSteps[slot] = 0;
     stateSlots[id] = slot;
 }
 
@@ -297,7 +318,8 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
             auto to = stateSlots.find(player.getId());
             if (to != stateSlots.end()) {
                 const size_t at = to->second * stateStride + slot->second;
-                sentMarks[at] = SentMark::sentAt(stepNumber, *state);
+                // Not what the step looked at: the next one compares.
+                sentMarks[at] = SentMark::sentAt(stepNumber, *state, false);
                 sentShapes[at] = SentShape::of(*state);
             }
         }
@@ -360,6 +382,8 @@ void ServerWorld::sendStepStates() {
         size_t slot;
         glm::vec<3, cint<int>> cell;
         Player::StateUpdateMessage state;
+        // Whether the position, velocity and angles are the previous step's.
+        bool unchanged;
     };
     std::vector<Mover> movers;
     movers.reserve(stepMovers.size());
@@ -378,21 +402,40 @@ void ServerWorld::sendStepStates() {
         movers.push_back({id, slot->second,
                           {cellOfFixed(p.x), cellOfFixed(p.y),
                            cellOfFixed(p.z)},
-                          state});
+                          state, false});
     }
     stepMovers.clear();
+    if (stepShapes.size() < stateSlotCount) {
+        stepShapes.resize(stateSlotCount);
+        stepShapeSteps.resize(stateSlotCount);
+    }
+    for (Mover& mover : movers) {
+        mover.unchanged = stepShapeSteps[mover.slot] != 0 && stepShapeSteps[mover.slot] + 1 == stepNumber &&
+                          stepShapes[mover.slot].sameBits(mover.state);
+        stepShapes[mover.slot] = SentShape::of(mover.state);
+        stepShapeSteps[mover.slot] = stepNumber;
+    }
     static_assert(movingStateSteps <= standingStateSteps);
-    // Whether a client that was last sent `last` and `shape` of the mover needs its state now.
-    auto needed = [&](const SentMark& last, const SentShape& shape, const Mover& mover) {
+    // Whether a client that was last sent `last` and `shape` of the mover
+    // can go without its state now; if so, the mark is brought up to the step.
+    auto canWait = [&](SentMark& last, const SentShape& shape, const Mover& mover) {
         // New to the client, or back in its view.
-        if (!last.held || last.seen + 1 < stepNumber) return true;
-        if (last.flags != mover.state.flags || last.noclip != mover.state.noclip) return true;
+        if (!last.held || last.seen + 1 < stepNumber) return false;
+        if (last.flags != mover.state.flags || last.noclip != mover.state.noclip) return false;
         // Standing (showing as what the client holds), a refresh; moving
-        // (or coming to rest), every few steps.
+        // (or coming to rest), every few steps. A player that shows as sent
+        // in the step before and has not changed since still does.
+        const bool steady = last.same && last.seen + 1 == stepNumber && mover.unchanged;
         const uint64_t since = stepNumber - last.step;
-        if (since < movingStateSteps) return false;
-        if (since >= standingStateSteps) return true;
-        return !shape.showsAs(mover.state);
+        if (since >= standingStateSteps) return false;
+        if (since >= movingStateSteps) {
+            if (!steady && (!last.mayBeNear(mover.state) || !shape.showsAs(mover.state))) return false;
+            last.same = true;
+        } else {
+            last.same = steady;
+        }
+        last.seen = stepNumber;
+        return true;
     };
     // The step's mover in each slot, so that a client's records are walked
     // in the order they lie; a player updated twice in the step keeps the
@@ -424,11 +467,8 @@ void ServerWorld::sendStepStates() {
             if (mover.id == own) return true;
             if (!boxHolds(box, mover.cell.x, mover.cell.y, mover.cell.z)) return false;
             SentMark& last = marks[mover.slot];
-            if (!needed(last, shapes[mover.slot], mover)) {
-                last.seen = stepNumber;
-                return false;
-            }
-            last = SentMark::sentAt(stepNumber, mover.state);
+            if (canWait(last, shapes[mover.slot], mover)) return false;
+            last = SentMark::sentAt(stepNumber, mover.state, true);
             shapes[mover.slot] = SentShape::of(mover.state);
             return true;
         };

@@ -206,6 +206,10 @@ private:
     size_t stateStride = 0;
     std::vector<SentMark> sentMarks;
     std::vector<SentShape> sentShapes;
+    // By slot: each player's state as the last step that moved it left it,
+    // and that step.
+    std::vector<SentShape> stepShapes;
+    std::vector<uint64_t> stepShapeSteps;
     // The step's mover in each slot; whether a client takes each mover's
     // state; the frames it takes, gathered.
     std::vector<uint32_t> moverBySlot;
