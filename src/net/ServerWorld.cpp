@@ -186,8 +186,9 @@ void ServerWorld::takeStateSlot(uint64_t id) {
         slot = freeStateSlots.back();
         freeStateSlots.pop_back();
     } else if (++stateSlotCount > stateStride) {
-        // Room for twice the slots, each row copied to its new place.
-        const size_t stride = std::max<size_t>(16, stateStride * 2);
+        // Room for half as many slots again, each row copied to its new
+        // place: a few copies as players join, and little room unused.
+        const size_t stride = std::max<size_t>(16, (stateStride + stateStride / 2 + 15) / 16 * 16);
         std::vector<SentMark> marks(stride * stride);
         std::vector<SentShape> shapes(stride * stride);
         for (size_t row = 0; row < stateStride; ++row) {
