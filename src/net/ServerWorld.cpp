@@ -19,7 +19,7 @@
 #include "net/UserDB.h"
 #include "platform/Clock.h"
 
-namespace server_world_detail {
+namespace {
 
 // Whether the block position lies in the box (maximum exclusive), compared
 // as the wrapping coordinates compare.
@@ -32,42 +32,79 @@ cint<int> cellOfFixed(fixed v) {
     return static_cast<int>(static_cast<long long>(static_cast<cint<long long>>(v)));
 }
 
-} // namespace server_world_detail
+} // namespace
 
-// What a client was last sent of another player's state.
-struct ServerWorld::SentState {
-    // The player whose state it is; 0 for none.
-    uint64_t id = 0;
+// What every step looks at of what a client was last sent of another
+// player's state: small, so that a client's row stays in a few cache lines.
+struct ServerWorld::SentMark {
     // The step it was sent in, and the last step that found the player in
     // the client's view: a player out of view costs nothing to look at.
     uint64_t step = 0, seen = 0;
-    Player::StateUpdateMessage state;
+    uint32_t flags = 0;
+    // Each axis of the position sent in 1/1024 blocks, its low 16 bits: two
+    // positions within a thousandth of a block are at most one apart.
+    uint16_t cells[3] = {0, 0, 0};
+    uint8_t noclip = 0;
+    // Whether the client was sent a state of the slot's player at all.
+    bool held = false;
+    // Whether the state sent shows as the one the step `seen` looked at.
+    bool same = false;
+
+    static uint16_t cellOf(int64_t position) { return static_cast<uint16_t>(static_cast<uint64_t>(position) >> 22); }
+    static SentMark sentAt(uint64_t step, const Player::StateUpdateMessage& state, bool same) {
+        return {step, step, state.flags, {cellOf(state.position[0]), cellOf(state.position[1]), cellOf(state.position[2])},
+                state.noclip, true, same};
+    }
+    // False when the position is surely more than a thousandth of a block
+    // from the one sent on some axis.
+    bool mayBeNear(const Player::StateUpdateMessage& state) const {
+        for (int i = 0; i < 3; ++i)
+            if (static_cast<uint16_t>(cellOf(state.position[i]) - cells[i] + 1) > 2) return false;
+        return true;
+    }
 };
 
-namespace server_world_detail {
+// The rest of what the client was sent, read only when the marks leave it
+// open; one cache line each.
+struct alignas(64) ServerWorld::SentShape {
+    int64_t position[3] = {0, 0, 0}, velocity[3] = {0, 0, 0};
+    float yaw = 0, pitch = 0;
 
-// Whether a client holding the state `a` of another player would show
-// nothing different with `b`: the same flags, noclip and angles, the
-// position within a thousandth of a block on each axis (what friction leaves
-// of a stop creeps by far less) and the velocity within a sixteenth of a
-// block per step (a client takes another player's velocity only when it is
-// a block per step off; on the ground, gravity and the floor keep changing
-// it by a few hundredths).
-bool showsAsSame(const Player::StateUpdateMessage& a, const Player::StateUpdateMessage& b) {
-    auto near = [](int64_t x, int64_t y, uint64_t within) {
-        const uint64_t d = static_cast<uint64_t>(x) - static_cast<uint64_t>(y);
-        return std::min(d, ~d + 1) <= within;
-    };
-    constexpr uint64_t blockThousandth = uint64_t{1} << 22, sixteenthPerStep = uint64_t{1} << 28;
-    for (int i = 0; i < 3; ++i)
-        if (!near(a.position[i], b.position[i], blockThousandth) ||
-            !near(a.velocity[i], b.velocity[i], sixteenthPerStep))
-            return false;
-    return a.flags == b.flags && a.noclip == b.noclip && std::memcmp(&a.yaw, &b.yaw, sizeof a.yaw) == 0 &&
-           std::memcmp(&a.pitch, &b.pitch, sizeof a.pitch) == 0;
-}
+    static SentShape of(const Player::StateUpdateMessage& state) {
+        SentShape shape;
+        std::memcpy(shape.position, state.position, sizeof shape.position);
+        std::memcpy(shape.velocity, state.velocity, sizeof shape.velocity);
+        shape.yaw = state.yaw;
+        shape.pitch = state.pitch;
+        return shape;
+    }
 
-} // namespace server_world_detail
+    // Whether a client holding this state of another player, with the same
+    // flags and noclip, would show nothing different with `b`: the same
+    // angles, the position within a thousandth of a block on each axis (what
+    // friction leaves of a stop creeps by far less) and the velocity within
+    // a sixteenth of a block per step (a client takes another player's
+    // velocity only when it is a block per step off; on the ground, gravity
+    // and the floor keep changing it by a few hundredths).
+    bool showsAs(const Player::StateUpdateMessage& b) const {
+        auto near = [](int64_t x, int64_t y, uint64_t within) {
+            const uint64_t d = static_cast<uint64_t>(x) - static_cast<uint64_t>(y);
+            return std::min(d, ~d + 1) <= within;
+        };
+        constexpr uint64_t blockThousandth = uint64_t{1} << 22, sixteenthPerStep = uint64_t{1} << 28;
+        for (int i = 0; i < 3; ++i)
+            if (!near(position[i], b.position[i], blockThousandth) ||
+                !near(velocity[i], b.velocity[i], sixteenthPerStep))
+                return false;
+        return std::memcmp(&yaw, &b.yaw, sizeof yaw) == 0 && std::memcmp(&pitch, &b.pitch, sizeof pitch) == 0;
+    }
+    // Whether `b` holds the very same position, velocity and angles.
+    bool sameBits(const Player::StateUpdateMessage& b) const {
+        return std::memcmp(position, b.position, sizeof position) == 0 &&
+               std::memcmp(velocity, b.velocity, sizeof velocity) == 0 &&
+               std::memcmp(&yaw, &b.yaw, sizeof yaw) == 0 && std::memcmp(&pitch, &b.pitch, sizeof pitch) == 0;
+    }
+};
 
 ServerWorld::ServerWorld(const std::string& path, Poster poster) : LocalWorld(path), poster(std::move(poster)) {
     registerAdministrationCommands(*this);
@@ -144,16 +181,29 @@ std::shared_ptr<Player> ServerWorld::addPlayer(const std::string& name, UserPerm
 }
 
 void ServerWorld::takeStateSlot(uint64_t id) {
-    size_t slot = sentStates.size();
+    size_t slot = stateSlotCount;
     if (!freeStateSlots.empty()) {
         slot = freeStateSlots.back();
         freeStateSlots.pop_back();
-    } else {
-        sentStates.emplace_back();
+    } else if (++stateSlotCount > stateStride) {
+        // Room for half as many slots again, each row copied to its new
+        // place: a few copies as players join, and little room unused.
+        const size_t stride = std::max<size_t>(16, (stateStride + stateStride / 2 + 15) / 16 * 16);
+        std::vector<SentMark> marks(stride * stride);
+        std::vector<SentShape> shapes(stride * stride);
+        for (size_t row = 0; row < stateStride; ++row) {
+            std::copy_n(sentMarks.begin() + row * stateStride, stateStride, marks.begin() + row * stride);
+            std::copy_n(sentShapes.begin() + row * stateStride, stateStride, shapes.begin() + row * stride);
+        }
+        sentMarks.swap(marks);
+        sentShapes.swap(shapes);
+        stateStride = stride;
     }
-    // What the slot's last holder was sent is its own; what others were
-    // sent of it tells it apart by the id.
-    sentStates[slot].clear();
+    // What the slot's last holder was sent, and what others were sent of
+    // it, is not the new holder's.
+    std::fill_n(sentMarks.begin() + slot * stateStride, stateStride, SentMark{});
+    for (size_t row = 0; row < stateSlotCount; ++row) sentMarks[row * stateStride + slot] = SentMark{};
+    if (slot < stepShapeSteps.size()) stepShapeSteps[slot] = 0;
     stateSlots[id] = slot;
 }
 
@@ -236,8 +286,8 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
     std::optional<glm::vec<3, cint<int>>> cell;
     if (auto* physical = dynamic_cast<PhysicsEntity*>(getEntity(id).get())) {
         const fixed3& p = physical->getPosition();
-        cell.emplace(server_world_detail::cellOfFixed(p.x), server_world_detail::cellOfFixed(p.y),
-                     server_world_detail::cellOfFixed(p.z));
+        cell.emplace(cellOfFixed(p.x), cellOfFixed(p.y),
+                     cellOfFixed(p.z));
     }
     // One payload for every recipient; framed once when it travels uncompressed.
     if (size > Protocol::maxPayloadLength - 8) {
@@ -263,14 +313,15 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
     }
     broadcast([&](Player& player, Messenger& messenger) {
         if (cell && player.getId() != id &&
-            !server_world_detail::boxHolds(messenger.getVisibleBox(), cell->x, cell->y, cell->z))
+            !boxHolds(messenger.getVisibleBox(), cell->x, cell->y, cell->z))
             return;
         if (state && player.getId() != id) {
             auto to = stateSlots.find(player.getId());
             if (to != stateSlots.end()) {
-                std::vector<SentState>& sent = sentStates[to->second];
-                if (sent.size() <= slot->second) sent.resize(sentStates.size());
-                sent[slot->second] = SentState{id, stepNumber, stepNumber, *state};
+                const size_t at = to->second * stateStride + slot->second;
+                // Not what the step looked at: the next one compares.
+                sentMarks[at] = SentMark::sentAt(stepNumber, *state, false);
+                sentShapes[at] = SentShape::of(*state);
             }
         }
         if (framedOnce)
@@ -332,6 +383,8 @@ void ServerWorld::sendStepStates() {
         size_t slot;
         glm::vec<3, cint<int>> cell;
         Player::StateUpdateMessage state;
+        // Whether the position, velocity and angles are the previous step's.
+        bool unchanged;
     };
     std::vector<Mover> movers;
     movers.reserve(stepMovers.size());
@@ -348,46 +401,91 @@ void ServerWorld::sendStepStates() {
                       static_cast<uint16_t>(payloadSize));
         const fixed3& p = mover->getPosition();
         movers.push_back({id, slot->second,
-                          {server_world_detail::cellOfFixed(p.x), server_world_detail::cellOfFixed(p.y),
-                           server_world_detail::cellOfFixed(p.z)},
-                          state});
+                          {cellOfFixed(p.x), cellOfFixed(p.y),
+                           cellOfFixed(p.z)},
+                          state, false});
     }
     stepMovers.clear();
-    // Whether a client that was last sent `last` of the mover needs its state now.
-    auto needed = [&](const SentState& last, const Mover& mover) {
+    if (stepShapes.size() < stateSlotCount) {
+        stepShapes.resize(stateSlotCount);
+        stepShapeSteps.resize(stateSlotCount);
+    }
+    for (Mover& mover : movers) {
+        mover.unchanged = stepShapeSteps[mover.slot] != 0 && stepShapeSteps[mover.slot] + 1 == stepNumber &&
+                          stepShapes[mover.slot].sameBits(mover.state);
+        stepShapes[mover.slot] = SentShape::of(mover.state);
+        stepShapeSteps[mover.slot] = stepNumber;
+    }
+    static_assert(movingStateSteps <= standingStateSteps);
+    // Whether a client that was last sent `last` and `shape` of the mover
+    // can go without its state now; if so, the mark is brought up to the step.
+    auto canWait = [&](SentMark& last, const SentShape& shape, const Mover& mover) {
         // New to the client, or back in its view.
-        if (last.id != mover.id || last.seen + 1 < stepNumber) return true;
-        if (last.state.flags != mover.state.flags || last.state.noclip != mover.state.noclip) return true;
+        if (!last.held || last.seen + 1 < stepNumber) return false;
+        if (last.flags != mover.state.flags || last.noclip != mover.state.noclip) return false;
+        // Standing (showing as what the client holds), a refresh; moving
+        // (or coming to rest), every few steps. A player that shows as sent
+        // in the step before and has not changed since still does.
+        const bool steady = last.same && last.seen + 1 == stepNumber && mover.unchanged;
         const uint64_t since = stepNumber - last.step;
-        // Standing, a refresh; moving (or coming to rest), every few steps.
-        const bool standing = server_world_detail::showsAsSame(last.state, mover.state);
-        return since >= (standing ? standingStateSteps : movingStateSteps);
+        if (since >= standingStateSteps) return false;
+        if (since >= movingStateSteps) {
+            if (!steady && (!last.mayBeNear(mover.state) || !shape.showsAs(mover.state))) return false;
+            last.same = true;
+        } else {
+            last.same = steady;
+        }
+        last.seen = stepNumber;
+        return true;
     };
-    // Each connection takes the runs of states it gets in one piece each:
-    // its own player's always, another's only in its view box and when the
-    // client needs it.
+    // The step's mover in each slot, so that a client's records are walked
+    // in the order they lie; a player updated twice in the step keeps the
+    // step's order instead.
+    constexpr uint32_t noMover = UINT32_MAX;
+    moverBySlot.assign(stateSlotCount, noMover);
+    bool onceEach = true;
+    for (size_t k = 0; k < movers.size(); ++k) {
+        uint32_t& at = moverBySlot[movers[k].slot];
+        if (at != noMover) onceEach = false;
+        at = static_cast<uint32_t>(k);
+    }
+    clientTakes.resize(movers.size());
+    // Each connection takes the states it gets in one piece: its own
+    // player's always, another's only in its view box and when the client
+    // needs it.
     for (const auto& [player, messenger] : stepRecipients) {
         const Box& box = messenger->getVisibleBox();
         const uint64_t own = player->getId();
         auto to = stateSlots.find(own);
-        std::vector<SentState>* sent = to == stateSlots.end() ? nullptr : &sentStates[to->second];
-        if (sent && sent->size() < sentStates.size()) sent->resize(sentStates.size());
-        size_t run = 0;
-        for (size_t k = 0; k <= movers.size(); ++k) {
-            if (k < movers.size()) {
-                const Mover& mover = movers[k];
-                if (mover.id == own || !sent) continue;
-                if (server_world_detail::boxHolds(box, mover.cell.x, mover.cell.y, mover.cell.z)) {
-                    SentState& last = (*sent)[mover.slot];
-                    const bool send = needed(last, mover);
-                    if (send) last = SentState{mover.id, stepNumber, stepNumber, mover.state};
-                    last.seen = stepNumber;
-                    if (send) continue;
-                }
-            }
-            if (k > run) messenger->sendFrames(stepStateFrames.data() + run * frameSize, (k - run) * frameSize);
-            run = k + 1;
+        if (to == stateSlots.end()) {
+            messenger->sendFrames(stepStateFrames.data(), stepStateFrames.size());
+            continue;
         }
+        SentMark* marks = sentMarks.data() + to->second * stateStride;
+        SentShape* shapes = sentShapes.data() + to->second * stateStride;
+        auto takes = [&](size_t k) {
+            const Mover& mover = movers[k];
+            if (mover.id == own) return true;
+            if (!boxHolds(box, mover.cell.x, mover.cell.y, mover.cell.z)) return false;
+            SentMark& last = marks[mover.slot];
+            if (canWait(last, shapes[mover.slot], mover)) return false;
+            last = SentMark::sentAt(stepNumber, mover.state, true);
+            shapes[mover.slot] = SentShape::of(mover.state);
+            return true;
+        };
+        if (onceEach) {
+            for (size_t slot = 0; slot < stateSlotCount; ++slot)
+                if (const uint32_t k = moverBySlot[slot]; k != noMover) clientTakes[k] = takes(k);
+        } else {
+            for (size_t k = 0; k < movers.size(); ++k) clientTakes[k] = takes(k);
+        }
+        clientStateFrames.clear();
+        for (size_t k = 0; k < movers.size(); ++k)
+            if (clientTakes[k]) {
+                const uint8_t* frame = stepStateFrames.data() + k * frameSize;
+                clientStateFrames.insert(clientStateFrames.end(), frame, frame + frameSize);
+            }
+        if (!clientStateFrames.empty()) messenger->sendFrames(clientStateFrames.data(), clientStateFrames.size());
     }
 }
 
@@ -442,7 +540,7 @@ void ServerWorld::sendBlockUpdates() {
         seen.clear();
         const Box& box = messenger->getVisibleBox();
         for (const Protocol::BlockUpdate& u : pendingUpdates)
-            if (server_world_detail::boxHolds(box, u.x, u.y, u.z)) seen.push_back(u);
+            if (boxHolds(box, u.x, u.y, u.z)) seen.push_back(u);
         if (!seen.empty()) messenger->sendBlockUpdates(seen.data(), seen.size());
     }
     // Changes made while nobody could see them are not kept for later.
@@ -451,7 +549,7 @@ void ServerWorld::sendBlockUpdates() {
 
 void ServerWorld::playSound(Sound& sound, const Position& position, glm::vec3 velocity) {
     broadcast([&](Player&, Messenger& messenger) {
-        if (!server_world_detail::boxHolds(messenger.getVisibleBox(), position.x, position.y, position.z)) return;
+        if (!boxHolds(messenger.getVisibleBox(), position.x, position.y, position.z)) return;
         messenger.sendPlaySoundMessage(sound.getName(), glm::ivec3(int(position.x), int(position.y), int(position.z)),
                                        velocity);
     });

@@ -193,13 +193,28 @@ private:
     // The players updated in the step, by id, and their states' frames.
     std::vector<std::pair<uint64_t, const Player*>> stepMovers;
     std::vector<uint8_t> stepStateFrames;
-    // What a client was last sent of another player's state.
-    struct SentState;
+    // What a client was last sent of another player's state: what every
+    // step looks at, and what only a comparison of two states reads.
+    struct SentMark;
+    struct SentShape;
     // Each connected player's slot, by id; freed slots are taken again.
     std::unordered_map<uint64_t, size_t> stateSlots;
     std::vector<size_t> freeStateSlots;
-    // By the receiving player's slot, then by the other player's slot.
-    std::vector<std::vector<SentState>> sentStates;
+    size_t stateSlotCount = 0;
+    // Row by the receiving player's slot, column by the other player's,
+    // `stateStride` columns a row: a client's row is walked in one pass.
+    size_t stateStride = 0;
+    std::vector<SentMark> sentMarks;
+    std::vector<SentShape> sentShapes;
+    // By slot: each player's state as the last step that moved it left it,
+    // and that step.
+    std::vector<SentShape> stepShapes;
+    std::vector<uint64_t> stepShapeSteps;
+    // The step's mover in each slot; whether a client takes each mover's
+    // state; the frames it takes, gathered.
+    std::vector<uint32_t> moverBySlot;
+    std::vector<uint8_t> clientTakes;
+    std::vector<uint8_t> clientStateFrames;
     uint64_t stepNumber = 0;
     // Whether the players moved, joined or left since the chunk-loading
     // priorities were last gathered.

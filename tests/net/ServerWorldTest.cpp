@@ -636,6 +636,74 @@ TEST(ServerWorldTest, AStateSentOutsideTheStepCountsAsSent) {
     EXPECT_FALSE(Player::ControlFlags::fromRepr(seen[b][0].flags).contains(Player::ControlFlag::Resync));
 }
 
+// A player that creeps by less than a thousandth of a block a step is sent
+// again once it is more than a thousandth from what the client holds: each
+// step's small change does not add up unseen.
+TEST(ServerWorldTest, ACreepingPlayerIsSentOnceItIsAThousandthOffWhatTheClientHolds) {
+    Server s;
+    s.alice->setViewDistancePreferences(2, 1);
+    s.bob->setViewDistancePreferences(2, 1);
+    const uint64_t a = s.alice->getId();
+    for (int step = 0; step < 10; ++step) s.world.update();
+    Player::StateUpdateMessage held = s.alice->getStateUpdate();
+    statesSeen(s.bobClient);
+    constexpr int64_t creep = int64_t{1} << 20, thousandth = int64_t{1} << 22;
+    int sent = 0;
+    for (int step = 1; step <= 40; ++step) {
+        Player::StateUpdateMessage next = s.alice->getStateUpdate();
+        next.position[0] += creep;
+        s.fromAlice(stateBytes(next));
+        s.world.update();
+        auto seen = statesSeen(s.bobClient);
+        if (!seen[a].empty()) {
+            held = seen[a].back();
+            ++sent;
+        }
+        const int64_t off = s.alice->getStateUpdate().position[0] - held.position[0];
+        ASSERT_LE(off, thousandth) << "step " << step;
+    }
+    EXPECT_GE(sent, 6);
+}
+
+// What each client was sent outlives players joining past the tables'
+// room: a standing player is not sent again before its refresh; a player
+// that takes a departed one's place is new to every client.
+TEST(ServerWorldTest, WhatAClientWasSentOutlivesPlayersComingAndGoing) {
+    Server s;
+    s.alice->setViewDistancePreferences(2, 1);
+    s.bob->setViewDistancePreferences(2, 1);
+    const uint64_t b = s.bob->getId();
+    auto join = [&](const std::string& name) {
+        auto player = s.world.addPlayer(name, {});
+        player->teleport({fixed(2.5), fixed(2.5), fixed(1)});
+        player->setControlFlags({});
+        return player;
+    };
+    for (int i = 0; i < 6; ++i) join("p" + std::to_string(i));
+    // Settled, and bob just refreshed: the next refresh is a whole period away.
+    for (int step = 0; step < 10; ++step) s.world.update();
+    for (int step = 0; step < int(ServerWorld::standingStateSteps) && !statesSeen(s.aliceClient)[b].size(); ++step)
+        s.world.update();
+    for (int i = 6; i < 40; ++i) join("p" + std::to_string(i));
+    s.world.update();
+    auto seen = statesSeen(s.aliceClient);
+    EXPECT_TRUE(seen[b].empty()) << "bob stood still";
+    for (int i = 6; i < 40; ++i)
+        EXPECT_FALSE(seen[s.world.getPlayer("p" + std::to_string(i))->getId()].empty()) << "new to alice: p" << i;
+    for (int step = 0; step < 10; ++step) s.world.update();
+    statesSeen(s.aliceClient);
+    // p3 goes; q takes its place, standing where it stood as it stood.
+    const Player::StateUpdateMessage was = s.world.getPlayer("p3")->getStateUpdate();
+    s.world.removePlayer("p3");
+    auto q = s.world.addPlayer("q", {});
+    q->setPosition(s.world.getPlayer("p4")->getPosition());
+    q->setControlFlags({});
+    s.world.update();
+    seen = statesSeen(s.aliceClient);
+    ASSERT_EQ(seen[q->getId()].size(), 1u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(seen[q->getId()][0].position[i], was.position[i]);
+}
+
 // Players come and go with a line for the others, and each keeps its record
 // in the world under its login name.
 TEST(ServerWorldTest, ArrivalsAndDeparturesAreAnnouncedAndRecordsKept) {
