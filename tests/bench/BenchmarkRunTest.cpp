@@ -52,9 +52,12 @@ TEST(BenchmarkRunTest, World) { expectRunsAsAUserRunsIt("world", {}, false); }
 
 // The server benchmark takes minutes; its start-up, which loads every
 // block's sprites as the server does, is what it shares with the programs.
+// The figures' heading ends the start-up, and the run with it.
 TEST(BenchmarkRunTest, TheServerBenchmarkStartsWithTheBuildsAssets) {
     testutil::TempDir folder;
-    const testutil::ProcessResult run = testutil::runProgram("kelmorvane-bench-server", {}, folder.path().string(), 40);
+    const testutil::ProcessResult run =
+        testutil::runProgramUntilOutput("kelmorvane-bench-server", {}, folder.path().string(), "server step (ms", 40);
+    EXPECT_TRUE(run.stoppedAtText) << "the start-up did not end: " << run.out << run.err;
     EXPECT_NE(run.out.find("server step (ms"), std::string::npos) << "the start-up did not end: " << run.out << run.err;
     const std::string written = everythingWritten(run, folder.path());
     EXPECT_NE(written.find("Assets directory: " + std::string(KELMORVANE_GENERATED_ASSETS)), std::string::npos)
