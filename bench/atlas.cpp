@@ -9,6 +9,7 @@
 
 #include "blocks/BlockAtlas.h"
 #include "blocks/BlockSprite.h"
+#include "support/QuickRun.h"
 
 namespace {
 
@@ -70,6 +71,17 @@ void BM_AtlasBuild(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_AtlasBuild)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // A quick run builds the atlas once.
+    const bool quick = benchutil::quickRun();
+    benchmark::RegisterBenchmark("BM_AtlasBuild", BM_AtlasBuild)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(quick ? 1 : 3)
+        ->Repetitions(quick ? 1 : 7)
+        ->ReportAggregatesOnly(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -29,11 +29,12 @@
 #include "World/World.h"
 #include "World/WorldGrid.h"
 #include "World/WorldGridNode.h"
+#include "support/QuickRun.h"
 
 namespace {
 
 using Cells = std::array<uint32_t, 4096>;
-constexpr int runs = 7;
+const int runs = benchutil::runsOf(7);
 
 // A world that loads nothing: only the grid's own work is timed.
 class IdleWorld : public World {

@@ -25,10 +25,11 @@
 #include "entities/Player.h"
 #include "items/BasicItem.h"
 #include "items/ItemRegistry.h"
+#include "support/QuickRun.h"
 
 namespace {
 
-constexpr int runs = 7;
+const int runs = benchutil::runsOf(7);
 constexpr int stepsPerRun = 100;
 constexpr int entityCount = 1000;
 

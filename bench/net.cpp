@@ -32,10 +32,11 @@
 #include "net/Frame.h"
 #include "net/Messenger.h"
 #include "net/Socket.h"
+#include "support/QuickRun.h"
 
 namespace {
 
-constexpr int runs = 5;
+const int runs = benchutil::runsOf(5);
 
 double cpuSeconds() {
     timespec t;
@@ -227,13 +228,15 @@ int main() {
     std::vector<uint8_t> entityPayload(8 + update.size(), 0);
     entityPayload[0] = 7;
     std::memcpy(entityPayload.data() + 8, update.data(), update.size());
-    Ratios small = compare("entity messages", 2000000, entityPayload, Protocol::MessageType::EntityMessage,
+    // A quick run sends a tenth of the messages.
+    const size_t share = benchutil::quickRun() ? 10 : 1;
+    Ratios small = compare("entity messages", 2000000 / share, entityPayload, Protocol::MessageType::EntityMessage,
                            [&](Messenger& m) { m.sendEntityMessage(7, update.data(), update.size()); });
 
     // 2 KiB that compress, like a chunk's network form: runs of a few values.
     std::vector<uint8_t> chunkLike(2048);
     for (size_t i = 0; i < chunkLike.size(); ++i) chunkLike[i] = uint8_t((i / 37) % 5 + (i % 11 == 0 ? 9 : 0));
-    Ratios packed = compare("compressed payloads", 20000, chunkLike, Protocol::MessageType::ChunkData,
+    Ratios packed = compare("compressed payloads", 20000 / share, chunkLike, Protocol::MessageType::ChunkData,
                             [&](Messenger& m) { m.sendRaw(Protocol::MessageType::ChunkData, chunkLike.data(), chunkLike.size()); });
 
     // A compressed message's ratio is taken against the writer that compresses too: the same work.

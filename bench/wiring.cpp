@@ -41,10 +41,11 @@
 #include "machines/Machine.h"
 #include "machines/components/ElectricComponent.h"
 #include "platform/Clock.h"
+#include "support/QuickRun.h"
 
 namespace {
 
-constexpr int runs = 5;
+const int runs = benchutil::runsOf(5);
 constexpr int wireCount = 10000;
 constexpr int machineCount = 1000;
 constexpr int stepsPerRun = 50;

@@ -32,10 +32,11 @@
 #include "core/Log.h"
 #include "platform/Clock.h"
 #include "worldgen/GeneratorNode.h"
+#include "support/QuickRun.h"
 
 namespace {
 
-constexpr int runs = 7;
+const int runs = benchutil::runsOf(7);
 
 std::atomic<uint64_t> clockMs{1000};
 uint64_t benchClock() { return clockMs.load(); }

@@ -1,11 +1,13 @@
-// The benchmarks as a user runs them, from an empty folder: each finds the
-// build's asset tree beside bin/ (no block falls back to a dummy sprite),
-// ends with 0 after its last figure (nothing of the registries is left to
-// the static objects' end, whose order the link decides) and, where it has
-// goals, with its ratios line. Those that run for minutes on the release
-// build (items, machines, store, worldgen, the server, the window ones) are
-// left to their own runs, as is the script one, whose agent finishes in one
-// step only as fast as a release build runs it.
+// The benchmarks as a user runs them, from an empty folder, in their quick
+// mode (every figure from one run, the messenger's on a tenth of its
+// messages: each path runs, none is timed): each finds the build's asset
+// tree beside bin/ (no block falls back to a dummy sprite), ends with 0 after
+// its last figure (nothing of the registries is left to the static objects'
+// end, whose order the link decides) and, where it has goals, with its ratios
+// line. Those that run for minutes on the release build (items, machines,
+// store, worldgen, the server, the window ones) are left to their own runs,
+// as is the script one, whose agent finishes in one step only as fast as a
+// release build runs it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,6 +31,7 @@ std::string everythingWritten(const testutil::ProcessResult& run, const std::fil
 // build on two cores needs for the larger ones.
 void expectRunsAsAUserRunsIt(const char* name, const std::vector<std::string>& args, bool hasRatios) {
     testutil::TempDir folder;
+    testutil::ScopedEnv quick("KELMORVANE_BENCH_QUICK", "1");
     const testutil::ProcessResult run =
         testutil::runProgram(std::string("kelmorvane-bench-") + name, args, folder.path().string());
     EXPECT_FALSE(run.timedOut);
@@ -52,9 +55,12 @@ TEST(BenchmarkRunTest, World) { expectRunsAsAUserRunsIt("world", {}, false); }
 
 // The server benchmark takes minutes; its start-up, which loads every
 // block's sprites as the server does, is what it shares with the programs.
+// The figures' heading ends the start-up, and the run with it.
 TEST(BenchmarkRunTest, TheServerBenchmarkStartsWithTheBuildsAssets) {
     testutil::TempDir folder;
-    const testutil::ProcessResult run = testutil::runProgram("kelmorvane-bench-server", {}, folder.path().string(), 40);
+    const testutil::ProcessResult run =
+        testutil::runProgramUntilOutput("kelmorvane-bench-server", {}, folder.path().string(), "server step (ms", 40);
+    EXPECT_TRUE(run.stoppedAtText) << "the start-up did not end: " << run.out << run.err;
     EXPECT_NE(run.out.find("server step (ms"), std::string::npos) << "the start-up did not end: " << run.out << run.err;
     const std::string written = everythingWritten(run, folder.path());
     EXPECT_NE(written.find("Assets directory: " + std::string(KELMORVANE_GENERATED_ASSETS)), std::string::npos)

@@ -40,6 +40,7 @@
 #include "items/ItemRegistry.h"
 #include "net/SinglePlayerWorld.h"
 #include "render/Material.h"
+#include "render/world/ChunkWindow.h"
 #include "screens/WorldDisplay.h"
 #include "support/ChunkWait.h"
 #include "support/EntityFixtures.h"
@@ -107,6 +108,9 @@ protected:
         std::shared_ptr<World> world = game ? game->getWorld() : nullptr;
         if (game) {
             if (context) context->getDevice()->waitIdle();
+            // As the in-game screen's quit does: its window, which the world
+            // keeps, lets go of the chunks round the player.
+            if (ChunkWindow* window = game->getChunkWindow()) window->purge();
             Display::navStack.pop_back();
             game.reset();
             screen = plain;
@@ -245,6 +249,7 @@ TEST_F(MapWindowTest, TheMapKeyShowsTheTopBlocksAndAPinPlacedWithTheToolsIsKept)
 
         leave();
         world->update(); // the player's record is staged after its step
+        player.reset();  // its view holds the chunks around it
         testutil::closeAndPurge(*world);
     }
     auto again = std::make_shared<SinglePlayerWorld>(path);

@@ -76,9 +76,11 @@ std::string binPath(const std::string& exe) {
     return path;
 }
 
-// The program's standard input reads the file at `inPath`.
+// The program's standard input reads the file at `inPath`. A non-empty `until` ends the program (SIGKILL)
+// as soon as its standard output holds that text.
 static ProcessResult runProgramReadingFrom(const std::string& exe, const std::vector<std::string>& args,
-                                           const std::string& cwd, const std::string& inPath, int seconds) {
+                                           const std::string& cwd, const std::string& inPath, int seconds,
+                                           const std::string& until = {}) {
     TempDir capture;
     std::string outPath = capture.file("out"), errPath = capture.file("err");
     std::string path = binPath(exe);
@@ -106,9 +108,25 @@ static ProcessResult runProgramReadingFrom(const std::string& exe, const std::ve
     ProcessResult result;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::uintmax_t outSizeSeen = 0;
     for (;;) {
         pid_t ended = waitpid(pid, &status, WNOHANG);
         if (ended == pid || (ended < 0 && errno != EINTR)) break;
+        if (!until.empty()) {
+            // Read again only when the output grew.
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(outPath, error);
+            if (!error && size != outSizeSeen) {
+                outSizeSeen = size;
+                if (readFile(outPath).find(until) != std::string::npos) {
+                    result.stoppedAtText = true;
+                    kill(pid, SIGKILL);
+                    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                    }
+                    break;
+                }
+            }
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             result.timedOut = true;
             kill(pid, SIGKILL);
@@ -128,6 +146,11 @@ static ProcessResult runProgramReadingFrom(const std::string& exe, const std::ve
 ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                          int seconds) {
     return runProgramReadingFrom(exe, args, cwd, "/dev/null", seconds);
+}
+
+ProcessResult runProgramUntilOutput(const std::string& exe, const std::vector<std::string>& args,
+                                    const std::string& cwd, const std::string& text, int seconds) {
+    return runProgramReadingFrom(exe, args, cwd, "/dev/null", seconds, text);
 }
 
 ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std::string>& args,

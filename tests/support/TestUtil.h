@@ -60,6 +60,8 @@ struct ProcessResult {
     int signal = 0;
     // Still running at the deadline, and killed then (signal SIGKILL).
     bool timedOut = false;
+    // Killed (SIGKILL) once its output held the awaited text (runProgramUntilOutput).
+    bool stoppedAtText = false;
     std::string out;
     std::string err;
 };
@@ -69,6 +71,10 @@ inline constexpr int programSeconds = 240;
 // for at most `seconds`.
 ProcessResult runProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                          int seconds = programSeconds);
+// The same for a program that runs on for long: it is ended (SIGKILL) as soon as its standard output holds
+// `text`, or at the deadline.
+ProcessResult runProgramUntilOutput(const std::string& exe, const std::vector<std::string>& args,
+                                    const std::string& cwd, const std::string& text, int seconds = programSeconds);
 // The same with `input` as its standard input.
 ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std::string>& args,
                                   const std::string& cwd, const std::string& input, int seconds = programSeconds);

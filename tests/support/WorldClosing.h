@@ -1,6 +1,10 @@
 #pragma once
 // Closes a local world the way a session ends it and waits (a minute at
-// most) until its final commit is done and every chunk has been purged.
+// most) until its final commit is done and every chunk has been purged; a
+// chunk still held then (by a view, handle or window the test kept) fails
+// the test instead of costing it the minute unseen.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <thread>
 
@@ -18,6 +22,7 @@ inline void closeAndPurge(LocalWorld& world) {
         world.housekeep();
         std::this_thread::yield();
     }
+    EXPECT_EQ(world.getNumLoadedChunks(), 0) << "chunks are still held after the world was closed";
 }
 
 } // namespace testutil
