@@ -251,13 +251,17 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     bufferBarrier(primary, litBuffer, shaderWrite, shaderReadWrite);
     for (const Vk::Image* image : {&imageA, &imageB})
         primary.barrier(*image, compute, shaderRead, compute, shaderRead, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL, color);
+    // The finding and the adding passes read the same frame, clusters, lights and surfaces.
+    const auto bindLightInputs = [&](const Vk::Pipeline& pipeline) {
+        primary.bindPipeline(bind, pipeline);
+        primary.bindDescriptorSet(bind, pipeline, 0, *frameSet);
+        primary.bindDescriptorSet(bind, pipeline, 1, *g.lightClusterTexelSet);
+        primary.bindDescriptorSet(bind, pipeline, 2, *session->getClusterLightTexelSet());
+        primary.bindDescriptorSet(bind, pipeline, 3, lights->getTexelSet());
+        primary.bindDescriptorSet(bind, pipeline, 4, *g.floatTargets12Set);
+    };
     const Vk::Pipeline& find = *g.lightFindPipeline;
-    primary.bindPipeline(bind, find);
-    primary.bindDescriptorSet(bind, find, 0, *frameSet);
-    primary.bindDescriptorSet(bind, find, 1, *g.lightClusterTexelSet);
-    primary.bindDescriptorSet(bind, find, 2, *session->getClusterLightTexelSet());
-    primary.bindDescriptorSet(bind, find, 3, lights->getTexelSet());
-    primary.bindDescriptorSet(bind, find, 4, *g.floatTargets12Set);
+    bindLightInputs(find);
     primary.bindDescriptorSet(bind, find, 5, *g.litPixelSet);
     // An invocation a stretch of a row.
     const VkExtent2D render = g.getRenderExtent();
@@ -270,12 +274,7 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
                     VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL, color);
     Vk::DescriptorSet& treeSet = window->getTree().getDescSet(drawer->getContext().cmdbuf());
     const Vk::Pipeline& apply = *g.lightApplyPipeline;
-    primary.bindPipeline(bind, apply);
-    primary.bindDescriptorSet(bind, apply, 0, *frameSet);
-    primary.bindDescriptorSet(bind, apply, 1, *g.lightClusterTexelSet);
-    primary.bindDescriptorSet(bind, apply, 2, *session->getClusterLightTexelSet());
-    primary.bindDescriptorSet(bind, apply, 3, lights->getTexelSet());
-    primary.bindDescriptorSet(bind, apply, 4, *g.floatTargets12Set);
+    bindLightInputs(apply);
     primary.bindDescriptorSet(bind, apply, 5, *g.lightTargetSet);
     primary.bindDescriptorSet(bind, apply, 6, treeSet);
     primary.bindDescriptorSet(bind, apply, 7, *BlockLoadingTasks::getVoxelPaletteDescSet());
