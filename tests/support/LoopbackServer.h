@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "controllers/ControllerRegistry.h"
+#include "core/Async.h"
 #include "core/Settings.h"
 #include "entities/Player.h"
 #include "net/ClientLogin.h"
@@ -45,6 +46,10 @@ public:
     uint16_t port = 0;
 
     explicit LoopbackServer(ConnectionAcceptor::Limits limits = ConnectionAcceptor::defaultLimits()) {
+        // A server's world hands its saves and chunk loads to the worker pool, as the real server does:
+        // a test that runs past the first save round needs the pool running.
+        static bool poolStarted = (initAsync(), true);
+        (void)poolStarted;
         std::filesystem::create_directories("server");
         userDB.create();
         userDB.setClock(nullptr);
