@@ -41,7 +41,11 @@ class LoopbackServer {
 public:
     TempDir dir;
     ScopedCwd cwd{dir.path()};
-    ServerBlockWorld world;
+    // Its blocks are placed by hand and it has no files: its background saves write nothing.
+    struct HandPlacedWorld : ServerBlockWorld {
+        std::vector<std::string> commitFiles(const DataUpdatePlanner::Files&, uint64_t) override { return {}; }
+    };
+    HandPlacedWorld world;
     uint64_t listening = invalidSocket;
     uint16_t port = 0;
 
