@@ -19,6 +19,7 @@
 #include "support/LogCapture.h"
 #include "support/NetworkFixtures.h"
 #include "support/TestUtil.h"
+#include "support/WorkerPool.h"
 
 namespace wiringdeferredstatestest {
 
@@ -73,7 +74,7 @@ uint64_t testClock() {
 
 class WiringDeferredStatesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { initAsync(); }
+    static void SetUpTestSuite() { testutil::startWorkerPool(); }
     void SetUp() override { platform::setMillisSource(testClock); }
     void TearDown() override { platform::setMillisSource(nullptr); }
 

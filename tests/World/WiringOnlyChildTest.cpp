@@ -17,6 +17,7 @@
 #include "support/LogCapture.h"
 #include "support/NetworkFixtures.h"
 #include "support/TestUtil.h"
+#include "support/WorkerPool.h"
 
 namespace wiringonlychildtest {
 
@@ -25,7 +26,7 @@ using Position = Machine::Position;
 
 class WiringOnlyChildTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { initAsync(); }
+    static void SetUpTestSuite() { testutil::startWorkerPool(); }
 
     testutil::LogCapture log;
     testutil::TempDir dir;

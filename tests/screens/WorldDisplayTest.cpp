@@ -58,6 +58,7 @@
 #include "support/client/BelowDisplay.h"
 #include "support/client/ScreenTest.h"
 #include "support/client/WidgetTree.h"
+#include "support/WorkerPool.h"
 
 namespace {
 
@@ -129,8 +130,7 @@ protected:
     static void SetUpTestSuite() {
         ScreenTest::SetUpTestSuite();
         // The world's per-frame call ranks the pool's jobs.
-        static bool poolStarted = (initAsync(), true);
-        (void)poolStarted;
+        testutil::startWorkerPool();
     }
     void SetUp() override {
         ScreenTest::SetUp();
@@ -733,8 +733,7 @@ class WorldDisplayFatalErrorTest : public testutil::ScreenTest {
 protected:
     static void SetUpTestSuite() {
         ScreenTest::SetUpTestSuite();
-        static bool poolStarted = (initAsync(), true);
-        (void)poolStarted;
+        testutil::startWorkerPool();
     }
     void SetUp() override {
         ScreenTest::SetUp();
@@ -840,8 +839,7 @@ class WorldDisplayGadgetTest : public testutil::ScreenTest {
 protected:
     static void SetUpTestSuite() {
         ScreenTest::SetUpTestSuite();
-        static bool poolStarted = (initAsync(), true);
-        (void)poolStarted;
+        testutil::startWorkerPool();
     }
     void SetUp() override {
         ScreenTest::SetUp();

@@ -23,14 +23,14 @@
 #include "support/WorldgenFixtures.h"
 #include "support/client/FrameFixture.h"
 #include "support/client/WindowSystem.h"
+#include "support/WorkerPool.h"
 
 namespace world_display_window_test {
 
 class WorldDisplayWindowTest : public testutil::FrameTest {
 protected:
     void SetUp() override {
-        static bool poolStarted = (initAsync(), true);
-        (void)poolStarted;
+        testutil::startWorkerPool();
         FrameTest::SetUp();
         if (HasFatalFailure()) return;
         // The loading screen makes them before any model.

@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include "controllers/ControllerRegistry.h"
-#include "core/Async.h"
 #include "core/Settings.h"
 #include "entities/Player.h"
 #include "net/ClientLogin.h"
@@ -34,6 +33,7 @@
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
 #include "support/TestUtil.h"
+#include "support/WorkerPool.h"
 
 namespace testutil {
 
@@ -52,8 +52,7 @@ public:
     explicit LoopbackServer(ConnectionAcceptor::Limits limits = ConnectionAcceptor::defaultLimits()) {
         // A server's world hands its saves and chunk loads to the worker pool, as the real server does:
         // a test that runs past the first save round needs the pool running.
-        static bool poolStarted = (initAsync(), true);
-        (void)poolStarted;
+        startWorkerPool();
         std::filesystem::create_directories("server");
         userDB.create();
         userDB.setClock(nullptr);
