@@ -230,83 +230,6 @@ vec3 occlusionDirection(int i, vec3 normal) {
     return normalize(normal + normal.zxy * spread.x + normal.yzx * spread.y);
 }
 
-// The tree path of the secondary rays: that of the primary ray's hit, with the nodes at levels 2
-// and 1 as well (once a descent of the secondary rays' own has passed them): their short steps
-// between small cells close by then resume below level 3.
-struct NearPath {
-    TreePath tree;
-    uint n2, n1;
-    bool own; // whether a descent of the secondary rays' own has been made
-};
-
-NearPath nearPath(TreePath tree) {
-    NearPath near;
-    near.tree = tree;
-    near.n2 = 0u;
-    near.n1 = 0u;
-    near.own = false;
-    return near;
-}
-
-// findLeaf through a near path.
-uint findLeafNear(uvec3 u, inout NearPath near, out int level) {
-    uint nodeCount = uint(textureSize(treeNodes)) / 8u;
-    uvec3 diff = u ^ near.tree.voxel;
-    int high = findMSB(diff.x | diff.y | diff.z); // -1 for the same voxel
-    if (high < near.tree.leafLevel) {
-        level = near.tree.leafLevel;
-        return near.tree.leaf;
-    }
-    int lowest = near.tree.lowest;
-    uint node = 0u;
-    level = 15;
-    if (high < 1 && near.own && lowest <= 1) {
-        node = near.n1;
-        level = 1;
-    } else if (high < 2 && near.own && lowest <= 2) {
-        node = near.n2;
-        level = 2;
-    } else if (high < 3 && lowest <= 3) {
-        node = near.tree.n3;
-        level = 3;
-    } else if (high < 5 && lowest <= 5) {
-        node = near.tree.n5;
-        level = 5;
-    } else if (high < 7 && lowest <= 7) {
-        node = near.tree.n7;
-        level = 7;
-    } else if (high < 10 && lowest <= 10) {
-        node = near.tree.n10;
-        level = 10;
-    }
-    near.tree.voxel = u;
-    near.own = true;
-    for (; level > 0; --level) {
-        near.tree.n10 = level == 10 ? node : near.tree.n10;
-        near.tree.n7 = level == 7 ? node : near.tree.n7;
-        near.tree.n5 = level == 5 ? node : near.tree.n5;
-        near.tree.n3 = level == 3 ? node : near.tree.n3;
-        near.n2 = level == 2 ? node : near.n2;
-        near.n1 = level == 1 ? node : near.n1;
-        near.tree.lowest = level;
-        uint shift = uint(level - 1);
-        uint child = ((u.x >> shift) & 1u) | (((u.y >> shift) & 1u) << 1u) | (((u.z >> shift) & 1u) << 2u);
-        uint value = texelFetch(treeNodes, int(node * 8u + child)).r;
-        bool empty = (value & leafBit) == 0u && (value >= nodeCount || level == 1);
-        if ((value & leafBit) != 0u || empty) {
-            level -= 1;
-            near.tree.leaf = empty ? emptyLeaf : value;
-            near.tree.leafLevel = level;
-            return near.tree.leaf;
-        }
-        node = value;
-    }
-    level = 0;
-    near.tree.leaf = emptyLeaf;
-    near.tree.leafLevel = 0;
-    return emptyLeaf;
-}
-
 // Where a secondary ray is on its way: the state march keeps for a ray that wants no tint.
 struct SecondaryRay {
     vec3 p;
@@ -371,7 +294,7 @@ float secondaryRays(int first, int last, bool sunRay, float sunDistance, float s
     int ray = first;
     int end = sunRay ? last + 1 : last;
     SecondaryRay r = nextSecondaryRay(ray, last, normal, surface, sunDir, sunReach, sunDistance);
-    NearPath path = nearPath(start);
+    TreePath path = start;
     while (ray < end) {
         uvec3 u;
         int level;
@@ -379,7 +302,7 @@ float secondaryRays(int first, int last, bool sunRay, float sunDistance, float s
         // Plain steps: empty space of the index the ray is in.
         for (;;) {
             u = uvec3(frame.cameraVoxel + r.cur) & 0x7FFFu;
-            leaf = findLeafNear(u, path, level);
+            leaf = findLeaf(u, path, level);
             if (leaf != emptyLeaf || (r.index >= 0.0 && r.index != emptyIndex)) break;
             r.index = emptyIndex;
             r.distance += crossCell(r.p, r.cur, r.axis, u, level, r.dir, r.inv);
@@ -388,7 +311,7 @@ float secondaryRays(int first, int last, bool sunRay, float sunDistance, float s
                 if (ray >= last) sun.distance = r.distance;
                 if (++ray >= end) break;
                 r = nextSecondaryRay(ray, last, normal, surface, sunDir, sunReach, sunDistance);
-                path = nearPath(start);
+                path = start;
             }
         }
         if (ray >= end) break;
@@ -436,7 +359,7 @@ float secondaryRays(int first, int last, bool sunRay, float sunDistance, float s
             }
             if (++ray < end) {
                 r = nextSecondaryRay(ray, last, normal, surface, sunDir, sunReach, sunDistance);
-                path = nearPath(start);
+                path = start;
             }
         }
     }
