@@ -230,8 +230,9 @@ vec3 occlusionDirection(int i, vec3 normal) {
     return normalize(normal + normal.zxy * spread.x + normal.yzx * spread.y);
 }
 
-// Where a secondary ray is on its way: the state march keeps for a ray that wants no tint.
-struct SecondaryRay {
+// Where an occlusion ray is on its way: the state march keeps for a ray that wants neither tint,
+// absorption nor columns.
+struct OcclusionRay {
     vec3 p;
     ivec3 cur;
     vec3 dir;
@@ -239,63 +240,37 @@ struct SecondaryRay {
     float distance;
     float index;
     float reach;
-    float maxDistance;
     int axis;
     int steps;
 };
 
-SecondaryRay startSecondaryRay(vec3 surface, vec3 dir, float maxDistance, float reach) {
-    SecondaryRay r;
+OcclusionRay startOcclusionRay(int i, vec3 normal, vec3 surface) {
+    OcclusionRay r;
     r.p = surface;
     r.cur = ivec3(floor(surface));
-    r.dir = dir;
-    r.inv = inverseDirection(dir);
+    r.dir = occlusionDirection(i, normal);
+    r.inv = inverseDirection(r.dir);
     r.distance = 0.0;
     r.index = -1.0;
-    r.reach = reach;
-    r.maxDistance = maxDistance;
+    r.reach = reachOf(4.0, 0.0, surface, r.dir, terrain.contentTop);
     r.axis = -1;
     r.steps = 0;
     return r;
 }
 
-// What the sun ray of a pixel met: whether it stopped, how far it went and what it passed through.
-struct SunRay {
-    bool hit;
-    float distance;
-    vec3 absorption;
-};
-
-// Ray `ray` of those secondaryRays marches from the surface: an ambient occlusion ray below last,
-// the sun ray at last.
-SecondaryRay nextSecondaryRay(int ray, int last, vec3 normal, vec3 surface, vec3 sunDir, float sunReach,
-                              float sunDistance) {
-    bool sun = ray >= last;
-    vec3 dir = sun ? sunDir : occlusionDirection(ray, normal);
-    float reach = sun ? sunReach : reachOf(4.0, 0.0, surface, dir, terrain.contentTop);
-    return startSecondaryRay(surface, dir, sun ? sunDistance : 4.0, reach);
-}
-
-// The sum of the ambient occlusion rays first to last - 1 from a surface with the normal, each 1
-// when it leaves the surface's 4 voxels free, less the closer it is stopped; then, with sunRay, the
-// ray towards the sun (sunDistance voxels long; sunReach how far it can meet anything), with what
-// it met. Each ray goes as march would take it (bent by Snell's law where the refraction index
-// changes, the sun ray's light taken by what it passes through), but all of them in one loop: a ray
-// ending in empty space hands over to the next inside the loop of plain steps, so the software
+// The sum of ambient occlusion rays first to last - 1 from a surface with the normal, each 1 when it
+// leaves the surface's 4 voxels free, less the closer it is stopped. Each ray goes as march would
+// take it (bent by Snell's law where the refraction index changes), but all of them in one loop: a
+// ray ending in empty space hands over to the next inside the loop of plain steps, so the software
 // driver, which runs every loop body at least once for its whole group of pixels, pays the loop and
 // its other cells' work once for all the rays, and the group's steps are the most any one pixel's
-// rays take together, not the sum of each ray's most. The path is that of the surface's leaf.
-float secondaryRays(int first, int last, bool sunRay, float sunDistance, float sunReach, vec3 sunDir,
-                    vec3 normal, vec3 surface, TreePath start, out SunRay sun) {
-    sun.hit = false;
-    sun.distance = 0.0;
-    sun.absorption = vec3(0.0);
+// rays take together, not the sum of each ray's most.
+float occlusionRays(int first, int last, vec3 normal, vec3 surface, TreePath start) {
     float sum = 0.0;
     int ray = first;
-    int end = sunRay ? last + 1 : last;
-    SecondaryRay r = nextSecondaryRay(ray, last, normal, surface, sunDir, sunReach, sunDistance);
+    OcclusionRay r = startOcclusionRay(ray, normal, surface);
     TreePath path = start;
-    while (ray < end) {
+    while (ray < last) {
         uvec3 u;
         int level;
         uint leaf;
@@ -307,14 +282,13 @@ float secondaryRays(int first, int last, bool sunRay, float sunDistance, float s
             r.index = emptyIndex;
             r.distance += crossCell(r.p, r.cur, r.axis, u, level, r.dir, r.inv);
             if (++r.steps >= maxSteps || r.distance >= r.reach) { // left free
-                sum += ray < last ? 1.0 : 0.0;
-                if (ray >= last) sun.distance = r.distance;
-                if (++ray >= end) break;
-                r = nextSecondaryRay(ray, last, normal, surface, sunDir, sunReach, sunDistance);
+                sum += 1.0;
+                if (++ray >= last) break;
+                r = startOcclusionRay(ray, normal, surface);
                 path = start;
             }
         }
-        if (ray >= end) break;
+        if (ray >= last) break;
         ++r.steps;
         int record = recordOf(leaf);
         vec2 cell = record >= 0 ? alphaAndIndex(record) : vec2(0.0, emptyIndex);
@@ -322,9 +296,6 @@ float secondaryRays(int first, int last, bool sunRay, float sunDistance, float s
         bool ended = alpha >= 1.0;
         float value = min(r.distance * 0.25, 1.0);
         if (!ended) {
-            // The colour itself only for what the sun ray passes through.
-            vec3 absorbed = vec3(0.0);
-            if (ray >= last && alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
             float cellIndex = alpha > 0.0 && featureOn(featureLevel2) ? frame.displayLevel2 * 10.0 : cell.y;
             bool reflected = false;
             if (r.index < 0.0) {
@@ -341,24 +312,16 @@ float secondaryRays(int first, int last, bool sunRay, float sunDistance, float s
                     r.index = cellIndex;
                 }
                 r.inv = inverseDirection(r.dir);
-                r.reach = reachOf(r.maxDistance, r.distance, r.p, r.dir, terrain.contentTop);
+                r.reach = reachOf(4.0, r.distance, r.p, r.dir, terrain.contentTop);
             }
-            if (!reflected) {
-                float step = crossCell(r.p, r.cur, r.axis, u, level, r.dir, r.inv);
-                sun.absorption += absorbed * step * 0.333;
-                r.distance += step;
-            }
+            if (!reflected) r.distance += crossCell(r.p, r.cur, r.axis, u, level, r.dir, r.inv);
             ended = (!reflected && r.distance >= r.reach) || r.steps >= maxSteps;
             value = 1.0;
         }
         if (ended) {
-            sum += ray < last ? value : 0.0;
-            if (ray >= last) {
-                sun.hit = alpha >= 1.0;
-                sun.distance = r.distance;
-            }
-            if (++ray < end) {
-                r = nextSecondaryRay(ray, last, normal, surface, sunDir, sunReach, sunDistance);
+            sum += value;
+            if (++ray < last) {
+                r = startOcclusionRay(ray, normal, surface);
                 path = start;
             }
         }
@@ -374,15 +337,20 @@ bool sharesRays(vec4 at, vec4 facing, vec3 surface, vec3 normal) {
 }
 
 // The ambient occlusion of a hit (valid) at the surface point: the mean of eight short rays. With
-// quadOcclusion each pixel of a 2 x 2 quad traces two of them (pixel k rays 2k and 2k + 1; see
-// occlusionRange) and takes the pairs of the quad's pixels whose hits lie close by on the same face:
-// the mean of the rays it has, all eight on a face's inside, fewer at its edges. (Tracing a missing
-// pair instead costs the whole group of pixels the software driver runs together as much as tracing
-// all eight.) ownSum is the sum of the pixel's own rays. The values cross the quad through fine
-// derivatives, so every pixel, a miss too, comes here in uniform control flow.
-float ambientOcclusion(bool valid, vec3 normal, vec3 surface, float ownSum) {
-    if (!quadOcclusion) return valid ? ownSum / 8.0 : 1.0;
+// quadOcclusion each pixel of a 2 x 2 quad traces two of them (pixel k rays 2k and 2k + 1) and takes
+// the pairs of the quad's pixels whose hits lie close by on the same face: the mean of the rays it
+// has, all eight on a face's inside, fewer at its edges. (Tracing a missing pair instead costs the
+// whole group of pixels the software driver runs together as much as tracing all eight.) The values
+// cross the quad through fine derivatives, so every pixel, a miss too, comes here in uniform
+// control flow.
+float ambientOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
+    if (!quadOcclusion) {
+        float sum = 0.0;
+        return occlusionRays(0, valid ? 8 : 0, normal, surface, path) / 8.0;
+    }
     ivec2 at = ivec2(gl_FragCoord.xy) & 1;
+    int own = at.x | (at.y << 1);
+    float ownSum = occlusionRays(2 * own, valid ? 2 * own + 2 : 2 * own, normal, surface, path);
     vec4 a = vec4(surface, ownSum);
     vec4 b = vec4(normal, valid ? 1.0 : 0.0);
     // The left pixel of a pair adds the difference, the right one subtracts it (likewise rows).
@@ -398,16 +366,6 @@ float ambientOcclusion(bool valid, vec3 normal, vec3 surface, float ownSum) {
     float sum = ownSum + (sharing.x ? aH.w : 0.0) + (sharing.y ? aV.w : 0.0) + (sharing.z ? aD.w : 0.0);
     float rays = 2.0 + 2.0 * (float(sharing.x) + float(sharing.y) + float(sharing.z));
     return sum / rays;
-}
-
-// The first of the ambient occlusion rays a pixel traces itself (see ambientOcclusion): the rays
-// are first to first + occlusionRays() - 1.
-int firstOcclusionRay() {
-    ivec2 at = ivec2(gl_FragCoord.xy) & 1;
-    return quadOcclusion ? 2 * (at.x | (at.y << 1)) : 0;
-}
-int occlusionRays() {
-    return quadOcclusion ? 2 : 8;
 }
 
 void main() {
@@ -437,49 +395,10 @@ void main() {
         int frontLevel;
         findLeaf(uvec3(frame.cameraVoxel + ivec3(floor(surface))) & 0x7FFFu, path, frontLevel);
     }
-    // The shading normal and how much the sun lights it, known before the secondary rays.
-    int record = hit.hit ? hit.record : 0;
-    uint base = uint(record) * 5u;
-    vec4 refraction = unpackWord(paletteWord(base + 3u));
-    vec3 n = hit.normal;
-    float waveTime = float(frame.ticks) * 0.005;
-    vec3 fracPos = vec3(hit.voxel & 4095u) + fract(hit.position);
-    float a = fracPos.x * 0.25 + waveTime;
-    n = n + n.yzx * refraction.r * vec3(sin(a), cos(a), sin(a));
-    float b = fracPos.y * 0.25 + waveTime;
-    n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
-    n = normalize(n + voxelRandom(hit.voxel) * refraction.b);
-
-    vec4 lightWord = unpackWord(paletteWord(base + 1u));
-    float p = lightWord.a;
-    if (featureOn(featureLevel1) && p != 0.0) p = frame.displayLevel1;
-    vec3 relative = hit.position - frame.cameraFraction; // voxels from the camera
-    vec3 blocks = relative / 8.0;
-    float height = blocks.z + frame.altitude;
-    float k = clamp(1.0 - max(0.0, -height) * 0.03125, 0.0, 1.0);
-    vec3 v = normalize(-relative);
-    float f = max(0.0, max(0.0, dot(n, sunDir)) + p * pow(max(0.0, dot(v, reflect(-sunDir, n))), 256.0));
-
-    // The secondary rays, before any pixel of the quad leaves for the sky: the quad's pixels trace
-    // the occlusion together. A surface the sun cannot light (facing away, or deep underground)
-    // sends no sun ray, which leaves the rays of its group of pixels fewer steps; where the
-    // occlusion is whole the sun's light counts for nothing either.
-    SunRay sun;
-    sun.hit = false;
-    sun.distance = 0.0;
-    sun.absorption = vec3(0.0);
-    float ownOcclusion = 0.0;
-    if (featureOn(featureAmbientOcclusion) || featureOn(featureShadows)) {
-        int first = firstOcclusionRay();
-        int last = featureOn(featureAmbientOcclusion) && hit.hit ? first + occlusionRays() : first;
-        bool sunRay = featureOn(featureShadows) && hit.hit && f * k > 0.0;
-        float sunReach = columnReachOf(viewVoxels, 0.0, surface, sunDir, terrain.contentTop);
-        ownOcclusion = secondaryRays(first, last, sunRay, viewVoxels, sunReach, sunDir, hit.hit ? hit.normal : vec3(0.0),
-                                     surface, path, sun);
-    }
+    // Before any pixel of the quad leaves for the sky: the quad's pixels trace it together.
     float occlusion = 1.0;
     if (featureOn(featureAmbientOcclusion))
-        occlusion = ambientOcclusion(hit.hit, hit.hit ? hit.normal : vec3(0.0), surface, ownOcclusion);
+        occlusion = ambientOcclusion(hit.hit, hit.hit ? hit.normal : vec3(0.0), surface, path);
     if (!hit.hit) {
         dir = hit.direction; // the sky where the bent ray leaves
         vec3 skyDir = (frame.inverseSkyTransform * vec4(dir, 0.0)).xyz;
@@ -500,6 +419,7 @@ void main() {
         return;
     }
 
+    uint base = uint(hit.record) * 5u;
     vec4 color = voxelColor(hit.record, hit.voxel);
     color.rgb *= exp(-hit.absorption);
     if (hit.tint.a > 0.00001) {
@@ -507,13 +427,36 @@ void main() {
         color.rgb = clamp(color.rgb * mix(0.88, 0.1, l) + hit.tint.rgb * mix(1.0, 3.0, smoothstep(0.2, 0.85, l)),
                           0.0, 1.0);
     }
-    float q = k * occlusion;
 
-    // The sun's light through what lies towards it.
+    vec4 refraction = unpackWord(paletteWord(base + 3u));
+    vec3 n = hit.normal;
+    float waveTime = float(frame.ticks) * 0.005;
+    vec3 fracPos = vec3(hit.voxel & 4095u) + fract(hit.position);
+    float a = fracPos.x * 0.25 + waveTime;
+    n = n + n.yzx * refraction.r * vec3(sin(a), cos(a), sin(a));
+    float b = fracPos.y * 0.25 + waveTime;
+    n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
+    n = normalize(n + voxelRandom(hit.voxel) * refraction.b);
+
+    vec4 lightWord = unpackWord(paletteWord(base + 1u));
+    float p = lightWord.a;
+    if (featureOn(featureLevel1) && p != 0.0) p = frame.displayLevel1;
+    vec3 relative = hit.position - frame.cameraFraction; // voxels from the camera
+    vec3 blocks = relative / 8.0;
+    float height = blocks.z + frame.altitude;
+    float k = clamp(1.0 - max(0.0, -height) * 0.03125, 0.0, 1.0);
+    float q = k * occlusion;
+    vec3 v = normalize(-relative);
+    float f = max(0.0, max(0.0, dot(n, sunDir)) + p * pow(max(0.0, dot(v, reflect(-sunDir, n))), 256.0));
+
+    // The sun's light through what lies towards it; a surface it cannot light (facing away, or
+    // deep underground) sends no ray, which leaves the rays of its group of pixels fewer steps.
     vec3 sunLight = vec3(6.0);
     if (featureOn(featureShadows)) {
-        vec3 through = exp(-sun.absorption);
-        sunLight = sun.hit ? vec3(min(sqrt(sun.distance / 512.0), 0.3)) * through : 6.0 * through;
+        TreePath near = path;
+        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, true, near);
+        vec3 through = exp(-s.absorption);
+        sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
     }
     vec3 light = max(frame.ambientColor * (f * sunLight * q + 0.5 * q), vec3(0.002, 0.002, 0.01));
     light += lightWord.rgb * 30.0;
