@@ -221,112 +221,16 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     return result;
 }
 
-// The direction of ambient occlusion ray i (of eight) off a surface with the normal: (1, 0), (-1, 0),
-// (0, 1), (0, -1), (1, 1), (-1, -1), (1, -1), (-1, 1) along the face, chosen without an array the
-// software driver would index through memory.
-vec3 occlusionDirection(int i, vec3 normal) {
+// One of the eight ambient occlusion rays from a surface with the normal: 1 when it leaves the
+// surface's 4 voxels free, less the closer it is stopped.
+float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
+    // (1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (-1, -1), (1, -1), (-1, 1), chosen without an array
+    // the software driver would index through memory.
     float s = float(1 - 2 * (i & 1));
     vec2 spread = i < 2 ? vec2(s, 0.0) : (i < 4 ? vec2(0.0, s) : (i < 6 ? vec2(s) : vec2(s, -s)));
-    return normalize(normal + normal.zxy * spread.x + normal.yzx * spread.y);
-}
-
-// Where an occlusion ray is on its way: the state march keeps for a ray that wants neither tint,
-// absorption nor columns.
-struct OcclusionRay {
-    vec3 p;
-    ivec3 cur;
-    vec3 dir;
-    vec3 inv;
-    float distance;
-    float index;
-    float reach;
-    int axis;
-    int steps;
-};
-
-OcclusionRay startOcclusionRay(int i, vec3 normal, vec3 surface) {
-    OcclusionRay r;
-    r.p = surface;
-    r.cur = ivec3(floor(surface));
-    r.dir = occlusionDirection(i, normal);
-    r.inv = inverseDirection(r.dir);
-    r.distance = 0.0;
-    r.index = -1.0;
-    r.reach = reachOf(4.0, 0.0, surface, r.dir, terrain.contentTop);
-    r.axis = -1;
-    r.steps = 0;
-    return r;
-}
-
-// The sum of ambient occlusion rays first to last - 1 from a surface with the normal, each 1 when it
-// leaves the surface's 4 voxels free, less the closer it is stopped. Each ray goes as march would
-// take it (bent by Snell's law where the refraction index changes), but all of them in one loop: a
-// ray ending in empty space hands over to the next inside the loop of plain steps, so the software
-// driver, which runs every loop body at least once for its whole group of pixels, pays the loop and
-// its other cells' work once for all the rays, and the group's steps are the most any one pixel's
-// rays take together, not the sum of each ray's most.
-float occlusionRays(int first, int last, vec3 normal, vec3 surface, TreePath start) {
-    float sum = 0.0;
-    int ray = first;
-    OcclusionRay r = startOcclusionRay(ray, normal, surface);
-    TreePath path = start;
-    while (ray < last) {
-        uvec3 u;
-        int level;
-        uint leaf;
-        // Plain steps: empty space of the index the ray is in.
-        for (;;) {
-            u = uvec3(frame.cameraVoxel + r.cur) & 0x7FFFu;
-            leaf = findLeaf(u, path, level);
-            if (leaf != emptyLeaf || (r.index >= 0.0 && r.index != emptyIndex)) break;
-            r.index = emptyIndex;
-            r.distance += crossCell(r.p, r.cur, r.axis, u, level, r.dir, r.inv);
-            if (++r.steps >= maxSteps || r.distance >= r.reach) { // left free
-                sum += 1.0;
-                if (++ray >= last) break;
-                r = startOcclusionRay(ray, normal, surface);
-                path = start;
-            }
-        }
-        if (ray >= last) break;
-        ++r.steps;
-        int record = recordOf(leaf);
-        vec2 cell = record >= 0 ? alphaAndIndex(record) : vec2(0.0, emptyIndex);
-        float alpha = cell.x;
-        bool ended = alpha >= 1.0;
-        float value = min(r.distance * 0.25, 1.0);
-        if (!ended) {
-            float cellIndex = alpha > 0.0 && featureOn(featureLevel2) ? frame.displayLevel2 * 10.0 : cell.y;
-            bool reflected = false;
-            if (r.index < 0.0) {
-                r.index = cellIndex;
-            } else if (cellIndex != r.index) {
-                vec3 face = mix(vec3(0.0), -sign(r.dir), axisMask(r.axis));
-                vec3 bent = refract(r.dir, face, r.index / cellIndex);
-                reflected = bent == vec3(0.0);
-                if (reflected) {
-                    r.cur += ivec3(face);
-                    r.dir = reflect(r.dir, face);
-                } else {
-                    r.dir = normalize(bent);
-                    r.index = cellIndex;
-                }
-                r.inv = inverseDirection(r.dir);
-                r.reach = reachOf(4.0, r.distance, r.p, r.dir, terrain.contentTop);
-            }
-            if (!reflected) r.distance += crossCell(r.p, r.cur, r.axis, u, level, r.dir, r.inv);
-            ended = (!reflected && r.distance >= r.reach) || r.steps >= maxSteps;
-            value = 1.0;
-        }
-        if (ended) {
-            sum += value;
-            if (++ray < last) {
-                r = startOcclusionRay(ray, normal, surface);
-                path = start;
-            }
-        }
-    }
-    return sum;
+    vec3 d = normal + normal.zxy * spread.x + normal.yzx * spread.y;
+    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, false, false, path);
+    return o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
 }
 
 // A quad neighbour's hit shares its rays when it lies on the same face plane, less than half a voxel away.
@@ -346,11 +250,13 @@ bool sharesRays(vec4 at, vec4 facing, vec3 surface, vec3 normal) {
 float ambientOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
     if (!quadOcclusion) {
         float sum = 0.0;
-        return occlusionRays(0, valid ? 8 : 0, normal, surface, path) / 8.0;
+        for (int i = 0; i < 8 && valid; ++i) sum += occlusionRay(i, normal, surface, path);
+        return sum / 8.0;
     }
     ivec2 at = ivec2(gl_FragCoord.xy) & 1;
     int own = at.x | (at.y << 1);
-    float ownSum = occlusionRays(2 * own, valid ? 2 * own + 2 : 2 * own, normal, surface, path);
+    float ownSum = 0.0;
+    for (int i = 2 * own; i < 2 * own + 2 && valid; ++i) ownSum += occlusionRay(i, normal, surface, path);
     vec4 a = vec4(surface, ownSum);
     vec4 b = vec4(normal, valid ? 1.0 : 0.0);
     // The left pixel of a pair adds the difference, the right one subtracts it (likewise rows).
