@@ -1278,7 +1278,7 @@ TEST_F(WorldDrawingTest, QuadSharedOcclusionKeepsThePictureOfFullRateOcclusion) 
     EXPECT_GT(without.offTiles, 10) << "worst tile channel off by " << without.worstTile;
 }
 
-// Facing a low sun, the god rays taken mostly from the reduced-rate target give the picture of those
+// Facing a low sun, the god rays taken from the reduced-rate target give the picture of those
 // taken wholly at the window's rate (within the bounds of the reference check), and there they change
 // the picture far past those bounds.
 TEST_F(ReferenceViewTest, ReducedRateGodRaysMatchFullRateOnesFacingTheSun) {
