@@ -27,6 +27,9 @@ constexpr VkShaderStageFlags stagesVFC =
     VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
 constexpr VkShaderStageFlags stagesFC = VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
 constexpr VkFormat rgba8 = VK_FORMAT_R8G8B8A8_SRGB;
+// The sun's glow, read only by the god rays: stored as it is, so that the software driver filters
+// its many samples on the bytes themselves instead of decoding sRGB first.
+constexpr VkFormat glow8 = VK_FORMAT_R8G8B8A8_UNORM;
 constexpr VkFormat rgba32f = VK_FORMAT_R32G32B32A32_SFLOAT;
 constexpr VkImageUsageFlags sampledColor = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
 
@@ -188,7 +191,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     for (auto& image : floatImages) image = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba32f, floatUsage);
     depthImage = world_graphics::makeTarget(d, renderExtent, depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     particleImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
-    extraImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
+    extraImage = world_graphics::makeTarget(d, renderExtent, world_graphics::glow8, world_graphics::sampledColor);
     colorView = world_graphics::makeView(d, colorImage);
     for (size_t i = 0; i < 3; ++i) floatViews[i] = world_graphics::makeView(d, floatImages[i]);
     depthView = world_graphics::makeView(d, depthImage, VK_IMAGE_ASPECT_DEPTH_BIT);
@@ -315,7 +318,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     for (int i = 0; i < 3; ++i)
         terrain.addColorAttachment(world_graphics::rgba32f, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                    VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-    terrain.addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+    terrain.addColorAttachment(world_graphics::glow8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     terrain.addDepthAttachment(depthFormat, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);

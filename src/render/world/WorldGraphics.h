@@ -66,12 +66,15 @@ public:
     // Whether a frame of this screen has dropped models past the model stage's bound.
     bool modelDropNoted = false;
 
-    // The god rays: the combine pass takes the first samples of each pixel
-    // itself and the rest from a target of 1/godRayScale of the window's size
-    // in each direction. With fullRateGodRays every sample is the combine
-    // pass's (for comparisons).
+    // The god rays: the combine pass takes the first directGodRaySamples
+    // samples of each pixel itself and the rest from a target of
+    // 1/godRayScale of the window's size in each direction. None of its own:
+    // the first sample at the window's rate changes the picture far less than
+    // the tolerance of the reduced-rate check, and it costs the combine pass
+    // a filtered read of every pixel. With fullRateGodRays every sample is
+    // the combine pass's (for comparisons).
     static constexpr uint32_t godRayScale = 4;
-    static constexpr int32_t directGodRaySamples = 1;
+    static constexpr int32_t directGodRaySamples = 0;
     bool fullRateGodRays = false;
     // What the combine and god-ray programs are built for: the view mode, the god-ray samples
     // (0 to 100) and how many of them the combine pass takes itself.

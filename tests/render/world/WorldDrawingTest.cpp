@@ -1123,6 +1123,19 @@ TEST_F(ReferenceViewTest, ATreeOverSeveralStorageWindowsDrawsTheReferenceFrame) 
     EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
 }
 
+// Facing a low sun over the sea and the shore, the god rays at their strongest: the frame matches the
+// reference picture of that view kept beside this test, within the same bounds.
+TEST_F(ReferenceViewTest, AViewFacingTheLowSunMatchesItsReferenceFrame) {
+    const testutil::Pixels shot = shoot([&] { faceTheLowSun(); });
+    platform::setMillisSource(nullptr);
+    ASSERT_GT(shot.width, 0u);
+    const ReferenceDistance d = distanceBetween(
+        shot, testutil::readPng(std::string(testutil::buildpaths::sourceDir) +
+                                "/tests/render/world/ReferenceFrameFacingTheSun.png"));
+    for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
+    EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+}
+
 // How far each 16 x 16 tile of one frame is from the same tile of another: the largest difference
 // of its channel means.
 std::vector<double> tileDifferences(const testutil::Pixels& shot, const testutil::Pixels& other) {
@@ -1265,7 +1278,7 @@ TEST_F(WorldDrawingTest, QuadSharedOcclusionKeepsThePictureOfFullRateOcclusion) 
     EXPECT_GT(without.offTiles, 10) << "worst tile channel off by " << without.worstTile;
 }
 
-// Facing a low sun, the god rays taken mostly from the reduced-rate target give the picture of those
+// Facing a low sun, the god rays taken from the reduced-rate target give the picture of those
 // taken wholly at the window's rate (within the bounds of the reference check), and there they change
 // the picture far past those bounds.
 TEST_F(ReferenceViewTest, ReducedRateGodRaysMatchFullRateOnesFacingTheSun) {
