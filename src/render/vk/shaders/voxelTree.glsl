@@ -155,6 +155,7 @@ TreePath unpackRayStart(RayStart start, out float distance, out int steps) {
     path.n3 = start.nodes.w;
     return path;
 }
+
 // The side of the grid of columns of 128 x 128 voxels round the camera's column (the middle one)
 // whose content tops, heights from the camera voxel's corner, lie ahead of the starts.
 const int columnGrid = 64;
