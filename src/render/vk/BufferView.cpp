@@ -10,13 +10,13 @@
 namespace Vk {
 
 BufferView::BufferView(std::shared_ptr<Device> device, std::shared_ptr<Buffer> buffer, VkFormat format,
-                       VkDeviceSize bytes)
+                       VkDeviceSize bytes, VkDeviceSize offset)
     : device(std::move(device)), buffer(std::move(buffer)) {
     VkBufferViewCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO;
     info.buffer = this->buffer->inner();
     info.format = format;
-    info.offset = 0;
+    info.offset = offset;
     info.range = bytes;
     if (vkCreateBufferView(this->device->inner(), &info, nullptr, &view) != VK_SUCCESS)
         crash("Failed to create a buffer view!");

@@ -11,8 +11,10 @@ class Device;
 
 class BufferView {
 public:
-    // The first `bytes` of the buffer as texels of the format. A failure ends the process.
-    BufferView(std::shared_ptr<Device> device, std::shared_ptr<Buffer> buffer, VkFormat format, VkDeviceSize bytes);
+    // `bytes` of the buffer from `offset` (a multiple of the device's texel offset alignment) as texels of
+    // the format. A failure ends the process.
+    BufferView(std::shared_ptr<Device> device, std::shared_ptr<Buffer> buffer, VkFormat format, VkDeviceSize bytes,
+               VkDeviceSize offset = 0);
     // The buffer's first whole texels of `texelBytes` each, as many as the device allows in one view.
     static std::shared_ptr<BufferView> wholeTexels(std::shared_ptr<Device> device, std::shared_ptr<Buffer> buffer,
                                                    VkFormat format, uint32_t texelBytes);

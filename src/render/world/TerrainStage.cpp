@@ -10,6 +10,7 @@
 #include "render/BlockLoadingTasks.h"
 #include "render/GraphicsContext.h"
 #include "render/vk/Buffer.h"
+#include "render/vk/BufferView.h"
 #include "render/vk/CommandBuffer.h"
 #include "render/vk/DescriptorPool.h"
 #include "render/vk/DescriptorSet.h"
@@ -35,8 +36,9 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
         device,
         std::vector<VkDescriptorPoolSize>{{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1},
                                           {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2},
-                                          {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1}},
-        2);
+                                          {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1},
+                                          {VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 2}},
+        3);
     uniformBuffer = std::make_shared<Vk::Buffer>(device, sizeof(Uniforms), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                                                  Vk::Buffer::hostMemory);
     terrainSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, graphics.skySetLayout);
@@ -47,13 +49,20 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
     const VkDeviceSize blocks = VkDeviceSize((extent.width + rayBlockPixels - 1) / rayBlockPixels) *
                                 ((extent.height + rayBlockPixels - 1) / rayBlockPixels);
     const VkDeviceSize columnBytes = VkDeviceSize(columnGrid) * columnGrid * 4;
-    startBuffer = std::make_shared<Vk::Buffer>(device, columnBytes + std::max<VkDeviceSize>(blocks, 1) * 8,
-                                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+    startBuffer = std::make_shared<Vk::Buffer>(device, columnBytes + std::max<VkDeviceSize>(blocks, 1) * 32,
+                                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT |
+                                                   VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                                VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     columnBuffer = std::make_shared<Vk::Buffer>(device, columnBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
                                                 Vk::Buffer::hostMemory);
     startSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, GraphicsContext::arrayDescriptorSetLayout);
     startSet->setStorageBuffer(0, *startBuffer, 0, startBuffer->getSize());
+    columnView = std::make_shared<Vk::BufferView>(device, startBuffer, VK_FORMAT_R32_SFLOAT, columnBytes);
+    startView = std::make_shared<Vk::BufferView>(device, startBuffer, VK_FORMAT_R32G32B32A32_UINT,
+                                                 startBuffer->getSize() - columnBytes, columnBytes);
+    startTexelSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, graphics.rayStartLayout);
+    startTexelSet->setUniformTexelBuffer(0, *columnView);
+    startTexelSet->setUniformTexelBuffer(1, *startView);
 }
 
 TerrainStage::~TerrainStage() = default;
@@ -134,6 +143,6 @@ void TerrainStage::onFrameEnds() {
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 3, *BlockLoadingTasks::getVoxelPaletteDescSet());
     std::shared_ptr<Vk::DescriptorSet> tints = tintManager.getDescSet();
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 4, *tints);
-    stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 5, *startSet);
+    stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 5, *startTexelSet);
     stageBuffer->draw(6, 1, 0, 0);
 }

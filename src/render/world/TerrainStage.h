@@ -21,6 +21,7 @@
 
 namespace Vk {
 class Buffer;
+class BufferView;
 class DescriptorPool;
 class DescriptorSet;
 } // namespace Vk
@@ -76,7 +77,11 @@ private:
     // What the tops were found for: the tree's change count and the camera voxel.
     std::optional<std::pair<uint64_t, glm::ivec3>> topsFor;
     float contentTop = 0;
+    // The compute pass writes the starts through startSet; the terrain program reads the tops and the
+    // starts through their texel views.
     std::shared_ptr<Vk::DescriptorSet> startSet;
+    std::shared_ptr<Vk::BufferView> columnView, startView;
+    std::shared_ptr<Vk::DescriptorSet> startTexelSet;
     bool skipsEmptySpace = true;
 };
 

@@ -100,6 +100,12 @@ WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::m
                      .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
                      .addBinding(1, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
                      .build(d);
+    // The terrain program reads the column tops and the rays' starts as texels: the software driver
+    // reads a storage buffer one pixel at a time.
+    rayStartLayout = world_graphics::LayoutBuilder()
+                         .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
+                         .addBinding(1, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
+                         .build(d);
 }
 
 WorldGraphics::~WorldGraphics() {
@@ -122,7 +128,7 @@ void WorldGraphics::buildTerrainPipeline() {
         .addDescriptorSetLayout(skySetLayout)
         .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
         .addDescriptorSetLayout(tintLayout)
-        .addDescriptorSetLayout(GraphicsContext::arrayDescriptorSetLayout) // the rays' start distances
+        .addDescriptorSetLayout(rayStartLayout) // the column tops and the rays' starts
         .enableDepthWrite()
         .setCullMode(VK_CULL_MODE_NONE);
     for (int i = 0; i < 5; ++i) builder.addNonBlendedAttachment();

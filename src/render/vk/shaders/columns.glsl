@@ -1,7 +1,7 @@
 // How far rays going up can meet anything: above the top of what the voxel
 // tree holds, and above the tops of the columns of 128 x 128 voxels they
-// cross. The includer declares `columnTops` (columnGrid x columnGrid heights
-// from the camera voxel's corner, x fastest) first; include after voxelTree.glsl.
+// cross. The includer defines `float columnTop(int i)`, the i-th of columnGrid x columnGrid heights
+// from the camera voxel's corner (x fastest), first; include after voxelTree.glsl.
 
 // How far a ray at p, travelled voxels along already, goes on before it meets something or reaches
 // maxDistance: a ray going up meets nothing past the tree's content top (contentTop voxels above
@@ -32,7 +32,7 @@ float columnReachOf(float maxDistance, float travelled, vec3 p, vec3 dir, float 
         ivec2 g = column + columnGrid / 2;
         bool inGrid = all(greaterThanEqual(g, ivec2(0))) && all(lessThan(g, ivec2(columnGrid)));
         ivec2 held = clamp(g, ivec2(0), ivec2(columnGrid - 1));
-        float top = mix(contentTop, columnTops[held.y * columnGrid + held.x], inGrid);
+        float top = mix(contentTop, columnTop(held.y * columnGrid + held.x), inGrid);
         // Below the column's top the ray may meet something until it rises above it or leaves.
         safe = mix(safe, max(safe, min(leave, (top - p.z) * upward)), p.z + t * dir.z < top);
         column += exits.x < exits.y ? ivec2(next.x, 0) : ivec2(0, next.y);

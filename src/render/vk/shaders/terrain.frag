@@ -51,11 +51,14 @@ layout(set = 4, binding = 1) uniform usamplerBuffer tintSlots;
 
 #include "voxelTree.glsl"
 
-// How far the rays of each block of pixels run through empty space first.
-layout(std430, set = 5, binding = 0) readonly buffer RayStarts {
-    float columnTops[columnGrid * columnGrid]; // a column's top: nothing in it is higher
-    RayStart rayStarts[];
-};
+// A column's top (nothing in it is higher), and how far the rays of each block of pixels run
+// through empty space first (two texels a block, see RayStart).
+layout(set = 5, binding = 0) uniform samplerBuffer columnTops;
+layout(set = 5, binding = 1) uniform usamplerBuffer rayStarts;
+
+float columnTop(int i) {
+    return texelFetch(columnTops, i).r;
+}
 
 #include "columns.glsl"
 
@@ -287,11 +290,11 @@ void main() {
     uint block = (pixel.y / side) * ((frame.renderSize.x + side - 1u) / side) + pixel.x / side;
     float skipped = 0.0;
     int skippedSteps = 0;
-    if (block < uint(rayStarts.length())) {
-        skipped = rayStarts[block].distance;
-        skippedSteps = rayStarts[block].steps;
-    }
     TreePath path = newTreePath();
+    if (block * 2u + 1u < uint(textureSize(rayStarts))) {
+        RayStart blockStart = RayStart(texelFetch(rayStarts, int(block * 2u)), texelFetch(rayStarts, int(block * 2u + 1u)));
+        path = unpackRayStart(blockStart, skipped, skippedSteps);
+    }
     Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, true, path);
     // Leave the surface a little before the secondary rays, which all start in the leaf before it:
     // found once here.

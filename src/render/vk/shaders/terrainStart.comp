@@ -6,7 +6,8 @@
 // round it. The terrain program starts its rays there; anything not empty
 // (water and glass too) stops the cone, so no ray skips what it would meet.
 // With the distance goes the number of cells the block's middle ray crosses
-// on the way, which the rays' step budget counts as spent.
+// on the way, which the rays' step budget counts as spent, and the tree path
+// of the voxel the middle ray starts in.
 #include "world.glsl"
 
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
@@ -26,6 +27,10 @@ layout(std430, set = 3, binding = 0) buffer RayStarts {
     readonly float columnTops[columnGrid * columnGrid];
     writeonly RayStart rayStarts[];
 };
+
+float columnTop(int i) {
+    return columnTops[i];
+}
 
 #include "columns.glsl"
 
@@ -125,5 +130,8 @@ void main() {
         travelled += crossCell(p, cur, face, u, level, axis, inv);
         if (travelled > skipped) break;
     }
-    rayStarts[block.y * blocks.x + block.x] = RayStart(skipped, steps);
+    uvec3 from = uvec3(frame.cameraVoxel + ivec3(floor(frame.cameraFraction + axis * skipped))) & 0x7FFFu;
+    int level;
+    findLeaf(from, path, level);
+    rayStarts[block.y * blocks.x + block.x] = packRayStart(skipped, steps, path);
 }

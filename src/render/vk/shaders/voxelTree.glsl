@@ -126,13 +126,39 @@ float crossCell(inout vec3 p, inout ivec3 cur, out int axis, uvec3 u, int level,
 // Where a terrain ray starts: the voxels and the cells of empty space it
 // skips, one for each block of rayBlockPixels x rayBlockPixels pixels.
 const int rayBlockPixels = 16;
+// A block's start in two texels: the distance, the steps it counts as spent and the tree path of
+// the voxel where the block's middle ray starts. The block's rays start close by, so their first
+// descents resume from that path instead of from the root (the leaves found are the same).
+struct RayStart {
+    uvec4 head; // distance, steps | lowest & 15 << 9 | leafLevel + 1 << 13 | voxel.z << 17, voxel.x | voxel.y << 15, leaf
+    uvec4 nodes; // n10, n7, n5, n3
+};
+
+RayStart packRayStart(float distance, int steps, TreePath path) {
+    uint levels = uint(steps) | (uint(path.lowest & 15) << 9u) | (uint(path.leafLevel + 1) << 13u) | (path.voxel.z << 17u);
+    return RayStart(uvec4(floatBitsToUint(distance), levels, path.voxel.x | (path.voxel.y << 15u), path.leaf),
+                    uvec4(path.n10, path.n7, path.n5, path.n3));
+}
+
+TreePath unpackRayStart(RayStart start, out float distance, out int steps) {
+    distance = uintBitsToFloat(start.head.x);
+    steps = int(start.head.y & 511u);
+    TreePath path;
+    uint lowest = (start.head.y >> 9u) & 15u;
+    path.lowest = lowest == 0u ? 16 : int(lowest);
+    path.leafLevel = int((start.head.y >> 13u) & 15u) - 1;
+    path.voxel = uvec3(start.head.z & 0x7FFFu, start.head.z >> 15u, start.head.y >> 17u);
+    path.leaf = start.head.w;
+    path.n10 = start.nodes.x;
+    path.n7 = start.nodes.y;
+    path.n5 = start.nodes.z;
+    path.n3 = start.nodes.w;
+    return path;
+}
+
 // The side of the grid of columns of 128 x 128 voxels round the camera's column (the middle one)
 // whose content tops, heights from the camera voxel's corner, lie ahead of the starts.
 const int columnGrid = 64;
-struct RayStart {
-    float distance;
-    int steps;
-};
 
 // The palette record of a leaf at the current time; none (-1) for empty
 // space or a record past the palette.
