@@ -406,12 +406,17 @@ bool Messenger::sendCreateEntityMessage(const Entity& entity) {
     return send(Protocol::MessageType::CreateEntity, std::move(payload));
 }
 
-bool Messenger::sendChat(const std::string& text, glm::vec3 colour) {
-    if (text.size() > Protocol::maxPayloadLength - 3) return refuse(text.size() + 3);
+std::vector<uint8_t> Messenger::chatPayload(const std::string& text, glm::vec3 colour) {
+    if (text.size() > Protocol::maxPayloadLength - 3) return {};
     std::vector<uint8_t> payload(3 + text.size());
     for (int c = 0; c < 3; ++c) payload[c] = static_cast<uint8_t>(static_cast<int>(colour[c] * 255.0f));
     if (!text.empty()) std::memcpy(payload.data() + 3, text.data(), text.size());
-    return send(Protocol::MessageType::Chat, std::move(payload));
+    return payload;
+}
+
+bool Messenger::sendChat(const std::string& text, glm::vec3 colour) {
+    if (text.size() > Protocol::maxPayloadLength - 3) return refuse(text.size() + 3);
+    return send(Protocol::MessageType::Chat, chatPayload(text, colour));
 }
 
 void Messenger::sendPlaySoundMessage(const std::string& soundName, glm::ivec3 position, glm::vec3 velocity) {

@@ -118,6 +118,9 @@ public:
     // Message 9: each colour component (0 to 1) as the low byte of
     // int(c x 255), then the text.
     bool sendChat(const std::string& text, glm::vec3 colour);
+    // Message 9's payload, made once for many connections (sendShared); empty
+    // when the text does not fit a frame.
+    static std::vector<uint8_t> chatPayload(const std::string& text, glm::vec3 colour);
     // Message 10.
     void sendPlaySoundMessage(const std::string& soundName, glm::ivec3 position, glm::vec3 velocity);
     // Messages 11 and 12.

@@ -163,7 +163,14 @@ void SendQueue::claimAhead(Block* block, size_t from) {
     claimed = end == capacity ? claimedAll : end;
 }
 
-void SendQueue::append(const uint8_t* data, size_t size) { put(data, size); }
+void SendQueue::append(const uint8_t* data, size_t size) {
+    // The common case, one copy: the bytes fit the last block.
+    if (uint8_t* out = reserve(size)) {
+        if (size) std::memcpy(out, data, size);
+        return;
+    }
+    put(data, size);
+}
 
 void SendQueue::appendFrameAcrossBlocks(uint8_t typeByte, const uint8_t* head, size_t headLength, const uint8_t* rest,
                                         size_t restLength) {

@@ -267,7 +267,14 @@ void ServerWorld::serializeBeltViews(std::vector<uint8_t>& out) const {
 }
 
 void ServerWorld::sendChatToAllPlayers(const std::string& text, glm::vec3 colour) {
-    broadcast([&](Player&, Messenger& messenger) { messenger.sendChat(text, colour); });
+    // One payload for every recipient.
+    const std::vector<uint8_t> payload = Messenger::chatPayload(text, colour);
+    broadcast([&](Player&, Messenger& messenger) {
+        if (payload.empty())
+            messenger.sendChat(text, colour);
+        else
+            messenger.sendShared(Protocol::MessageType::Chat, payload);
+    });
 }
 
 void ServerWorld::setChatRate(double burst, double linesPerSecond) {
