@@ -25,6 +25,12 @@
 // most 0.25), y the bytes per player per second at 100 crowded players while
 // walking.
 //
+// Real players' clients run on other machines: where the benchmark may use
+// two cores or more, the server's threads (the step, its connections' threads
+// and the worker pool) keep the first half of them, rounded up, and the
+// simulated players' threads the rest, so that a hundred client threads do
+// not take the step's cores from it.
+//
 // Before that line, the server program (kelmorvane-server beside this one)
 // under hostile clients, five runs each, medians with their spread: 300
 // wrong-password logins whose last bytes come together, with the server's
@@ -37,6 +43,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -89,6 +97,26 @@
 #include "worldgen/WorldTypeRegistry.h"
 
 namespace {
+
+// The cores the benchmark was given, and their split between the server and the simulated players.
+cpu_set_t allCores, serverCores, playerCores;
+
+void splitCores() {
+    CPU_ZERO(&allCores);
+    if (sched_getaffinity(0, sizeof allCores, &allCores) != 0) CPU_SET(0, &allCores);
+    serverCores = playerCores = allCores;
+    const int count = CPU_COUNT(&allCores);
+    if (count < 2) return;
+    CPU_ZERO(&serverCores);
+    CPU_ZERO(&playerCores);
+    for (int cpu = 0, seen = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allCores)) continue;
+        CPU_SET(cpu, seen++ < (count + 1) / 2 ? &serverCores : &playerCores);
+    }
+}
+
+// The calling thread on the given cores (a thread's own; threads it starts later inherit them).
+void runOn(const cpu_set_t& cores) { pthread_setaffinity_np(pthread_self(), sizeof cores, &cores); }
 
 constexpr uint64_t stepMillis = 16;
 constexpr int walkOnlySeconds = 4;
@@ -195,6 +223,7 @@ private:
         writeSocket(socket, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
     }
     void run() {
+        runOn(playerCores);
         send(plainFrame(Protocol::MessageType::SetClientPrefs, {viewHorizontal, viewVertical}));
         std::vector<char> sink(1 << 16);
         uint64_t next = platform::steadyMillis(), step = 0, lastKeepAlive = next;
@@ -471,6 +500,7 @@ Figures runWith(int count, Layout layout) {
         std::atomic<bool> connected{false};
         bool watching = false;
         std::thread connecting([&] {
+            runOn(playerCores);
             for (auto& player : players)
                 if (player->logIn()) ++loggedIn;
             watching = watcher.logIn(address);
@@ -748,6 +778,8 @@ void heldConnections() {
 } // namespace
 
 int main() {
+    splitCores();
+    runOn(serverCores);
     Log::init("kelmorvane-bench-server.log");
     platform::installSignalHandlers();
     // The assets, the registries and the worker pool, as the server's start-up makes them.
@@ -782,6 +814,8 @@ int main() {
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
     setrlimit(RLIMIT_NOFILE, &files);
+    // The server program runs in a process of its own: everything on every core again.
+    runOn(allCores);
     std::printf("the server program under hostile clients, %d runs each: medians [least-most]\n", hostileRuns);
     loginFlood();
     std::fflush(stdout);
