@@ -79,11 +79,27 @@ vec2 alphaAndIndex(int record) {
     return texelFetch(paletteColors, record * colorTexels + 2).xy;
 }
 
-// The record's colour moved in hue, saturation and value by its bias, a random amount per voxel.
-vec4 voxelColor(int record, uvec3 v) {
+// The record's colour moved in hue, saturation and value by its bias, by the voxel's random amount.
+vec4 voxelColor(int record, vec3 random) {
     vec3 bias = unpackWord(paletteWord(uint(record) * 5u + 2u)).rgb;
-    vec3 hsv = texelFetch(paletteColors, record * colorTexels + 1).xyz + bias * voxelRandom(v);
+    vec3 hsv = texelFetch(paletteColors, record * colorTexels + 1).xyz + bias * random;
     return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), alphaAndIndex(record).x);
+}
+
+vec4 voxelColor(int record, uvec3 v) {
+    return voxelColor(record, voxelRandom(v));
+}
+
+// x to the 256th by eight squarings: much cheaper than pow on the software driver.
+float pow256(float x) {
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    return x * x;
 }
 
 // The tint of a block as a packed RGBA8 word, or zero; the walk through the tables is bounded.
@@ -329,7 +345,9 @@ void main() {
     }
 
     uint base = uint(hit.record) * 5u;
-    vec4 color = voxelColor(hit.record, hit.voxel);
+    // The voxel's random amount both moves its colour and tilts its normal.
+    vec3 random = voxelRandom(hit.voxel);
+    vec4 color = voxelColor(hit.record, random);
     color.rgb *= exp(-hit.absorption);
     if (hit.tint.a > 0.00001) {
         float l = dot(color.rgb, vec3(0.299, 0.587, 0.114));
@@ -345,7 +363,7 @@ void main() {
     n = n + n.yzx * refraction.r * vec3(sin(a), cos(a), sin(a));
     float b = fracPos.y * 0.25 + waveTime;
     n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
-    n = normalize(n + voxelRandom(hit.voxel) * refraction.b);
+    n = normalize(n + random * refraction.b);
 
     vec4 lightWord = unpackWord(paletteWord(base + 1u));
     float p = lightWord.a;
@@ -356,7 +374,7 @@ void main() {
     float k = clamp(1.0 - max(0.0, -height) * 0.03125, 0.0, 1.0);
     float q = k * occlusion;
     vec3 v = normalize(-relative);
-    float f = max(0.0, max(0.0, dot(n, sunDir)) + p * pow(max(0.0, dot(v, reflect(-sunDir, n))), 256.0));
+    float f = max(0.0, max(0.0, dot(n, sunDir)) + p * pow256(max(0.0, dot(v, reflect(-sunDir, n)))));
 
     // The sun's light through what lies towards it; a surface it cannot light (facing away, or
     // deep underground) sends no ray, which leaves the rays of its group of pixels fewer steps.
@@ -379,6 +397,6 @@ void main() {
     outPosition = vec4(blocks, p);
     outLight = vec4(light, 1.0);
     outExtra = vec4(0.0, 0.0, 0.0, 1.0);
-    vec4 clip = frame.projection * frame.view * vec4(blocks, 1.0);
+    vec4 clip = frame.projection * (frame.view * vec4(blocks, 1.0));
     gl_FragDepth = clamp(clip.z / clip.w, 0.0, 1.0);
 }
