@@ -135,6 +135,8 @@ struct Hit {
     float distance;
     vec4 tint;
     vec3 direction; // where the ray went last, after any bending
+    vec4 color;     // the hit voxel's, when wanted
+    vec3 random;    // the hit voxel's random amount, when its colour is wanted
 };
 
 // The refraction index of empty space: that of palette record 0.
@@ -146,7 +148,7 @@ float emptyIndex;
 // refraction index bends the ray by Snell's law, or reflects it back into
 // the cell it left when the angle allows no way through.
 Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float maxDistance, bool wantTint,
-         bool wantAbsorption, bool wantColumns, inout TreePath path) {
+         bool wantAbsorption, bool wantColumns, bool wantColor, inout TreePath path) {
     // The loop carries as little as it can: the software driver keeps each value of eight pixels
     // in one of sixteen registers, and what does not fit goes to memory and back every step.
     Hit result;
@@ -154,6 +156,8 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     result.record = -1;
     result.absorption = vec3(0.0);
     result.distance = startDistance;
+    result.color = vec4(0.0);
+    result.random = vec3(0.0);
     vec3 p = start;
     ivec3 cur = ivec3(floor(p));
     vec3 inv = inverseDirection(dir);
@@ -188,8 +192,17 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         vec2 cell = record >= 0 ? alphaAndIndex(record) : vec2(0.0, emptyIndex);
         float alpha = cell.x;
         // The colour itself only for what a ray passes through; the hit's is the caller's.
+        // The software driver works out the colour here for every pixel of the group anyway, so the
+        // hit's is kept rather than worked out again after the march.
         vec3 absorbed = vec3(0.0);
-        if (wantAbsorption && alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
+        bool passed = wantAbsorption && alpha > 0.0 && alpha < 1.0;
+        vec3 random = vec3(0.0);
+        vec4 color = vec4(0.0);
+        if (passed || wantColor) {
+            random = voxelRandom(u);
+            color = voxelColor(max(record, 0), random);
+        }
+        if (passed) absorbed = (1.0 - color.rgb) * alpha;
         if (wantTint && alpha > 0.0 && tint == 0u) { // alpha > 0: a record of the palette
             // A block's tint once: it is the same for all its voxels.
             uvec3 block = (uvec3(frame.cameraVoxel + cur) & 0xFFFFu) >> 3u;
@@ -205,6 +218,8 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
             result.record = record;
             result.voxel = u;
             result.position = p;
+            result.color = color;
+            result.random = random;
             break;
         }
         // Under feature bit 16 the display's second level × 10 is that of every visible voxel.
@@ -248,7 +263,7 @@ float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
     float s = float(1 - 2 * (i & 1));
     vec2 spread = i < 2 ? vec2(s, 0.0) : (i < 4 ? vec2(0.0, s) : (i < 6 ? vec2(s) : vec2(s, -s)));
     vec3 d = normal + normal.zxy * spread.x + normal.yzx * spread.y;
-    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, false, false, path);
+    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, false, false, false, path);
     return o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
 }
 
@@ -311,7 +326,7 @@ void main() {
         RayStart blockStart = RayStart(texelFetch(rayStarts, int(block * 2u)), texelFetch(rayStarts, int(block * 2u + 1u)));
         path = unpackRayStart(blockStart, skipped, skippedSteps);
     }
-    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, true, path);
+    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, true, true, path);
     // Leave the surface a little before the secondary rays, which all start in the leaf before it:
     // found once here.
     vec3 surface = vec3(0.0);
@@ -346,8 +361,8 @@ void main() {
 
     uint base = uint(hit.record) * 5u;
     // The voxel's random amount both moves its colour and tilts its normal.
-    vec3 random = voxelRandom(hit.voxel);
-    vec4 color = voxelColor(hit.record, random);
+    vec3 random = hit.random;
+    vec4 color = hit.color;
     color.rgb *= exp(-hit.absorption);
     if (hit.tint.a > 0.00001) {
         float l = dot(color.rgb, vec3(0.299, 0.587, 0.114));
@@ -381,7 +396,7 @@ void main() {
     vec3 sunLight = vec3(6.0);
     if (featureOn(featureShadows)) {
         TreePath near = path;
-        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, true, near);
+        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, true, false, near);
         vec3 through = exp(-s.absorption);
         sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
     }
