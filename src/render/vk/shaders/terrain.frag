@@ -79,11 +79,27 @@ vec2 alphaAndIndex(int record) {
     return texelFetch(paletteColors, record * colorTexels + 2).xy;
 }
 
-// The record's colour moved in hue, saturation and value by its bias, a random amount per voxel.
-vec4 voxelColor(int record, uvec3 v) {
+// The record's colour moved in hue, saturation and value by its bias, by the voxel's random amount.
+vec4 voxelColor(int record, vec3 random) {
     vec3 bias = unpackWord(paletteWord(uint(record) * 5u + 2u)).rgb;
-    vec3 hsv = texelFetch(paletteColors, record * colorTexels + 1).xyz + bias * voxelRandom(v);
+    vec3 hsv = texelFetch(paletteColors, record * colorTexels + 1).xyz + bias * random;
     return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), alphaAndIndex(record).x);
+}
+
+vec4 voxelColor(int record, uvec3 v) {
+    return voxelColor(record, voxelRandom(v));
+}
+
+// x to the 256th by eight squarings: much cheaper than pow on the software driver.
+float pow256(float x) {
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    return x * x;
 }
 
 // The tint of a block as a packed RGBA8 word, or zero; the walk through the tables is bounded.
@@ -119,6 +135,8 @@ struct Hit {
     float distance;
     vec4 tint;
     vec3 direction; // where the ray went last, after any bending
+    vec4 color;     // the hit voxel's, when wanted
+    vec3 random;    // the hit voxel's random amount, when its colour is wanted
 };
 
 // The refraction index of empty space: that of palette record 0.
@@ -130,7 +148,7 @@ float emptyIndex;
 // refraction index bends the ray by Snell's law, or reflects it back into
 // the cell it left when the angle allows no way through.
 Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float maxDistance, bool wantTint,
-         bool wantAbsorption, bool wantColumns, inout TreePath path) {
+         bool wantAbsorption, bool wantColumns, bool wantColor, inout TreePath path) {
     // The loop carries as little as it can: the software driver keeps each value of eight pixels
     // in one of sixteen registers, and what does not fit goes to memory and back every step.
     Hit result;
@@ -138,6 +156,8 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     result.record = -1;
     result.absorption = vec3(0.0);
     result.distance = startDistance;
+    result.color = vec4(0.0);
+    result.random = vec3(0.0);
     vec3 p = start;
     ivec3 cur = ivec3(floor(p));
     vec3 inv = inverseDirection(dir);
@@ -172,8 +192,17 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         vec2 cell = record >= 0 ? alphaAndIndex(record) : vec2(0.0, emptyIndex);
         float alpha = cell.x;
         // The colour itself only for what a ray passes through; the hit's is the caller's.
+        // The software driver works out the colour here for every pixel of the group anyway, so the
+        // hit's is kept rather than worked out again after the march.
         vec3 absorbed = vec3(0.0);
-        if (wantAbsorption && alpha > 0.0 && alpha < 1.0) absorbed = (1.0 - voxelColor(record, u).rgb) * alpha;
+        bool passed = wantAbsorption && alpha > 0.0 && alpha < 1.0;
+        vec3 random = vec3(0.0);
+        vec4 color = vec4(0.0);
+        if (passed || wantColor) {
+            random = voxelRandom(u);
+            color = voxelColor(max(record, 0), random);
+        }
+        if (passed) absorbed = (1.0 - color.rgb) * alpha;
         if (wantTint && alpha > 0.0 && tint == 0u) { // alpha > 0: a record of the palette
             // A block's tint once: it is the same for all its voxels.
             uvec3 block = (uvec3(frame.cameraVoxel + cur) & 0xFFFFu) >> 3u;
@@ -189,6 +218,8 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
             result.record = record;
             result.voxel = u;
             result.position = p;
+            result.color = color;
+            result.random = random;
             break;
         }
         // Under feature bit 16 the display's second level × 10 is that of every visible voxel.
@@ -232,7 +263,7 @@ float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
     float s = float(1 - 2 * (i & 1));
     vec2 spread = i < 2 ? vec2(s, 0.0) : (i < 4 ? vec2(0.0, s) : (i < 6 ? vec2(s) : vec2(s, -s)));
     vec3 d = normal + normal.zxy * spread.x + normal.yzx * spread.y;
-    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, false, false, path);
+    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, false, false, false, path);
     return o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
 }
 
@@ -295,7 +326,7 @@ void main() {
         RayStart blockStart = RayStart(texelFetch(rayStarts, int(block * 2u)), texelFetch(rayStarts, int(block * 2u + 1u)));
         path = unpackRayStart(blockStart, skipped, skippedSteps);
     }
-    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, true, path);
+    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, true, true, path);
     // Leave the surface a little before the secondary rays, which all start in the leaf before it:
     // found once here.
     vec3 surface = vec3(0.0);
@@ -329,7 +360,9 @@ void main() {
     }
 
     uint base = uint(hit.record) * 5u;
-    vec4 color = voxelColor(hit.record, hit.voxel);
+    // The voxel's random amount both moves its colour and tilts its normal.
+    vec3 random = hit.random;
+    vec4 color = hit.color;
     color.rgb *= exp(-hit.absorption);
     if (hit.tint.a > 0.00001) {
         float l = dot(color.rgb, vec3(0.299, 0.587, 0.114));
@@ -345,7 +378,7 @@ void main() {
     n = n + n.yzx * refraction.r * vec3(sin(a), cos(a), sin(a));
     float b = fracPos.y * 0.25 + waveTime;
     n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
-    n = normalize(n + voxelRandom(hit.voxel) * refraction.b);
+    n = normalize(n + random * refraction.b);
 
     vec4 lightWord = unpackWord(paletteWord(base + 1u));
     float p = lightWord.a;
@@ -356,14 +389,14 @@ void main() {
     float k = clamp(1.0 - max(0.0, -height) * 0.03125, 0.0, 1.0);
     float q = k * occlusion;
     vec3 v = normalize(-relative);
-    float f = max(0.0, max(0.0, dot(n, sunDir)) + p * pow(max(0.0, dot(v, reflect(-sunDir, n))), 256.0));
+    float f = max(0.0, max(0.0, dot(n, sunDir)) + p * pow256(max(0.0, dot(v, reflect(-sunDir, n)))));
 
     // The sun's light through what lies towards it; a surface it cannot light (facing away, or
     // deep underground) sends no ray, which leaves the rays of its group of pixels fewer steps.
     vec3 sunLight = vec3(6.0);
     if (featureOn(featureShadows)) {
         TreePath near = path;
-        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, true, near);
+        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, true, false, near);
         vec3 through = exp(-s.absorption);
         sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
     }
@@ -379,6 +412,6 @@ void main() {
     outPosition = vec4(blocks, p);
     outLight = vec4(light, 1.0);
     outExtra = vec4(0.0, 0.0, 0.0, 1.0);
-    vec4 clip = frame.projection * frame.view * vec4(blocks, 1.0);
+    vec4 clip = frame.projection * (frame.view * vec4(blocks, 1.0));
     gl_FragDepth = clamp(clip.z / clip.w, 0.0, 1.0);
 }
