@@ -29,7 +29,7 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
           "Terrain", drawer, [&drawer]() -> Vk::RenderPass& { return *drawer.getGraphics().terrainPass; },
           [&drawer]() -> Vk::Framebuffer& { return *drawer.getGraphics().terrainFramebuffer; },
           [&drawer]() -> Vk::Pipeline& { return *drawer.getGraphics().terrainPipeline; }),
-      frameSet(std::move(frameSet)), tintManager(drawer.getGraphics().tintLayout) {
+      frameSet(std::move(frameSet)), tintManager(drawer.getGraphics().fragmentTexelPairLayout) {
     WorldGraphics& graphics = drawer.getGraphics();
     const auto& device = graphics.getDevice();
     descriptorPool = std::make_shared<Vk::DescriptorPool>(
@@ -60,7 +60,7 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
     columnView = std::make_shared<Vk::BufferView>(device, startBuffer, VK_FORMAT_R32_SFLOAT, columnBytes);
     startView = std::make_shared<Vk::BufferView>(device, startBuffer, VK_FORMAT_R32G32B32A32_UINT,
                                                  startBuffer->getSize() - columnBytes, columnBytes);
-    startTexelSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, graphics.rayStartLayout);
+    startTexelSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, graphics.fragmentTexelPairLayout);
     startTexelSet->setUniformTexelBuffer(0, *columnView);
     startTexelSet->setUniformTexelBuffer(1, *startView);
 }

@@ -95,17 +95,12 @@ WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::m
                             .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT)
                             .addBinding(1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT)
                             .build(d);
-    // The block tints' records and tables, as texel buffers.
-    tintLayout = world_graphics::LayoutBuilder()
-                     .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
-                     .addBinding(1, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
-                     .build(d);
-    // The terrain program reads the column tops and the rays' starts as texels: the software driver
-    // reads a storage buffer one pixel at a time.
-    rayStartLayout = world_graphics::LayoutBuilder()
-                         .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
-                         .addBinding(1, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
-                         .build(d);
+    // Two texel buffers for the terrain program: the block tints' records and tables; the column tops
+    // and the rays' starts (the software driver reads a storage buffer one pixel at a time).
+    fragmentTexelPairLayout = world_graphics::LayoutBuilder()
+                                  .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
+                                  .addBinding(1, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
+                                  .build(d);
 }
 
 WorldGraphics::~WorldGraphics() {
@@ -127,8 +122,8 @@ void WorldGraphics::buildTerrainPipeline() {
         .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
         .addDescriptorSetLayout(skySetLayout)
         .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
-        .addDescriptorSetLayout(tintLayout)
-        .addDescriptorSetLayout(rayStartLayout) // the column tops and the rays' starts
+        .addDescriptorSetLayout(fragmentTexelPairLayout) // the block tints
+        .addDescriptorSetLayout(fragmentTexelPairLayout) // the column tops and the rays' starts
         .enableDepthWrite()
         .setCullMode(VK_CULL_MODE_NONE);
     for (int i = 0; i < 5; ++i) builder.addNonBlendedAttachment();

@@ -91,7 +91,7 @@ public:
 
     // Layouts.
     std::shared_ptr<Vk::DescriptorSetLayout> frameLayout, storagePairLayout, skySetLayout, antiAliasInputLayout,
-        combineInputsLayout, godRayInputLayout, computeBufferLayout, tintLayout, lightTargetLayout, rayStartLayout;
+        combineInputsLayout, godRayInputLayout, computeBufferLayout, fragmentTexelPairLayout, lightTargetLayout;
 
     // Targets at the render size: colour, the three float targets (A, B,
     // light), depth, particles and the second colour target (terrain extra).

@@ -86,10 +86,6 @@ vec4 voxelColor(int record, vec3 random) {
     return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), alphaAndIndex(record).x);
 }
 
-vec4 voxelColor(int record, uvec3 v) {
-    return voxelColor(record, voxelRandom(v));
-}
-
 // x to the 256th by eight squarings: much cheaper than pow on the software driver.
 float pow256(float x) {
     x *= x;
