@@ -251,6 +251,41 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     return result;
 }
 
+// The distance along an occlusion ray from p along dir to the first opaque voxel within 4 voxels,
+// or -1 when there is none. The ray goes straight through what lets light through: over its 4
+// voxels bending at a change of refraction index moves the result little, and the loop then
+// carries no direction, reach or index of its own and works out no bending (the software driver
+// works out every part of a loop for the whole group of pixels in it, whether any bends or not).
+float occlusionDistance(vec3 p, vec3 dir, TreePath path) {
+    ivec3 cur = ivec3(floor(p));
+    vec3 inv = inverseDirection(dir);
+    float reach = reachOf(4.0, 0.0, p, dir, terrain.contentTop);
+    float distance = 0.0;
+    int axis;
+    for (int i = 0; i < maxSteps;) {
+        uvec3 u;
+        int level;
+        uint leaf;
+        // Empty cells first; the record of any other only once this loop has met it.
+        bool ended = false;
+        for (;;) {
+            u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
+            leaf = findLeaf(u, path, level);
+            if (leaf != emptyLeaf) break;
+            distance += crossCell(p, cur, axis, u, level, dir, inv);
+            ended = ++i >= maxSteps || distance >= reach;
+            if (ended) break;
+        }
+        if (ended) break;
+        ++i;
+        int record = recordOf(leaf);
+        if (record >= 0 && alphaAndIndex(record).x >= 1.0) return distance;
+        distance += crossCell(p, cur, axis, u, level, dir, inv);
+        if (distance >= reach) break;
+    }
+    return -1.0;
+}
+
 // One of the eight ambient occlusion rays from a surface with the normal: 1 when it leaves the
 // surface's 4 voxels free, less the closer it is stopped.
 float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
@@ -259,8 +294,8 @@ float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
     float s = float(1 - 2 * (i & 1));
     vec2 spread = i < 2 ? vec2(s, 0.0) : (i < 4 ? vec2(0.0, s) : (i < 6 ? vec2(s) : vec2(s, -s)));
     vec3 d = normal + normal.zxy * spread.x + normal.yzx * spread.y;
-    Hit o = march(surface, 0.0, 0, normalize(d), 4.0, false, false, false, false, path);
-    return o.hit ? min(o.distance * 0.25, 1.0) : 1.0;
+    float distance = occlusionDistance(surface, normalize(d), path);
+    return distance >= 0.0 ? min(distance * 0.25, 1.0) : 1.0;
 }
 
 // A quad neighbour's hit shares its rays when it lies on the same face plane, less than half a voxel away.
