@@ -86,6 +86,7 @@ WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::m
     world_graphics::LayoutBuilder inputs;
     for (uint32_t binding = 0; binding < 7; ++binding)
         inputs.addBinding(binding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT);
+    inputs.addBinding(7, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT); // the glow's box
     combineInputsLayout = inputs.build(d);
     // The glow and the box round its lit texels.
     godRayInputLayout = world_graphics::LayoutBuilder()
@@ -420,7 +421,11 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     glowBoxPipeline = Vk::Pipeline::ComputeBuilder().addDescriptorSetLayout(glowBoxLayout).build(d, *Vk::ShaderModule::comp_glowBox);
 
     // Row 18: what the combine stage samples.
-    combineInputsPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 8, 1);
+    combineInputsPool = std::make_shared<Vk::DescriptorPool>(
+        d,
+        std::vector<VkDescriptorPoolSize>{{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 8},
+                                          {VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1}},
+        1);
     combineInputsSet = std::make_shared<Vk::DescriptorSet>(d, combineInputsPool, combineInputsLayout);
     combineInputsSet->setImageSampler(0, *colorView, Vk::Sampler::pixelated());
     combineInputsSet->setImageSampler(1, *floatViews[2], Vk::Sampler::pixelated());
@@ -430,6 +435,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     combineInputsSet->setImageSampler(5, *extraView, Vk::Sampler::bilinear());
     // Interpolated, clamped at the edges.
     combineInputsSet->setImageSampler(6, *godRayView, Vk::Sampler::cubemap());
+    combineInputsSet->setUniformTexelBuffer(7, *glowBoxView);
 
     // Rows 19 to 21: the window-size intermediate target and the anti-alias pass.
     const glm::uvec2 windowSize = {std::max(windowExtent.x, 1u), std::max(windowExtent.y, 1u)};
