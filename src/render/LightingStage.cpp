@@ -24,8 +24,6 @@ constexpr VkPipelineStageFlags compute = VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
 constexpr VkAccessFlags shaderRead = VK_ACCESS_SHADER_READ_BIT, shaderWrite = VK_ACCESS_SHADER_WRITE_BIT,
                         shaderReadWrite = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT;
 constexpr uint32_t scopeRecordBytes = 32;
-// The pixels of a row each invocation of the light finder looks at.
-constexpr uint32_t pixelsPerFinder = 32;
 
 // A view of the buffer's first whole texels, as many as the device allows, in a set (and pool) of its own.
 std::shared_ptr<Vk::DescriptorSet> texelSetOf(const std::shared_ptr<Vk::Device>& device,
@@ -181,7 +179,6 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
         return;
     }
     const glm::uvec2 tiles = g.getTiles();
-    const uint64_t clusters = FrameUniforms::clustersOf(tiles);
     const uint32_t maxGroups = g.getDevice()->getComputeLimits().maxWorkGroupCount[0];
     session->checkScopeBuffer(poolCount);
     lights->getDescSet(primary); // the upload; the programs read the records as texels
@@ -207,7 +204,7 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindDescriptorSet(bind, tileDepth, 2, *g.tileSet);
     dispatchLinear(primary, uint64_t(tiles.x) * tiles.y, maxGroups, 64); // an invocation per tile
 
-    // An empty cluster grid and lit-pixel list.
+    // An empty cluster grid and lit-pixel list: the header words (the counting pass writes every cluster).
     bufferBarrier(primary, clusterBuffer, shaderRead, shaderWrite);
     primary.barrier(litBuffer, compute | indirect, shaderRead | VK_ACCESS_INDIRECT_COMMAND_READ_BIT, compute, shaderWrite);
     const Vk::Pipeline& reset = *g.lightClusterResetPipeline;
@@ -215,7 +212,7 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindDescriptorSet(bind, reset, 0, *frameSet);
     primary.bindDescriptorSet(bind, reset, 1, *g.lightClusterSet);
     primary.bindDescriptorSet(bind, reset, 2, *g.litPixelSet);
-    dispatchLinear(primary, clusters, maxGroups);
+    primary.dispatch(1, 1, 1);
 
     // Each light's scope.
     bufferBarrier(primary, scopeBuffer, shaderRead, shaderWrite);
@@ -243,7 +240,7 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindDescriptorSet(bind, count, 3, *session->getClusterLightSet());
     primary.bindDescriptorSet(bind, count, 4, *g.tileTexelSet);
     primary.pushConstants(count, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof n, &n);
-    dispatchLinear(primary, clusters, maxGroups);
+    dispatchLinear(primary, uint64_t(tiles.x) * tiles.y, maxGroups, 64); // an invocation per tile
 
     // The surface pixels some light can reach.
     bufferBarrier(primary, clusterBuffer, shaderReadWrite, shaderRead);
@@ -263,10 +260,8 @@ void LightingStage::recordStageCommands(Vk::CommandBuffer& primary) {
     const Vk::Pipeline& find = *g.lightFindPipeline;
     bindLightInputs(find);
     primary.bindDescriptorSet(bind, find, 5, *g.litPixelSet);
-    // An invocation a stretch of a row.
-    const VkExtent2D render = g.getRenderExtent();
-    dispatchLinear(primary, uint64_t((render.width + pixelsPerFinder - 1) / pixelsPerFinder) * render.height, maxGroups,
-                   64);
+    // An invocation a row of a tile.
+    dispatchLinear(primary, uint64_t(tiles.x) * tiles.y * 16, maxGroups, 64);
 
     // Their light.
     primary.barrier(litBuffer, compute, shaderWrite, compute | indirect, shaderRead | VK_ACCESS_INDIRECT_COMMAND_READ_BIT);

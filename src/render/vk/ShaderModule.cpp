@@ -19,6 +19,7 @@ std::unique_ptr<ShaderModule> ShaderModule::frag_terrain;
 std::unique_ptr<ShaderModule> ShaderModule::vert_combine;
 std::unique_ptr<ShaderModule> ShaderModule::frag_combine;
 std::unique_ptr<ShaderModule> ShaderModule::frag_godRays;
+std::unique_ptr<ShaderModule> ShaderModule::comp_glowBox;
 std::unique_ptr<ShaderModule> ShaderModule::vert_antiAlias;
 std::unique_ptr<ShaderModule> ShaderModule::frag_antiAlias;
 std::unique_ptr<ShaderModule> ShaderModule::comp_tileDepth;
@@ -57,6 +58,7 @@ void ShaderModule::createAll(const std::shared_ptr<Device>& device) {
     KELMORVANE_SHADER_MODULE(vert_combine);
     KELMORVANE_SHADER_MODULE(frag_combine);
     KELMORVANE_SHADER_MODULE(frag_godRays);
+    KELMORVANE_SHADER_MODULE(comp_glowBox);
     KELMORVANE_SHADER_MODULE(vert_antiAlias);
     KELMORVANE_SHADER_MODULE(frag_antiAlias);
     KELMORVANE_SHADER_MODULE(comp_tileDepth);
@@ -82,6 +84,7 @@ void ShaderModule::destroyAll() {
     vert_combine.reset();
     frag_combine.reset();
     frag_godRays.reset();
+    comp_glowBox.reset();
     vert_antiAlias.reset();
     frag_antiAlias.reset();
     comp_tileDepth.reset();

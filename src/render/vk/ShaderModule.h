@@ -40,6 +40,7 @@ public:
     static std::unique_ptr<ShaderModule> vert_combine;
     static std::unique_ptr<ShaderModule> frag_combine;
     static std::unique_ptr<ShaderModule> frag_godRays;
+    static std::unique_ptr<ShaderModule> comp_glowBox;
     static std::unique_ptr<ShaderModule> vert_antiAlias;
     static std::unique_ptr<ShaderModule> frag_antiAlias;
     static std::unique_ptr<ShaderModule> comp_tileDepth;

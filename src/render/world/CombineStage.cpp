@@ -9,9 +9,11 @@
 #include "core/Settings.h"
 #include "entities/Player.h"
 #include "render/GraphicsContext.h"
+#include "render/LightingStage.h"
 #include "render/vk/Buffer.h"
 #include "render/vk/CommandBuffer.h"
 #include "render/vk/DescriptorSet.h"
+#include "render/vk/Device.h"
 #include "render/vk/Sampler.h"
 #include "render/world/Cubemap.h"
 #include "render/vk/Image.h"
@@ -78,11 +80,37 @@ CombineStage::Uniforms CombineStage::computeUniforms(FrameDrawer& drawer, const 
 void CombineStage::recordStageCommands(Vk::CommandBuffer& primary) {
     WorldGraphics& graphics = drawer.getGraphics();
     const VkExtent2D extent = graphics.getGodRayExtent();
-    VkClearValue clear{};
-    primary.beginRenderPass(*graphics.godRayPass, *graphics.godRayFramebuffer, extent, {clear});
     // Only the pixels of the world view take god rays, and only past the direct samples.
     const WorldGraphics::CombineConstants& built = graphics.getCombineBuiltFor();
-    if (built.viewMode == 0 && built.godRayDirect < built.godRaySamples) {
+    const bool godRays = built.viewMode == 0 && built.godRayDirect < built.godRaySamples;
+    if (godRays) {
+        // The box round the glow's lit texels, which the god rays' samples outside it leave out.
+        constexpr VkPipelineStageFlags compute = VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
+        constexpr VkPipelineStageFlags fragment = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+        constexpr VkPipelineStageFlags transfer = VK_PIPELINE_STAGE_TRANSFER_BIT;
+        const Vk::Buffer& box = *graphics.glowBoxBuffer;
+        primary.barrier(box, fragment, VK_ACCESS_SHADER_READ_BIT, transfer, VK_ACCESS_TRANSFER_WRITE_BIT);
+        vkCmdFillBuffer(primary.inner(), box.inner(), 0, box.getSize(), 0);
+        primary.barrier(box, transfer, VK_ACCESS_TRANSFER_WRITE_BIT, compute,
+                        VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
+        primary.barrier(*graphics.extraImage, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, compute, VK_ACCESS_SHADER_READ_BIT,
+                        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                        VK_IMAGE_ASPECT_COLOR_BIT);
+        const Vk::Pipeline& boxPipeline = *graphics.glowBoxPipeline;
+        primary.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, boxPipeline);
+        primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, boxPipeline, 0, *graphics.glowBoxSet);
+        // An invocation a column of 16 texels of the render size's glow.
+        const VkExtent2D render = graphics.getRenderExtent();
+        const uint64_t invocations = uint64_t(render.width) * ((render.height + 15) / 16);
+        const glm::uvec2 groups = LightingStage::groupsFor(
+            invocations, 64, graphics.getDevice()->getComputeLimits().maxWorkGroupCount[0]);
+        if (groups.x > 0) primary.dispatch(groups.x, groups.y, 1);
+        primary.barrier(box, compute, VK_ACCESS_SHADER_WRITE_BIT, fragment, VK_ACCESS_SHADER_READ_BIT);
+    }
+    VkClearValue clear{};
+    primary.beginRenderPass(*graphics.godRayPass, *graphics.godRayFramebuffer, extent, {clear});
+    if (godRays) {
         const Vk::Pipeline& rays = *graphics.godRayPipeline;
         primary.bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, rays);
         primary.setViewport(0.0f, 0.0f, static_cast<float>(extent.width), static_cast<float>(extent.height), 0.0f, 1.0f);

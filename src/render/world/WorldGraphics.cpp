@@ -86,9 +86,17 @@ WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::m
     world_graphics::LayoutBuilder inputs;
     for (uint32_t binding = 0; binding < 7; ++binding)
         inputs.addBinding(binding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT);
+    inputs.addBinding(7, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT); // the glow's box
     combineInputsLayout = inputs.build(d);
-    godRayInputLayout =
-        world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT).build(d);
+    // The glow and the box round its lit texels.
+    godRayInputLayout = world_graphics::LayoutBuilder()
+                            .addBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
+                            .addBinding(1, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
+                            .build(d);
+    glowBoxLayout = world_graphics::LayoutBuilder()
+                        .addBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_COMPUTE_BIT)
+                        .addBinding(1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT)
+                        .build(d);
     computeBufferLayout =
         world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT).build(d);
     lightTargetLayout = world_graphics::LayoutBuilder()
@@ -392,12 +400,32 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     godRayFramebuffer = std::make_shared<Vk::Framebuffer>(
         d, godRayPass, std::vector<std::shared_ptr<Vk::ImageView>>{godRayView}, godRayExtent.x, godRayExtent.y);
     buildCombinePipelines();
-    godRayInputPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, 1);
+    // The box round the glow's lit texels, found before the god rays: four words, zeroed each frame.
+    glowBoxBuffer = std::make_shared<Vk::Buffer>(d, 16,
+                                                 VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT |
+                                                     VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                                 VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    glowBoxView = Vk::BufferView::wholeTexels(d, glowBoxBuffer, VK_FORMAT_R32G32B32A32_UINT, 16);
+    godRayInputPool = std::make_shared<Vk::DescriptorPool>(
+        d,
+        std::vector<VkDescriptorPoolSize>{{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2},
+                                          {VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1},
+                                          {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1}},
+        2);
     godRayInputSet = std::make_shared<Vk::DescriptorSet>(d, godRayInputPool, godRayInputLayout);
     godRayInputSet->setImageSampler(0, *extraView, Vk::Sampler::bilinear());
+    godRayInputSet->setUniformTexelBuffer(1, *glowBoxView);
+    glowBoxSet = std::make_shared<Vk::DescriptorSet>(d, godRayInputPool, glowBoxLayout);
+    glowBoxSet->setImageSampler(0, *extraView, Vk::Sampler::bilinear());
+    glowBoxSet->setStorageBuffer(1, *glowBoxBuffer, 0, glowBoxBuffer->getSize());
+    glowBoxPipeline = Vk::Pipeline::ComputeBuilder().addDescriptorSetLayout(glowBoxLayout).build(d, *Vk::ShaderModule::comp_glowBox);
 
     // Row 18: what the combine stage samples.
-    combineInputsPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 8, 1);
+    combineInputsPool = std::make_shared<Vk::DescriptorPool>(
+        d,
+        std::vector<VkDescriptorPoolSize>{{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 8},
+                                          {VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1}},
+        1);
     combineInputsSet = std::make_shared<Vk::DescriptorSet>(d, combineInputsPool, combineInputsLayout);
     combineInputsSet->setImageSampler(0, *colorView, Vk::Sampler::pixelated());
     combineInputsSet->setImageSampler(1, *floatViews[2], Vk::Sampler::pixelated());
@@ -407,6 +435,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     combineInputsSet->setImageSampler(5, *extraView, Vk::Sampler::bilinear());
     // Interpolated, clamped at the edges.
     combineInputsSet->setImageSampler(6, *godRayView, Vk::Sampler::cubemap());
+    combineInputsSet->setUniformTexelBuffer(7, *glowBoxView);
 
     // Rows 19 to 21: the window-size intermediate target and the anti-alias pass.
     const glm::uvec2 windowSize = {std::max(windowExtent.x, 1u), std::max(windowExtent.y, 1u)};

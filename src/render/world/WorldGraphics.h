@@ -91,7 +91,8 @@ public:
 
     // Layouts.
     std::shared_ptr<Vk::DescriptorSetLayout> frameLayout, storagePairLayout, skySetLayout, antiAliasInputLayout,
-        combineInputsLayout, godRayInputLayout, computeBufferLayout, fragmentTexelPairLayout, lightTargetLayout;
+        combineInputsLayout, godRayInputLayout, computeBufferLayout, fragmentTexelPairLayout, lightTargetLayout,
+        glowBoxLayout;
 
     // Targets at the render size: colour, the three float targets (A, B,
     // light), depth, particles and the second colour target (terrain extra).
@@ -120,6 +121,12 @@ public:
     std::shared_ptr<Vk::Pipeline> tileDepthPipeline, lightClusterResetPipeline, lightScopesPipeline,
         lightCountPipeline, lightFindPipeline, lightApplyPipeline;
     std::shared_ptr<Vk::DescriptorSet> combineInputsSet, antiAliasInputSet, godRayInputSet;
+    // The box round the texels of the glow that are not black (glowBox.comp), which the god-ray
+    // pass reads as one RGBA32UI texel.
+    std::shared_ptr<Vk::Buffer> glowBoxBuffer;
+    std::shared_ptr<Vk::BufferView> glowBoxView;
+    std::shared_ptr<Vk::DescriptorSet> glowBoxSet;
+    std::shared_ptr<Vk::Pipeline> glowBoxPipeline;
 
 private:
     std::shared_ptr<Vk::Device> device;

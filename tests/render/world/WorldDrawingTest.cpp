@@ -387,6 +387,43 @@ TEST_F(WorldDrawingTest, LightsFarApartEachLightTheirOwnPartOfTheWallAmongManyTh
     EXPECT_LT(std::max({unlit[0], unlit[1], unlit[2]}), 40) << describe(unlit);
 }
 
+// A light in the camera's own voxel lights the wall straight ahead while the wall lies within its
+// reach, and leaves it dark once it reaches less far.
+TEST_F(WorldDrawingTest, ALightAtTheCameraLightsTheWallAheadOnlyWithinItsReach) {
+    settings.horizontalViewDistance = 3;
+    world->setTimeOfDay(64800);
+    world->wall = true;
+    world->torch = false;
+    player->setPosition({fixed(8.5), fixed(6.0), fixed(0.0)});
+    window->setVisibleBox({-32, -32, -16, 48, 32, 16});
+    ASSERT_TRUE(settle());
+    ASSERT_GT(screenshot().width, 0u);
+    const FrameUniforms& u = display().getFrameDrawer()->getUniforms();
+    const glm::vec3 eye(8.5f, 6.0f, static_cast<float>(static_cast<double>(player->getEyePos().z)));
+    LightingStage& lighting = display().getLightingStage();
+    struct Case {
+        float red;
+        int32_t reach;
+        bool lit;
+    };
+    // The wall's point ahead lies a little over 6 blocks from the eye.
+    for (const Case c : {Case{1.0f, 25, true}, Case{0.04f, 5, false}}) {
+        SCOPED_TRACE(c.reach);
+        const LightSource light(u.cameraVoxel, {c.red, 0.0f, 0.0f}, 0.0f);
+        ASSERT_EQ(light.reach, c.reach);
+        const uint32_t slot = lighting.addLightSource(light);
+        const testutil::Pixels shot = screenshot();
+        lighting.releaseLightSource(slot);
+        ASSERT_GT(shot.width, 0u);
+        const auto at = projectToShot(u, glm::vec3(8.5f, 12.0f, 3.5f) - eye, shot);
+        const Rgb wall = pixel(shot, at[0], at[1]);
+        if (c.lit)
+            EXPECT_GT(wall[0], std::max(wall[1], wall[2]) + 40) << describe(wall);
+        else
+            EXPECT_LT(std::max({wall[0], wall[1], wall[2]}), 40) << describe(wall);
+    }
+}
+
 // With shadows on, a block between a light and the wall keeps that light off the wall behind it,
 // while another light that sees the same part of the wall still lights it; with shadows off both do.
 TEST_F(WorldDrawingTest, WithShadowsABlockInTheWayKeepsOneOfTwoLightsOffTheWall) {

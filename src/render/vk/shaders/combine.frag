@@ -14,6 +14,8 @@ layout(set = 1, binding = 3) uniform sampler2D imageA;
 layout(set = 1, binding = 4) uniform sampler2D imageB;
 layout(set = 1, binding = 5) uniform sampler2D extraImage;
 layout(set = 1, binding = 6) uniform sampler2D godRayImage;
+// The box round the glow's texels that are not black (glowBox.comp): its third word 0 for a black glow.
+layout(set = 1, binding = 7) uniform usamplerBuffer glowBox;
 
 float filmic(float x) {
     return (x * (0.15 * x + 0.05) + 0.004) / (x * (0.15 * x + 0.5) + 0.06) - 0.0666667;
@@ -41,7 +43,9 @@ void main() {
         if (samples > 0) {
             const int direct = clamp(godRayDirect, 0, samples);
             vec3 sum = godRaySum(extraImage, uv, sunOnScreen(), samples, 0, direct);
-            if (direct < samples) sum += texture(godRayImage, uv).rgb;
+            // The god-ray target is black with the glow (its sample left out where no pixel of the
+            // group needs it).
+            if (direct < samples && texelFetch(glowBox, 0).z != 0u) sum += texture(godRayImage, uv).rgb;
             rgb.rgb += sum * 0.1;
         }
         vec4 particle = texture(particleImage, uv);

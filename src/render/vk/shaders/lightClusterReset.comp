@@ -1,11 +1,11 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// Empties the cluster grid (both header words and every cluster's
-// (list offset, light count)) and the list of lit pixels.
+// Empties the cluster grid's header words and the list of lit pixels (the
+// counting pass writes every cluster's record).
 #include "world.glsl"
 #include "lights.glsl"
 
-layout(local_size_x = 256, local_size_y = 1, local_size_z = 1) in;
+layout(local_size_x = 1, local_size_y = 1, local_size_z = 1) in;
 
 layout(std430, set = 1, binding = 0) buffer Clusters {
     uint listTop;
@@ -25,5 +25,4 @@ void main() {
         litGroups = uvec3(0u, 1u, 1u);
         litCount = 0u;
     }
-    if (c < min(clusterCount(), uint(clusters.length()))) clusters[c] = uvec2(0u);
 }

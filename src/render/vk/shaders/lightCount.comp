@@ -1,13 +1,18 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 // Per cluster, the slots of the lights whose scopes cover it, in scope
-// order, appended to the shared light list. Only the clusters between the
-// depth slices of their tile's nearest and farthest surface take lights: no
-// pixel reads the others.
+// order, appended to the shared light list; one invocation per tile walks
+// its clusters, claiming the tile's room in the list at once, without the
+// group barriers the software driver pays for by switching between all the
+// group's invocations. Only the clusters between the depth slices of their
+// tile's nearest and farthest surface take lights: no pixel reads the
+// others. A cluster without lights keeps, in place of its list offset, the
+// number of its tile's entries: 0 in its first cluster tells the light
+// finder that no pixel of the tile is lit.
 #include "world.glsl"
 #include "lights.glsl"
 
-layout(local_size_x = 256, local_size_y = 1, local_size_z = 1) in;
+layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
 layout(push_constant) uniform Count {
     uint lightCount;
@@ -25,68 +30,71 @@ layout(std430, set = 3, binding = 0) writeonly buffer ClusterLights {
 // Each tile's farthest surface depth, then each tile's nearest.
 layout(set = 4, binding = 0) uniform samplerBuffer tileDepths;
 
+// A light at the camera covers every tile, but only the slices its reach spans.
 bool covers(Scope s, uvec3 cluster) {
-    return s.last.w != 0u || (all(greaterThanEqual(cluster, s.first.xyz)) && all(lessThanEqual(cluster, s.last.xyz)));
+    bool inTile = s.last.w != 0u || (all(greaterThanEqual(cluster.xy, s.first.xy)) && all(lessThanEqual(cluster.xy, s.last.xy)));
+    return inTile && cluster.z >= s.first.z && cluster.z <= s.last.z;
 }
 
-// The group's lights to append and where its share of the list begins: one
-// claim on the shared top per group instead of one per cluster.
-shared uint groupCount;
-shared uint groupOffset;
-
 void main() {
-    uint c = linearInvocation();
-    bool inRange = c < min(clusterCount(), uint(clusters.length()));
-    uint perColumn = frame.lightTiles.y * depthSlices;
-    uvec3 cluster = uvec3(c / perColumn, (c % perColumn) / depthSlices, c % depthSlices);
+    uint tile = linearInvocation(); // tile y * tiles in x + tile x
+    uint tileCount = frame.lightTiles.x * frame.lightTiles.y;
+    if (tile >= tileCount) return;
+    uvec2 xy = uvec2(tile % frame.lightTiles.x, tile / frame.lightTiles.x);
+    uint base = clusterIndex(xy, 0u);
+    uint inRange = min(clusterCount(), uint(clusters.length()));
     // Every light has at most one scope; a count past the records was not written.
     uint scopesWritten = min(min(scopeCount, recordCount(scopes)), pushed.lightCount);
-    // The loops' bound rather than a condition: the driver leaves a loop that no pixel of a group
-    // takes after one pass, while it runs a branch's body for all of them.
-    uint tileCount = frame.lightTiles.x * frame.lightTiles.y;
-    uint tile = cluster.y * frame.lightTiles.x + cluster.x;
+    // The slices that take lights: a slice either side to spare, against rounding in the depth of
+    // a slice's edge.
+    uint lowest = 0u, highest = depthSlices - 1u;
     if (tile + tileCount < uint(textureSize(tileDepths))) {
-        // A slice either side to spare, against rounding in the depth of a slice's edge.
-        uint farthest = depthSlice(texelFetch(tileDepths, int(tile)).r) + 1u;
         uint nearest = depthSlice(texelFetch(tileDepths, int(tile + tileCount)).r);
-        if (cluster.z > farthest || cluster.z + 1u < nearest) scopesWritten = 0u;
+        lowest = nearest > 0u ? nearest - 1u : 0u;
+        highest = depthSlice(texelFetch(tileDepths, int(tile)).r) + 1u;
     }
 
-    uint count = 0u;
-    if (inRange)
-        for (uint s = 0u; s < scopesWritten; ++s)
-            if (covers(scopeAt(scopes, s), cluster)) ++count;
-    if (gl_LocalInvocationIndex == 0u) groupCount = 0u;
-    barrier();
-    uint within = count > 0u ? atomicAdd(groupCount, count) : 0u;
-    barrier();
-    if (gl_LocalInvocationIndex == 0u && groupCount > 0u) {
-        // The top stops once the list is full, so that it never wraps round
-        // onto lists written earlier.
-        uint seen = listTop;
-        for (;;) {
-            if (seen >= maxListEntries) {
-                groupOffset = maxListEntries;
-                break;
-            }
-            uint before = atomicCompSwap(listTop, seen, seen + groupCount);
-            if (before == seen) {
-                groupOffset = seen;
-                break;
-            }
-            seen = before;
-        }
+    // The tile's entries, each scope covering a run of its slices (loops' bounds rather than
+    // conditions: the driver leaves a loop that no invocation of a group takes after one pass,
+    // while it runs a branch's body for all of them).
+    uint total = 0u;
+    uint tileScopes = lowest <= highest && base < inRange ? scopesWritten : 0u;
+    for (uint s = 0u; s < tileScopes; ++s) {
+        Scope scope = scopeAt(scopes, s);
+        bool inTile = scope.last.w != 0u || (all(greaterThanEqual(xy, scope.first.xy)) && all(lessThanEqual(xy, scope.last.xy)));
+        uint from = max(lowest, scope.first.z);
+        uint to = min(min(highest, scope.last.z), inRange - base - 1u);
+        total += inTile && from <= to ? to - from + 1u : 0u;
     }
-    barrier();
-    if (!inRange) return;
-    uint offset = count > 0u ? min(groupOffset + within, maxListEntries) : 0u;
-    clusters[c] = uvec2(offset, count);
-    if (count == 0u) return;
+    // The top stops once the list is full, so that it never wraps round onto lists written earlier.
+    uint offset = 0u;
+    uint seen = total > 0u ? listTop : maxListEntries;
+    for (;;) {
+        if (seen >= maxListEntries) {
+            offset = maxListEntries;
+            break;
+        }
+        uint before = atomicCompSwap(listTop, seen, seen + total);
+        if (before == seen) {
+            offset = seen;
+            break;
+        }
+        seen = before;
+    }
 
     uint end = min(maxListEntries, uint(clusterLights.length()));
     uint position = offset;
-    for (uint s = 0u; s < scopesWritten && position < end; ++s) {
-        Scope scope = scopeAt(scopes, s);
-        if (covers(scope, cluster)) clusterLights[position++] = scope.first.w;
+    for (uint z = 0u; z < depthSlices && base + z < inRange; ++z) {
+        uint first = position;
+        uint sliceScopes = z >= lowest && z <= highest ? scopesWritten : 0u;
+        for (uint s = 0u; s < sliceScopes; ++s) {
+            Scope scope = scopeAt(scopes, s);
+            if (covers(scope, uvec3(xy, z))) {
+                if (position < end) clusterLights[position] = scope.first.w;
+                ++position;
+            }
+        }
+        uint count = position - first;
+        clusters[base + z] = count > 0u ? uvec2(min(first, maxListEntries), count) : uvec2(total, 0u);
     }
 }

@@ -4,8 +4,9 @@
 // for the program that adds the lights: the software driver runs a loop's
 // body at least once for every group of pixels, and an `if` body for all of
 // them, so a group with no pixel to light would still pay for a whole shadow
-// ray. Each invocation looks at a row of pixels and claims room for its
-// finds in the list at once.
+// ray. Each invocation looks at a row of a tile's pixels and claims room
+// for its finds in the list at once; a tile whose clusters take no light
+// (its first cluster's record (0, 0)) has none to look at.
 #include "world.glsl"
 #include "lights.glsl"
 
@@ -25,14 +26,21 @@ layout(std430, set = 5, binding = 0) buffer LitPixels {
 #include "lightPixel.glsl"
 
 void main() {
-    // Neighbouring invocations take the same stretch of neighbouring rows.
+    // Neighbouring invocations take neighbouring rows of the same tile.
     uint index = linearInvocation();
-    uint rows = frame.renderSize.y;
-    uint row = index % rows;
-    uint firstX = (index / rows) * pixelsPerFinder;
-    if (firstX >= frame.renderSize.x) return;
+    uint tile = index / 16u; // 16 rows a tile
+    if (tile >= frame.lightTiles.x * frame.lightTiles.y) return;
+    uvec2 xy = uvec2(tile % frame.lightTiles.x, tile / frame.lightTiles.x);
+    uint row = xy.y * 16u + index % 16u;
+    uint firstX = xy.x * 16u;
+    if (row >= frame.renderSize.y) return;
+    // The pixels to look at: a loop's bound rather than a condition (the driver runs a branch's body
+    // for every invocation of a group, but leaves a loop none of them takes).
+    uint first = clusterIndex(xy, 0u) + 1u;
+    uint pixels = first < uint(textureSize(clusters)) && texelFetch(clusters, int(first)).xy != uvec2(0u)
+                      ? pixelsPerFinder : 0u;
     uint lit = 0u;
-    for (uint i = 0u; i < pixelsPerFinder; ++i) {
+    for (uint i = 0u; i < pixels; ++i) {
         ivec2 pixel = ivec2(firstX + i, row);
         if (pixel.x >= int(frame.renderSize.x)) break;
         PixelLights p;

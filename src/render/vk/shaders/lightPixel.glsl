@@ -58,6 +58,7 @@ bool nextReachingLight(inout uint k, PixelLights p, out Light light, out float d
 // for the applying one: an indirect dispatch's group counts, the number of
 // pixels, then each pixel as x | y << 16.
 const uint litGroupSize = 64u;
-const uint pixelsPerFinder = 32u;
+// The pixels an invocation of the light finder looks at: a row of a 16 x 16-pixel tile.
+const uint pixelsPerFinder = 16u;
 // Group counts every device takes in a dispatch.
 const uint maxLitGroups = 65535u;
