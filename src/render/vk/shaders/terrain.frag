@@ -251,64 +251,12 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     return result;
 }
 
-// The tree path of an occlusion ray: findLeaf's without the level of the last node passed, which
-// after any descent is one above the leaf's: a value less carried through the ray's loop.
-struct NearPath {
-    uvec3 voxel; // no voxel of the tree before any descent: the first one starts at the root
-    uint n10, n7, n5, n3;
-    uint leaf;
-    int leafLevel;
-};
-
-NearPath nearPathOf(TreePath path) {
-    // A path that has seen no descent keeps none of its nodes.
-    bool descended = path.leafLevel >= 0 && path.lowest == path.leafLevel + 1;
-    return NearPath(descended ? path.voxel : uvec3(0xFFFFFFFFu), path.n10, path.n7, path.n5, path.n3,
-                    path.leaf, path.leafLevel);
-}
-
-// findLeaf for a NearPath. A voxel outside the last leaf's cell differs from the last voxel at a
-// level not below that leaf's, so the last descent passed the node of each level above that.
-uint findNearLeaf(uvec3 u, inout NearPath path, out int level) {
-    uint nodeCount = uint(textureSize(treeNodes)) / 8u;
-    uvec3 diff = u ^ path.voxel;
-    int high = findMSB(diff.x | diff.y | diff.z); // -1 for the same voxel
-    if (high < path.leafLevel) {
-        level = path.leafLevel;
-        return path.leaf;
-    }
-    uint node = high < 3 ? path.n3 : (high < 5 ? path.n5 : (high < 7 ? path.n7 : (high < 10 ? path.n10 : 0u)));
-    level = high < 3 ? 3 : (high < 5 ? 5 : (high < 7 ? 7 : (high < 10 ? 10 : 15)));
-    path.voxel = u;
-    for (; level > 0; --level) {
-        path.n10 = level == 10 ? node : path.n10;
-        path.n7 = level == 7 ? node : path.n7;
-        path.n5 = level == 5 ? node : path.n5;
-        path.n3 = level == 3 ? node : path.n3;
-        uint shift = uint(level - 1);
-        uint child = ((u.x >> shift) & 1u) | (((u.y >> shift) & 1u) << 1u) | (((u.z >> shift) & 1u) << 2u);
-        uint value = texelFetch(treeNodes, int(node * 8u + child)).r;
-        bool empty = (value & leafBit) == 0u && (value >= nodeCount || level == 1);
-        if ((value & leafBit) != 0u || empty) {
-            level -= 1;
-            path.leaf = empty ? emptyLeaf : value;
-            path.leafLevel = level;
-            return path.leaf;
-        }
-        node = value;
-    }
-    level = 0;
-    path.leaf = emptyLeaf;
-    path.leafLevel = 0;
-    return emptyLeaf;
-}
-
 // The distance along an occlusion ray from p along dir to the first opaque voxel within 4 voxels,
 // or -1 when there is none. The ray goes straight through what lets light through: over its 4
 // voxels bending at a change of refraction index moves the result little, and the loop then
 // carries no direction, reach or index of its own and works out no bending (the software driver
 // works out every part of a loop for the whole group of pixels in it, whether any bends or not).
-float occlusionDistance(vec3 p, vec3 dir, NearPath path) {
+float occlusionDistance(vec3 p, vec3 dir, TreePath path) {
     ivec3 cur = ivec3(floor(p));
     vec3 inv = inverseDirection(dir);
     float reach = reachOf(4.0, 0.0, p, dir, terrain.contentTop);
@@ -323,7 +271,7 @@ float occlusionDistance(vec3 p, vec3 dir, NearPath path) {
         for (;;) {
             uvec3 u = uvec3(frame.cameraVoxel + cur) & 0x7FFFu;
             int level;
-            leaf = findNearLeaf(u, path, level);
+            leaf = findLeaf(u, path, level);
             if (leaf != emptyLeaf && leaf != through) break;
             distance += crossCell(p, cur, axis, u, level, dir, inv);
             ended = ++i >= maxSteps || distance >= reach;
@@ -339,7 +287,7 @@ float occlusionDistance(vec3 p, vec3 dir, NearPath path) {
 
 // One of the eight ambient occlusion rays from a surface with the normal: 1 when it leaves the
 // surface's 4 voxels free, less the closer it is stopped.
-float occlusionRay(int i, vec3 normal, vec3 surface, NearPath path) {
+float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
     // (1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (-1, -1), (1, -1), (-1, 1), chosen without an array
     // the software driver would index through memory.
     float s = float(1 - 2 * (i & 1));
@@ -363,7 +311,7 @@ bool sharesRays(vec4 at, vec4 facing, vec3 surface, vec3 normal) {
 // whole group of pixels the software driver runs together as much as tracing all eight.) The values
 // cross the quad through fine derivatives, so every pixel, a miss too, comes here in uniform
 // control flow.
-float ambientOcclusion(bool valid, vec3 normal, vec3 surface, NearPath path) {
+float ambientOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
     if (!quadOcclusion) {
         float sum = 0.0;
         for (int i = 0; i < 8 && valid; ++i) sum += occlusionRay(i, normal, surface, path);
@@ -420,7 +368,7 @@ void main() {
     // Before any pixel of the quad leaves for the sky: the quad's pixels trace it together.
     float occlusion = 1.0;
     if (featureOn(featureAmbientOcclusion))
-        occlusion = ambientOcclusion(hit.hit, hit.hit ? hit.normal : vec3(0.0), surface, nearPathOf(path));
+        occlusion = ambientOcclusion(hit.hit, hit.hit ? hit.normal : vec3(0.0), surface, path);
     if (!hit.hit) {
         dir = hit.direction; // the sky where the bent ray leaves
         vec3 skyDir = (frame.inverseSkyTransform * vec4(dir, 0.0)).xyz;

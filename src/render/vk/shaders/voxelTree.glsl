@@ -19,28 +19,21 @@ const int maxSteps = 256;
 // resumes from the deepest of them whose cell holds its voxel instead of
 // from the root, or takes the leaf again when its cell holds the voxel.
 struct TreePath {
-    uvec3 voxel;
-    int lowest; // the level of the last node passed; 16 before any descent
+    uvec3 voxel; // no voxel of the tree before any descent: the first one starts at the root
     uint n10, n7, n5, n3;
     uint leaf;
     int leafLevel; // -1 before any descent
 };
 
 TreePath newTreePath() {
-    TreePath path;
-    path.voxel = uvec3(0u);
-    path.lowest = 16;
-    path.n10 = 0u;
-    path.n7 = 0u;
-    path.n5 = 0u;
-    path.n3 = 0u;
-    path.leaf = emptyLeaf;
-    path.leafLevel = -1;
-    return path;
+    return TreePath(uvec3(0xFFFFFFFFu), 0u, 0u, 0u, 0u, emptyLeaf, -1);
 }
 
 // The leaf holding voxel u and the level of its cell; a child value that
 // names no node of the buffer, or a node below the voxel level, reads as empty.
+// A voxel outside the last leaf's cell differs from the last voxel at a level
+// not below that leaf's, so the last descent passed the node of each level
+// above that: the path needs no record of how deep it went.
 uint findLeaf(uvec3 u, inout TreePath path, out int level) {
     uint nodeCount = uint(textureSize(treeNodes)) / 8u;
     uvec3 diff = u ^ path.voxel;
@@ -49,28 +42,14 @@ uint findLeaf(uvec3 u, inout TreePath path, out int level) {
         level = path.leafLevel;
         return path.leaf;
     }
-    uint node = 0u;
-    level = 15;
-    if (high < 3 && path.lowest <= 3) {
-        node = path.n3;
-        level = 3;
-    } else if (high < 5 && path.lowest <= 5) {
-        node = path.n5;
-        level = 5;
-    } else if (high < 7 && path.lowest <= 7) {
-        node = path.n7;
-        level = 7;
-    } else if (high < 10 && path.lowest <= 10) {
-        node = path.n10;
-        level = 10;
-    }
+    uint node = high < 3 ? path.n3 : (high < 5 ? path.n5 : (high < 7 ? path.n7 : (high < 10 ? path.n10 : 0u)));
+    level = high < 3 ? 3 : (high < 5 ? 5 : (high < 7 ? 7 : (high < 10 ? 10 : 15)));
     path.voxel = u;
     for (; level > 0; --level) {
         path.n10 = level == 10 ? node : path.n10;
         path.n7 = level == 7 ? node : path.n7;
         path.n5 = level == 5 ? node : path.n5;
         path.n3 = level == 3 ? node : path.n3;
-        path.lowest = level;
         uint shift = uint(level - 1);
         uint child = ((u.x >> shift) & 1u) | (((u.y >> shift) & 1u) << 1u) | (((u.z >> shift) & 1u) << 2u);
         uint value = texelFetch(treeNodes, int(node * 8u + child)).r;
@@ -130,12 +109,12 @@ const int rayBlockPixels = 16;
 // the voxel where the block's middle ray starts. The block's rays start close by, so their first
 // descents resume from that path instead of from the root (the leaves found are the same).
 struct RayStart {
-    uvec4 head; // distance, steps | lowest & 15 << 9 | leafLevel + 1 << 13 | voxel.z << 17, voxel.x | voxel.y << 15, leaf
+    uvec4 head; // distance, steps | leafLevel + 1 << 13 | voxel.z << 17, voxel.x | voxel.y << 15, leaf
     uvec4 nodes; // n10, n7, n5, n3
 };
 
 RayStart packRayStart(float distance, int steps, TreePath path) {
-    uint levels = uint(steps) | (uint(path.lowest & 15) << 9u) | (uint(path.leafLevel + 1) << 13u) | (path.voxel.z << 17u);
+    uint levels = uint(steps) | (uint(path.leafLevel + 1) << 13u) | (path.voxel.z << 17u);
     return RayStart(uvec4(floatBitsToUint(distance), levels, path.voxel.x | (path.voxel.y << 15u), path.leaf),
                     uvec4(path.n10, path.n7, path.n5, path.n3));
 }
@@ -144,10 +123,10 @@ TreePath unpackRayStart(RayStart start, out float distance, out int steps) {
     distance = uintBitsToFloat(start.head.x);
     steps = int(start.head.y & 511u);
     TreePath path;
-    uint lowest = (start.head.y >> 9u) & 15u;
-    path.lowest = lowest == 0u ? 16 : int(lowest);
     path.leafLevel = int((start.head.y >> 13u) & 15u) - 1;
-    path.voxel = uvec3(start.head.z & 0x7FFFu, start.head.z >> 15u, start.head.y >> 17u);
+    // A start with no descent (none written yet) names no voxel: its rays start at the root.
+    path.voxel = path.leafLevel < 0 ? uvec3(0xFFFFFFFFu)
+                                    : uvec3(start.head.z & 0x7FFFu, start.head.z >> 15u, start.head.y >> 17u);
     path.leaf = start.head.w;
     path.n10 = start.nodes.x;
     path.n7 = start.nodes.y;
