@@ -45,6 +45,12 @@ std::shared_ptr<Vk::ImageView> makeView(const std::shared_ptr<Vk::Device>& devic
     return std::make_shared<Vk::ImageView>(device, image, VK_IMAGE_VIEW_TYPE_2D, aspect);
 }
 
+// A set of two bindings, 0 and 1, of the given types, both for the same stages.
+std::shared_ptr<Vk::DescriptorSetLayout> pairLayout(const std::shared_ptr<Vk::Device>& device, VkDescriptorType first,
+                                                    VkDescriptorType second, VkShaderStageFlags stages) {
+    return LayoutBuilder().addBinding(0, first, 1, stages).addBinding(1, second, 1, stages).build(device);
+}
+
 // A full-screen program's pipeline: one non-blended attachment, no culling.
 std::shared_ptr<Vk::Pipeline> makeScreenPipeline(const std::shared_ptr<Vk::Device>& device,
                                                  const std::shared_ptr<Vk::RenderPass>& pass,
@@ -71,10 +77,8 @@ WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::m
     // The model pipeline's set 1; the loading screen makes it first, a screen made without one here.
     if (!WorldDisplay::modelDescriptorSetLayout) WorldDisplay::initStaticObjects();
     frameLayout = world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, world_graphics::stagesVFC).build(d);
-    storagePairLayout = world_graphics::LayoutBuilder()
-                            .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, world_graphics::stagesFC)
-                            .addBinding(1, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, world_graphics::stagesFC)
-                            .build(d);
+    storagePairLayout = world_graphics::pairLayout(d, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE,
+                                                   world_graphics::stagesFC);
     skySetLayout =
         world_graphics::LayoutBuilder()
             .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT)
@@ -89,26 +93,18 @@ WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::m
     inputs.addBinding(7, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT); // the glow's box
     combineInputsLayout = inputs.build(d);
     // The glow and the box round its lit texels.
-    godRayInputLayout = world_graphics::LayoutBuilder()
-                            .addBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
-                            .addBinding(1, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
-                            .build(d);
-    glowBoxLayout = world_graphics::LayoutBuilder()
-                        .addBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_COMPUTE_BIT)
-                        .addBinding(1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT)
-                        .build(d);
+    godRayInputLayout = world_graphics::pairLayout(d, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
+                                                   VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, VK_SHADER_STAGE_FRAGMENT_BIT);
+    glowBoxLayout = world_graphics::pairLayout(d, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                                               VK_SHADER_STAGE_COMPUTE_BIT);
     computeBufferLayout =
         world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT).build(d);
-    lightTargetLayout = world_graphics::LayoutBuilder()
-                            .addBinding(0, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT)
-                            .addBinding(1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT)
-                            .build(d);
+    lightTargetLayout = world_graphics::pairLayout(d, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                                                   VK_SHADER_STAGE_COMPUTE_BIT);
     // Two texel buffers for the terrain program: the block tints' records and tables; the column tops
     // and the rays' starts (the software driver reads a storage buffer one pixel at a time).
-    fragmentTexelPairLayout = world_graphics::LayoutBuilder()
-                                  .addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
-                                  .addBinding(1, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT)
-                                  .build(d);
+    fragmentTexelPairLayout = world_graphics::pairLayout(d, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,
+                                                         VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, VK_SHADER_STAGE_FRAGMENT_BIT);
 }
 
 WorldGraphics::~WorldGraphics() {
