@@ -23,10 +23,11 @@ BufferView::BufferView(std::shared_ptr<Device> device, std::shared_ptr<Buffer> b
 }
 
 std::shared_ptr<BufferView> BufferView::wholeTexels(std::shared_ptr<Device> device, std::shared_ptr<Buffer> buffer,
-                                                    VkFormat format, uint32_t texelBytes) {
-    const uint64_t texels =
-        std::min<uint64_t>(buffer->getSize() / texelBytes, device->getProperties().limits.maxTexelBufferElements);
-    return std::make_shared<BufferView>(std::move(device), std::move(buffer), format, texels * texelBytes);
+                                                    VkFormat format, uint32_t texelBytes, VkDeviceSize offset) {
+    const VkDeviceSize size = buffer->getSize();
+    const uint64_t texels = std::min<uint64_t>((size - std::min(offset, size)) / texelBytes,
+                                               device->getProperties().limits.maxTexelBufferElements);
+    return std::make_shared<BufferView>(std::move(device), std::move(buffer), format, texels * texelBytes, offset);
 }
 
 BufferView::~BufferView() { vkDestroyBufferView(device->inner(), view, nullptr); }

@@ -15,9 +15,10 @@ public:
     // the format. A failure ends the process.
     BufferView(std::shared_ptr<Device> device, std::shared_ptr<Buffer> buffer, VkFormat format, VkDeviceSize bytes,
                VkDeviceSize offset = 0);
-    // The buffer's first whole texels of `texelBytes` each, as many as the device allows in one view.
+    // The buffer's whole texels of `texelBytes` each from `offset` (aligned as above), as many as the
+    // device allows in one view.
     static std::shared_ptr<BufferView> wholeTexels(std::shared_ptr<Device> device, std::shared_ptr<Buffer> buffer,
-                                                   VkFormat format, uint32_t texelBytes);
+                                                   VkFormat format, uint32_t texelBytes, VkDeviceSize offset = 0);
     ~BufferView();
     BufferView(const BufferView&) = delete;
     BufferView& operator=(const BufferView&) = delete;

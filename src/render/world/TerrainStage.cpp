@@ -58,8 +58,8 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
     startSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, GraphicsContext::arrayDescriptorSetLayout);
     startSet->setStorageBuffer(0, *startBuffer, 0, startBuffer->getSize());
     columnView = std::make_shared<Vk::BufferView>(device, startBuffer, VK_FORMAT_R32_SFLOAT, columnBytes);
-    startView = std::make_shared<Vk::BufferView>(device, startBuffer, VK_FORMAT_R32G32B32A32_UINT,
-                                                 startBuffer->getSize() - columnBytes, columnBytes);
+    // As many starts as the device's texel limit allows: the blocks past them start at the camera.
+    startView = Vk::BufferView::wholeTexels(device, startBuffer, VK_FORMAT_R32G32B32A32_UINT, 16, columnBytes);
     startTexelSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, graphics.fragmentTexelPairLayout);
     startTexelSet->setUniformTexelBuffer(0, *columnView);
     startTexelSet->setUniformTexelBuffer(1, *startView);

@@ -17,12 +17,10 @@ layout(std430, set = 2, binding = 0) writeonly buffer LitPixels {
     uint litCount;
 };
 
+// One invocation.
 void main() {
-    uint c = linearInvocation();
-    if (c == 0u) {
-        listTop = 0u;
-        scopeCount = 0u;
-        litGroups = uvec3(0u, 1u, 1u);
-        litCount = 0u;
-    }
+    listTop = 0u;
+    scopeCount = 0u;
+    litGroups = uvec3(0u, 1u, 1u);
+    litCount = 0u;
 }
