@@ -113,6 +113,10 @@ struct RayStart {
     uvec4 nodes; // n10, n7, n5, n3
 };
 
+// Set in a start's second word (bit 9, free of the steps and levels) when no ray of its block meets
+// anything before it ends: the block is drawn as sky alone.
+const uint skyBlock = 1u << 9u;
+
 RayStart packRayStart(float distance, int steps, TreePath path) {
     uint levels = uint(steps) | (uint(path.leafLevel + 1) << 13u) | (path.voxel.z << 17u);
     return RayStart(uvec4(floatBitsToUint(distance), levels, path.voxel.x | (path.voxel.y << 15u), path.leaf),
