@@ -99,6 +99,8 @@ void CommandBuffer::beginRenderPass(const RenderPass& renderPass, const Framebuf
     vkCmdBeginRenderPass(buffer, &info, contents);
 }
 
+void CommandBuffer::nextSubpass(VkSubpassContents contents) { vkCmdNextSubpass(buffer, contents); }
+
 void CommandBuffer::endRenderPass() { vkCmdEndRenderPass(buffer); }
 
 void CommandBuffer::bindPipeline(VkPipelineBindPoint bindPoint, const Pipeline& pipeline) {

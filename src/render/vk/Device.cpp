@@ -218,8 +218,8 @@ VkFormat Device::findSupportedFormat(const std::vector<VkFormat>& candidates, Vk
     crash("Failed to find supported image format!");
 }
 
-VkFormat Device::findDepthFormat() const {
-    return findSupportedFormat({VK_FORMAT_D32_SFLOAT, VK_FORMAT_D32_SFLOAT_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT},
+VkFormat Device::findDepthStencilFormat() const {
+    return findSupportedFormat({VK_FORMAT_D32_SFLOAT_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT},
                                VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT);
 }
 

@@ -77,7 +77,8 @@ public:
     // hold every flag; none ends the process.
     VkFormat findSupportedFormat(const std::vector<VkFormat>& candidates, VkImageTiling tiling,
                                  VkFormatFeatureFlags features) const;
-    VkFormat findDepthFormat() const;
+    // A depth format with stencil for optimal tiling (every device has one of the two it tries).
+    VkFormat findDepthStencilFormat() const;
     MemoryAllocator& getAllocator() const { return *allocator; }
     uint32_t getNumMemoryHeaps() const { return memoryProperties.memoryHeapCount; }
     // Timestamps are supported on every graphics and compute queue.

@@ -117,6 +117,32 @@ Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::addInvertBlendedAttachment
     return *this;
 }
 
+Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::addMaskedAttachment() {
+    VkPipelineColorBlendAttachmentState state{};
+    state.blendEnable = VK_FALSE;
+    state.colorWriteMask = 0;
+    blendAttachments.push_back(state);
+    return *this;
+}
+
+Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::setStencilTest(VkCompareOp compare, uint32_t reference,
+                                                                     VkStencilOp pass) {
+    stencilTest = true;
+    stencil.failOp = VK_STENCIL_OP_KEEP;
+    stencil.passOp = pass;
+    stencil.depthFailOp = VK_STENCIL_OP_KEEP;
+    stencil.compareOp = compare;
+    stencil.compareMask = 0xFF;
+    stencil.writeMask = pass == VK_STENCIL_OP_KEEP ? 0 : 0xFF;
+    stencil.reference = reference;
+    return *this;
+}
+
+Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::setSubpass(uint32_t index) {
+    subpass = index;
+    return *this;
+}
+
 Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::enableDepthTest() {
     depthTest = true;
     return *this;
@@ -140,12 +166,14 @@ Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::setFrontFace(VkFrontFace f
 VkPipelineDepthStencilStateCreateInfo Pipeline::GraphicsBuilder::depthStencilState() const {
     VkPipelineDepthStencilStateCreateInfo depth{};
     depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
-    depth.depthTestEnable = hasDepthStencilState() ? VK_TRUE : VK_FALSE;
+    depth.depthTestEnable = depthTest || depthWrite ? VK_TRUE : VK_FALSE;
     depth.depthWriteEnable = depthWrite ? VK_TRUE : VK_FALSE;
     // Writing without testing lets every fragment through.
     depth.depthCompareOp = depthTest ? VK_COMPARE_OP_LESS : VK_COMPARE_OP_ALWAYS;
     depth.depthBoundsTestEnable = VK_FALSE;
-    depth.stencilTestEnable = VK_FALSE;
+    depth.stencilTestEnable = stencilTest ? VK_TRUE : VK_FALSE;
+    depth.front = stencil;
+    depth.back = stencil;
     return depth;
 }
 
@@ -227,7 +255,7 @@ std::shared_ptr<Pipeline> Pipeline::GraphicsBuilder::build(std::shared_ptr<Devic
     info.pDynamicState = &dynamic;
     info.layout = layout;
     info.renderPass = renderPass->inner();
-    info.subpass = 0;
+    info.subpass = subpass;
     info.basePipelineHandle = VK_NULL_HANDLE;
     info.basePipelineIndex = -1;
     VkPipeline pipeline = VK_NULL_HANDLE;

@@ -33,16 +33,23 @@ public:
         GraphicsBuilder& addAlphaBlendedAttachment();
         GraphicsBuilder& addAdditiveBlendedAttachment();
         GraphicsBuilder& addInvertBlendedAttachment();
+        // An attachment the pipeline writes nothing to.
+        GraphicsBuilder& addMaskedAttachment();
         GraphicsBuilder& enableDepthTest();
         GraphicsBuilder& enableDepthWrite();
         GraphicsBuilder& setCullMode(VkCullModeFlags mode);
         GraphicsBuilder& setFrontFace(VkFrontFace face);
+        // A fragment passes where compare(reference, stencil) holds, and then stores `pass` of the
+        // stencil (both faces, all bits).
+        GraphicsBuilder& setStencilTest(VkCompareOp compare, uint32_t reference, VkStencilOp pass = VK_STENCIL_OP_KEEP);
+        // The render pass's subpass the pipeline draws in; 0 unless set.
+        GraphicsBuilder& setSubpass(uint32_t index);
 
         // Triangle lists, one viewport and scissor, one sample. A failure ends the process.
         std::shared_ptr<Pipeline> build(std::shared_ptr<Device> device, std::shared_ptr<RenderPass> renderPass) const;
 
-        // The depth state build uses: none without depth testing or writing.
-        bool hasDepthStencilState() const { return depthTest || depthWrite; }
+        // The depth state build uses: none without depth or stencil testing or writing.
+        bool hasDepthStencilState() const { return depthTest || depthWrite || stencilTest; }
         VkPipelineDepthStencilStateCreateInfo depthStencilState() const;
         const std::vector<VkPipelineColorBlendAttachmentState>& getBlendAttachments() const { return blendAttachments; }
 
@@ -58,6 +65,9 @@ public:
         std::vector<VkVertexInputAttributeDescription> vertexAttributes;
         bool depthTest = false;
         bool depthWrite = false;
+        bool stencilTest = false;
+        VkStencilOpState stencil{};
+        uint32_t subpass = 0;
         VkFrontFace frontFace = VK_FRONT_FACE_CLOCKWISE;
         VkCullModeFlags cullMode = VK_CULL_MODE_BACK_BIT;
     };

@@ -28,7 +28,9 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
     : DrawStage(
           "Terrain", drawer, [&drawer]() -> Vk::RenderPass& { return *drawer.getGraphics().terrainPass; },
           [&drawer]() -> Vk::Framebuffer& { return *drawer.getGraphics().terrainFramebuffer; },
-          [&drawer]() -> Vk::Pipeline& { return *drawer.getGraphics().terrainPipeline; }),
+          [&drawer]() -> Vk::Pipeline& { return *drawer.getGraphics().terrainPipeline; },
+          // Only the stencil is cleared: no block is marked yet.
+          std::vector<VkClearValue>(6, VkClearValue{{{0.0f, 0.0f, 0.0f, 0.0f}}})),
       frameSet(std::move(frameSet)), tintManager(drawer.getGraphics().fragmentTexelPairLayout) {
     WorldGraphics& graphics = drawer.getGraphics();
     const auto& device = graphics.getDevice();
@@ -144,5 +146,26 @@ void TerrainStage::onFrameEnds() {
     std::shared_ptr<Vk::DescriptorSet> tints = tintManager.getDescSet();
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 4, *tints);
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 5, *startTexelSet);
+    // The marks of the blocks of sky first, then the sky there and the terrain everywhere else (the
+    // three pipelines share their layout, so the sets stay bound).
+    WorldGraphics& graphics = drawer.getGraphics();
+    stageBuffer->bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, *graphics.terrainMarkPipeline);
     stageBuffer->draw(6, 1, 0, 0);
+    stageBuffer->bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, *graphics.terrainSkyPipeline);
+    stageBuffer->draw(6, 1, 0, 0);
+    stageBuffer->bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe);
+    stageBuffer->draw(6, 1, 0, 0);
+}
+
+void TerrainStage::recordLaterSubpasses(Vk::CommandBuffer& primary) {
+    WorldGraphics& graphics = drawer.getGraphics();
+    const Vk::Pipeline& depth = *graphics.terrainDepthPipeline;
+    primary.nextSubpass();
+    primary.bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, depth);
+    const VkExtent2D extent = getFramebufferExtent();
+    primary.setViewport(0.0f, 0.0f, static_cast<float>(extent.width), static_cast<float>(extent.height), 0.0f, 1.0f);
+    primary.setScissor({{0, 0}, extent});
+    primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, depth, 0, *frameSet);
+    primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, depth, 1, *graphics.terrainDepthInputSet);
+    primary.draw(6, 1, 0, 0);
 }

@@ -5,6 +5,9 @@
 // display value, fxaa), its set with the two sky cube maps and the block
 // tints of its drawer. Ahead of the draw a compute pass finds how far the rays
 // of each small block of pixels run through empty space; they start there.
+// The blocks whose rays all end without meeting anything are marked in the
+// stencil and drawn by a sky program alone; a second subpass writes every
+// pixel's depth from the position target.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,6 +52,8 @@ public:
 
     void onFrameBegins() override;
     void onFrameEnds() override;
+    // The depth of every pixel from the terrain's targets.
+    void recordLaterSubpasses(Vk::CommandBuffer& primary) override;
     // The tree's pending writes, the rays' starts, then the draw.
     void recordStageCommands(Vk::CommandBuffer& primary) override;
 

@@ -105,6 +105,9 @@ WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::m
     // and the rays' starts (the software driver reads a storage buffer one pixel at a time).
     fragmentTexelPairLayout = world_graphics::pairLayout(d, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,
                                                          VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, VK_SHADER_STAGE_FRAGMENT_BIT);
+    // The normal and position targets, read by the terrain pass's depth program.
+    terrainDepthInputLayout = world_graphics::pairLayout(d, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT,
+                                                         VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT, VK_SHADER_STAGE_FRAGMENT_BIT);
 }
 
 WorldGraphics::~WorldGraphics() {
@@ -116,22 +119,49 @@ WorldGraphics::~WorldGraphics() {
 void WorldGraphics::buildTerrainPipeline() {
     terrainFeatures = featureBits();
     terrainFullRateOcclusion = fullRateOcclusion;
-    Vk::Pipeline::GraphicsBuilder builder;
-    builder.addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_terrain)
-        .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_terrain)
-        .setSpecializationConstants(VK_SHADER_STAGE_FRAGMENT_BIT, {terrainFeatures, fullRateOcclusion ? 0u : 1u})
-        .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
-        .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
-        .addDescriptorSetLayout(frameLayout)
-        .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
-        .addDescriptorSetLayout(skySetLayout)
-        .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
-        .addDescriptorSetLayout(fragmentTexelPairLayout) // the block tints
-        .addDescriptorSetLayout(fragmentTexelPairLayout) // the column tops and the rays' starts
-        .enableDepthWrite()
-        .setCullMode(VK_CULL_MODE_NONE);
-    for (int i = 0; i < 5; ++i) builder.addNonBlendedAttachment();
-    terrainPipeline = builder.build(device, terrainPass);
+    // One program in three variants (its third specialisation constant): the terrain, the sky of
+    // the marked blocks, and the marks. The terrain and the sky write no depth, so the stencil test
+    // runs before them and the software driver skips every group of pixels it fails.
+    enum Variant : uint32_t { terrain = 0, sky = 1, marks = 2 };
+    auto variant = [&](Variant which) {
+        Vk::Pipeline::GraphicsBuilder builder;
+        builder.addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_terrain)
+            .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_terrain)
+            .setSpecializationConstants(VK_SHADER_STAGE_FRAGMENT_BIT,
+                                        {terrainFeatures, fullRateOcclusion ? 0u : 1u, uint32_t(which)})
+            .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
+            .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
+            .addDescriptorSetLayout(frameLayout)
+            .addDescriptorSetLayout(GraphicsContext::texelDescriptorSetLayout)
+            .addDescriptorSetLayout(skySetLayout)
+            .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
+            .addDescriptorSetLayout(fragmentTexelPairLayout) // the block tints
+            .addDescriptorSetLayout(fragmentTexelPairLayout) // the column tops and the rays' starts
+            .setCullMode(VK_CULL_MODE_NONE);
+        if (which == marks) {
+            builder.setStencilTest(VK_COMPARE_OP_ALWAYS, 1, VK_STENCIL_OP_REPLACE);
+            for (int i = 0; i < 5; ++i) builder.addMaskedAttachment();
+        } else {
+            builder.setStencilTest(VK_COMPARE_OP_EQUAL, which == sky ? 1 : 0);
+            for (int i = 0; i < 5; ++i) builder.addNonBlendedAttachment();
+        }
+        return builder.build(device, terrainPass);
+    };
+    terrainPipeline = variant(terrain);
+    terrainSkyPipeline = variant(sky);
+    terrainMarkPipeline = variant(marks);
+    terrainDepthPipeline = Vk::Pipeline::GraphicsBuilder()
+                               // (a quad over the whole target without outputs)
+                               .addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_antiAlias)
+                               .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_terrainDepth)
+                               .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
+                               .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
+                               .addDescriptorSetLayout(frameLayout)
+                               .addDescriptorSetLayout(terrainDepthInputLayout)
+                               .enableDepthWrite()
+                               .setCullMode(VK_CULL_MODE_NONE)
+                               .setSubpass(1)
+                               .build(device, terrainPass);
 }
 
 void WorldGraphics::buildCombinePipelines() {
@@ -188,10 +218,11 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     frameDrawers[1].reset();
     frameDrawers[0].reset();
     const auto& d = device;
-    const VkFormat depthFormat = d->findDepthFormat();
+    const VkFormat depthFormat = d->findDepthStencilFormat();
 
     // Rows 1 to 5: the images first, then their views.
-    const VkImageUsageFlags floatUsage = world_graphics::sampledColor | VK_IMAGE_USAGE_STORAGE_BIT;
+    const VkImageUsageFlags floatUsage =
+        world_graphics::sampledColor | VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT;
     colorImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
     for (auto& image : floatImages) image = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba32f, floatUsage);
     depthImage = world_graphics::makeTarget(d, renderExtent, depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
@@ -199,7 +230,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     extraImage = world_graphics::makeTarget(d, renderExtent, world_graphics::glow8, world_graphics::sampledColor);
     colorView = world_graphics::makeView(d, colorImage);
     for (size_t i = 0; i < 3; ++i) floatViews[i] = world_graphics::makeView(d, floatImages[i]);
-    depthView = world_graphics::makeView(d, depthImage, VK_IMAGE_ASPECT_DEPTH_BIT);
+    depthView = world_graphics::makeView(d, depthImage, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT);
     particleView = world_graphics::makeView(d, particleImage);
     extraView = world_graphics::makeView(d, extraImage);
 
@@ -325,9 +356,16 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                                    VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     terrain.addColorAttachment(world_graphics::glow8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    // The depth program writes every pixel's depth; the stencil starts with no block marked.
     terrain.addDepthAttachment(depthFormat, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
-                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+                               VK_ATTACHMENT_LOAD_OP_CLEAR);
+    terrain.addInputSubpass({1, 2});
     terrainPass = terrain.build(d);
+    terrainDepthInputPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT, 2, 1);
+    terrainDepthInputSet = std::make_shared<Vk::DescriptorSet>(d, terrainDepthInputPool, terrainDepthInputLayout);
+    terrainDepthInputSet->setInputAttachment(0, *floatViews[0]);
+    terrainDepthInputSet->setInputAttachment(1, *floatViews[1]);
     terrainFramebuffer = std::make_shared<Vk::Framebuffer>(
         d, terrainPass,
         std::vector<std::shared_ptr<Vk::ImageView>>{colorView, floatViews[0], floatViews[1], floatViews[2], extraView,

@@ -92,7 +92,7 @@ public:
     // Layouts.
     std::shared_ptr<Vk::DescriptorSetLayout> frameLayout, storagePairLayout, skySetLayout, antiAliasInputLayout,
         combineInputsLayout, godRayInputLayout, computeBufferLayout, fragmentTexelPairLayout, lightTargetLayout,
-        glowBoxLayout;
+        glowBoxLayout, terrainDepthInputLayout;
 
     // Targets at the render size: colour, the three float targets (A, B,
     // light), depth, particles and the second colour target (terrain extra).
@@ -103,7 +103,7 @@ public:
 
     std::shared_ptr<Vk::Buffer> lightClusterBuffer, tileBuffer, litPixelBuffer;
     std::shared_ptr<Vk::DescriptorSet> lightClusterSet, tileSet, floatTargets12Set, litPixelSet,
-        lightTargetSet;
+        lightTargetSet, terrainDepthInputSet;
     // The light clusters as RG32UI texels for their reader (the header words, then one per
     // cluster) and the tile depths as R32 float texels.
     std::shared_ptr<Vk::BufferView> lightClusterView, tileView;
@@ -117,6 +117,10 @@ public:
         antiAliasPipeline, godRayPipeline;
     // The terrain rays' starts, one per block of pixels (a push constant caps their distance).
     std::shared_ptr<Vk::Pipeline> terrainStartPipeline;
+    // The terrain pass's other programs: the stencil marks of the blocks whose rays all end without
+    // meeting anything, the sky drawn there, and (the second subpass) the depth of every pixel from
+    // the position target. terrainPipeline draws where the stencil holds no mark.
+    std::shared_ptr<Vk::Pipeline> terrainMarkPipeline, terrainSkyPipeline, terrainDepthPipeline;
     // The lighting programs (the scopes and the counts take the pool count as push constant).
     std::shared_ptr<Vk::Pipeline> tileDepthPipeline, lightClusterResetPipeline, lightScopesPipeline,
         lightCountPipeline, lightFindPipeline, lightApplyPipeline;
@@ -133,7 +137,7 @@ private:
     glm::uvec2 swapchainExtent{0};
     uint32_t percent = 0;
     glm::uvec2 renderExtent{0}, windowExtent{0}, godRayExtent{0};
-    std::shared_ptr<Vk::DescriptorPool> bufferPool, storageImagePool2, combineInputsPool,
+    std::shared_ptr<Vk::DescriptorPool> bufferPool, storageImagePool2, terrainDepthInputPool, combineInputsPool,
         antiAliasInputPool, framePool, combinePool, godRayInputPool, texelPool, lightTargetPool;
     std::array<std::unique_ptr<FrameDrawer>, 2> frameDrawers;
     uint32_t terrainFeatures = 0; // what the terrain pipeline was built for

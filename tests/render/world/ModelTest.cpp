@@ -108,7 +108,7 @@ TEST_F(ModelTest, AModelDrawnIntoOffscreenTargetsShowsItsVoxelsFromAbove) {
 
     const std::shared_ptr<Vk::Device>& device = context->getDevice();
     const uint32_t size = 64;
-    const VkFormat depthFormat = device->findDepthFormat();
+    const VkFormat depthFormat = device->findDepthStencilFormat();
     auto image = [&](VkFormat format, VkImageUsageFlags usage, VkImageAspectFlags aspect) {
         auto made = std::make_shared<Vk::Image>(device, VK_IMAGE_TYPE_2D, size, size, format, usage,
                                                 VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
@@ -119,7 +119,8 @@ TEST_F(ModelTest, AModelDrawnIntoOffscreenTargetsShowsItsVoxelsFromAbove) {
     auto normal = image(VK_FORMAT_R32G32B32A32_SFLOAT, target, VK_IMAGE_ASPECT_COLOR_BIT);
     auto position = image(VK_FORMAT_R32G32B32A32_SFLOAT, target, VK_IMAGE_ASPECT_COLOR_BIT);
     auto light = image(VK_FORMAT_R32G32B32A32_SFLOAT, target, VK_IMAGE_ASPECT_COLOR_BIT);
-    auto depth = image(depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, VK_IMAGE_ASPECT_DEPTH_BIT);
+    auto depth = image(depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+                       VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT);
 
     Vk::RenderPass::Builder passBuilder;
     for (VkFormat format : {VK_FORMAT_R8G8B8A8_SRGB, VK_FORMAT_R32G32B32A32_SFLOAT, VK_FORMAT_R32G32B32A32_SFLOAT,

@@ -1,7 +1,9 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 // Ray marches the voxel tree from the camera through one pixel: the hit's
-// colour, normal, position, light and depth, or the sky when nothing is hit.
+// colour, normal, position and light, or the sky when nothing is hit. The
+// pass's depth program finds the depth from the position afterwards: a program
+// writing no depth lets the stencil test run before it (see `variant`).
 #include "world.glsl"
 
 layout(location = 0) in vec2 clipPosition;
@@ -40,6 +42,12 @@ const int colorTexels = 3;
 layout(constant_id = 0) const uint builtFeatures = 31u;
 // Whether the pixels of a 2 x 2 quad share their ambient occlusion rays (see ambientOcclusion).
 layout(constant_id = 1) const bool quadOcclusion = true;
+// Which of the pass's programs this is: the terrain, drawn where the stencil holds no mark; the
+// sky alone, drawn in the marked blocks (those whose rays all end without meeting anything, as
+// their starts say); or the marks, which set the stencil there and write no colour. The software
+// driver then runs the terrain program for no group of pixels in a marked block.
+layout(constant_id = 2) const uint variant = 0u;
+const uint terrainVariant = 0u, skyVariant = 1u, markVariant = 2u;
 
 bool featureOn(uint bit) {
     return (builtFeatures & bit) != 0u;
@@ -349,14 +357,32 @@ void main() {
     uvec2 pixel = uvec2(gl_FragCoord.xy);
     uint side = uint(rayBlockPixels);
     uint block = (pixel.y / side) * ((frame.renderSize.x + side - 1u) / side) + pixel.x / side;
+    bool started = block * 2u + 1u < uint(textureSize(rayStarts));
+    if (variant == markVariant) {
+        if (!started || (texelFetch(rayStarts, int(block * 2u)).y & skyBlock) == 0u) discard;
+        outColor = vec4(0.0);
+        outNormal = vec4(0.0);
+        outPosition = vec4(0.0);
+        outLight = vec4(0.0);
+        outExtra = vec4(0.0);
+        return;
+    }
     float skipped = 0.0;
     int skippedSteps = 0;
     TreePath path = newTreePath();
-    if (block * 2u + 1u < uint(textureSize(rayStarts))) {
-        RayStart blockStart = RayStart(texelFetch(rayStarts, int(block * 2u)), texelFetch(rayStarts, int(block * 2u + 1u)));
-        path = unpackRayStart(blockStart, skipped, skippedSteps);
+    Hit hit;
+    if (variant == skyVariant) {
+        // What the march gives a ray that meets nothing.
+        hit.hit = false;
+        hit.absorption = vec3(0.0);
+        hit.direction = dir;
+    } else {
+        if (started) {
+            RayStart blockStart = RayStart(texelFetch(rayStarts, int(block * 2u)), texelFetch(rayStarts, int(block * 2u + 1u)));
+            path = unpackRayStart(blockStart, skipped, skippedSteps);
+        }
+        hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, true, true, path);
     }
-    Hit hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, true, true, path);
     // Leave the surface a little before the secondary rays, which all start in the leaf before it:
     // found once here.
     vec3 surface = vec3(0.0);
@@ -367,7 +393,7 @@ void main() {
     }
     // Before any pixel of the quad leaves for the sky: the quad's pixels trace it together.
     float occlusion = 1.0;
-    if (featureOn(featureAmbientOcclusion))
+    if (featureOn(featureAmbientOcclusion) && variant == terrainVariant)
         occlusion = ambientOcclusion(hit.hit, hit.hit ? hit.normal : vec3(0.0), surface, path);
     if (!hit.hit) {
         dir = hit.direction; // the sky where the bent ray leaves
@@ -385,7 +411,6 @@ void main() {
         outPosition = vec4(0.0);
         outLight = vec4(sky * fade, 1.0);
         outExtra = vec4(g / (1.0 + g) * fade, 1.0);
-        gl_FragDepth = 1.0;
         return;
     }
 
@@ -442,6 +467,4 @@ void main() {
     outPosition = vec4(blocks, p);
     outLight = vec4(light, 1.0);
     outExtra = vec4(0.0, 0.0, 0.0, 1.0);
-    vec4 clip = frame.projection * (frame.view * vec4(blocks, 1.0));
-    gl_FragDepth = clamp(clip.z / clip.w, 0.0, 1.0);
 }
