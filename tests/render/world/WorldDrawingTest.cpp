@@ -1286,31 +1286,31 @@ TEST_F(WorldDrawingTest, RaysStartingPastEmptySpaceMeetTheSmallFarBlocksRaysFrom
     EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
 }
 
-// Thin pillars and single blocks up to six blocks over the ground, 30 to 45 blocks away all round,
+// Thin pillars and single blocks up to four blocks over the ground, 12 to 30 blocks away all round,
 // the camera pitched up a little: they stand just over the horizon, with sky right above and
 // beside them and the content's top a few blocks over the eye. The sky the start pass finds is
-// only where rays from the camera meet nothing: every block is drawn as they draw it, in each of
-// three directions.
+// only where rays from the camera meet nothing: every block is drawn as they draw it, looking six
+// ways round.
 TEST_F(WorldDrawingTest, SkyFoundRightAboveThinFarBlocksLeavesEachBlockAsRaysFromTheCameraDrawIt) {
-    for (int i = 0; i < 36; ++i) {
-        const double angle = i * 0.1745329; // 10 degrees
-        const double distance = 30.0 + (i * 5) % 16;
+    for (int i = 0; i < 72; ++i) {
+        const double angle = i * 0.0872665; // 5 degrees
+        const double distance = 12.0 + (i * 7) % 19;
         const glm::ivec3 at{8 + int(std::lround(std::cos(angle) * distance)),
                             8 + int(std::lround(std::sin(angle) * distance)), 0};
         if (i % 2 == 0) {
-            for (int z = 0; z <= 2 + i % 4; ++z) world->floating.push_back(at + glm::ivec3(0, 0, z));
+            for (int z = 0; z <= 1 + i % 3; ++z) world->floating.push_back(at + glm::ivec3(0, 0, z));
         } else {
-            world->floating.push_back(at + glm::ivec3(0, 0, 1 + i % 6));
+            world->floating.push_back(at + glm::ivec3(0, 0, 2 + i % 3));
         }
     }
     settings.horizontalViewDistance = 3;
     window->setVisibleBox({-48, -48, -16, 64, 64, 16});
     ASSERT_TRUE(settle());
-    for (const float yaw : {0.0f, 2.1f, 4.2f}) {
+    for (const float yaw : {0.0f, 1.05f, 2.1f, 3.15f, 4.2f, 5.25f}) {
         SCOPED_TRACE("yaw " + std::to_string(yaw));
         player->setYaw(yaw);
-        player->setPitch(0.12f);
-        if (player->getForwardVector().z < 0) player->setPitch(-0.12f);
+        player->setPitch(0.08f);
+        if (player->getForwardVector().z < 0) player->setPitch(-0.08f);
         ASSERT_TRUE(presentFrame());
         const testutil::Pixels fromCamera = shootSkipping(false);
         const testutil::Pixels skipping = shootSkipping(true);
