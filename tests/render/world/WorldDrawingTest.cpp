@@ -244,6 +244,15 @@ protected:
         return false;
     }
     WorldDisplay& display() { return static_cast<WorldDisplay&>(*Display::getCurrent()); }
+    // A frame with empty space skipping on or off in both frame drawers.
+    testutil::Pixels shootSkipping(bool skipping) {
+        WorldGraphics* graphics = display().getGraphics();
+        EXPECT_NE(graphics, nullptr);
+        for (int slot = 0; graphics && slot < 2; ++slot)
+            if (FrameDrawer* drawer = graphics->getFrameDrawer(slot))
+                drawer->getTerrainStage().setEmptySpaceSkipping(skipping);
+        return screenshot();
+    }
 
     static constexpr glm::ivec2 windowSize{800, 400};
     std::shared_ptr<FlatWorld> world;
@@ -1240,6 +1249,16 @@ TEST_F(ReferenceViewTest, WaterSeenThroughGlassIsBentComparedWithNoRefraction) {
     EXPECT_GT(bentTiles * 4, int(off.size())) << bentTiles << " of " << off.size() << " tiles bent";
 }
 
+bool isWall(const Rgb& c) { // grey, unlike sky, ground and the dark
+    return std::min({c[0], c[1], c[2]}) > 40 && std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) < 30;
+}
+int wallPixels(const testutil::Pixels& shot) {
+    int count = 0;
+    for (uint32_t y = 0; y < shot.height; ++y)
+        for (uint32_t x = 0; x < shot.width; ++x) count += isWall(pixel(shot, x, y)) ? 1 : 0;
+    return count;
+}
+
 // Single blocks floating all round the eye, 12 to 41 blocks away, each a few pixels wide: rays
 // that start where the coarse pass finds the empty space before them ends meet every block, edges
 // included, as rays from the camera do.
@@ -1254,25 +1273,8 @@ TEST_F(WorldDrawingTest, RaysStartingPastEmptySpaceMeetTheSmallFarBlocksRaysFrom
     window->setVisibleBox({-48, -48, -16, 64, 64, 16});
     ASSERT_TRUE(settle());
     ASSERT_TRUE(presentFrame());
-    auto shoot = [&](bool skipping) {
-        WorldGraphics* graphics = display().getGraphics();
-        EXPECT_NE(graphics, nullptr);
-        for (int slot = 0; graphics && slot < 2; ++slot)
-            if (FrameDrawer* drawer = graphics->getFrameDrawer(slot))
-                drawer->getTerrainStage().setEmptySpaceSkipping(skipping);
-        return screenshot();
-    };
-    auto isWall = [](const Rgb& c) { // grey, unlike sky, ground and the dark
-        return std::min({c[0], c[1], c[2]}) > 40 && std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) < 30;
-    };
-    auto wallPixels = [&](const testutil::Pixels& shot) {
-        int count = 0;
-        for (uint32_t y = 0; y < shot.height; ++y)
-            for (uint32_t x = 0; x < shot.width; ++x) count += isWall(pixel(shot, x, y)) ? 1 : 0;
-        return count;
-    };
-    const testutil::Pixels fromCamera = shoot(false);
-    const testutil::Pixels skipping = shoot(true);
+    const testutil::Pixels fromCamera = shootSkipping(false);
+    const testutil::Pixels skipping = shootSkipping(true);
     if (const char* out = std::getenv("KELMORVANE_FRAME_OUT"))
         Bitmap(glm::uvec2(skipping.width, skipping.height), skipping.bytes.data()).writeToPNG(out);
     ASSERT_GT(fromCamera.width, 0u);
@@ -1282,6 +1284,47 @@ TEST_F(WorldDrawingTest, RaysStartingPastEmptySpaceMeetTheSmallFarBlocksRaysFrom
     const ReferenceDistance d = distanceBetween(skipping, fromCamera);
     for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
     EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+}
+
+// Thin pillars and single blocks up to four blocks over the ground, 12 to 30 blocks away all round,
+// the camera pitched up a little: they stand just over the horizon, with sky right above and
+// beside them and the content's top a few blocks over the eye. The sky the start pass finds is
+// only where rays from the camera meet nothing: every block is drawn as they draw it, looking six
+// ways round.
+TEST_F(WorldDrawingTest, SkyFoundRightAboveThinFarBlocksLeavesEachBlockAsRaysFromTheCameraDrawIt) {
+    for (int i = 0; i < 72; ++i) {
+        const double angle = i * 0.0872665; // 5 degrees
+        const double distance = 12.0 + (i * 7) % 19;
+        const glm::ivec3 at{8 + int(std::lround(std::cos(angle) * distance)),
+                            8 + int(std::lround(std::sin(angle) * distance)), 0};
+        if (i % 2 == 0) {
+            for (int z = 0; z <= 1 + i % 3; ++z) world->floating.push_back(at + glm::ivec3(0, 0, z));
+        } else {
+            world->floating.push_back(at + glm::ivec3(0, 0, 2 + i % 3));
+        }
+    }
+    settings.horizontalViewDistance = 3;
+    window->setVisibleBox({-48, -48, -16, 64, 64, 16});
+    ASSERT_TRUE(settle());
+    for (const float yaw : {0.0f, 1.05f, 2.1f, 3.15f, 4.2f, 5.25f}) {
+        SCOPED_TRACE("yaw " + std::to_string(yaw));
+        player->setYaw(yaw);
+        player->setPitch(0.08f);
+        if (player->getForwardVector().z < 0) player->setPitch(-0.08f);
+        ASSERT_TRUE(presentFrame());
+        const testutil::Pixels fromCamera = shootSkipping(false);
+        const testutil::Pixels skipping = shootSkipping(true);
+        if (const char* out = std::getenv("KELMORVANE_FRAME_OUT"))
+            Bitmap(glm::uvec2(skipping.width, skipping.height), skipping.bytes.data())
+                .writeToPNG(std::string(out) + "." + std::to_string(int(yaw * 10)) + ".png");
+        ASSERT_GT(fromCamera.width, 0u);
+        const int blockPixels = wallPixels(fromCamera);
+        EXPECT_GT(blockPixels, 100) << "too few blocks in view to tell";
+        EXPECT_NEAR(wallPixels(skipping), blockPixels, 4);
+        const ReferenceDistance d = distanceBetween(skipping, fromCamera);
+        for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
+        EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+    }
 }
 
 // A field of blocks standing on the ground round the eye, each with a corner to the ground on every

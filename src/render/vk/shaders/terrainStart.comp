@@ -55,6 +55,52 @@ bool emptyBox(ivec3 lo, ivec3 hi, inout TreePath path) {
     return true;
 }
 
+// The farthest distance along the rays (all within spread * s of the axis at distance s, climbing
+// at least climb > 0 a voxel) where the cone round them may still be in a column below its top,
+// walking the columns the axis crosses and those the cone reaches beside them; at most reach. A walk
+// cut short, or a cone wider than a column, gains nothing.
+float coneColumnReach(float reach, vec3 axis, float spread, float climb) {
+    vec2 local = vec2(frame.cameraVoxel.xy & 127) + frame.cameraFraction.xy; // from the camera column's corner
+    ivec2 column = ivec2(floor(local / 128.0));
+    vec2 inv = 1.0 / mix(axis.xy, vec2(1e-30), equal(axis.xy, vec2(0.0)));
+    vec2 ahead = step(vec2(0.0), axis.xy);
+    ivec2 next = ivec2(sign(axis.xy));
+    float s = 0.0, safe = 0.0;
+    bool whole = true;
+    for (int k = 0; k < 40 && s < reach && whole; ++k) {
+        vec2 exits = ((vec2(column) + ahead) * 128.0 - local) * inv;
+        float leave = min(min(exits.x, exits.y), reach);
+        // The cone's stretch in this column of the axis, a voxel wider (a ray's voxel lies up to one
+        // behind its point), and the columns it touches.
+        float r = spread * leave + 1.0;
+        vec2 from = local + axis.xy * s, to = local + axis.xy * leave;
+        ivec2 lo = ivec2(floor((min(from, to) - r) / 128.0)), hi = ivec2(floor((max(from, to) + r) / 128.0));
+        whole = all(lessThanEqual(hi - lo, ivec2(2)));
+        float top = -1e30;
+        for (int y = lo.y; y <= hi.y && whole; ++y) {
+            for (int x = lo.x; x <= hi.x; ++x) {
+                ivec2 g = ivec2(x, y) + columnGrid / 2;
+                bool inGrid = all(greaterThanEqual(g, ivec2(0))) && all(lessThan(g, ivec2(columnGrid)));
+                ivec2 held = clamp(g, ivec2(0), ivec2(columnGrid - 1));
+                top = max(top, mix(contentTop, columnTop(held.y * columnGrid + held.x), inGrid));
+            }
+        }
+        // The cone's lowest ray is below the top until it has climbed over it.
+        float over = (top - frame.cameraFraction.z) / climb;
+        safe = mix(safe, max(safe, min(leave, over)), over > s);
+        column += exits.x < exits.y ? ivec2(next.x, 0) : ivec2(0, next.y);
+        s = leave;
+    }
+    return whole && s >= reach ? safe : reach;
+}
+
+// The room a box keeps round the rays when it proves the sky, in voxels. The voxel a ray is in
+// holds a point of the ray (one it enters, at a face, holds those just past it); what the terrain
+// program's rays are off from the exact rays, through rounding along their steps and their
+// direction's, is hundredths of a voxel at the view distance, the direction's own part bounded
+// again by the spread's margin.
+const float sharpRoom = 0.25;
+
 void main() {
     ivec2 block = ivec2(gl_GlobalInvocationID.xy);
     ivec2 size = ivec2(frame.renderSize);
@@ -69,18 +115,35 @@ void main() {
     // At distance t every ray of the block is within spread * t of the axis.
     float spread = max(max(distance(d0, axis), distance(d1, axis)), max(distance(d2, axis), distance(d3, axis)));
     spread = spread * 1.01 + 1e-4;
-    float limit = min(farthestStart, frame.viewDistance * 8.0);
+    float viewVoxels = frame.viewDistance * 8.0;
+    float limit = min(farthestStart, viewVoxels);
     // Rays that all go up are past everything once the lowest of them is over the content top; a
     // cone stopped sooner is still empty, and where the middle ray meets nothing more the rays end
     // on their own soon after.
     float climb = axis.z - spread;
-    if (climb > 0.0) limit = min(limit, max(contentTop - frame.cameraFraction.z, 0.0) / climb);
+    float rise = max(contentTop - frame.cameraFraction.z, 0.0) / climb;
+    if (climb > 0.0) limit = min(limit, rise);
     limit = columnReachOf(limit, 0.0, frame.cameraFraction, axis, contentTop);
+    // No ray goes on past the view distance, nor past where the cone is over everything: the cone
+    // found empty that far (a box at least, round the camera voxel) is sky alone. Without skipping
+    // no block is.
+    float skyEnd = viewVoxels;
+    if (climb > 0.0) skyEnd = coneColumnReach(min(skyEnd, rise), axis, spread, climb);
+    skyEnd = farthestStart > 0.0 ? max(skyEnd, 1.0) : 0.0;
 
     TreePath path = newTreePath();
     float t = 0.0;
     float stride = 4.0;
-    for (int i = 0; i < 48 && t < limit; ++i) {
+    // The start is where the first 48 steps end, at limit at most; the cone goes on from there, up
+    // to as many steps again, only to find the sky.
+    float startAt = -1.0;
+    bool blocked = false;
+    for (int i = 0; i < 96; ++i) {
+        if (startAt < 0.0 && (i == 48 || t >= limit)) startAt = t;
+        float end = startAt < 0.0 ? limit : skyEnd;
+        if (t >= end) break;
+        // The start keeps a voxel's room against rounding; the sky needs less (see sharpRoom).
+        float room = startAt < 0.0 ? 1.0 : sharpRoom;
         vec3 a = frame.cameraFraction + axis * t;
         // First the leaf at the axis: if empty, as far on as the box round the stretch stays inside it.
         ivec3 at = ivec3(floor(a));
@@ -89,35 +152,40 @@ void main() {
         if (findLeaf(u, path, level) == emptyLeaf) {
             vec3 cellMin = vec3(at - ivec3(u & uint((1 << level) - 1)));
             vec3 cellMax = cellMin + float(1 << level);
-            // The box's reach grows as spread * end + 1; its ends are a and the axis point at end.
+            // The box's reach grows as spread * end + room; its ends are a and the axis point at end.
             // (A side the box's far end moves away from bounds nothing there.)
-            vec3 up = mix(vec3(1e30), (cellMax - 1.0 - frame.cameraFraction) / (axis + spread),
+            vec3 up = mix(vec3(1e30), (cellMax - room - frame.cameraFraction) / (axis + spread),
                           greaterThan(axis + spread, vec3(0.0)));
-            vec3 down = mix(vec3(1e30), (frame.cameraFraction - 1.0 - cellMin) / (spread - axis),
+            vec3 down = mix(vec3(1e30), (frame.cameraFraction - room - cellMin) / (spread - axis),
                             greaterThan(spread - axis, vec3(0.0)));
-            vec3 fromA = min(cellMax - 1.0 - a, a - 1.0 - cellMin) / spread;
+            vec3 fromA = min(cellMax - room - a, a - room - cellMin) / spread;
             float far = min(min(min(up.x, up.y), min(up.z, down.x)), min(min(down.y, down.z), min(fromA.x, min(fromA.y, fromA.z))));
-            far = min(far * 0.999, limit);
+            far = min(far * 0.999, end);
             if (far >= t + 1.0) {
                 t = far;
                 continue;
             }
         }
         // Else boxes of growing or shrinking stride over the leaves at their corners.
-        float end = min(t + stride, limit);
-        vec3 b = frame.cameraFraction + axis * end;
-        float reach = spread * end + 1.0; // a voxel more against rounding
+        float next = min(t + stride, end);
+        vec3 b = frame.cameraFraction + axis * next;
+        float reach = spread * next + room;
         ivec3 lo = ivec3(floor(min(a, b) - reach)), hi = ivec3(floor(max(a, b) + reach));
         if (emptyBox(lo, hi, path)) {
-            t = end;
+            t = next;
             stride *= 2.0;
-        } else if (stride > 1.0) {
+        } else if (stride > (startAt < 0.0 ? 1.0 : 0.25)) {
             stride *= 0.5;
+        } else if (startAt < 0.0) {
+            startAt = t; // the same box again with the sky's room
         } else {
+            blocked = true;
             break;
         }
     }
-    float skipped = max(t - 1.0, 0.0);
+    if (startAt < 0.0) startAt = t;
+    bool sky = !blocked && t >= skyEnd && skyEnd > 0.0;
+    float skipped = max(startAt - 1.0, 0.0);
     int steps = 0;
     vec3 p = frame.cameraFraction;
     ivec3 cur = ivec3(floor(p));
@@ -133,5 +201,7 @@ void main() {
     uvec3 from = uvec3(frame.cameraVoxel + ivec3(floor(frame.cameraFraction + axis * skipped))) & 0x7FFFu;
     int level;
     findLeaf(from, path, level);
-    rayStarts[block.y * blocks.x + block.x] = packRayStart(skipped, steps, path);
+    RayStart packed = packRayStart(skipped, steps, path);
+    if (sky) packed.head.y |= skyBlock;
+    rayStarts[block.y * blocks.x + block.x] = packed;
 }
