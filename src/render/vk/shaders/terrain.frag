@@ -79,11 +79,13 @@ vec2 alphaAndIndex(int record) {
     return texelFetch(paletteColors, record * colorTexels + 2).xy;
 }
 
-// The record's colour moved in hue, saturation and value by its bias, by the voxel's random amount.
-vec4 voxelColor(int record, vec3 random) {
+// The record's colour moved in hue, saturation and value by its bias, by the voxel's random amount,
+// with the record's alpha (read by the caller already: the software driver reads a texel again for
+// every call).
+vec4 voxelColor(int record, vec3 random, float alpha) {
     vec3 bias = unpackWord(paletteWord(uint(record) * 5u + 2u)).rgb;
     vec3 hsv = texelFetch(paletteColors, record * colorTexels + 1).xyz + bias * random;
-    return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), alphaAndIndex(record).x);
+    return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), alpha);
 }
 
 // x to the 256th by eight squarings: much cheaper than pow on the software driver.
@@ -196,7 +198,8 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         vec4 color = vec4(0.0);
         if (passed || wantColor) {
             random = voxelRandom(u);
-            color = voxelColor(max(record, 0), random);
+            // Only a hit's alpha is kept, and a hit's record is one of the palette.
+            color = voxelColor(max(record, 0), random, alpha);
         }
         if (passed) absorbed = (1.0 - color.rgb) * alpha;
         if (wantTint && alpha > 0.0 && tint == 0u) { // alpha > 0: a record of the palette
