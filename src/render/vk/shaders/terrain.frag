@@ -100,6 +100,16 @@ float pow256(float x) {
     return x * x;
 }
 
+// x to the 64th by six squarings.
+float pow64(float x) {
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    return x * x;
+}
+
 // The tint of a block as a packed RGBA8 word, or zero; the walk through the tables is bounded.
 uint tintOf(uvec3 voxel) {
     uvec3 b = (voxel & 0xFFFFu) >> 3u;
@@ -378,10 +388,11 @@ void main() {
         float day = clamp(sunDir.z * 4.0 + 0.5, 0.0, 1.0);
         float horizon = 1.0 - clamp(dir.z, 0.0, 1.0);
         vec3 sky = terrain.skyColor * (0.6 + 0.6 * horizon * horizon);
-        sky += texture(sunMap, skyDir).rgb * 4.0;
-        sky += texture(starNoise, skyDir).rgb * 0.05 * (1.0 - day);
+        // The maps have one level: the level read is given, which spares working out derivatives.
+        sky += textureLod(sunMap, skyDir, 0.0).rgb * 4.0;
+        sky += textureLod(starNoise, skyDir, 0.0).rgb * 0.05 * (1.0 - day);
         vec3 fade = exp(-hit.absorption);
-        float glow = pow(max(dot(dir, sunDir), 0.0), 64.0);
+        float glow = pow64(max(dot(dir, sunDir), 0.0));
         vec3 g = vec3(7.0, 1.4, 0.0) * glow;
         outColor = vec4(1.0);
         outNormal = vec4(0.0);
