@@ -116,21 +116,22 @@ uint tintOf(uvec3 voxel) {
     uint tables = uint(textureSize(tintSlots)) / 256u;
     uint entries = uint(textureSize(tints));
     uint table = 0u;
+    uint found = 0u;
+    // Breaks, no returns from the loop (see findLeaf).
     for (uint depth = 0u; depth < 8u && table < tables; ++depth) {
         uint slot = (hash32(b.x * 73856093u + depth) ^ hash32(b.y * 19349663u + depth) ^
                      hash32(b.z * 83492791u + depth)) & 255u;
         uint value = texelFetch(tintSlots, int(table * 256u + slot)).r;
-        if (value == 0u) return 0u;
         if ((value & 0x80000000u) != 0u) {
             uint index = value & 0x7FFFFFFFu;
-            if (index >= entries) return 0u;
-            uvec4 t = texelFetch(tints, int(index));
-            return t.xyz == b ? t.w : 0u;
+            uvec4 t = texelFetch(tints, int(min(index, entries - 1u)));
+            found = index < entries && t.xyz == b ? t.w : 0u;
+            break;
         }
-        if (value <= table) return 0u; // deeper tables come later
+        if (value <= table) break; // none, or deeper tables come later
         table = value;
     }
-    return 0u;
+    return found;
 }
 
 struct Hit {

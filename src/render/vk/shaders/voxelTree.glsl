@@ -147,13 +147,11 @@ const int columnGrid = 64;
 // The palette record of a leaf at the current time; none (-1) for empty
 // space or a record past the palette.
 int recordOf(uint leaf) {
-    if (leaf == emptyLeaf) return -1;
+    // Selects, no early returns (see findLeaf).
     uint records = paletteLength() / 5u;
     uint first = leaf & 0x00FFFFFFu;
-    if (first >= records) return -1;
     uint frames = (leaf >> 28u) & 7u;
-    if (frames == 0u) return int(first);
-    uint duration = max(paletteWord(first * 5u + 4u), 1u);
-    uint record = first + ((frame.ticks / duration) & ((1u << frames) - 1u));
-    return record < records ? int(record) : -1;
+    uint duration = max(paletteWord(min(first, records - 1u) * 5u + 4u), 1u);
+    uint record = frames == 0u ? first : first + ((frame.ticks / duration) & ((1u << frames) - 1u));
+    return leaf == emptyLeaf || first >= records || record >= records ? -1 : int(record);
 }
