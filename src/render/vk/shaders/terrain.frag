@@ -278,6 +278,8 @@ float occlusionDistance(vec3 p, vec3 dir, TreePath path) {
     int axis;
     // The last leaf met that stops nothing, crossed like empty space once its record is known; 0 is no leaf.
     uint through = 0u;
+    float stopped = -1.0;
+    // A break, no return from the loop (see findLeaf).
     for (int i = 0; i < maxSteps;) {
         // Empty cells first; the record of any other only once this loop has met it.
         uint leaf;
@@ -293,10 +295,13 @@ float occlusionDistance(vec3 p, vec3 dir, TreePath path) {
         }
         if (ended) break;
         int record = recordOf(leaf);
-        if (record >= 0 && alphaAndIndex(record).x >= 1.0) return distance;
+        if (record >= 0 && alphaAndIndex(record).x >= 1.0) {
+            stopped = distance;
+            break;
+        }
         through = leaf;
     }
-    return -1.0;
+    return stopped;
 }
 
 // One of the eight ambient occlusion rays from a surface with the normal: 1 when it leaves the
@@ -342,14 +347,14 @@ float ambientOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
     vec4 aH = a + sx * dFdxFine(a), bH = b + sx * dFdxFine(b);
     vec4 aV = a + sy * dFdyFine(a), bV = b + sy * dFdyFine(b);
     vec4 aD = aH + sy * dFdyFine(aH), bD = bH + sy * dFdyFine(bH);
-    if (!valid) return 1.0;
     // The quad's pixels whose hits lie close on the same face give their pairs; a pixel alone on its
-    // face keeps the mean of its own pair.
+    // face keeps the mean of its own pair. A miss's value is selected at the end, not returned early
+    // (see findLeaf).
     bvec3 sharing = bvec3(sharesRays(aH, bH, surface, normal), sharesRays(aV, bV, surface, normal),
                          sharesRays(aD, bD, surface, normal));
     float sum = ownSum + (sharing.x ? aH.w : 0.0) + (sharing.y ? aV.w : 0.0) + (sharing.z ? aD.w : 0.0);
     float rays = 2.0 + 2.0 * (float(sharing.x) + float(sharing.y) + float(sharing.z));
-    return sum / rays;
+    return valid ? sum / rays : 1.0;
 }
 
 void main() {
