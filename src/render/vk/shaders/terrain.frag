@@ -234,12 +234,13 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         }
         // Under feature bit 16 the display's second level × 10 is that of every visible voxel.
         float cellIndex = alpha > 0.0 && featureOn(featureLevel2) ? frame.displayLevel2 * 10.0 : cell.y;
+        bool reflected = false;
         if (index < 0.0) {
             index = cellIndex;
         } else if (cellIndex != index) {
             vec3 face = mix(vec3(0.0), -sign(dir), axisMask(axis));
             vec3 bent = refract(dir, face, index / cellIndex);
-            bool reflected = bent == vec3(0.0);
+            reflected = bent == vec3(0.0);
             if (reflected) {
                 // Total internal reflection: back into the cell the ray came from (its voxel
                 // beside the face crossed), its index kept.
@@ -251,12 +252,15 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
             }
             inv = inverseDirection(dir);
             reach = reachOf(maxDistance, result.distance, p, dir, terrain.contentTop);
-            if (reflected) continue;
         }
-        float step = crossCell(p, cur, axis, u, level, dir, inv);
-        result.absorption += absorbed * step * 0.333;
-        result.distance += step;
-        if (result.distance >= reach) break;
+        // A reflected ray stays where it is, heading back into the cell it came from. A condition,
+        // not a continue: the software driver would merge every later value under one more mask.
+        if (!reflected) {
+            float step = crossCell(p, cur, axis, u, level, dir, inv);
+            result.absorption += absorbed * step * 0.333;
+            result.distance += step;
+            if (result.distance >= reach) break;
+        }
     }
     // The face the ray last entered through, or straight back before any.
     result.normal = axis < 0 ? -dir : mix(vec3(0.0), -sign(dir), axisMask(axis));
