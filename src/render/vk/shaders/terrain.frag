@@ -87,11 +87,13 @@ vec2 alphaAndIndex(int record) {
     return texelFetch(paletteColors, record * colorTexels + 2).xy;
 }
 
-// The record's colour moved in hue, saturation and value by its bias, by the voxel's random amount.
-vec4 voxelColor(int record, vec3 random) {
+// The record's colour moved in hue, saturation and value by its bias, by the voxel's random amount,
+// with the record's alpha (read by the caller already: the software driver reads a texel again for
+// every call).
+vec4 voxelColor(int record, vec3 random, float alpha) {
     vec3 bias = unpackWord(paletteWord(uint(record) * 5u + 2u)).rgb;
     vec3 hsv = texelFetch(paletteColors, record * colorTexels + 1).xyz + bias * random;
-    return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), alphaAndIndex(record).x);
+    return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), alpha);
 }
 
 // x to the 256th by eight squarings: much cheaper than pow on the software driver.
@@ -106,27 +108,38 @@ float pow256(float x) {
     return x * x;
 }
 
+// x to the 64th by six squarings.
+float pow64(float x) {
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    return x * x;
+}
+
 // The tint of a block as a packed RGBA8 word, or zero; the walk through the tables is bounded.
 uint tintOf(uvec3 voxel) {
     uvec3 b = (voxel & 0xFFFFu) >> 3u;
     uint tables = uint(textureSize(tintSlots)) / 256u;
     uint entries = uint(textureSize(tints));
     uint table = 0u;
+    uint found = 0u;
+    // Breaks, no returns from the loop (see findLeaf).
     for (uint depth = 0u; depth < 8u && table < tables; ++depth) {
         uint slot = (hash32(b.x * 73856093u + depth) ^ hash32(b.y * 19349663u + depth) ^
                      hash32(b.z * 83492791u + depth)) & 255u;
         uint value = texelFetch(tintSlots, int(table * 256u + slot)).r;
-        if (value == 0u) return 0u;
         if ((value & 0x80000000u) != 0u) {
             uint index = value & 0x7FFFFFFFu;
-            if (index >= entries) return 0u;
-            uvec4 t = texelFetch(tints, int(index));
-            return t.xyz == b ? t.w : 0u;
+            uvec4 t = texelFetch(tints, int(min(index, entries - 1u)));
+            found = index < entries && t.xyz == b ? t.w : 0u;
+            break;
         }
-        if (value <= table) return 0u; // deeper tables come later
+        if (value <= table) break; // none, or deeper tables come later
         table = value;
     }
-    return 0u;
+    return found;
 }
 
 struct Hit {
@@ -204,7 +217,8 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         vec4 color = vec4(0.0);
         if (passed || wantColor) {
             random = voxelRandom(u);
-            color = voxelColor(max(record, 0), random);
+            // Only a hit's alpha is kept, and a hit's record is one of the palette.
+            color = voxelColor(max(record, 0), random, alpha);
         }
         if (passed) absorbed = (1.0 - color.rgb) * alpha;
         if (wantTint && alpha > 0.0 && tint == 0u) { // alpha > 0: a record of the palette
@@ -228,12 +242,13 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
         }
         // Under feature bit 16 the display's second level × 10 is that of every visible voxel.
         float cellIndex = alpha > 0.0 && featureOn(featureLevel2) ? frame.displayLevel2 * 10.0 : cell.y;
+        bool reflected = false;
         if (index < 0.0) {
             index = cellIndex;
         } else if (cellIndex != index) {
             vec3 face = mix(vec3(0.0), -sign(dir), axisMask(axis));
             vec3 bent = refract(dir, face, index / cellIndex);
-            bool reflected = bent == vec3(0.0);
+            reflected = bent == vec3(0.0);
             if (reflected) {
                 // Total internal reflection: back into the cell the ray came from (its voxel
                 // beside the face crossed), its index kept.
@@ -245,12 +260,15 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
             }
             inv = inverseDirection(dir);
             reach = reachOf(maxDistance, result.distance, p, dir, terrain.contentTop);
-            if (reflected) continue;
         }
-        float step = crossCell(p, cur, axis, u, level, dir, inv);
-        result.absorption += absorbed * step * 0.333;
-        result.distance += step;
-        if (result.distance >= reach) break;
+        // A reflected ray stays where it is, heading back into the cell it came from. A condition,
+        // not a continue: the software driver would merge every later value under one more mask.
+        if (!reflected) {
+            float step = crossCell(p, cur, axis, u, level, dir, inv);
+            result.absorption += absorbed * step * 0.333;
+            result.distance += step;
+            if (result.distance >= reach) break;
+        }
     }
     // The face the ray last entered through, or straight back before any.
     result.normal = axis < 0 ? -dir : mix(vec3(0.0), -sign(dir), axisMask(axis));
@@ -272,6 +290,8 @@ float occlusionDistance(vec3 p, vec3 dir, TreePath path) {
     int axis;
     // The last leaf met that stops nothing, crossed like empty space once its record is known; 0 is no leaf.
     uint through = 0u;
+    float stopped = -1.0;
+    // A break, no return from the loop (see findLeaf).
     for (int i = 0; i < maxSteps;) {
         // Empty cells first; the record of any other only once this loop has met it.
         uint leaf;
@@ -287,10 +307,13 @@ float occlusionDistance(vec3 p, vec3 dir, TreePath path) {
         }
         if (ended) break;
         int record = recordOf(leaf);
-        if (record >= 0 && alphaAndIndex(record).x >= 1.0) return distance;
+        if (record >= 0 && alphaAndIndex(record).x >= 1.0) {
+            stopped = distance;
+            break;
+        }
         through = leaf;
     }
-    return -1.0;
+    return stopped;
 }
 
 // One of the eight ambient occlusion rays from a surface with the normal: 1 when it leaves the
@@ -336,14 +359,14 @@ float ambientOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
     vec4 aH = a + sx * dFdxFine(a), bH = b + sx * dFdxFine(b);
     vec4 aV = a + sy * dFdyFine(a), bV = b + sy * dFdyFine(b);
     vec4 aD = aH + sy * dFdyFine(aH), bD = bH + sy * dFdyFine(bH);
-    if (!valid) return 1.0;
     // The quad's pixels whose hits lie close on the same face give their pairs; a pixel alone on its
-    // face keeps the mean of its own pair.
+    // face keeps the mean of its own pair. A miss's value is selected at the end, not returned early
+    // (see findLeaf).
     bvec3 sharing = bvec3(sharesRays(aH, bH, surface, normal), sharesRays(aV, bV, surface, normal),
                          sharesRays(aD, bD, surface, normal));
     float sum = ownSum + (sharing.x ? aH.w : 0.0) + (sharing.y ? aV.w : 0.0) + (sharing.z ? aD.w : 0.0);
     float rays = 2.0 + 2.0 * (float(sharing.x) + float(sharing.y) + float(sharing.z));
-    return sum / rays;
+    return valid ? sum / rays : 1.0;
 }
 
 void main() {
@@ -401,10 +424,11 @@ void main() {
         float day = clamp(sunDir.z * 4.0 + 0.5, 0.0, 1.0);
         float horizon = 1.0 - clamp(dir.z, 0.0, 1.0);
         vec3 sky = terrain.skyColor * (0.6 + 0.6 * horizon * horizon);
-        sky += texture(sunMap, skyDir).rgb * 4.0;
-        sky += texture(starNoise, skyDir).rgb * 0.05 * (1.0 - day);
+        // The maps have one level: the level read is given, which spares working out derivatives.
+        sky += textureLod(sunMap, skyDir, 0.0).rgb * 4.0;
+        sky += textureLod(starNoise, skyDir, 0.0).rgb * 0.05 * (1.0 - day);
         vec3 fade = exp(-hit.absorption);
-        float glow = pow(max(dot(dir, sunDir), 0.0), 64.0);
+        float glow = pow64(max(dot(dir, sunDir), 0.0));
         vec3 g = vec3(7.0, 1.4, 0.0) * glow;
         outColor = vec4(1.0);
         outNormal = vec4(0.0);

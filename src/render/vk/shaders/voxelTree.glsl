@@ -38,34 +38,35 @@ uint findLeaf(uvec3 u, inout TreePath path, out int level) {
     uint nodeCount = uint(textureSize(treeNodes)) / 8u;
     uvec3 diff = u ^ path.voxel;
     int high = findMSB(diff.x | diff.y | diff.z); // -1 for the same voxel
-    if (high < path.leafLevel) {
-        level = path.leafLevel;
-        return path.leaf;
-    }
-    uint node = high < 3 ? path.n3 : (high < 5 ? path.n5 : (high < 7 ? path.n7 : (high < 10 ? path.n10 : 0u)));
-    level = high < 3 ? 3 : (high < 5 ? 5 : (high < 7 ? 7 : (high < 10 ? 10 : 15)));
-    path.voxel = u;
-    for (; level > 0; --level) {
-        path.n10 = level == 10 ? node : path.n10;
-        path.n7 = level == 7 ? node : path.n7;
-        path.n5 = level == 5 ? node : path.n5;
-        path.n3 = level == 3 ? node : path.n3;
-        uint shift = uint(level - 1);
-        uint child = ((u.x >> shift) & 1u) | (((u.y >> shift) & 1u) << 1u) | (((u.z >> shift) & 1u) << 2u);
-        uint value = texelFetch(treeNodes, int(node * 8u + child)).r;
-        bool empty = (value & leafBit) == 0u && (value >= nodeCount || level == 1);
-        if ((value & leafBit) != 0u || empty) {
-            level -= 1;
-            path.leaf = empty ? emptyLeaf : value;
-            path.leafLevel = level;
-            return path.leaf;
+    // No early return: the software driver runs the rest for the group's pixels anyway, and merges
+    // every value a return would leave behind under one more mask.
+    if (high >= path.leafLevel) {
+        uint node = high < 3 ? path.n3 : (high < 5 ? path.n5 : (high < 7 ? path.n7 : (high < 10 ? path.n10 : 0u)));
+        int at = high < 3 ? 3 : (high < 5 ? 5 : (high < 7 ? 7 : (high < 10 ? 10 : 15)));
+        path.voxel = u;
+        // Down from a level above 0 a descent ends at level 1 at the latest.
+        uint value = emptyLeaf;
+        for (; at > 0;) {
+            path.n10 = at == 10 ? node : path.n10;
+            path.n7 = at == 7 ? node : path.n7;
+            path.n5 = at == 5 ? node : path.n5;
+            path.n3 = at == 3 ? node : path.n3;
+            uint shift = uint(at - 1);
+            uint child = ((u.x >> shift) & 1u) | (((u.y >> shift) & 1u) << 1u) | (((u.z >> shift) & 1u) << 2u);
+            value = texelFetch(treeNodes, int(node * 8u + child)).r;
+            bool empty = (value & leafBit) == 0u && (value >= nodeCount || at == 1);
+            --at;
+            if ((value & leafBit) != 0u || empty) {
+                value = empty ? emptyLeaf : value;
+                break;
+            }
+            node = value;
         }
-        node = value;
+        path.leaf = value;
+        path.leafLevel = at;
     }
-    level = 0;
-    path.leaf = emptyLeaf;
-    path.leafLevel = 0;
-    return emptyLeaf;
+    level = path.leafLevel;
+    return path.leaf;
 }
 
 // Which of x, y and z an axis number names.
@@ -146,13 +147,11 @@ const int columnGrid = 64;
 // The palette record of a leaf at the current time; none (-1) for empty
 // space or a record past the palette.
 int recordOf(uint leaf) {
-    if (leaf == emptyLeaf) return -1;
+    // Selects, no early returns (see findLeaf).
     uint records = paletteLength() / 5u;
     uint first = leaf & 0x00FFFFFFu;
-    if (first >= records) return -1;
     uint frames = (leaf >> 28u) & 7u;
-    if (frames == 0u) return int(first);
-    uint duration = max(paletteWord(first * 5u + 4u), 1u);
-    uint record = first + ((frame.ticks / duration) & ((1u << frames) - 1u));
-    return record < records ? int(record) : -1;
+    uint duration = max(paletteWord(min(first, records - 1u) * 5u + 4u), 1u);
+    uint record = frames == 0u ? first : first + ((frame.ticks / duration) & ((1u << frames) - 1u));
+    return leaf == emptyLeaf || first >= records || record >= records ? -1 : int(record);
 }
