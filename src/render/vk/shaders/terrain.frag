@@ -435,60 +435,59 @@ void main() {
         outPosition = vec4(0.0);
         outLight = vec4(sky * fade, 1.0);
         outExtra = vec4(g / (1.0 + g) * fade, 1.0);
-        return;
+    } else {
+        uint base = uint(hit.record) * 5u;
+        // The voxel's random amount both moves its colour and tilts its normal.
+        vec3 random = hit.random;
+        vec4 color = hit.color;
+        color.rgb *= exp(-hit.absorption);
+        if (hit.tint.a > 0.00001) {
+            float l = dot(color.rgb, vec3(0.299, 0.587, 0.114));
+            color.rgb = clamp(color.rgb * mix(0.88, 0.1, l) + hit.tint.rgb * mix(1.0, 3.0, smoothstep(0.2, 0.85, l)),
+                              0.0, 1.0);
+        }
+
+        vec4 refraction = unpackWord(paletteWord(base + 3u));
+        vec3 n = hit.normal;
+        float waveTime = float(frame.ticks) * 0.005;
+        vec3 fracPos = vec3(hit.voxel & 4095u) + fract(hit.position);
+        float a = fracPos.x * 0.25 + waveTime;
+        n = n + n.yzx * refraction.r * vec3(sin(a), cos(a), sin(a));
+        float b = fracPos.y * 0.25 + waveTime;
+        n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
+        n = normalize(n + random * refraction.b);
+
+        vec4 lightWord = unpackWord(paletteWord(base + 1u));
+        float p = lightWord.a;
+        if (featureOn(featureLevel1) && p != 0.0) p = frame.displayLevel1;
+        vec3 relative = hit.position - frame.cameraFraction; // voxels from the camera
+        vec3 blocks = relative / 8.0;
+        float height = blocks.z + frame.altitude;
+        float k = clamp(1.0 - max(0.0, -height) * 0.03125, 0.0, 1.0);
+        float q = k * occlusion;
+        vec3 v = normalize(-relative);
+        float f = max(0.0, max(0.0, dot(n, sunDir)) + p * pow256(max(0.0, dot(v, reflect(-sunDir, n)))));
+
+        // The sun's light through what lies towards it; a surface it cannot light (facing away, or
+        // deep underground) sends no ray, which leaves the rays of its group of pixels fewer steps.
+        vec3 sunLight = vec3(6.0);
+        if (featureOn(featureShadows)) {
+            TreePath near = path;
+            Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, true, false, near);
+            vec3 through = exp(-s.absorption);
+            sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
+        }
+        vec3 light = max(frame.ambientColor * (f * sunLight * q + 0.5 * q), vec3(0.002, 0.002, 0.01));
+        light += lightWord.rgb * 30.0;
+        if (featureOn(featureSpecular) && p > 0.0) {
+            vec3 r = reflect(-v, n);
+            light += terrain.skyColor * p * max(r.z, 0.0);
+        }
+
+        outColor = color;
+        outNormal = vec4(n, 1.0);
+        outPosition = vec4(blocks, p);
+        outLight = vec4(light, 1.0);
+        outExtra = vec4(0.0, 0.0, 0.0, 1.0);
     }
-
-    uint base = uint(hit.record) * 5u;
-    // The voxel's random amount both moves its colour and tilts its normal.
-    vec3 random = hit.random;
-    vec4 color = hit.color;
-    color.rgb *= exp(-hit.absorption);
-    if (hit.tint.a > 0.00001) {
-        float l = dot(color.rgb, vec3(0.299, 0.587, 0.114));
-        color.rgb = clamp(color.rgb * mix(0.88, 0.1, l) + hit.tint.rgb * mix(1.0, 3.0, smoothstep(0.2, 0.85, l)),
-                          0.0, 1.0);
-    }
-
-    vec4 refraction = unpackWord(paletteWord(base + 3u));
-    vec3 n = hit.normal;
-    float waveTime = float(frame.ticks) * 0.005;
-    vec3 fracPos = vec3(hit.voxel & 4095u) + fract(hit.position);
-    float a = fracPos.x * 0.25 + waveTime;
-    n = n + n.yzx * refraction.r * vec3(sin(a), cos(a), sin(a));
-    float b = fracPos.y * 0.25 + waveTime;
-    n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
-    n = normalize(n + random * refraction.b);
-
-    vec4 lightWord = unpackWord(paletteWord(base + 1u));
-    float p = lightWord.a;
-    if (featureOn(featureLevel1) && p != 0.0) p = frame.displayLevel1;
-    vec3 relative = hit.position - frame.cameraFraction; // voxels from the camera
-    vec3 blocks = relative / 8.0;
-    float height = blocks.z + frame.altitude;
-    float k = clamp(1.0 - max(0.0, -height) * 0.03125, 0.0, 1.0);
-    float q = k * occlusion;
-    vec3 v = normalize(-relative);
-    float f = max(0.0, max(0.0, dot(n, sunDir)) + p * pow256(max(0.0, dot(v, reflect(-sunDir, n)))));
-
-    // The sun's light through what lies towards it; a surface it cannot light (facing away, or
-    // deep underground) sends no ray, which leaves the rays of its group of pixels fewer steps.
-    vec3 sunLight = vec3(6.0);
-    if (featureOn(featureShadows)) {
-        TreePath near = path;
-        Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, true, false, near);
-        vec3 through = exp(-s.absorption);
-        sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
-    }
-    vec3 light = max(frame.ambientColor * (f * sunLight * q + 0.5 * q), vec3(0.002, 0.002, 0.01));
-    light += lightWord.rgb * 30.0;
-    if (featureOn(featureSpecular) && p > 0.0) {
-        vec3 r = reflect(-v, n);
-        light += terrain.skyColor * p * max(r.z, 0.0);
-    }
-
-    outColor = color;
-    outNormal = vec4(n, 1.0);
-    outPosition = vec4(blocks, p);
-    outLight = vec4(light, 1.0);
-    outExtra = vec4(0.0, 0.0, 0.0, 1.0);
 }
