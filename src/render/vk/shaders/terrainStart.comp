@@ -55,6 +55,23 @@ bool emptyBox(ivec3 lo, ivec3 hi, inout TreePath path) {
     return true;
 }
 
+// The highest top of the columns a stretch of the cone touches: the axis from `from` to `to` (from
+// the camera column's corner), r round it; whole when that is at most 3 x 3 columns.
+float footprintTop(vec2 from, vec2 to, float r, out bool whole) {
+    ivec2 lo = ivec2(floor((min(from, to) - r) / 128.0)), hi = ivec2(floor((max(from, to) + r) / 128.0));
+    whole = all(lessThanEqual(hi - lo, ivec2(2)));
+    float top = -1e30;
+    for (int y = lo.y; y <= hi.y && whole; ++y) {
+        for (int x = lo.x; x <= hi.x; ++x) {
+            ivec2 g = ivec2(x, y) + columnGrid / 2;
+            bool inGrid = all(greaterThanEqual(g, ivec2(0))) && all(lessThan(g, ivec2(columnGrid)));
+            ivec2 held = clamp(g, ivec2(0), ivec2(columnGrid - 1));
+            top = max(top, mix(contentTop, columnTop(held.y * columnGrid + held.x), inGrid));
+        }
+    }
+    return top;
+}
+
 // The farthest distance along the rays (all within spread * s of the axis at distance s, climbing
 // at least climb > 0 a voxel) where the cone round them may still be in a column below its top,
 // walking the columns the axis crosses and those the cone reaches beside them; at most reach. A walk
@@ -71,20 +88,8 @@ float coneColumnReach(float reach, vec3 axis, float spread, float climb) {
         vec2 exits = ((vec2(column) + ahead) * 128.0 - local) * inv;
         float leave = min(min(exits.x, exits.y), reach);
         // The cone's stretch in this column of the axis, a voxel wider (a ray's voxel lies up to one
-        // behind its point), and the columns it touches.
-        float r = spread * leave + 1.0;
-        vec2 from = local + axis.xy * s, to = local + axis.xy * leave;
-        ivec2 lo = ivec2(floor((min(from, to) - r) / 128.0)), hi = ivec2(floor((max(from, to) + r) / 128.0));
-        whole = all(lessThanEqual(hi - lo, ivec2(2)));
-        float top = -1e30;
-        for (int y = lo.y; y <= hi.y && whole; ++y) {
-            for (int x = lo.x; x <= hi.x; ++x) {
-                ivec2 g = ivec2(x, y) + columnGrid / 2;
-                bool inGrid = all(greaterThanEqual(g, ivec2(0))) && all(lessThan(g, ivec2(columnGrid)));
-                ivec2 held = clamp(g, ivec2(0), ivec2(columnGrid - 1));
-                top = max(top, mix(contentTop, columnTop(held.y * columnGrid + held.x), inGrid));
-            }
-        }
+        // behind its point).
+        float top = footprintTop(local + axis.xy * s, local + axis.xy * leave, spread * leave + 1.0, whole);
         // The cone's lowest ray is below the top until it has climbed over it.
         float over = (top - frame.cameraFraction.z) / climb;
         safe = mix(safe, max(safe, min(leave, over)), over > s);
@@ -92,6 +97,48 @@ float coneColumnReach(float reach, vec3 axis, float spread, float climb) {
         s = leave;
     }
     return whole && s >= reach ? safe : reach;
+}
+
+// One step of the cone march from t towards end: 1 when t moved on, or 0 when the box of the
+// smallest stride (down to minStride) met something. The leaf at the axis first: if empty, as far
+// on as the box round the stretch stays inside it; else boxes of growing or shrinking stride over
+// the leaves at their corners. Boxes keep room voxels round the cone against rounding.
+int coneStep(inout float t, inout float stride, float end, float room, float minStride, vec3 axis, float spread,
+             inout TreePath path) {
+    vec3 a = frame.cameraFraction + axis * t;
+    ivec3 at = ivec3(floor(a));
+    uvec3 u = uvec3(frame.cameraVoxel + at) & 0x7FFFu;
+    int level;
+    if (findLeaf(u, path, level) == emptyLeaf) {
+        vec3 cellMin = vec3(at - ivec3(u & uint((1 << level) - 1)));
+        vec3 cellMax = cellMin + float(1 << level);
+        // The box's reach grows as spread * end + room; its ends are a and the axis point at end.
+        // (A side the box's far end moves away from bounds nothing there.)
+        vec3 up = mix(vec3(1e30), (cellMax - room - frame.cameraFraction) / (axis + spread),
+                      greaterThan(axis + spread, vec3(0.0)));
+        vec3 down = mix(vec3(1e30), (frame.cameraFraction - room - cellMin) / (spread - axis),
+                        greaterThan(spread - axis, vec3(0.0)));
+        vec3 fromA = min(cellMax - room - a, a - room - cellMin) / spread;
+        float far = min(min(min(up.x, up.y), min(up.z, down.x)), min(min(down.y, down.z), min(fromA.x, min(fromA.y, fromA.z))));
+        far = min(far * 0.999, end);
+        if (far >= t + 1.0) {
+            t = far;
+            return 1;
+        }
+    }
+    float next = min(t + stride, end);
+    vec3 b = frame.cameraFraction + axis * next;
+    float reach = spread * next + room;
+    ivec3 lo = ivec3(floor(min(a, b) - reach)), hi = ivec3(floor(max(a, b) + reach));
+    if (emptyBox(lo, hi, path)) {
+        t = next;
+        stride *= 2.0;
+    } else if (stride > minStride) {
+        stride *= 0.5;
+    } else {
+        return 0;
+    }
+    return 1;
 }
 
 // The room a box keeps round the rays when it proves the sky, in voxels. The voxel a ray is in
@@ -124,68 +171,39 @@ void main() {
     float rise = max(contentTop - frame.cameraFraction.z, 0.0) / climb;
     if (climb > 0.0) limit = min(limit, rise);
     limit = columnReachOf(limit, 0.0, frame.cameraFraction, axis, contentTop);
-    // No ray goes on past the view distance, nor past where the cone is over everything: the cone
-    // found empty that far (a box at least, round the camera voxel) is sky alone. Without skipping
-    // no block is.
-    float skyEnd = viewVoxels;
-    if (climb > 0.0) skyEnd = coneColumnReach(min(skyEnd, rise), axis, spread, climb);
-    skyEnd = farthestStart > 0.0 ? max(skyEnd, 1.0) : 0.0;
 
     TreePath path = newTreePath();
     float t = 0.0;
     float stride = 4.0;
-    // The start is where the first 48 steps end, at limit at most; the cone goes on from there, up
-    // to as many steps again, only to find the sky.
-    float startAt = -1.0;
-    bool blocked = false;
-    for (int i = 0; i < 96; ++i) {
-        if (startAt < 0.0 && (i == 48 || t >= limit)) startAt = t;
-        float end = startAt < 0.0 ? limit : skyEnd;
-        if (t >= end) break;
-        // The start keeps a voxel's room against rounding; the sky needs less (see sharpRoom).
-        float room = startAt < 0.0 ? 1.0 : sharpRoom;
-        vec3 a = frame.cameraFraction + axis * t;
-        // First the leaf at the axis: if empty, as far on as the box round the stretch stays inside it.
-        ivec3 at = ivec3(floor(a));
-        uvec3 u = uvec3(frame.cameraVoxel + at) & 0x7FFFu;
-        int level;
-        if (findLeaf(u, path, level) == emptyLeaf) {
-            vec3 cellMin = vec3(at - ivec3(u & uint((1 << level) - 1)));
-            vec3 cellMax = cellMin + float(1 << level);
-            // The box's reach grows as spread * end + room; its ends are a and the axis point at end.
-            // (A side the box's far end moves away from bounds nothing there.)
-            vec3 up = mix(vec3(1e30), (cellMax - room - frame.cameraFraction) / (axis + spread),
-                          greaterThan(axis + spread, vec3(0.0)));
-            vec3 down = mix(vec3(1e30), (frame.cameraFraction - room - cellMin) / (spread - axis),
-                            greaterThan(spread - axis, vec3(0.0)));
-            vec3 fromA = min(cellMax - room - a, a - room - cellMin) / spread;
-            float far = min(min(min(up.x, up.y), min(up.z, down.x)), min(min(down.y, down.z), min(fromA.x, min(fromA.y, fromA.z))));
-            far = min(far * 0.999, end);
-            if (far >= t + 1.0) {
-                t = far;
-                continue;
-            }
+    int moved = 1;
+    for (int i = 0; i < 48 && t < limit && moved > 0; ++i) moved = coneStep(t, stride, limit, 1.0, 1.0, axis, spread, path);
+    float skipped = max(t - 1.0, 0.0);
+
+    // No ray goes on past the view distance, nor past where the cone is over everything: the cone
+    // found empty that far (a box at least, round the camera voxel) is sky alone. Unless the start
+    // met something, the march goes on from there for that alone, up to 24 steps more. Without
+    // skipping no block is sky.
+    float skyEnd = viewVoxels;
+    if (climb > 0.0 && moved > 0) skyEnd = coneColumnReach(min(skyEnd, rise), axis, spread, climb);
+    skyEnd = farthestStart > 0.0 && moved > 0 ? max(skyEnd, 1.0) : 0.0;
+    vec2 local = vec2(frame.cameraVoxel.xy & 127) + frame.cameraFraction.xy;
+    vec2 invXY = 1.0 / mix(axis.xy, vec2(1e-30), equal(axis.xy, vec2(0.0)));
+    for (int i = 0; i < 24 && t < skyEnd && moved > 0; ++i) {
+        // A cone over the tops of the columns it is in (its lowest ray at either end of the
+        // stretch) goes on to where the axis leaves its column (that of a point a little ahead, so
+        // that it moves on).
+        ivec2 column = ivec2(floor((local + axis.xy * (t + 0.5)) / 128.0));
+        vec2 exits = ((vec2(column) + step(vec2(0.0), axis.xy)) * 128.0 - local) * invXY;
+        float leave = min(min(exits.x, exits.y), skyEnd);
+        bool whole;
+        float top = footprintTop(local + axis.xy * t, local + axis.xy * leave, spread * leave + 1.0, whole);
+        if (whole && leave > t && frame.cameraFraction.z + min(climb * t, climb * leave) >= top) {
+            t = leave;
+            continue;
         }
-        // Else boxes of growing or shrinking stride over the leaves at their corners.
-        float next = min(t + stride, end);
-        vec3 b = frame.cameraFraction + axis * next;
-        float reach = spread * next + room;
-        ivec3 lo = ivec3(floor(min(a, b) - reach)), hi = ivec3(floor(max(a, b) + reach));
-        if (emptyBox(lo, hi, path)) {
-            t = next;
-            stride *= 2.0;
-        } else if (stride > (startAt < 0.0 ? 1.0 : 0.25)) {
-            stride *= 0.5;
-        } else if (startAt < 0.0) {
-            startAt = t; // the same box again with the sky's room
-        } else {
-            blocked = true;
-            break;
-        }
+        moved = coneStep(t, stride, skyEnd, sharpRoom, 0.25, axis, spread, path);
     }
-    if (startAt < 0.0) startAt = t;
-    bool sky = !blocked && t >= skyEnd && skyEnd > 0.0;
-    float skipped = max(startAt - 1.0, 0.0);
+    bool sky = moved > 0 && t >= skyEnd && skyEnd > 0.0;
     int steps = 0;
     vec3 p = frame.cameraFraction;
     ivec3 cur = ivec3(floor(p));
