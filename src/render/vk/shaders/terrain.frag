@@ -132,7 +132,7 @@ uint tintOf(uvec3 voxel) {
         uint value = texelFetch(tintSlots, int(table * 256u + slot)).r;
         if ((value & 0x80000000u) != 0u) {
             uint index = value & 0x7FFFFFFFu;
-            uvec4 t = texelFetch(tints, int(min(index, entries - 1u)));
+            uvec4 t = texelFetch(tints, int(min(index, max(entries, 1u) - 1u))); // never past the buffer
             found = index < entries && t.xyz == b ? t.w : 0u;
             break;
         }

@@ -151,7 +151,8 @@ int recordOf(uint leaf) {
     uint records = paletteLength() / 5u;
     uint first = leaf & 0x00FFFFFFu;
     uint frames = (leaf >> 28u) & 7u;
-    uint duration = max(paletteWord(min(first, records - 1u) * 5u + 4u), 1u);
+    // (A record past the palette reads the last one's duration, never past the buffer.)
+    uint duration = max(paletteWord(min(first, max(records, 1u) - 1u) * 5u + 4u), 1u);
     uint record = frames == 0u ? first : first + ((frame.ticks / duration) & ((1u << frames) - 1u));
     return leaf == emptyLeaf || first >= records || record >= records ? -1 : int(record);
 }
