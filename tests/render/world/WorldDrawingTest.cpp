@@ -1258,6 +1258,17 @@ int wallPixels(const testutil::Pixels& shot) {
         for (uint32_t x = 0; x < shot.width; ++x) count += isWall(pixel(shot, x, y)) ? 1 : 0;
     return count;
 }
+// The frame with empty space skipping draws the blocks (at least `fewest` grey pixels of them) and
+// the picture of the frame without it.
+void expectSkippingDrawsAsFromCamera(const testutil::Pixels& skipping, const testutil::Pixels& fromCamera, int fewest) {
+    ASSERT_GT(fromCamera.width, 0u);
+    const int blockPixels = wallPixels(fromCamera);
+    EXPECT_GT(blockPixels, fewest) << "too few blocks in view to tell";
+    EXPECT_NEAR(wallPixels(skipping), blockPixels, 4);
+    const ReferenceDistance d = distanceBetween(skipping, fromCamera);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
+    EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+}
 
 // Single blocks floating all round the eye, 12 to 41 blocks away, each a few pixels wide: rays
 // that start where the coarse pass finds the empty space before them ends meet every block, edges
@@ -1277,13 +1288,7 @@ TEST_F(WorldDrawingTest, RaysStartingPastEmptySpaceMeetTheSmallFarBlocksRaysFrom
     const testutil::Pixels skipping = shootSkipping(true);
     if (const char* out = std::getenv("KELMORVANE_FRAME_OUT"))
         Bitmap(glm::uvec2(skipping.width, skipping.height), skipping.bytes.data()).writeToPNG(out);
-    ASSERT_GT(fromCamera.width, 0u);
-    const int blockPixels = wallPixels(fromCamera);
-    EXPECT_GT(blockPixels, 200) << "too few blocks in view to tell";
-    EXPECT_NEAR(wallPixels(skipping), blockPixels, 4);
-    const ReferenceDistance d = distanceBetween(skipping, fromCamera);
-    for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
-    EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+    expectSkippingDrawsAsFromCamera(skipping, fromCamera, 200);
 }
 
 // Thin pillars and single blocks up to four blocks over the ground, 12 to 30 blocks away all round,
@@ -1317,13 +1322,7 @@ TEST_F(WorldDrawingTest, SkyFoundRightAboveThinFarBlocksLeavesEachBlockAsRaysFro
         if (const char* out = std::getenv("KELMORVANE_FRAME_OUT"))
             Bitmap(glm::uvec2(skipping.width, skipping.height), skipping.bytes.data())
                 .writeToPNG(std::string(out) + "." + std::to_string(int(yaw * 10)) + ".png");
-        ASSERT_GT(fromCamera.width, 0u);
-        const int blockPixels = wallPixels(fromCamera);
-        EXPECT_GT(blockPixels, 100) << "too few blocks in view to tell";
-        EXPECT_NEAR(wallPixels(skipping), blockPixels, 4);
-        const ReferenceDistance d = distanceBetween(skipping, fromCamera);
-        for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
-        EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+        expectSkippingDrawsAsFromCamera(skipping, fromCamera, 100);
     }
 }
 
