@@ -50,11 +50,14 @@ void DrawStage::initFrame() {
     stageBuffer->reset();
     stageBuffer->begin(renderPass(), 0, framebuffer());
     stageBuffer->bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline());
-    const VkExtent2D extent = getFramebufferExtent();
-    stageBuffer->setViewport(0.0f, 0.0f, static_cast<float>(extent.width), static_cast<float>(extent.height), 0.0f,
-                             1.0f);
-    stageBuffer->setScissor({{0, 0}, extent});
+    coverFramebuffer(*stageBuffer);
     onFrameBegins();
+}
+
+void DrawStage::coverFramebuffer(Vk::CommandBuffer& buffer) const {
+    const VkExtent2D extent = getFramebufferExtent();
+    buffer.setViewport(0.0f, 0.0f, static_cast<float>(extent.width), static_cast<float>(extent.height), 0.0f, 1.0f);
+    buffer.setScissor({{0, 0}, extent});
 }
 
 void DrawStage::recordStageCommands(Vk::CommandBuffer& primary) {

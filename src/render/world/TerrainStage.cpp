@@ -162,9 +162,7 @@ void TerrainStage::recordLaterSubpasses(Vk::CommandBuffer& primary) {
     const Vk::Pipeline& depth = *graphics.terrainDepthPipeline;
     primary.nextSubpass();
     primary.bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, depth);
-    const VkExtent2D extent = getFramebufferExtent();
-    primary.setViewport(0.0f, 0.0f, static_cast<float>(extent.width), static_cast<float>(extent.height), 0.0f, 1.0f);
-    primary.setScissor({{0, 0}, extent});
+    coverFramebuffer(primary);
     primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, depth, 0, *frameSet);
     primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, depth, 1, *graphics.terrainDepthInputSet);
     primary.draw(6, 1, 0, 0);

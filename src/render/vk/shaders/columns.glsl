@@ -3,6 +3,15 @@
 // cross. The includer defines `float columnTop(int i)`, the i-th of columnGrid x columnGrid heights
 // from the camera voxel's corner (x fastest), first; include after voxelTree.glsl.
 
+// The top of the column `column` columns from the camera's (the middle one of the grid); outside the
+// grid, the tree's content top.
+float columnTopAt(ivec2 column, float contentTop) {
+    ivec2 g = column + columnGrid / 2;
+    bool inGrid = all(greaterThanEqual(g, ivec2(0))) && all(lessThan(g, ivec2(columnGrid)));
+    ivec2 held = clamp(g, ivec2(0), ivec2(columnGrid - 1));
+    return mix(contentTop, columnTop(held.y * columnGrid + held.x), inGrid);
+}
+
 // How far a ray at p, travelled voxels along already, goes on before it meets something or reaches
 // maxDistance: a ray going up meets nothing past the tree's content top (contentTop voxels above
 // the camera voxel's corner). Selects, not branches: a condition on the sun's direction alone would
@@ -29,10 +38,7 @@ float columnReachOf(float maxDistance, float travelled, vec3 p, vec3 dir, float 
     for (; k < 48 && t < walk; ++k) {
         vec2 exits = ((vec2(column) + ahead) * 128.0 - local) * inv;
         float leave = min(exits.x, exits.y);
-        ivec2 g = column + columnGrid / 2;
-        bool inGrid = all(greaterThanEqual(g, ivec2(0))) && all(lessThan(g, ivec2(columnGrid)));
-        ivec2 held = clamp(g, ivec2(0), ivec2(columnGrid - 1));
-        float top = mix(contentTop, columnTop(held.y * columnGrid + held.x), inGrid);
+        float top = columnTopAt(column, contentTop);
         // Below the column's top the ray may meet something until it rises above it or leaves.
         safe = mix(safe, max(safe, min(leave, (top - p.z) * upward)), p.z + t * dir.z < top);
         column += exits.x < exits.y ? ivec2(next.x, 0) : ivec2(0, next.y);

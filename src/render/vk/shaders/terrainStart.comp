@@ -62,12 +62,7 @@ float footprintTop(vec2 from, vec2 to, float r, out bool whole) {
     whole = all(lessThanEqual(hi - lo, ivec2(2)));
     float top = -1e30;
     for (int y = lo.y; y <= hi.y && whole; ++y) {
-        for (int x = lo.x; x <= hi.x; ++x) {
-            ivec2 g = ivec2(x, y) + columnGrid / 2;
-            bool inGrid = all(greaterThanEqual(g, ivec2(0))) && all(lessThan(g, ivec2(columnGrid)));
-            ivec2 held = clamp(g, ivec2(0), ivec2(columnGrid - 1));
-            top = max(top, mix(contentTop, columnTop(held.y * columnGrid + held.x), inGrid));
-        }
+        for (int x = lo.x; x <= hi.x; ++x) top = max(top, columnTopAt(ivec2(x, y), contentTop));
     }
     return top;
 }
