@@ -17,9 +17,16 @@ function(kelmorvane_embed_shaders target shader_dir)
     string(SUBSTRING ${extension} 1 -1 stage)
     set(name ${stage}_${stem})
     set(words ${out_dir}/${name}.spv.inc)
+    # Subgroup operations need SPIR-V 1.3, Vulkan 1.1's; the other programs stay at 1.0's.
+    file(STRINGS ${shader} subgroups REGEX "GL_KHR_shader_subgroup")
+    if(subgroups)
+      set(target_env vulkan1.1)
+    else()
+      set(target_env vulkan1.0)
+    endif()
     add_custom_command(OUTPUT ${words}
       COMMAND ${PROJECT_SOURCE_DIR}/cmake/glslc-cached ${GLSLC} ${shader} ${words}
-              --target-env=vulkan1.0 -O -Werror -mfmt=c -- ${includes}
+              --target-env=${target_env} -O -Werror -mfmt=c -- ${includes}
       DEPENDS ${shader} ${includes} ${PROJECT_SOURCE_DIR}/cmake/glslc-cached ${PROJECT_SOURCE_DIR}/cmake/cached-entries
       COMMENT "Compiling shader ${stem}.${stage}"
       VERBATIM)

@@ -31,6 +31,14 @@ Device::Device(std::shared_ptr<Instance> instance, std::shared_ptr<Surface> surf
         computeLimits.maxWorkGroupSize[i] = properties.limits.maxComputeWorkGroupSize[i];
     }
     computeLimits.maxWorkGroupInvocations = properties.limits.maxComputeWorkGroupInvocations;
+    VkPhysicalDeviceSubgroupProperties subgroupProperties{};
+    subgroupProperties.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SUBGROUP_PROPERTIES;
+    VkPhysicalDeviceProperties2 properties2{};
+    properties2.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2;
+    properties2.pNext = &subgroupProperties;
+    vkGetPhysicalDeviceProperties2(physicalDevice, &properties2);
+    subgroups = {subgroupProperties.subgroupSize, subgroupProperties.supportedStages,
+                 subgroupProperties.supportedOperations};
     logProperties();
 
     float priority = 1.0f;
@@ -83,6 +91,8 @@ void Device::logProperties() const {
     Log::info("  - Max workgroup count: " + triple(computeLimits.maxWorkGroupCount));
     Log::info("  - Max workgroup size: " + triple(computeLimits.maxWorkGroupSize));
     Log::info(formatString("  - Max workgroup invocations: $+", computeLimits.maxWorkGroupInvocations));
+    Log::info(formatString("  - Subgroups: size $+, stage bits $+, operation bits $+", subgroups.size,
+                           subgroups.stages, subgroups.operations));
 
     std::ostringstream details;
     details << getSwapchainSupportDetails();
@@ -101,6 +111,7 @@ Device::PhysicalDeviceDescription Device::describe(VkPhysicalDevice candidate) c
     vkGetPhysicalDeviceProperties(candidate, &props);
     description.name = props.deviceName;
     description.type = props.deviceType;
+    description.apiVersion = props.apiVersion;
     description.maxComputeWorkGroupSizeX = props.limits.maxComputeWorkGroupSize[0];
 
     uint32_t count = 0;
@@ -134,6 +145,7 @@ std::optional<int> Device::rankPhysicalDevice(const PhysicalDeviceDescription& d
     default: return std::nullopt;
     }
     if (device.maxComputeWorkGroupSizeX < 64) return std::nullopt;
+    if (device.apiVersion < VK_API_VERSION_1_1) return std::nullopt;
     QueueFamilies families = findQueueFamilies(device.queueFamilies);
     if (!families.isComplete()) return std::nullopt;
     if (!areDeviceExtensionsSupported(device.extensions)) return std::nullopt;

@@ -38,6 +38,14 @@ public:
         VkQueue queue;
     };
 
+    // What the device's subgroups offer: their size, the stages and the kinds of operation (none
+    // before Vulkan 1.1).
+    struct SubgroupProperties {
+        uint32_t size = 0;
+        VkShaderStageFlags stages = 0;
+        VkSubgroupFeatureFlags operations = 0;
+    };
+
     struct ComputeLimits {
         uint32_t maxWorkGroupCount[3]{};
         uint32_t maxWorkGroupSize[3]{};
@@ -52,6 +60,7 @@ public:
     struct PhysicalDeviceDescription {
         std::string name;
         VkPhysicalDeviceType type = VK_PHYSICAL_DEVICE_TYPE_OTHER;
+        uint32_t apiVersion = 0;
         uint32_t maxComputeWorkGroupSizeX = 0;
         std::vector<QueueFamilyDescription> queueFamilies;
         std::vector<std::string> extensions;
@@ -89,12 +98,14 @@ public:
     const VkPhysicalDeviceFeatures& getFeatures() const { return features; }
     const VkPhysicalDeviceMemoryProperties& getMemoryProperties() const { return memoryProperties; }
     const ComputeLimits& getComputeLimits() const { return computeLimits; }
+    const SubgroupProperties& getSubgroupProperties() const { return subgroups; }
     const Queue& getGraphicsQueue() const { return graphicsQueue; }
     const Queue& getPresentQueue() const { return presentQueue; }
 
     static const std::vector<const char*> deviceExtensions;
 
-    // The device's score: higher is better, none when it cannot serve the window.
+    // The device's score: higher is better, none when it cannot serve the window or runs no
+    // Vulkan 1.1 (the terrain program uses subgroup operations).
     static std::optional<int> rankPhysicalDevice(const PhysicalDeviceDescription& device);
     // The first family that draws and presents serves both; without one, the
     // last family that draws and the last that presents.
@@ -118,6 +129,7 @@ private:
     VkPhysicalDeviceProperties properties{};
     VkPhysicalDeviceMemoryProperties memoryProperties{};
     ComputeLimits computeLimits;
+    SubgroupProperties subgroups;
     Queue graphicsQueue;
     Queue presentQueue;
     std::unique_ptr<MemoryAllocator> allocator;

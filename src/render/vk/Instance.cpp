@@ -19,7 +19,7 @@ Instance::Instance(SDL_Window* window) {
     app.applicationVersion = (uint32_t{version.major} << 22) | (uint32_t{version.minor} << 12) | version.patch;
     app.pEngineName = "No Engine";
     app.engineVersion = 1u << 22;
-    app.apiVersion = VK_API_VERSION_1_0;
+    app.apiVersion = VK_API_VERSION_1_1;
 
     std::vector<const char*> extensions;
     if (!sdl::getVulkanInstanceExtensions(window, extensions)) crash("Failed to create the Vulkan instance!");

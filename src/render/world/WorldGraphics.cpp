@@ -74,6 +74,8 @@ std::shared_ptr<Vk::Pipeline> makeScreenPipeline(const std::shared_ptr<Vk::Devic
 
 WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::move(device)) {
     const auto& d = this->device;
+    const Vk::Device::SubgroupProperties& subgroups = d->getSubgroupProperties();
+    occlusionSharing = occlusionSharingFor(subgroups.size, subgroups.stages, subgroups.operations);
     // The model pipeline's set 1; the loading screen makes it first, a screen made without one here.
     if (!WorldDisplay::modelDescriptorSetLayout) WorldDisplay::initStaticObjects();
     frameLayout = world_graphics::LayoutBuilder().addBinding(0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, world_graphics::stagesVFC).build(d);
@@ -118,7 +120,7 @@ WorldGraphics::~WorldGraphics() {
 
 void WorldGraphics::buildTerrainPipeline() {
     terrainFeatures = featureBits();
-    terrainFullRateOcclusion = fullRateOcclusion;
+    terrainOcclusionSharing = occlusionSharing;
     // One program in three variants (its third specialisation constant): the terrain, the sky of
     // the marked blocks, and the marks. The terrain and the sky write no depth, so the stencil test
     // runs before them and the software driver skips every group of pixels it fails.
@@ -128,7 +130,7 @@ void WorldGraphics::buildTerrainPipeline() {
         builder.addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_terrain)
             .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_terrain)
             .setSpecializationConstants(VK_SHADER_STAGE_FRAGMENT_BIT,
-                                        {terrainFeatures, fullRateOcclusion ? 0u : 1u, uint32_t(which)})
+                                        {terrainFeatures, uint32_t(occlusionSharing), uint32_t(which)})
             .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
             .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
             .addDescriptorSetLayout(frameLayout)
@@ -177,6 +179,15 @@ void WorldGraphics::buildCombinePipelines() {
                                                         {skySetLayout, godRayInputLayout}, constants);
 }
 
+WorldGraphics::OcclusionSharing WorldGraphics::occlusionSharingFor(uint32_t subgroupSize, VkShaderStageFlags stages,
+                                                                   VkSubgroupFeatureFlags operations) {
+    // Windows of eight lanes: a smaller subgroup would leave rays out.
+    constexpr VkSubgroupFeatureFlags needed =
+        VK_SUBGROUP_FEATURE_BASIC_BIT | VK_SUBGROUP_FEATURE_BALLOT_BIT | VK_SUBGROUP_FEATURE_SHUFFLE_BIT;
+    const bool lanes = subgroupSize >= 8 && (stages & VK_SHADER_STAGE_FRAGMENT_BIT) != 0 && (operations & needed) == needed;
+    return lanes ? OcclusionSharing::lanes : OcclusionSharing::quad;
+}
+
 WorldGraphics::CombineConstants WorldGraphics::combineConstants() const {
     const int32_t samples = std::clamp(settings.godRaySamples, 0, 100);
     return {displayValues.value, samples, fullRateGodRays ? samples : std::min(samples, directGodRaySamples)};
@@ -193,7 +204,7 @@ bool WorldGraphics::prepare(GraphicsContext& context, WorldDisplay& display, glm
     const bool built = frameDrawers[0] != nullptr;
     if (extent.x == 0 || extent.y == 0) return false;
     if (built && extent == swapchainExtent && newPercent == percent) {
-        if (featureBits() != terrainFeatures || fullRateOcclusion != terrainFullRateOcclusion) {
+        if (featureBits() != terrainFeatures || occlusionSharing != terrainOcclusionSharing) {
             // A feature switched on or off: the terrain program built for the new set.
             device->waitIdle();
             buildTerrainPipeline();

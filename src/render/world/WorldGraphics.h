@@ -84,9 +84,14 @@ public:
     };
     CombineConstants combineConstants() const;
     const CombineConstants& getCombineBuiltFor() const { return combineBuiltFor; }
-    // The pixels of a 2 x 2 quad share their ambient occlusion rays where their hits lie close on one
-    // face; with fullRateOcclusion each pixel traces all of its own (for comparisons).
-    bool fullRateOcclusion = false;
+    // How the terrain program's pixels share their ambient occlusion rays where their hits lie close
+    // on one face: not at all, each tracing all of its own (for comparisons); across each 2 x 2 quad;
+    // or across each eight lanes of a subgroup, where the device's fragment programs have subgroup
+    // shuffles and ballots in subgroups of eight lanes or more (the default there, else the quad's).
+    enum class OcclusionSharing : uint32_t { none = 0, quad = 1, lanes = 2 };
+    static OcclusionSharing occlusionSharingFor(uint32_t subgroupSize, VkShaderStageFlags stages,
+                                                VkSubgroupFeatureFlags operations);
+    OcclusionSharing occlusionSharing = OcclusionSharing::quad;
     VkExtent2D getGodRayExtent() const { return {godRayExtent.x, godRayExtent.y}; }
 
     // Layouts.
@@ -141,7 +146,7 @@ private:
         antiAliasInputPool, framePool, combinePool, godRayInputPool, texelPool, lightTargetPool;
     std::array<std::unique_ptr<FrameDrawer>, 2> frameDrawers;
     uint32_t terrainFeatures = 0; // what the terrain pipeline was built for
-    bool terrainFullRateOcclusion = false;
+    OcclusionSharing terrainOcclusionSharing = OcclusionSharing::quad;
     CombineConstants combineBuiltFor; // what the combine and god-ray pipelines were built for
 
     // The terrain pipeline with the features of featureBits() compiled in.

@@ -87,8 +87,8 @@ TEST_F(CommandBufferTest, DestroyedDescriptorSetGoesBackToItsPool) {
     auto descriptors =
         Vk::DescriptorPool::Builder().addDescriptorType(VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1).build(device, 1);
     Vk::Buffer buffer(device, 64, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    // A set asked of Vulkan directly and freed again; taking one from a full
-    // pool is a validation error, which ends the process.
+    // A set asked of Vulkan directly and freed again (a full pool refuses it where the driver counts
+    // its sets: under Vulkan 1.1 an error returned, no misuse the validation layer reports).
     auto poolTakesASet = [&] {
         VkDescriptorSetLayout rawLayout = layout->inner();
         VkDescriptorSetAllocateInfo info{};
@@ -104,12 +104,14 @@ TEST_F(CommandBufferTest, DestroyedDescriptorSetGoesBackToItsPool) {
     for (int i = 0; i < 3; ++i) {
         auto set = std::make_shared<Vk::DescriptorSet>(device, descriptors, layout);
         set->setStorageBuffer(0, buffer, 0, 64);
-        if (i == 0) {
-            // While the set lives the pool is full.
-            std::string log = testutil::crashLogOf([&] { poolTakesASet(); });
-            EXPECT_NE(log.find("VUID-VkDescriptorSetAllocateInfo-descriptorSetCount-00306"), std::string::npos) << log;
-        }
+        VkDescriptorSet raw = set->inner();
         set.reset();
+        if (i == 0) {
+            // The set is back in the pool: freeing it again is a validation error, which ends the process.
+            std::string log =
+                testutil::crashLogOf([&] { vkFreeDescriptorSets(device->inner(), descriptors->inner(), 1, &raw); });
+            EXPECT_NE(log.find("VUID-vkFreeDescriptorSets-pDescriptorSets-00310"), std::string::npos) << log;
+        }
         EXPECT_TRUE(poolTakesASet()) << i;
     }
     // The set keeps its pool alive after the last other reference is gone.

@@ -22,6 +22,7 @@ Description suitable(const std::string& name, VkPhysicalDeviceType type) {
     Description device;
     device.name = name;
     device.type = type;
+    device.apiVersion = VK_API_VERSION_1_1;
     device.maxComputeWorkGroupSizeX = 1024;
     device.queueFamilies = {{graphics, true}};
     device.extensions = {"VK_KHR_maintenance1", VK_KHR_SWAPCHAIN_EXTENSION_NAME};
@@ -44,6 +45,8 @@ TEST(DeviceRankingTest, ScoresByTypeAndRefusesWhatCannotServeTheWindow) {
         {"other type", [](Description& d) { d.type = VK_PHYSICAL_DEVICE_TYPE_OTHER; }, std::nullopt},
         {"work groups of 64", [](Description& d) { d.maxComputeWorkGroupSizeX = 64; }, 1001},
         {"work groups of 63", [](Description& d) { d.maxComputeWorkGroupSizeX = 63; }, std::nullopt},
+        {"Vulkan 1.3", [](Description& d) { d.apiVersion = VK_API_VERSION_1_3; }, 1001},
+        {"Vulkan 1.0 only", [](Description& d) { d.apiVersion = VK_MAKE_API_VERSION(0, 1, 0, 290); }, std::nullopt},
         {"no swapchain extension", [](Description& d) { d.extensions = {"VK_KHR_maintenance1"}; }, std::nullopt},
         {"no surface format", [](Description& d) { d.surfaceFormatCount = 0; }, std::nullopt},
         {"no present mode", [](Description& d) { d.presentModeCount = 0; }, std::nullopt},

@@ -1327,10 +1327,12 @@ TEST_F(WorldDrawingTest, SkyFoundRightAboveThinFarBlocksLeavesEachBlockAsRaysFro
 }
 
 // A field of blocks standing on the ground round the eye, each with a corner to the ground on every
-// side: ambient occlusion shared across each 2 x 2 quad of pixels keeps the picture of every pixel
-// tracing all eight of its rays (within the bounds of the reference check), and without occlusion
-// the picture changes far past those bounds.
-TEST_F(WorldDrawingTest, QuadSharedOcclusionKeepsThePictureOfFullRateOcclusion) {
+// side: ambient occlusion shared across each 2 x 2 quad of pixels, and across each eight lanes of a
+// subgroup where the device offers it, keeps the picture of every pixel tracing all eight of its rays
+// (within the bounds of the reference check), and without occlusion the picture changes far past
+// those bounds.
+TEST_F(WorldDrawingTest, SharedOcclusionKeepsThePictureOfFullRateOcclusion) {
+    using Sharing = WorldGraphics::OcclusionSharing;
     for (int x = -20; x <= 20; x += 3)
         for (int y = -20; y <= 20; y += 3)
             if (std::abs(x) + std::abs(y) > 4) world->floating.push_back({8 + x, 8 + y, (x + y) % 2 == 0 ? 0 : 1});
@@ -1339,21 +1341,23 @@ TEST_F(WorldDrawingTest, QuadSharedOcclusionKeepsThePictureOfFullRateOcclusion) 
     window->setVisibleBox({-48, -48, -16, 64, 64, 16});
     ASSERT_TRUE(settle());
     ASSERT_TRUE(presentFrame());
-    auto shoot = [&](bool occlusion, bool fullRate) {
+    WorldGraphics* graphics = display().getGraphics();
+    ASSERT_NE(graphics, nullptr);
+    const Sharing offered = graphics->occlusionSharing;
+    auto shoot = [&](bool occlusion, Sharing sharing) {
         settings.ambientOcclusion = occlusion;
-        WorldGraphics* graphics = display().getGraphics();
-        EXPECT_NE(graphics, nullptr);
-        if (graphics) graphics->fullRateOcclusion = fullRate;
+        graphics->occlusionSharing = sharing;
         return screenshot();
     };
-    const testutil::Pixels fullRate = shoot(true, true);
-    const testutil::Pixels shared = shoot(true, false);
-    const testutil::Pixels none = shoot(false, false);
+    const testutil::Pixels fullRate = shoot(true, Sharing::none);
     ASSERT_GT(fullRate.width, 0u);
-    const ReferenceDistance d = distanceBetween(shared, fullRate);
-    for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
-    EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
-    const ReferenceDistance without = distanceBetween(none, fullRate);
+    for (Sharing sharing : {Sharing::quad, Sharing::lanes}) {
+        if (sharing == Sharing::lanes && offered != Sharing::lanes) continue;
+        const ReferenceDistance d = distanceBetween(shoot(true, sharing), fullRate);
+        for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "sharing " << int(sharing) << ", channel " << c;
+        EXPECT_EQ(d.offTiles, 0) << "sharing " << int(sharing) << ": worst tile channel off by " << d.worstTile;
+    }
+    const ReferenceDistance without = distanceBetween(shoot(false, offered), fullRate);
     EXPECT_GT(without.offTiles, 10) << "worst tile channel off by " << without.worstTile;
 }
 

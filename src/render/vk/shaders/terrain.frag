@@ -1,5 +1,7 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
+#extension GL_KHR_shader_subgroup_ballot : require
+#extension GL_KHR_shader_subgroup_shuffle : require
 // Ray marches the voxel tree from the camera through one pixel: the hit's
 // colour, normal, position and light, or the sky when nothing is hit. The
 // pass's depth program finds the depth from the position afterwards: a program
@@ -40,8 +42,10 @@ const int colorTexels = 3;
 // here is compiled out. The frame uniforms' copy is not read: a condition on a uniform alone makes
 // the software driver build the program anew with its value, every frame.
 layout(constant_id = 0) const uint builtFeatures = 31u;
-// Whether the pixels of a 2 x 2 quad share their ambient occlusion rays (see ambientOcclusion).
-layout(constant_id = 1) const bool quadOcclusion = true;
+// How the pixels share their ambient occlusion rays (see ambientOcclusion): not at all, across
+// each 2 x 2 quad, or across each group of eight lanes of a subgroup.
+layout(constant_id = 1) const uint occlusionSharing = 1u;
+const uint fullRateOcclusion = 0u, quadOcclusion = 1u, subgroupOcclusion = 2u;
 // Which of the pass's programs this is: the terrain, drawn where the stencil holds no mark; the
 // sky alone, drawn in the marked blocks (those whose rays all end without meeting anything, as
 // their starts say); or the marks, which set the stencil there and write no colour. The software
@@ -335,15 +339,58 @@ bool sharesRays(vec4 at, vec4 facing, vec3 surface, vec3 normal) {
            dot(apart, apart) < 0.25;
 }
 
-// The ambient occlusion of a hit (valid) at the surface point: the mean of eight short rays. With
-// quadOcclusion each pixel of a 2 x 2 quad traces two of them (pixel k rays 2k and 2k + 1) and takes
+// The ambient occlusion shared across each window of eight lanes of the subgroup (of eight lanes or
+// more): each lane traces one of the eight rays and takes the mean of the rays of the window's lanes
+// whose hits lie close by on its face; a lane whose face holds fewer than minSharedRays of them
+// traces a second ray, which all of them take too. On the software driver a window is the group of
+// 4 x 2 pixels it runs together, which pays for the ray loop's second pass only when one of its
+// lanes needs it (instead of two passes for every group with the quad's pairs).
+const uint minSharedRays = 2u;
+float laneSharedOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
+    uint lane = gl_SubgroupInvocationID;
+    uint window = lane & ~7u;
+    uvec4 running = subgroupBallot(true);
+    // The window's lanes that share this one's face (itself included when valid); a lane that is
+    // not running gives no value.
+    uint sharing = 0u;
+    for (uint j = 0u; j < 8u; ++j) {
+        uint other = window + j;
+        vec4 at = subgroupShuffle(vec4(surface, valid ? 1.0 : 0.0), other);
+        vec3 facing = subgroupShuffle(normal, other);
+        bool shares = other < gl_SubgroupSize && subgroupBallotBitExtract(running, other) &&
+                      sharesRays(vec4(at.xyz, 0.0), vec4(facing, at.w), surface, normal);
+        sharing |= shares ? 1u << j : 0u;
+    }
+    // Neighbours in a row of a quad trace opposite rays, the two quads of a window the two halves
+    // of the eight; a second ray is the first's opposite, or for a lane whose row neighbour shares
+    // (which traced that) one of the other half.
+    uint at = lane & 7u;
+    int ray = int((at & 1u) | ((at & 2u) << 1u) | ((at & 4u) >> 1u));
+    bool pairShares = (sharing & (1u << (at ^ 1u))) != 0u;
+    int passes = valid ? (bitCount(sharing) < minSharedRays ? 2 : 1) : 0;
+    float ownSum = 0.0;
+    for (int pass = 0; pass < passes; ++pass)
+        ownSum += occlusionRay(pass == 0 ? ray : ray ^ (pairShares ? 2 : 1), normal, surface, path);
+    float sum = 0.0, rays = 0.0;
+    for (uint j = 0u; j < 8u; ++j) {
+        vec2 given = subgroupShuffle(vec2(ownSum, float(passes)), window + j);
+        bool shares = (sharing & (1u << j)) != 0u;
+        sum += shares ? given.x : 0.0;
+        rays += shares ? given.y : 0.0;
+    }
+    return valid && rays > 0.0 ? sum / rays : 1.0;
+}
+
+// The ambient occlusion of a hit (valid) at the surface point: the mean of eight short rays. Shared
+// across a quad, each pixel of a 2 x 2 quad traces two of them (pixel k rays 2k and 2k + 1) and takes
 // the pairs of the quad's pixels whose hits lie close by on the same face: the mean of the rays it
 // has, all eight on a face's inside, fewer at its edges. (Tracing a missing pair instead costs the
 // whole group of pixels the software driver runs together as much as tracing all eight.) The values
 // cross the quad through fine derivatives, so every pixel, a miss too, comes here in uniform
 // control flow.
 float ambientOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
-    if (!quadOcclusion) {
+    if (occlusionSharing == subgroupOcclusion) return laneSharedOcclusion(valid, normal, surface, path);
+    if (occlusionSharing == fullRateOcclusion) {
         float sum = 0.0;
         for (int i = 0; i < 8 && valid; ++i) sum += occlusionRay(i, normal, surface, path);
         return sum / 8.0;
