@@ -332,11 +332,11 @@ float occlusionRay(int i, vec3 normal, vec3 surface, TreePath path) {
     return distance >= 0.0 ? min(distance * 0.25, 1.0) : 1.0;
 }
 
-// A quad neighbour's hit shares its rays when it lies on the same face plane, less than half a voxel away.
-bool sharesRays(vec4 at, vec4 facing, vec3 surface, vec3 normal) {
+// A neighbour's hit shares its rays when it lies on the same face plane, less than reach voxels away.
+bool sharesRays(vec4 at, vec4 facing, vec3 surface, vec3 normal, float reach) {
     vec3 apart = at.xyz - surface;
     return facing.w > 0.5 && dot(facing.xyz, normal) > 0.99 && abs(dot(apart, normal)) < 0.01 &&
-           dot(apart, apart) < 0.25;
+           dot(apart, apart) < reach * reach;
 }
 
 // The ambient occlusion shared across each window of eight lanes of the subgroup (of eight lanes or
@@ -344,8 +344,12 @@ bool sharesRays(vec4 at, vec4 facing, vec3 surface, vec3 normal) {
 // whose hits lie close by on its face; a lane whose face holds fewer than minSharedRays of them
 // traces a second ray, which all of them take too. On the software driver a window is the group of
 // 4 x 2 pixels it runs together, which pays for the ray loop's second pass only when one of its
-// lanes needs it (instead of two passes for every group with the quad's pairs).
+// lanes needs it (instead of two passes for every group with the quad's pairs). The lanes of a
+// window lie farther apart than a quad's pixels: their hits share within a voxel (half a voxel in
+// the quad), which in scene 1 of the render bench leaves 26 % of the groups a second pass instead of
+// 29 %, the picture as close to every pixel tracing all eight rays.
 const uint minSharedRays = 2u;
+const float laneReach = 1.0;
 float laneSharedOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
     uint lane = gl_SubgroupInvocationID;
     uint window = lane & ~7u;
@@ -358,7 +362,7 @@ float laneSharedOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) 
         vec4 at = subgroupShuffle(vec4(surface, valid ? 1.0 : 0.0), other);
         vec3 facing = subgroupShuffle(normal, other);
         bool shares = other < gl_SubgroupSize && subgroupBallotBitExtract(running, other) &&
-                      sharesRays(vec4(at.xyz, 0.0), vec4(facing, at.w), surface, normal);
+                      sharesRays(vec4(at.xyz, 0.0), vec4(facing, at.w), surface, normal, laneReach);
         sharing |= shares ? 1u << j : 0u;
     }
     // Neighbours in a row of a quad trace opposite rays, the two quads of a window the two halves
@@ -409,8 +413,8 @@ float ambientOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
     // The quad's pixels whose hits lie close on the same face give their pairs; a pixel alone on its
     // face keeps the mean of its own pair. A miss's value is selected at the end, not returned early
     // (see findLeaf).
-    bvec3 sharing = bvec3(sharesRays(aH, bH, surface, normal), sharesRays(aV, bV, surface, normal),
-                         sharesRays(aD, bD, surface, normal));
+    bvec3 sharing = bvec3(sharesRays(aH, bH, surface, normal, 0.5), sharesRays(aV, bV, surface, normal, 0.5),
+                         sharesRays(aD, bD, surface, normal, 0.5));
     float sum = ownSum + (sharing.x ? aH.w : 0.0) + (sharing.y ? aV.w : 0.0) + (sharing.z ? aD.w : 0.0);
     float rays = 2.0 + 2.0 * (float(sharing.x) + float(sharing.y) + float(sharing.z));
     return valid ? sum / rays : 1.0;
