@@ -347,7 +347,7 @@ bool sharesRays(vec4 at, vec4 facing, vec3 surface, vec3 normal, float reach) {
 // lanes needs it (instead of two passes for every group with the quad's pairs). The lanes of a
 // window lie farther apart than a quad's pixels: their hits share within a voxel (half a voxel in
 // the quad), which in scene 1 of the render bench leaves 26 % of the groups a second pass instead of
-// 29 %, the picture as close to every pixel tracing all eight rays.
+// 29 %, with the picture as close to that of every pixel tracing all eight rays.
 const uint minSharedRays = 2u;
 const float laneReach = 1.0;
 float laneSharedOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
