@@ -50,7 +50,7 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
     const VkExtent2D extent = drawer.getRenderExtent();
     const VkDeviceSize blocks = VkDeviceSize((extent.width + rayBlockPixels - 1) / rayBlockPixels) *
                                 ((extent.height + rayBlockPixels - 1) / rayBlockPixels);
-    const VkDeviceSize columnBytes = VkDeviceSize(columnGrid) * columnGrid * 4;
+    const VkDeviceSize columnBytes = (VkDeviceSize(columnGrid) * columnGrid + VkDeviceSize(fineGrid) * fineGrid) * 4;
     startBuffer = std::make_shared<Vk::Buffer>(device, columnBytes + std::max<VkDeviceSize>(blocks, 1) * 32,
                                                VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT |
                                                    VK_BUFFER_USAGE_TRANSFER_DST_BIT,
@@ -109,8 +109,24 @@ void TerrainStage::recordStageCommands(Vk::CommandBuffer& primary) {
         auto* columns = static_cast<float*>(columnBuffer->hostdata());
         for (size_t i = 0; i < columnTops.size(); ++i) columns[i] = static_cast<float>(columnTops[i] + 1);
     }
+    // The fine tops, from the camera's 128-voxel cell (see fineGrid).
+    const glm::ivec3 cell = camera & ~127;
+    const uint64_t changes = tree.getChangeCount();
+    const bool settled = lastTreeChanges == changes;
+    lastTreeChanges = changes;
+    if (!(fineTopsFor && fineTopsFor->first == changes && fineTopsFor->second == cell) && settled &&
+        framesSinceFineTops >= fineFrames) {
+        fineTopsFor.emplace(changes, cell);
+        framesSinceFineTops = 0;
+        tree.columnTops(cell, fineGrid, fineTops, fineColumn, fineFull);
+        auto* fine = static_cast<float*>(columnBuffer->hostdata()) + columnTops.size();
+        for (size_t i = 0; i < fineTops.size(); ++i) fine[i] = static_cast<float>(fineTops[i] + 1);
+    }
+    framesSinceFineTops = std::min(framesSinceFineTops + 1, fineFrames);
     const float top = contentTop;
-    static_cast<Uniforms*>(uniformBuffer->hostdata())->contentTop = top;
+    auto* uniforms = static_cast<Uniforms*>(uniformBuffer->hostdata());
+    uniforms->contentTop = top;
+    uniforms->fineHalfGrid = fineTopsFor && fineTopsFor->first == changes && fineTopsFor->second == cell ? fineGrid / 2 : 0;
     primary.barrier(*startBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
                     VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
                     VK_ACCESS_TRANSFER_WRITE_BIT);

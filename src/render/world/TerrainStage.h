@@ -44,7 +44,9 @@ public:
         // Voxels above the camera voxel's corner: the tree holds nothing higher (set with the
         // tree's writes of the frame).
         float contentTop = 0;
-        uint32_t unused172 = 0;
+        // The fine columns the sun's rays read each side of the camera's (see fineGrid): none
+        // while the fine tops are out of date.
+        int32_t fineHalfGrid = 0;
     };
 
     TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSet> frameSet);
@@ -62,6 +64,12 @@ public:
     // The side of the grid of 128 x 128-voxel columns round the camera whose content tops the rays
     // going up read (as in voxelTree.glsl); they lie ahead of the blocks' starts in one buffer.
     static constexpr int columnGrid = 64;
+    // The same for the sun's rays at a finer grain: columns of fineColumn x fineColumn voxels round
+    // the camera's 128-voxel cell, to cells of fineFull voxels, heights from that cell's corner,
+    // after the coarse ones in the buffer (as in voxelTree.glsl). They cost much more to find, so
+    // only once the tree held still for a frame, and at most every fineFrames frames: the rays use
+    // none while they are out of date.
+    static constexpr int fineColumn = 16, fineGrid = 256, fineFull = 8, fineFrames = 8;
     // Off, every ray starts at the camera (the same picture, more steps).
     void setEmptySpaceSkipping(bool on) { skipsEmptySpace = on; }
 
@@ -78,10 +86,15 @@ private:
     std::shared_ptr<Vk::Buffer> startBuffer;
     // The frame's column tops, copied ahead of the blocks' starts.
     std::shared_ptr<Vk::Buffer> columnBuffer;
-    std::vector<int32_t> columnTops;
+    std::vector<int32_t> columnTops, fineTops;
     // What the tops were found for: the tree's change count and the camera voxel.
     std::optional<std::pair<uint64_t, glm::ivec3>> topsFor;
     float contentTop = 0;
+    // The same for the fine tops: the tree's change count and the camera's 128-voxel cell; the
+    // frames since they were last found; the tree's change count at the last frame.
+    std::optional<std::pair<uint64_t, glm::ivec3>> fineTopsFor;
+    int framesSinceFineTops = fineFrames;
+    std::optional<uint64_t> lastTreeChanges;
     // The compute pass writes the starts through startSet; the terrain program reads the tops and the
     // starts through their texel views.
     std::shared_ptr<Vk::DescriptorSet> startSet;
@@ -93,4 +106,5 @@ private:
 static_assert(sizeof(TerrainStage::Uniforms) == 176);
 static_assert(offsetof(TerrainStage::Uniforms, skyColor) == 128 && offsetof(TerrainStage::Uniforms, windowSize) == 144 &&
               offsetof(TerrainStage::Uniforms, viewDistance) == 156 && offsetof(TerrainStage::Uniforms, fxaa) == 164 &&
-              offsetof(TerrainStage::Uniforms, contentTop) == 168);
+              offsetof(TerrainStage::Uniforms, contentTop) == 168 &&
+              offsetof(TerrainStage::Uniforms, fineHalfGrid) == 172);

@@ -122,10 +122,9 @@ int32_t VoxelTree::contentTop(uint32_t cameraZ) const {
     return top;
 }
 
-void VoxelTree::columnTops(glm::ivec3 cameraVoxel, int side, std::vector<int32_t>& tops) const {
+void VoxelTree::columnTops(glm::ivec3 cameraVoxel, int side, std::vector<int32_t>& tops, int column, int full) const {
     constexpr uint32_t wrap = (1u << 15) - 1;
     constexpr int32_t half = 1 << 14;
-    constexpr int column = 128;
     tops.assign(size_t(side) * size_t(side), -half);
     const glm::uvec3 camera = glm::uvec3(cameraVoxel) & wrap;
     // The grid column of a tree x or y, or -1 past the grid: heights the short way round from the
@@ -141,7 +140,7 @@ void VoxelTree::columnTops(glm::ivec3 cameraVoxel, int side, std::vector<int32_t
         at = std::max(at, top);
     };
     // Depth first, the upper children first, so each column's cells come from the top down: below
-    // the column's best a cell is passed over. Cells of 32 voxels count as full.
+    // the column's best a cell is passed over. Cells of `full` voxels count as full.
     auto visit = [&](auto& self, uint32_t node, int level, glm::uvec3 corner) -> void {
         const uint32_t size = 1u << (level - 1);
         for (uint32_t i = 8; i-- > 0;) { // the upper four first
@@ -150,16 +149,27 @@ void VoxelTree::columnTops(glm::ivec3 cameraVoxel, int side, std::vector<int32_t
             const glm::uvec3 at = corner + glm::uvec3(i & 1, (i >> 1) & 1, (i >> 2) & 1) * size;
             const int32_t bottom = int32_t((at.z - camera.z + uint32_t(half)) & wrap) - half;
             const int32_t top = std::min(bottom + int32_t(size), half);
-            const bool full = isLeaf(value) || level - 1 <= 5 || value >= nodes.size();
+            const bool uniform = isLeaf(value) || size <= uint32_t(full) || value >= nodes.size();
             if (size <= uint32_t(column)) {
                 const int cx = columnOf(at.x, 0), cy = columnOf(at.y, 1);
                 if (cx < 0 || cy < 0 || top <= tops[size_t(cy) * size_t(side) + size_t(cx)]) continue;
-                if (full)
+                if (uniform)
                     raise(cx, cy, top);
                 else
                     self(self, value, level - 1, at);
-            } else if (!full) {
-                self(self, value, level - 1, at);
+            } else if (!uniform) {
+                // Passed over when it can raise none of the grid's columns it covers (looked at
+                // for a cell of up to 16 x 16 columns).
+                const uint32_t columns = size / uint32_t(column);
+                bool raises = columns > 16;
+                for (uint32_t a = 0; a < columns && !raises; ++a) {
+                    const int cx = columnOf(at.x + a * uint32_t(column), 0);
+                    for (uint32_t b = 0; b < columns && cx >= 0 && !raises; ++b) {
+                        const int cy = columnOf(at.y + b * uint32_t(column), 1);
+                        raises = cy >= 0 && top > tops[size_t(cy) * size_t(side) + size_t(cx)];
+                    }
+                }
+                if (raises) self(self, value, level - 1, at);
             } else {
                 // A uniform region wider than a column: every grid column it covers.
                 const uint32_t columns = size / uint32_t(column);

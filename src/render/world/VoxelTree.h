@@ -107,11 +107,13 @@ public:
     // 2^15-voxel wrap, so the answer is at most 2^14 (something on the far
     // side), -2^14 for an empty tree. Above it a ray going up meets nothing.
     int32_t contentTop(uint32_t cameraZ) const;
-    // The same for each column of 128 x 128 voxels (x and y aligned to 128) of
-    // a grid of side x side columns round the camera voxel's, which is column
-    // (side / 2, side / 2); x fastest; to 32 voxels. Columns further than the
-    // short way round reaches are left out.
-    void columnTops(glm::ivec3 cameraVoxel, int side, std::vector<int32_t>& tops) const;
+    // The same for each column of column x column voxels (x and y aligned to
+    // it, a power of two up to 128) of a grid of side x side columns round the
+    // camera voxel's, which is column (side / 2, side / 2); x fastest; to cells
+    // of `full` voxels (a power of two). Columns further than the short way
+    // round reaches are left out.
+    void columnTops(glm::ivec3 cameraVoxel, int side, std::vector<int32_t>& tops, int column = 128,
+                    int full = 32) const;
 
     // Counts the node writes: what the tree holds is the same while it stands still.
     uint64_t getChangeCount() const { return changes; }

@@ -194,6 +194,36 @@ TEST(VoxelTreeHostTest, EachColumnsTopIsItsOwnHighestFilledCellToThirtyTwoVoxels
     EXPECT_EQ(tree.contentTop(uint32_t(camera.z)), 5000 - 100 + 8);
 }
 
+// Finer columns, as the sun's rays read: 16 voxels wide, to cells of 8, round a camera at a
+// 128-voxel corner; a low cell beside higher columns in the same wide node still raises its own.
+TEST(VoxelTreeHostTest, FineColumnsTopsAreTheirOwnHighestCellsToEightVoxels) {
+    const uint32_t stone = 0x80000005;
+    constexpr int side = 8;
+    const glm::ivec3 camera{1024, 2048, 128};
+    VoxelTree tree(nullptr, rootOnly());
+    const struct {
+        glm::uvec3 voxel;
+        int level;
+    } cells[] = {
+        {{1024 + 5, 2048 + 3, 128 + 50}, 0},  // the camera's column: top 184 (cells of 8)
+        {{1024 + 5, 2048 + 3, 128 + 10}, 0},  // lower in the same column: changes nothing
+        {{1024 + 16, 2048, 128 + 16}, 4},     // a leaf as wide as a column, one east: 144..160
+        {{1024 - 32, 2048 - 32, 128}, 5},     // a leaf of 2 x 2 columns south-west: 128..160
+        {{1024 + 40, 2048 + 40, 128 + 20}, 0}, // lower than its wide node's other columns: top 152
+        {{1024 + 4 * 16, 2048, 128 + 90}, 0},  // past the grid (columns 0..7, the camera's 4)
+    };
+    for (const auto& c : cells) place(tree, c.voxel, c.level, stone);
+    std::vector<int32_t> tops;
+    tree.columnTops(camera, side, tops, 16, 8);
+    ASSERT_EQ(tops.size(), size_t(side * side));
+    std::vector<int32_t> expected(side * side, -16384);
+    expected[4 * side + 4] = 184 - 128;
+    expected[4 * side + 5] = 160 - 128;
+    for (int at : {2 * side + 2, 2 * side + 3, 3 * side + 2, 3 * side + 3}) expected[size_t(at)] = 160 - 128;
+    expected[6 * side + 6] = 152 - 128;
+    EXPECT_EQ(tops, expected);
+}
+
 class VoxelTreeTest : public testutil::FrameTest {
 protected:
     // One frame: the tree's pending GPU work, then the node buffer read back.

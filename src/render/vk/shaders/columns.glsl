@@ -1,7 +1,8 @@
 // How far rays going up can meet anything: above the top of what the voxel
 // tree holds, and above the tops of the columns of 128 x 128 voxels they
 // cross. The includer defines `float columnTop(int i)`, the i-th of columnGrid x columnGrid heights
-// from the camera voxel's corner (x fastest), first; include after voxelTree.glsl.
+// from the camera voxel's corner (x fastest), and `float fineColumnTop(int i)`, the same for the
+// fineGrid x fineGrid columns of fineColumn voxels, first; include after voxelTree.glsl.
 
 // The top of the column `column` columns from the camera's (the middle one of the grid); outside the
 // grid, the tree's content top.
@@ -46,4 +47,31 @@ float columnReachOf(float maxDistance, float travelled, vec3 p, vec3 dir, float 
     }
     // A walk cut short by the bound on its columns gains nothing.
     return mix(reach, min(reach, travelled + safe), dir.z > 0.0 && t >= walk);
+}
+
+// The same through the columns of fineColumn voxels, for a ray whose reach the coarse columns gave
+// already; halfGrid columns each side of the camera's cell's are in use. A walk past them or cut
+// short by the bound on its columns gains nothing.
+float fineColumnReachOf(float reach, float travelled, vec3 p, vec3 dir, int halfGrid) {
+    float walk = mix(0.0, reach - travelled, dir.z > 0.0);
+    vec2 local = vec2(frame.cameraVoxel.xy & 127) + p.xy; // from the camera's cell's corner
+    float below = float(frame.cameraVoxel.z & 127);       // the camera voxel above that corner
+    ivec2 column = ivec2(floor(local / float(fineColumn)));
+    vec2 inv = 1.0 / mix(dir.xy, vec2(1e-30), equal(dir.xy, vec2(0.0)));
+    vec2 ahead = step(vec2(0.0), dir.xy);
+    ivec2 next = ivec2(sign(dir.xy));
+    float upward = 1.0 / max(dir.z, 1e-30);
+    float t = 0.0, safe = 0.0;
+    bool inGrid = true;
+    for (int k = 0; k < 16 && t < walk && inGrid; ++k) {
+        vec2 exits = ((vec2(column) + ahead) * float(fineColumn) - local) * inv;
+        float leave = min(exits.x, exits.y);
+        inGrid = all(greaterThanEqual(column, ivec2(-halfGrid))) && all(lessThan(column, ivec2(halfGrid)));
+        ivec2 held = clamp(column + fineGrid / 2, ivec2(0), ivec2(fineGrid - 1));
+        float top = fineColumnTop(held.y * fineGrid + held.x) - below;
+        safe = mix(safe, max(safe, min(leave, (top - p.z) * upward)), p.z + t * dir.z < top);
+        column += exits.x < exits.y ? ivec2(next.x, 0) : ivec2(0, next.y);
+        t = leave;
+    }
+    return mix(reach, min(reach, travelled + safe), dir.z > 0.0 && t >= walk && inGrid);
 }

@@ -28,6 +28,7 @@ layout(std140, set = 2, binding = 0) uniform Terrain {
     int displayValue;
     int fxaa;
     float contentTop; // voxels above the camera voxel's corner: nothing in the tree is higher
+    int fineHalfGrid; // the fine columns in use each side of the camera's cell's
 } terrain;
 layout(set = 2, binding = 1) uniform samplerCube starNoise;
 layout(set = 2, binding = 2) uniform samplerCube sunMap;
@@ -70,6 +71,10 @@ layout(set = 5, binding = 1) uniform usamplerBuffer rayStarts;
 
 float columnTop(int i) {
     return texelFetch(columnTops, i).r;
+}
+
+float fineColumnTop(int i) {
+    return texelFetch(columnTops, columnGrid * columnGrid + i).r;
 }
 
 #include "columns.glsl"
@@ -169,7 +174,7 @@ float emptyIndex;
 // refraction index bends the ray by Snell's law, or reflects it back into
 // the cell it left when the angle allows no way through.
 Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float maxDistance, bool wantTint,
-         bool wantAbsorption, bool wantColumns, bool wantColor, inout TreePath path) {
+         bool wantAbsorption, bool wantColumns, bool wantFineColumns, bool wantColor, inout TreePath path) {
     // The loop carries as little as it can: the software driver keeps each value of eight pixels
     // in one of sixteen registers, and what does not fit goes to memory and back every step.
     Hit result;
@@ -189,6 +194,7 @@ Hit march(vec3 start, float startDistance, int skippedSteps, vec3 dir, float max
     float index = -1.0; // of the cell the ray is in, taken from the first cell
     float reach = wantColumns ? columnReachOf(maxDistance, startDistance, p, dir, terrain.contentTop)
                               : reachOf(maxDistance, startDistance, p, dir, terrain.contentTop);
+    if (wantFineColumns) reach = fineColumnReachOf(reach, startDistance, p, dir, terrain.fineHalfGrid);
     int axis = -1;      // the axis of the last boundary crossed; none yet
     for (int i = skippedSteps; i < maxSteps;) {
         uvec3 u;
@@ -455,7 +461,7 @@ void main() {
             RayStart blockStart = RayStart(texelFetch(rayStarts, int(block * 2u)), texelFetch(rayStarts, int(block * 2u + 1u)));
             path = unpackRayStart(blockStart, skipped, skippedSteps);
         }
-        hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, true, true, path);
+        hit = march(start + dir * skipped, skipped, skippedSteps, dir, viewVoxels, true, true, true, false, true, path);
     }
     // Leave the surface a little before the secondary rays, which all start in the leaf before it:
     // found once here.
@@ -524,7 +530,7 @@ void main() {
         vec3 sunLight = vec3(6.0);
         if (featureOn(featureShadows)) {
             TreePath near = path;
-            Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, true, false, near);
+            Hit s = march(surface, 0.0, 0, sunDir, f * q > 0.0 ? viewVoxels : 0.0, false, true, true, true, false, near);
             vec3 through = exp(-s.absorption);
             sunLight = s.hit ? vec3(min(sqrt(s.distance / 512.0), 0.3)) * through : 6.0 * through;
         }

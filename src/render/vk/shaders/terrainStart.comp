@@ -25,11 +25,16 @@ layout(push_constant) uniform Limit {
 
 layout(std430, set = 3, binding = 0) buffer RayStarts {
     readonly float columnTops[columnGrid * columnGrid];
+    readonly float fineColumnTops[fineGrid * fineGrid]; // the sun's rays' alone
     writeonly RayStart rayStarts[];
 };
 
 float columnTop(int i) {
     return columnTops[i];
+}
+
+float fineColumnTop(int i) {
+    return fineColumnTops[i];
 }
 
 #include "columns.glsl"

@@ -143,6 +143,9 @@ TreePath unpackRayStart(RayStart start, out float distance, out int steps) {
 // The side of the grid of columns of 128 x 128 voxels round the camera's column (the middle one)
 // whose content tops, heights from the camera voxel's corner, lie ahead of the starts.
 const int columnGrid = 64;
+// The same at a finer grain for the sun's rays: a grid of columns of fineColumn x fineColumn voxels
+// round the camera's cell of 128 voxels, heights from that cell's corner, after the coarse grid.
+const int fineColumn = 16, fineGrid = 256;
 
 // The palette record of a leaf at the current time; none (-1) for empty
 // space or a record past the palette.
