@@ -55,9 +55,14 @@ public:
     // Nothing while the particleEffects setting is off; else the pool's set
     // as set 1 and the unit cube, count instances (at most the bound above).
     void draw(Vk::DescriptorSet& particleSet, uint32_t count);
+    // The pass, left out when nothing is drawn into a target that is still
+    // clear (WorldGraphics::particleImageClear): its clear alone costs a
+    // software driver a write of the whole target.
+    void recordStageCommands(Vk::CommandBuffer& primary) override;
 
 private:
     std::shared_ptr<Vk::DescriptorSet> frameSet;
+    bool drawn = false; // this frame
 };
 
 static_assert(sizeof(ParticlesStage::Particle) == 144);

@@ -238,6 +238,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     for (auto& image : floatImages) image = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba32f, floatUsage);
     depthImage = world_graphics::makeTarget(d, renderExtent, depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     particleImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
+    particleImageClear = false;
     extraImage = world_graphics::makeTarget(d, renderExtent, world_graphics::glow8, world_graphics::sampledColor);
     colorView = world_graphics::makeView(d, colorImage);
     for (size_t i = 0; i < 3; ++i) floatViews[i] = world_graphics::makeView(d, floatImages[i]);

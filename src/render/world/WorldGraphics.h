@@ -104,6 +104,9 @@ public:
     std::shared_ptr<Vk::Image> colorImage, depthImage, particleImage, extraImage, intermediateImage, godRayImage;
     std::array<std::shared_ptr<Vk::Image>, 3> floatImages;
     std::shared_ptr<Vk::ImageView> colorView, depthView, particleView, extraView, intermediateView, godRayView;
+    // Whether the particle target holds only the clear colour (the frames' particle passes since it
+    // was made cleared it and drew nothing).
+    bool particleImageClear = false;
     std::array<std::shared_ptr<Vk::ImageView>, 3> floatViews;
 
     std::shared_ptr<Vk::Buffer> lightClusterBuffer, tileBuffer, litPixelBuffer;

@@ -636,6 +636,38 @@ uint64_t weatherTime(FlatWorld& world, bool wet) {
     return best;
 }
 
+// A particle drawn into one frame is gone from the first frame that draws none (the particle effects
+// switched off), and the frames after it, which leave the still clear particle target alone, stay
+// without it until the particles are drawn again.
+TEST_F(WorldDrawingTest, AParticleLeavesTheFirstFrameThatDrawsNoParticles) {
+    window->setVisibleBox({-32, -32, -32, 48, 48, 48});
+    ASSERT_TRUE(settle());
+    auto reds = [](const testutil::Pixels& shot) {
+        int count = 0;
+        for (uint32_t y = 0; y < shot.height; ++y)
+            for (uint32_t x = 0; x < shot.width; ++x) count += isRed(pixel(shot, x, y)) ? 1 : 0;
+        return count;
+    };
+    const int before = reds(screenshot());
+    // A red cube 1.5 blocks wide, 4 blocks ahead of the player at about the height of the eye.
+    IParticleEmitter::Particle particle;
+    particle.position = {0.0f, 4.0f, 1.5f};
+    particle.startSize = particle.endSize = glm::vec3(1.5f);
+    particle.startColor = particle.endColor = {1.0f, 0.0f, 0.0f, 1.0f};
+    particle.startTime = platform::steadyMillis();
+    particle.endTime = particle.startTime + 3600000;
+    window->emitParticle(particle);
+    const int shown = reds(screenshot());
+    EXPECT_GT(shown, before + 200);
+
+    settings.particleEffects = false;
+    EXPECT_LT(reds(screenshot()), before + 20);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(presentFrame());
+    EXPECT_LT(reds(screenshot()), before + 20);
+    settings.particleEffects = true;
+    EXPECT_GT(reds(screenshot()), before + 200);
+}
+
 TEST_F(WorldDrawingTest, PlayersTorchFlamesBeltItemsAndRainAreDrawnIntoTheWorld) {
     // The weather's seed, a dry time to start with and a rainy one for later.
     world->getWeather().init(GeneratorNode(0x5EED));
