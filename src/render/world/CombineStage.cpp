@@ -34,8 +34,11 @@ CombineStage::CombineStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorPo
               return settings.fxaa ? *drawer.getGraphics().intermediateFramebuffer : drawer.getContext().framebuffer();
           },
           [&drawer]() -> Vk::Pipeline& {
-              return settings.fxaa ? *drawer.getGraphics().combineIntermediatePipeline
-                                   : *drawer.getGraphics().combinePresentPipeline;
+              WorldGraphics& g = drawer.getGraphics();
+              // A frame without particles leaves its particle target clear: nothing of it to read.
+              const bool particles = drawer.drawsParticles();
+              if (settings.fxaa) return particles ? *g.combineIntermediatePipeline : *g.combineIntermediateClearPipeline;
+              return particles ? *g.combinePresentPipeline : *g.combinePresentClearPipeline;
           }) {
     WorldGraphics& graphics = drawer.getGraphics();
     uniformBuffer = std::make_shared<Vk::Buffer>(graphics.getDevice(), sizeof(Uniforms),

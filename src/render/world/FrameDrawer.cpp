@@ -70,6 +70,10 @@ std::shared_ptr<Vk::CommandBuffer> FrameDrawer::createStageCommandBuffer() {
 
 void FrameDrawer::draw(GraphicsContext& ctx) {
     context = &ctx;
+    // Known before the stages begin: the combine stage's pipeline reads the particle target only then.
+    ChunkWindow* window = display.getChunkWindow();
+    const GPUMirroredArray<ParticlesStage::Particle>* pool = window ? window->getGpuParticles() : nullptr;
+    particlesThisFrame = settings.particleEffects && pool && pool->size() != 0;
     for (PipelineStage* stage : stages)
         if (stage->isEnabled()) stage->initFrame();
     drawWorld(ctx);
@@ -165,10 +169,9 @@ void FrameDrawer::drawWorld(GraphicsContext& ctx) {
                                 windowAspect);
     combineStage->updateData(projection);
 
-    if (ChunkWindow* window = display.getChunkWindow()) {
-        if (GPUMirroredArray<ParticlesStage::Particle>* pool = window->getGpuParticles(); pool && pool->size() != 0)
-            particlesStage->draw(pool->getDescSet(ctx.cmdbuf()),
-                                 static_cast<uint32_t>(std::min<uint64_t>(pool->size(), UINT32_MAX)));
+    if (ChunkWindow* window = display.getChunkWindow(); window && particlesThisFrame) {
+        GPUMirroredArray<ParticlesStage::Particle>& pool = *window->getGpuParticles();
+        particlesStage->draw(pool.getDescSet(ctx.cmdbuf()), static_cast<uint32_t>(std::min<uint64_t>(pool.size(), UINT32_MAX)));
     }
     drawEntities(ctx);
     display.getWorld()->updateBeltAnimations(display);

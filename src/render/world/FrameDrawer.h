@@ -75,6 +75,8 @@ public:
     ParticlesStage& getParticlesStage() { return *particlesStage; }
     const glm::mat4& getProjection() const { return projection; }
     const glm::mat4& getView() const { return view; }
+    // Whether the frame being drawn draws particles (else its particle target is clear).
+    bool drawsParticles() const { return particlesThisFrame; }
 
     // The model matrix of the next model draw (ModelStage::setModelMatrix).
     void setModelMatrix(const glm::mat4& model);
@@ -102,4 +104,5 @@ private:
     FrameUniforms uniforms;
     Frustum frustum;
     glm::mat4 projection{1.0f}, view{1.0f};
+    bool particlesThisFrame = false;
 };

@@ -171,10 +171,16 @@ void WorldGraphics::buildCombinePipelines() {
     const std::vector<uint32_t> constants = {uint32_t(combineBuiltFor.viewMode), uint32_t(combineBuiltFor.godRaySamples),
                                              uint32_t(combineBuiltFor.godRayDirect)};
     const auto& vertex = *Vk::ShaderModule::vert_combine;
-    combinePresentPipeline = world_graphics::makeScreenPipeline(device, presentPass, vertex, *Vk::ShaderModule::frag_combine,
-                                                                {skySetLayout, combineInputsLayout}, constants);
-    combineIntermediatePipeline = world_graphics::makeScreenPipeline(
-        device, intermediatePass, vertex, *Vk::ShaderModule::frag_combine, {skySetLayout, combineInputsLayout}, constants);
+    auto combine = [&](const std::shared_ptr<Vk::RenderPass>& pass, bool particles) {
+        std::vector<uint32_t> withParticles = constants;
+        withParticles.push_back(particles ? 1u : 0u);
+        return world_graphics::makeScreenPipeline(device, pass, vertex, *Vk::ShaderModule::frag_combine,
+                                                  {skySetLayout, combineInputsLayout}, withParticles);
+    };
+    combinePresentPipeline = combine(presentPass, true);
+    combineIntermediatePipeline = combine(intermediatePass, true);
+    combinePresentClearPipeline = combine(presentPass, false);
+    combineIntermediateClearPipeline = combine(intermediatePass, false);
     godRayPipeline = world_graphics::makeScreenPipeline(device, godRayPass, vertex, *Vk::ShaderModule::frag_godRays,
                                                         {skySetLayout, godRayInputLayout}, constants);
 }

@@ -123,6 +123,9 @@ public:
         godRayFramebuffer;
     std::shared_ptr<Vk::Pipeline> particlePipeline, terrainPipeline, modelPipeline, combinePresentPipeline, combineIntermediatePipeline,
         antiAliasPipeline, godRayPipeline;
+    // The combine pipelines for a frame that draws no particles (its particle target clear): the
+    // target is not read.
+    std::shared_ptr<Vk::Pipeline> combinePresentClearPipeline, combineIntermediateClearPipeline;
     // The terrain rays' starts, one per block of pixels (a push constant caps their distance).
     std::shared_ptr<Vk::Pipeline> terrainStartPipeline;
     // The terrain pass's other programs: the stencil marks of the blocks whose rays all end without

@@ -16,6 +16,8 @@ layout(set = 1, binding = 5) uniform sampler2D extraImage;
 layout(set = 1, binding = 6) uniform sampler2D godRayImage;
 // The box round the glow's texels that are not black (glowBox.comp): its third word 0 for a black glow.
 layout(set = 1, binding = 7) uniform usamplerBuffer glowBox;
+// Whether the particle target is read: not in a frame that draws no particles (the target is clear).
+layout(constant_id = 3) const bool particles = true;
 
 float filmic(float x) {
     return (x * (0.15 * x + 0.05) + 0.004) / (x * (0.15 * x + 0.5) + 0.06) - 0.0666667;
@@ -48,8 +50,10 @@ void main() {
             if (direct < samples && texelFetch(glowBox, 0).z != 0u) sum += texture(godRayImage, uv).rgb;
             rgb.rgb += sum * 0.1;
         }
-        vec4 particle = texture(particleImage, uv);
-        rgb.rgb = particle.rgb * particle.a + rgb.rgb * (1.0 - particle.a);
+        if (particles) {
+            vec4 particle = texture(particleImage, uv);
+            rgb.rgb = particle.rgb * particle.a + rgb.rgb * (1.0 - particle.a);
+        }
     } else if (viewMode == 1) {
         rgb = vec4(color.rgb * color.a, 1.0);
     } else if (viewMode == 2) {
