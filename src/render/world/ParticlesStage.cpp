@@ -19,18 +19,18 @@ ParticlesStage::ParticlesStage(FrameDrawer& drawer, std::shared_ptr<Vk::Descript
 
 void ParticlesStage::onFrameBegins() {
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline(), 0, *frameSet);
-    drawn = false;
 }
 
 void ParticlesStage::draw(Vk::DescriptorSet& particleSet, uint32_t count) {
     if (!settings.particleEffects || count == 0) return;
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline(), 1, particleSet);
     IndexedUnitCube::draw(*stageBuffer, std::min(count, maxInstancesPerFrame));
-    drawn = true;
 }
 
 void ParticlesStage::recordStageCommands(Vk::CommandBuffer& primary) {
     WorldGraphics& graphics = drawer.getGraphics();
+    // The frame drawer draws particles exactly in the frames it says it does.
+    const bool drawn = drawer.drawsParticles();
     if (!drawn && graphics.particleImageClear) {
         stageBuffer->end();
         return;

@@ -62,7 +62,6 @@ public:
 
 private:
     std::shared_ptr<Vk::DescriptorSet> frameSet;
-    bool drawn = false; // this frame
 };
 
 static_assert(sizeof(ParticlesStage::Particle) == 144);

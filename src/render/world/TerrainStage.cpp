@@ -114,9 +114,10 @@ void TerrainStage::recordStageCommands(Vk::CommandBuffer& primary) {
     const uint64_t changes = tree.getChangeCount();
     const bool settled = lastTreeChanges == changes;
     lastTreeChanges = changes;
-    if (!(fineTopsFor && fineTopsFor->first == changes && fineTopsFor->second == cell) && settled &&
-        framesSinceFineTops >= fineFrames) {
+    bool fineCurrent = fineTopsFor && fineTopsFor->first == changes && fineTopsFor->second == cell;
+    if (!fineCurrent && settled && framesSinceFineTops >= fineFrames) {
         fineTopsFor.emplace(changes, cell);
+        fineCurrent = true;
         framesSinceFineTops = 0;
         tree.columnTops(cell, fineGrid, fineTops, fineColumn, fineFull);
         auto* fine = static_cast<float*>(columnBuffer->hostdata()) + columnTops.size();
@@ -126,7 +127,7 @@ void TerrainStage::recordStageCommands(Vk::CommandBuffer& primary) {
     const float top = contentTop;
     auto* uniforms = static_cast<Uniforms*>(uniformBuffer->hostdata());
     uniforms->contentTop = top;
-    uniforms->fineHalfGrid = fineTopsFor && fineTopsFor->first == changes && fineTopsFor->second == cell ? fineGrid / 2 : 0;
+    uniforms->fineHalfGrid = fineCurrent ? fineGrid / 2 : 0;
     primary.barrier(*startBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
                     VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
                     VK_ACCESS_TRANSFER_WRITE_BIT);
