@@ -54,6 +54,8 @@ Device::Device(std::shared_ptr<Instance> instance, std::shared_ptr<Surface> surf
     }
     VkPhysicalDeviceFeatures enabled{};
     enabled.independentBlend = VK_TRUE;
+    // Points wider than a pixel where offered (the terrain pass's blocks).
+    enabled.largePoints = features.largePoints;
     VkDeviceCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
     info.queueCreateInfoCount = static_cast<uint32_t>(queueInfos.size());

@@ -143,6 +143,11 @@ Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::setSubpass(uint32_t index)
     return *this;
 }
 
+Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::setTopology(VkPrimitiveTopology primitives) {
+    topology = primitives;
+    return *this;
+}
+
 Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::enableDepthTest() {
     depthTest = true;
     return *this;
@@ -190,7 +195,7 @@ std::shared_ptr<Pipeline> Pipeline::GraphicsBuilder::build(std::shared_ptr<Devic
 
     VkPipelineInputAssemblyStateCreateInfo inputAssembly{};
     inputAssembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
-    inputAssembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    inputAssembly.topology = topology;
     inputAssembly.primitiveRestartEnable = VK_FALSE;
 
     VkPipelineViewportStateCreateInfo viewport{};

@@ -44,8 +44,10 @@ public:
         GraphicsBuilder& setStencilTest(VkCompareOp compare, uint32_t reference, VkStencilOp pass = VK_STENCIL_OP_KEEP);
         // The render pass's subpass the pipeline draws in; 0 unless set.
         GraphicsBuilder& setSubpass(uint32_t index);
+        // Triangle lists unless set.
+        GraphicsBuilder& setTopology(VkPrimitiveTopology primitives);
 
-        // Triangle lists, one viewport and scissor, one sample. A failure ends the process.
+        // One viewport and scissor, one sample. A failure ends the process.
         std::shared_ptr<Pipeline> build(std::shared_ptr<Device> device, std::shared_ptr<RenderPass> renderPass) const;
 
         // The depth state build uses: none without depth or stencil testing or writing.
@@ -68,6 +70,7 @@ public:
         bool stencilTest = false;
         VkStencilOpState stencil{};
         uint32_t subpass = 0;
+        VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
         VkFrontFace frontFace = VK_FRONT_FACE_CLOCKWISE;
         VkCullModeFlags cullMode = VK_CULL_MODE_BACK_BIT;
     };

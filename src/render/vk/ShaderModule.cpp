@@ -16,7 +16,6 @@ std::unique_ptr<ShaderModule> ShaderModule::vert_model;
 std::unique_ptr<ShaderModule> ShaderModule::frag_model;
 std::unique_ptr<ShaderModule> ShaderModule::vert_terrain;
 std::unique_ptr<ShaderModule> ShaderModule::frag_terrain;
-std::unique_ptr<ShaderModule> ShaderModule::frag_terrainDepth;
 std::unique_ptr<ShaderModule> ShaderModule::vert_combine;
 std::unique_ptr<ShaderModule> ShaderModule::frag_combine;
 std::unique_ptr<ShaderModule> ShaderModule::frag_godRays;
@@ -56,7 +55,6 @@ void ShaderModule::createAll(const std::shared_ptr<Device>& device) {
     KELMORVANE_SHADER_MODULE(frag_model);
     KELMORVANE_SHADER_MODULE(vert_terrain);
     KELMORVANE_SHADER_MODULE(frag_terrain);
-    KELMORVANE_SHADER_MODULE(frag_terrainDepth);
     KELMORVANE_SHADER_MODULE(vert_combine);
     KELMORVANE_SHADER_MODULE(frag_combine);
     KELMORVANE_SHADER_MODULE(frag_godRays);
@@ -83,7 +81,6 @@ void ShaderModule::destroyAll() {
     frag_model.reset();
     vert_terrain.reset();
     frag_terrain.reset();
-    frag_terrainDepth.reset();
     vert_combine.reset();
     frag_combine.reset();
     frag_godRays.reset();

@@ -37,7 +37,6 @@ public:
     static std::unique_ptr<ShaderModule> frag_model;
     static std::unique_ptr<ShaderModule> vert_terrain;
     static std::unique_ptr<ShaderModule> frag_terrain;
-    static std::unique_ptr<ShaderModule> frag_terrainDepth;
     static std::unique_ptr<ShaderModule> vert_combine;
     static std::unique_ptr<ShaderModule> frag_combine;
     static std::unique_ptr<ShaderModule> frag_godRays;

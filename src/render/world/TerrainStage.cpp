@@ -28,9 +28,7 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
     : DrawStage(
           "Terrain", drawer, [&drawer]() -> Vk::RenderPass& { return *drawer.getGraphics().terrainPass; },
           [&drawer]() -> Vk::Framebuffer& { return *drawer.getGraphics().terrainFramebuffer; },
-          [&drawer]() -> Vk::Pipeline& { return *drawer.getGraphics().terrainPipeline; },
-          // Only the stencil is cleared: no block is marked yet.
-          std::vector<VkClearValue>(6, VkClearValue{{{0.0f, 0.0f, 0.0f, 0.0f}}})),
+          [&drawer]() -> Vk::Pipeline& { return *drawer.getGraphics().terrainPipeline; }),
       frameSet(std::move(frameSet)), tintManager(drawer.getGraphics().fragmentTexelPairLayout) {
     WorldGraphics& graphics = drawer.getGraphics();
     const auto& device = graphics.getDevice();
@@ -62,7 +60,7 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
     columnView = std::make_shared<Vk::BufferView>(device, startBuffer, VK_FORMAT_R32_SFLOAT, columnBytes);
     // As many starts as the device's texel limit allows: the blocks past them start at the camera.
     startView = Vk::BufferView::wholeTexels(device, startBuffer, VK_FORMAT_R32G32B32A32_UINT, 16, columnBytes);
-    startTexelSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, graphics.fragmentTexelPairLayout);
+    startTexelSet = std::make_shared<Vk::DescriptorSet>(device, descriptorPool, graphics.terrainStartTexelLayout);
     startTexelSet->setUniformTexelBuffer(0, *columnView);
     startTexelSet->setUniformTexelBuffer(1, *startView);
 }
@@ -91,6 +89,16 @@ void TerrainStage::onFrameBegins() {
     const auto& pipe = pipeline();
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 2, *terrainSet);
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 0, *frameSet);
+    // The viewport over the whole blocks, the scissor (the framebuffer's) over the render size: the
+    // blocks at the right and bottom edges are cut there.
+    const VkExtent2D extent = drawer.getRenderExtent();
+    const glm::uvec2 blocks = blockGrid(extent);
+    stageBuffer->setViewport(0.0f, 0.0f, static_cast<float>(blocks.x * rayBlockPixels),
+                             static_cast<float>(blocks.y * rayBlockPixels), 0.0f, 1.0f);
+}
+
+glm::uvec2 TerrainStage::blockGrid(VkExtent2D extent) {
+    return {(extent.width + rayBlockPixels - 1) / rayBlockPixels, (extent.height + rayBlockPixels - 1) / rayBlockPixels};
 }
 
 void TerrainStage::recordStageCommands(Vk::CommandBuffer& primary) {
@@ -163,24 +171,15 @@ void TerrainStage::onFrameEnds() {
     std::shared_ptr<Vk::DescriptorSet> tints = tintManager.getDescSet();
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 4, *tints);
     stageBuffer->bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe, 5, *startTexelSet);
-    // The marks of the blocks of sky first, then the sky there and the terrain everywhere else (the
-    // three pipelines share their layout, so the sets stay bound).
+    // The blocks of sky, then the terrain's (the two pipelines share their layout, so the sets stay
+    // bound): a point or a quad a block, each pipeline leaving out the other's blocks.
     WorldGraphics& graphics = drawer.getGraphics();
-    stageBuffer->bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, *graphics.terrainMarkPipeline);
-    stageBuffer->draw(6, 1, 0, 0);
-    stageBuffer->bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, *graphics.terrainSkyPipeline);
-    stageBuffer->draw(6, 1, 0, 0);
-    stageBuffer->bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, pipe);
-    stageBuffer->draw(6, 1, 0, 0);
-}
-
-void TerrainStage::recordLaterSubpasses(Vk::CommandBuffer& primary) {
-    WorldGraphics& graphics = drawer.getGraphics();
-    const Vk::Pipeline& depth = *graphics.terrainDepthPipeline;
-    primary.nextSubpass();
-    primary.bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, depth);
-    coverFramebuffer(primary);
-    primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, depth, 0, *frameSet);
-    primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, depth, 1, *graphics.terrainDepthInputSet);
-    primary.draw(6, 1, 0, 0);
+    const glm::uvec2 grid = blockGrid(drawer.getRenderExtent());
+    const uint32_t blocks = grid.x * grid.y;
+    const Vk::Pipeline* const blockPipelines[2] = {graphics.terrainSkyPipeline.get(), &pipe};
+    for (const Vk::Pipeline* blockPipeline : blockPipelines) {
+        stageBuffer->bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, *blockPipeline);
+        if (graphics.pointBlocks) stageBuffer->draw(blocks, 1, 0, 0);
+        else stageBuffer->draw(6, blocks, 0, 0);
+    }
 }

@@ -5,9 +5,9 @@
 // display value, fxaa), its set with the two sky cube maps and the block
 // tints of its drawer. Ahead of the draw a compute pass finds how far the rays
 // of each small block of pixels run through empty space; they start there.
-// The blocks whose rays all end without meeting anything are marked in the
-// stencil and drawn by a sky program alone; a second subpass writes every
-// pixel's depth from the position target.
+// The draws cover each block by itself: the blocks whose rays all end
+// without meeting anything by a sky program alone, the others by the
+// terrain program, each pixel once. Both write the depth.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,8 +54,6 @@ public:
 
     void onFrameBegins() override;
     void onFrameEnds() override;
-    // The depth of every pixel from the terrain's targets.
-    void recordLaterSubpasses(Vk::CommandBuffer& primary) override;
     // The tree's pending writes, the rays' starts, then the draw.
     void recordStageCommands(Vk::CommandBuffer& primary) override;
 
@@ -70,6 +68,8 @@ public:
     // only once the tree held still for a frame, and at most every fineFrames frames: the rays use
     // none while they are out of date.
     static constexpr int fineColumn = 16, fineGrid = 256, fineFull = 8, fineFrames = 8;
+    // The blocks across and down a render target of this size.
+    static glm::uvec2 blockGrid(VkExtent2D extent);
     // Off, every ray starts at the camera (the same picture, more steps).
     void setEmptySpaceSkipping(bool on) { skipsEmptySpace = on; }
 

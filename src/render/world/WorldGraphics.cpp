@@ -107,9 +107,12 @@ WorldGraphics::WorldGraphics(std::shared_ptr<Vk::Device> device) : device(std::m
     // and the rays' starts (the software driver reads a storage buffer one pixel at a time).
     fragmentTexelPairLayout = world_graphics::pairLayout(d, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,
                                                          VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, VK_SHADER_STAGE_FRAGMENT_BIT);
-    // The normal and position targets, read by the terrain pass's depth program.
-    terrainDepthInputLayout = world_graphics::pairLayout(d, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT,
-                                                         VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT, VK_SHADER_STAGE_FRAGMENT_BIT);
+    // The column tops and the rays' starts: the terrain pass's vertex program reads the starts too.
+    terrainStartTexelLayout = world_graphics::pairLayout(d, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,
+                                                         VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,
+                                                         VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT);
+    const VkPhysicalDeviceLimits& limits = d->getProperties().limits;
+    pointBlocks = d->getFeatures().largePoints && limits.pointSizeRange[1] >= 16.0f;
 }
 
 WorldGraphics::~WorldGraphics() {
@@ -121,16 +124,19 @@ WorldGraphics::~WorldGraphics() {
 void WorldGraphics::buildTerrainPipeline() {
     terrainFeatures = featureBits();
     terrainOcclusionSharing = occlusionSharing;
-    // One program in three variants (its third specialisation constant): the terrain, the sky of
-    // the marked blocks, and the marks. The terrain and the sky write no depth, so the stencil test
-    // runs before them and the software driver skips every group of pixels it fails.
-    enum Variant : uint32_t { terrain = 0, sky = 1, marks = 2 };
+    // One program in two variants (its third specialisation constant), each drawing its own blocks
+    // (terrain.vert) and writing the depth itself: the terrain and the sky of the blocks whose rays
+    // all end without meeting anything.
+    enum Variant : uint32_t { terrain = 0, sky = 1 };
     auto variant = [&](Variant which) {
+        const std::vector<uint32_t> constants = {terrainFeatures, uint32_t(occlusionSharing), uint32_t(which),
+                                                 pointBlocks ? 1u : 0u};
         Vk::Pipeline::GraphicsBuilder builder;
         builder.addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_terrain)
             .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_terrain)
-            .setSpecializationConstants(VK_SHADER_STAGE_FRAGMENT_BIT,
-                                        {terrainFeatures, uint32_t(occlusionSharing), uint32_t(which)})
+            .setSpecializationConstants(VK_SHADER_STAGE_VERTEX_BIT, constants)
+            .setSpecializationConstants(VK_SHADER_STAGE_FRAGMENT_BIT, constants)
+            .setTopology(pointBlocks ? VK_PRIMITIVE_TOPOLOGY_POINT_LIST : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST)
             .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
             .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
             .addDescriptorSetLayout(frameLayout)
@@ -138,32 +144,14 @@ void WorldGraphics::buildTerrainPipeline() {
             .addDescriptorSetLayout(skySetLayout)
             .addDescriptorSetLayout(GraphicsContext::voxelPaletteDescriptorSetLayout)
             .addDescriptorSetLayout(fragmentTexelPairLayout) // the block tints
-            .addDescriptorSetLayout(fragmentTexelPairLayout) // the column tops and the rays' starts
+            .addDescriptorSetLayout(terrainStartTexelLayout) // the column tops and the rays' starts
+            .enableDepthWrite()
             .setCullMode(VK_CULL_MODE_NONE);
-        if (which == marks) {
-            builder.setStencilTest(VK_COMPARE_OP_ALWAYS, 1, VK_STENCIL_OP_REPLACE);
-            for (int i = 0; i < 5; ++i) builder.addMaskedAttachment();
-        } else {
-            builder.setStencilTest(VK_COMPARE_OP_EQUAL, which == sky ? 1 : 0);
-            for (int i = 0; i < 5; ++i) builder.addNonBlendedAttachment();
-        }
+        for (int i = 0; i < 5; ++i) builder.addNonBlendedAttachment();
         return builder.build(device, terrainPass);
     };
     terrainPipeline = variant(terrain);
     terrainSkyPipeline = variant(sky);
-    terrainMarkPipeline = variant(marks);
-    terrainDepthPipeline = Vk::Pipeline::GraphicsBuilder()
-                               // (a quad over the whole target without outputs)
-                               .addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_antiAlias)
-                               .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_terrainDepth)
-                               .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
-                               .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
-                               .addDescriptorSetLayout(frameLayout)
-                               .addDescriptorSetLayout(terrainDepthInputLayout)
-                               .enableDepthWrite()
-                               .setCullMode(VK_CULL_MODE_NONE)
-                               .setSubpass(1)
-                               .build(device, terrainPass);
 }
 
 void WorldGraphics::buildCombinePipelines() {
@@ -239,7 +227,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
 
     // Rows 1 to 5: the images first, then their views.
     const VkImageUsageFlags floatUsage =
-        world_graphics::sampledColor | VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT;
+        world_graphics::sampledColor | VK_IMAGE_USAGE_STORAGE_BIT;
     colorImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
     for (auto& image : floatImages) image = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba32f, floatUsage);
     depthImage = world_graphics::makeTarget(d, renderExtent, depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
@@ -374,16 +362,10 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                                    VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     terrain.addColorAttachment(world_graphics::glow8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    // The depth program writes every pixel's depth; the stencil starts with no block marked.
+    // The terrain programs write every pixel's depth.
     terrain.addDepthAttachment(depthFormat, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
-                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
-                               VK_ATTACHMENT_LOAD_OP_CLEAR);
-    terrain.addInputSubpass({1, 2});
+                               VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
     terrainPass = terrain.build(d);
-    terrainDepthInputPool = std::make_shared<Vk::DescriptorPool>(d, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT, 2, 1);
-    terrainDepthInputSet = std::make_shared<Vk::DescriptorSet>(d, terrainDepthInputPool, terrainDepthInputLayout);
-    terrainDepthInputSet->setInputAttachment(0, *floatViews[0]);
-    terrainDepthInputSet->setInputAttachment(1, *floatViews[1]);
     terrainFramebuffer = std::make_shared<Vk::Framebuffer>(
         d, terrainPass,
         std::vector<std::shared_ptr<Vk::ImageView>>{colorView, floatViews[0], floatViews[1], floatViews[2], extraView,

@@ -97,7 +97,7 @@ public:
     // Layouts.
     std::shared_ptr<Vk::DescriptorSetLayout> frameLayout, storagePairLayout, skySetLayout, antiAliasInputLayout,
         combineInputsLayout, godRayInputLayout, computeBufferLayout, fragmentTexelPairLayout, lightTargetLayout,
-        glowBoxLayout, terrainDepthInputLayout;
+        glowBoxLayout, terrainStartTexelLayout;
 
     // Targets at the render size: colour, the three float targets (A, B,
     // light), depth, particles and the second colour target (terrain extra).
@@ -111,7 +111,7 @@ public:
 
     std::shared_ptr<Vk::Buffer> lightClusterBuffer, tileBuffer, litPixelBuffer;
     std::shared_ptr<Vk::DescriptorSet> lightClusterSet, tileSet, floatTargets12Set, litPixelSet,
-        lightTargetSet, terrainDepthInputSet;
+        lightTargetSet;
     // The light clusters as RG32UI texels for their reader (the header words, then one per
     // cluster) and the tile depths as R32 float texels.
     std::shared_ptr<Vk::BufferView> lightClusterView, tileView;
@@ -128,10 +128,12 @@ public:
     std::shared_ptr<Vk::Pipeline> combinePresentClearPipeline, combineIntermediateClearPipeline;
     // The terrain rays' starts, one per block of pixels (a push constant caps their distance).
     std::shared_ptr<Vk::Pipeline> terrainStartPipeline;
-    // The terrain pass's other programs: the stencil marks of the blocks whose rays all end without
-    // meeting anything, the sky drawn there, and (the second subpass) the depth of every pixel from
-    // the position target. terrainPipeline draws where the stencil holds no mark.
-    std::shared_ptr<Vk::Pipeline> terrainMarkPipeline, terrainSkyPipeline, terrainDepthPipeline;
+    // The sky drawn in the blocks whose rays all end without meeting anything; terrainPipeline draws
+    // the other blocks.
+    std::shared_ptr<Vk::Pipeline> terrainSkyPipeline;
+    // Whether the terrain pass draws each block as one point of the block's size (where the device
+    // draws such points), else as a quad.
+    bool pointBlocks = false;
     // The lighting programs (the scopes and the counts take the pool count as push constant).
     std::shared_ptr<Vk::Pipeline> tileDepthPipeline, lightClusterResetPipeline, lightScopesPipeline,
         lightCountPipeline, lightFindPipeline, lightApplyPipeline;
@@ -148,7 +150,7 @@ private:
     glm::uvec2 swapchainExtent{0};
     uint32_t percent = 0;
     glm::uvec2 renderExtent{0}, windowExtent{0}, godRayExtent{0};
-    std::shared_ptr<Vk::DescriptorPool> bufferPool, storageImagePool2, terrainDepthInputPool, combineInputsPool,
+    std::shared_ptr<Vk::DescriptorPool> bufferPool, storageImagePool2, combineInputsPool,
         antiAliasInputPool, framePool, combinePool, godRayInputPool, texelPool, lightTargetPool;
     std::array<std::unique_ptr<FrameDrawer>, 2> frameDrawers;
     uint32_t terrainFeatures = 0; // what the terrain pipeline was built for

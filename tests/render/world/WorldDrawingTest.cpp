@@ -307,6 +307,28 @@ TEST_F(WorldDrawingTest, FlatGroundBelowTheHorizonAndSkyAboveAppearsAndLeavesWit
     EXPECT_NE(lines.str().find("  Terrain: "), std::string::npos);
 }
 
+TEST_F(WorldDrawingTest, ARenderSizeOfPartBlocksIsDrawnToItsRightAndBottomEdges) {
+    window->setVisibleBox({-32, -32, -32, 48, 48, 48});
+    ASSERT_TRUE(settle());
+    // 584 x 292: the last column of blocks of the rays' starts is 8 pixels wide, the last row 4 high.
+    settings.framebufferResolution = 73;
+    const testutil::Pixels shot = screenshot();
+    ASSERT_GT(shot.width, 0u);
+    WorldGraphics* graphics = display().getGraphics();
+    ASSERT_NE(graphics, nullptr);
+    const VkExtent2D extent = graphics->getRenderExtent();
+    ASSERT_NE(extent.width % TerrainStage::rayBlockPixels, 0u);
+    ASSERT_NE(extent.height % TerrainStage::rayBlockPixels, 0u);
+    const uint32_t right = shot.width - 1, bottom = shot.height - 1;
+    for (uint32_t y = 0; y < shot.height / 4; ++y)
+        ASSERT_TRUE(isSky(pixel(shot, right, y))) << "at " << right << ", " << y << " " << describe(pixel(shot, right, y));
+    for (uint32_t y = shot.height * 3 / 4; y < shot.height; ++y)
+        ASSERT_TRUE(isGround(pixel(shot, right, y))) << "at " << right << ", " << y << " " << describe(pixel(shot, right, y));
+    // (The hotbar lies at the left edge.)
+    for (uint32_t x = shot.width / 4; x < shot.width; ++x)
+        ASSERT_TRUE(isGround(pixel(shot, x, bottom))) << "at " << x << ", " << bottom << " " << describe(pixel(shot, x, bottom));
+}
+
 TEST_F(WorldDrawingTest, ATorchLightsTheWallBeforeItAtNight) {
     world->setTimeOfDay(64800); // midnight: no sun
     world->wall = true;

@@ -3,12 +3,9 @@
 #extension GL_KHR_shader_subgroup_ballot : require
 #extension GL_KHR_shader_subgroup_shuffle : require
 // Ray marches the voxel tree from the camera through one pixel: the hit's
-// colour, normal, position and light, or the sky when nothing is hit. The
-// pass's depth program finds the depth from the position afterwards: a program
-// writing no depth lets the stencil test run before it (see `variant`).
+// colour, normal, position and light, or the sky when nothing is hit, and the
+// hit's depth (the far plane for the sky).
 #include "world.glsl"
-
-layout(location = 0) in vec2 clipPosition;
 
 layout(location = 0) out vec4 outColor;
 layout(location = 1) out vec4 outNormal;   // image A
@@ -47,12 +44,10 @@ layout(constant_id = 0) const uint builtFeatures = 31u;
 // each 2 x 2 quad, or across each group of eight lanes of a subgroup.
 layout(constant_id = 1) const uint occlusionSharing = 1u;
 const uint fullRateOcclusion = 0u, quadOcclusion = 1u, subgroupOcclusion = 2u;
-// Which of the pass's programs this is: the terrain, drawn where the stencil holds no mark; the
-// sky alone, drawn in the marked blocks (those whose rays all end without meeting anything, as
-// their starts say); or the marks, which set the stencil there and write no colour. The software
-// driver then runs the terrain program for no group of pixels in a marked block.
+// Which of the pass's programs this is: the terrain, or the sky alone, drawn in the blocks whose
+// rays all end without meeting anything, as their starts say (see terrain.vert).
 layout(constant_id = 2) const uint variant = 0u;
-const uint terrainVariant = 0u, skyVariant = 1u, markVariant = 2u;
+const uint terrainVariant = 0u, skyVariant = 1u;
 
 bool featureOn(uint bit) {
     return (builtFeatures & bit) != 0u;
@@ -428,6 +423,8 @@ float ambientOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
 
 void main() {
     emptyIndex = paletteLength() >= 5u ? alphaAndIndex(0).y : 1.0;
+    // The pixel's middle on the render target, from -1 to 1 (the squares of terrain.vert carry none).
+    vec2 clipPosition = gl_FragCoord.xy / vec2(frame.renderSize) * 2.0 - 1.0;
     vec4 far = frame.inverseViewProjection * vec4(clipPosition, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w);
     vec3 start = frame.cameraFraction;
@@ -438,15 +435,6 @@ void main() {
     uint side = uint(rayBlockPixels);
     uint block = (pixel.y / side) * ((frame.renderSize.x + side - 1u) / side) + pixel.x / side;
     bool started = block * 2u + 1u < uint(textureSize(rayStarts));
-    if (variant == markVariant) {
-        if (!started || (texelFetch(rayStarts, int(block * 2u)).y & skyBlock) == 0u) discard;
-        outColor = vec4(0.0);
-        outNormal = vec4(0.0);
-        outPosition = vec4(0.0);
-        outLight = vec4(0.0);
-        outExtra = vec4(0.0);
-        return;
-    }
     float skipped = 0.0;
     int skippedSteps = 0;
     TreePath path = newTreePath();
@@ -492,6 +480,7 @@ void main() {
         outPosition = vec4(0.0);
         outLight = vec4(sky * fade, 1.0);
         outExtra = vec4(g / (1.0 + g) * fade, 1.0);
+        gl_FragDepth = 1.0;
     } else {
         uint base = uint(hit.record) * 5u;
         // The voxel's random amount both moves its colour and tilts its normal.
@@ -546,5 +535,7 @@ void main() {
         outPosition = vec4(blocks, p);
         outLight = vec4(light, 1.0);
         outExtra = vec4(0.0, 0.0, 0.0, 1.0);
+        vec4 clip = frame.projection * (frame.view * vec4(blocks, 1.0));
+        gl_FragDepth = clamp(clip.z / clip.w, 0.0, 1.0);
     }
 }
