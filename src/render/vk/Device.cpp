@@ -237,6 +237,12 @@ VkFormat Device::findDepthStencilFormat() const {
                                VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT);
 }
 
+VkFormat Device::findDepthFormat() const {
+    return findSupportedFormat({VK_FORMAT_D32_SFLOAT, VK_FORMAT_X8_D24_UNORM_PACK32, VK_FORMAT_D32_SFLOAT_S8_UINT,
+                                VK_FORMAT_D24_UNORM_S8_UINT},
+                               VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT);
+}
+
 void Device::waitIdle() const { vkDeviceWaitIdle(device); }
 
 std::ostream& operator<<(std::ostream& stream, const Device::SwapchainSupportDetails& details) {

@@ -88,6 +88,9 @@ public:
                                  VkFormatFeatureFlags features) const;
     // A depth format with stencil for optimal tiling (every device has one of the two it tries).
     VkFormat findDepthStencilFormat() const;
+    // A depth format without stencil where the device has one for attachments (a format with stencil
+    // else).
+    VkFormat findDepthFormat() const;
     MemoryAllocator& getAllocator() const { return *allocator; }
     uint32_t getNumMemoryHeaps() const { return memoryProperties.memoryHeapCount; }
     // Timestamps are supported on every graphics and compute queue.

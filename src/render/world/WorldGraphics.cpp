@@ -223,7 +223,10 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     frameDrawers[1].reset();
     frameDrawers[0].reset();
     const auto& d = device;
-    const VkFormat depthFormat = d->findDepthStencilFormat();
+    // No pass tests a stencil: the depth alone, which the software driver stores in half the bytes.
+    const VkFormat depthFormat = d->findDepthFormat();
+    const bool depthHasStencil =
+        depthFormat == VK_FORMAT_D32_SFLOAT_S8_UINT || depthFormat == VK_FORMAT_D24_UNORM_S8_UINT;
 
     // Rows 1 to 5: the images first, then their views.
     const VkImageUsageFlags floatUsage =
@@ -236,7 +239,8 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     extraImage = world_graphics::makeTarget(d, renderExtent, world_graphics::glow8, world_graphics::sampledColor);
     colorView = world_graphics::makeView(d, colorImage);
     for (size_t i = 0; i < 3; ++i) floatViews[i] = world_graphics::makeView(d, floatImages[i]);
-    depthView = world_graphics::makeView(d, depthImage, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT);
+    depthView = world_graphics::makeView(
+        d, depthImage, VK_IMAGE_ASPECT_DEPTH_BIT | (depthHasStencil ? VK_IMAGE_ASPECT_STENCIL_BIT : 0));
     particleView = world_graphics::makeView(d, particleImage);
     extraView = world_graphics::makeView(d, extraImage);
 
