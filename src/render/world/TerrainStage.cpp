@@ -179,7 +179,7 @@ void TerrainStage::onFrameEnds() {
     const Vk::Pipeline* const blockPipelines[2] = {graphics.terrainSkyPipeline.get(), &pipe};
     for (const Vk::Pipeline* blockPipeline : blockPipelines) {
         stageBuffer->bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, *blockPipeline);
-        if (graphics.pointBlocks) stageBuffer->draw(blocks, 1, 0, 0);
+        if (graphics.drawsPointBlocks()) stageBuffer->draw(blocks, 1, 0, 0);
         else stageBuffer->draw(6, blocks, 0, 0);
     }
 }

@@ -124,19 +124,20 @@ WorldGraphics::~WorldGraphics() {
 void WorldGraphics::buildTerrainPipeline() {
     terrainFeatures = featureBits();
     terrainOcclusionSharing = occlusionSharing;
+    terrainPointBlocks = pointBlocks;
     // One program in two variants (its third specialisation constant), each drawing its own blocks
     // (terrain.vert) and writing the depth itself: the terrain and the sky of the blocks whose rays
     // all end without meeting anything.
     enum Variant : uint32_t { terrain = 0, sky = 1 };
     auto variant = [&](Variant which) {
         const std::vector<uint32_t> constants = {terrainFeatures, uint32_t(occlusionSharing), uint32_t(which),
-                                                 pointBlocks ? 1u : 0u};
+                                                 terrainPointBlocks ? 1u : 0u};
         Vk::Pipeline::GraphicsBuilder builder;
         builder.addShaderStage(VK_SHADER_STAGE_VERTEX_BIT, *Vk::ShaderModule::vert_terrain)
             .addShaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, *Vk::ShaderModule::frag_terrain)
             .setSpecializationConstants(VK_SHADER_STAGE_VERTEX_BIT, constants)
             .setSpecializationConstants(VK_SHADER_STAGE_FRAGMENT_BIT, constants)
-            .setTopology(pointBlocks ? VK_PRIMITIVE_TOPOLOGY_POINT_LIST : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST)
+            .setTopology(terrainPointBlocks ? VK_PRIMITIVE_TOPOLOGY_POINT_LIST : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST)
             .addDynamicState(VK_DYNAMIC_STATE_VIEWPORT)
             .addDynamicState(VK_DYNAMIC_STATE_SCISSOR)
             .addDescriptorSetLayout(frameLayout)
@@ -198,7 +199,8 @@ bool WorldGraphics::prepare(GraphicsContext& context, WorldDisplay& display, glm
     const bool built = frameDrawers[0] != nullptr;
     if (extent.x == 0 || extent.y == 0) return false;
     if (built && extent == swapchainExtent && newPercent == percent) {
-        if (featureBits() != terrainFeatures || occlusionSharing != terrainOcclusionSharing) {
+        if (featureBits() != terrainFeatures || occlusionSharing != terrainOcclusionSharing ||
+            pointBlocks != terrainPointBlocks) {
             // A feature switched on or off: the terrain program built for the new set.
             device->waitIdle();
             buildTerrainPipeline();

@@ -131,9 +131,11 @@ public:
     // The sky drawn in the blocks whose rays all end without meeting anything; terrainPipeline draws
     // the other blocks.
     std::shared_ptr<Vk::Pipeline> terrainSkyPipeline;
-    // Whether the terrain pass draws each block as one point of the block's size (where the device
-    // draws such points), else as a quad.
+    // Whether the terrain pass draws each block as one point of the block's size (the default where
+    // the device draws such points), else as a quad; the pipelines are rebuilt when it changes.
     bool pointBlocks = false;
+    // What the terrain pipelines were built for.
+    bool drawsPointBlocks() const { return terrainPointBlocks; }
     // The lighting programs (the scopes and the counts take the pool count as push constant).
     std::shared_ptr<Vk::Pipeline> tileDepthPipeline, lightClusterResetPipeline, lightScopesPipeline,
         lightCountPipeline, lightFindPipeline, lightApplyPipeline;
@@ -155,6 +157,7 @@ private:
     std::array<std::unique_ptr<FrameDrawer>, 2> frameDrawers;
     uint32_t terrainFeatures = 0; // what the terrain pipeline was built for
     OcclusionSharing terrainOcclusionSharing = OcclusionSharing::quad;
+    bool terrainPointBlocks = false;
     CombineConstants combineBuiltFor; // what the combine and god-ray pipelines were built for
 
     // The terrain pipeline with the features of featureBits() compiled in.

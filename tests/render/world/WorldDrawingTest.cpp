@@ -1385,6 +1385,35 @@ TEST_F(WorldDrawingTest, SkyFoundRightAboveThinFarBlocksLeavesEachBlockAsRaysFro
 // subgroup where the device offers it, keeps the picture of every pixel tracing all eight of its rays
 // (within the bounds of the reference check), and without occlusion the picture changes far past
 // those bounds.
+TEST_F(WorldDrawingTest, TerrainBlocksDrawnAsQuadsGiveThePictureOfBlocksDrawnAsPoints) {
+    for (int x = -20; x <= 20; x += 3)
+        for (int y = -20; y <= 20; y += 3)
+            if (std::abs(x) + std::abs(y) > 4) world->floating.push_back({8 + x, 8 + y, (x + y) % 2 == 0 ? 0 : 1});
+    settings.horizontalViewDistance = 3;
+    settings.ambientOcclusion = true;
+    settings.shadows = true;
+    // Blocks cut at the right and bottom edges (see ARenderSizeOfPartBlocksIsDrawnToItsRightAndBottomEdges).
+    settings.framebufferResolution = 73;
+    window->setVisibleBox({-48, -48, -16, 64, 64, 16});
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(presentFrame());
+    WorldGraphics* graphics = display().getGraphics();
+    ASSERT_NE(graphics, nullptr);
+    if (!graphics->pointBlocks) GTEST_SKIP() << "the device draws no points of a block's size";
+    const testutil::Pixels points = screenshot();
+    ASSERT_GT(points.width, 0u);
+    // A frame of another picture first: a pixel the quads leave out keeps it.
+    world->setTimeOfDay(64800);
+    ASSERT_GT(screenshot().width, 0u);
+    world->setTimeOfDay(21600);
+    graphics->pointBlocks = false;
+    const testutil::Pixels quads = screenshot();
+    EXPECT_FALSE(graphics->drawsPointBlocks());
+    const ReferenceDistance d = distanceBetween(quads, points);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 0.25) << "channel " << c;
+    EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+}
+
 TEST_F(WorldDrawingTest, SharedOcclusionKeepsThePictureOfFullRateOcclusion) {
     using Sharing = WorldGraphics::OcclusionSharing;
     for (int x = -20; x <= 20; x += 3)
