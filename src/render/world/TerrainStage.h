@@ -1,13 +1,13 @@
 #pragma once
 // The first stage: the world ray marched through the chunk window's voxel
-// tree by one full-screen draw, with the sky behind it. Owns its uniforms
-// (sky transforms, sky colour, window size, eye altitude, view distance,
-// display value, fxaa), its set with the two sky cube maps and the block
-// tints of its drawer. Ahead of the draw a compute pass finds how far the rays
-// of each small block of pixels run through empty space; they start there.
-// The draws cover each block by itself: the blocks whose rays all end
-// without meeting anything by a sky program alone, the others by the
-// terrain program, each pixel once. Both write the depth.
+// tree for every pixel, with the sky behind it. Owns its uniforms (sky
+// transforms, sky colour, window size, eye altitude, view distance, display
+// value, fxaa), its set with the two sky cube maps and the block tints of its
+// drawer. Ahead of the draws a compute pass finds how far the rays of each
+// small block of pixels run through empty space; they start there. The draws
+// cover each block by itself: the blocks whose rays all end without meeting
+// anything by a sky program alone, the others by the terrain program, each
+// pixel once. Both write the depth.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
