@@ -83,17 +83,20 @@ CombineStage::Uniforms CombineStage::computeUniforms(FrameDrawer& drawer, const 
 void CombineStage::recordStageCommands(Vk::CommandBuffer& primary) {
     WorldGraphics& graphics = drawer.getGraphics();
     const VkExtent2D extent = graphics.getGodRayExtent();
-    // Only the pixels of the world view take god rays, and only past the direct samples.
-    const WorldGraphics::CombineConstants& built = graphics.getCombineBuiltFor();
-    const bool godRays = built.viewMode == 0 && built.godRayDirect < built.godRaySamples;
+    const bool godRays = takesGodRayTarget();
     if (godRays) {
         // The box round the glow's lit texels, which the god rays' samples outside it leave out.
         constexpr VkPipelineStageFlags compute = VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
         constexpr VkPipelineStageFlags fragment = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
         constexpr VkPipelineStageFlags transfer = VK_PIPELINE_STAGE_TRANSFER_BIT;
+        constexpr VkPipelineStageFlags indirect = VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT;
         const Vk::Buffer& box = *graphics.glowBoxBuffer;
-        primary.barrier(box, fragment, VK_ACCESS_SHADER_READ_BIT, transfer, VK_ACCESS_TRANSFER_WRITE_BIT);
-        vkCmdFillBuffer(primary.inner(), box.inner(), 0, box.getSize(), 0);
+        primary.barrier(box, fragment | indirect, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_INDIRECT_COMMAND_READ_BIT, transfer,
+                        VK_ACCESS_TRANSFER_WRITE_BIT);
+        // No box yet; the draws as for a black glow.
+        constexpr uint32_t start[] = {0, 0, 0, 0, 0, 1, 0, 0, 6, 1, 0, 0};
+        static_assert(sizeof start == WorldGraphics::glowDrawOffset + 2 * WorldGraphics::glowDrawSize);
+        vkCmdUpdateBuffer(primary.inner(), box.inner(), 0, sizeof start, start);
         primary.barrier(box, transfer, VK_ACCESS_TRANSFER_WRITE_BIT, compute,
                         VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
         primary.barrier(*graphics.extraImage, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
@@ -109,7 +112,8 @@ void CombineStage::recordStageCommands(Vk::CommandBuffer& primary) {
         const glm::uvec2 groups = LightingStage::groupsFor(
             invocations, 64, graphics.getDevice()->getComputeLimits().maxWorkGroupCount[0]);
         if (groups.x > 0) primary.dispatch(groups.x, groups.y, 1);
-        primary.barrier(box, compute, VK_ACCESS_SHADER_WRITE_BIT, fragment, VK_ACCESS_SHADER_READ_BIT);
+        primary.barrier(box, compute, VK_ACCESS_SHADER_WRITE_BIT, fragment | indirect,
+                        VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_INDIRECT_COMMAND_READ_BIT);
     }
     VkClearValue clear{};
     primary.beginRenderPass(*graphics.godRayPass, *graphics.godRayFramebuffer, extent, {clear});
@@ -120,7 +124,9 @@ void CombineStage::recordStageCommands(Vk::CommandBuffer& primary) {
         primary.setScissor({{0, 0}, extent});
         primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, rays, 0, *combineSet);
         primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, rays, 1, *graphics.godRayInputSet);
-        primary.draw(6, 1, 0, 0);
+        // Nothing with a black glow: the target stays clear.
+        vkCmdDrawIndirect(primary.inner(), graphics.glowBoxBuffer->inner(), WorldGraphics::glowDrawOffset, 1,
+                          WorldGraphics::glowDrawSize);
     }
     primary.endRenderPass();
     // The pass's move to the sampled layout is ordered before transfers; the fragments wait for those.
@@ -134,5 +140,23 @@ void CombineStage::recordStageCommands(Vk::CommandBuffer& primary) {
 void CombineStage::updateData(const glm::mat4& projection) {
     const Uniforms u = computeUniforms(drawer, projection);
     std::memcpy(uniformBuffer->hostdata(), &u, sizeof u);
-    stageBuffer->draw(6, 1, 0, 0);
+    if (!takesGodRayTarget()) {
+        stageBuffer->draw(6, 1, 0, 0);
+        return;
+    }
+    // Either the pipeline bound, which reads the god-ray target, draws the window (a lit glow), or
+    // the one that leaves the black target unread.
+    WorldGraphics& graphics = drawer.getGraphics();
+    const VkBuffer draws = graphics.glowBoxBuffer->inner();
+    vkCmdDrawIndirect(stageBuffer->inner(), draws, WorldGraphics::glowDrawOffset, 1, WorldGraphics::glowDrawSize);
+    stageBuffer->bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS,
+                              *graphics.combineDarkPipelines[settings.fxaa ? 1 : 0][drawer.drawsParticles() ? 1 : 0]);
+    vkCmdDrawIndirect(stageBuffer->inner(), draws, WorldGraphics::glowDrawOffset + WorldGraphics::glowDrawSize, 1,
+                      WorldGraphics::glowDrawSize);
+}
+
+bool CombineStage::takesGodRayTarget() const {
+    // Only the pixels of the world view take god rays, and only past the direct samples.
+    const WorldGraphics::CombineConstants& built = drawer.getGraphics().getCombineBuiltFor();
+    return built.viewMode == 0 && built.godRayDirect < built.godRaySamples;
 }

@@ -53,6 +53,9 @@ public:
     static Uniforms computeUniforms(FrameDrawer& drawer, const glm::mat4& projection);
 
 private:
+    // Whether the frame's pipelines take the god-ray target's samples (then the glow's box is found).
+    bool takesGodRayTarget() const;
+
     std::shared_ptr<Vk::Buffer> uniformBuffer;
     std::shared_ptr<Vk::DescriptorSet> combineSet;
 };

@@ -160,9 +160,10 @@ void WorldGraphics::buildCombinePipelines() {
     const std::vector<uint32_t> constants = {uint32_t(combineBuiltFor.viewMode), uint32_t(combineBuiltFor.godRaySamples),
                                              uint32_t(combineBuiltFor.godRayDirect)};
     const auto& vertex = *Vk::ShaderModule::vert_combine;
-    auto combine = [&](const std::shared_ptr<Vk::RenderPass>& pass, bool particles) {
+    auto combine = [&](const std::shared_ptr<Vk::RenderPass>& pass, bool particles, bool rays = true) {
         std::vector<uint32_t> withParticles = constants;
         withParticles.push_back(particles ? 1u : 0u);
+        withParticles.push_back(rays ? 1u : 0u);
         return world_graphics::makeScreenPipeline(device, pass, vertex, *Vk::ShaderModule::frag_combine,
                                                   {skySetLayout, combineInputsLayout}, withParticles);
     };
@@ -170,6 +171,9 @@ void WorldGraphics::buildCombinePipelines() {
     combineIntermediatePipeline = combine(intermediatePass, true);
     combinePresentClearPipeline = combine(presentPass, false);
     combineIntermediateClearPipeline = combine(intermediatePass, false);
+    for (const bool fxaa : {false, true})
+        for (const bool particles : {false, true})
+            combineDarkPipelines[fxaa][particles] = combine(fxaa ? intermediatePass : presentPass, particles, false);
     godRayPipeline = world_graphics::makeScreenPipeline(device, godRayPass, vertex, *Vk::ShaderModule::frag_godRays,
                                                         {skySetLayout, godRayInputLayout}, constants);
 }
@@ -440,10 +444,11 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     godRayFramebuffer = std::make_shared<Vk::Framebuffer>(
         d, godRayPass, std::vector<std::shared_ptr<Vk::ImageView>>{godRayView}, godRayExtent.x, godRayExtent.y);
     buildCombinePipelines();
-    // The box round the glow's lit texels, found before the god rays: four words, zeroed each frame.
-    glowBoxBuffer = std::make_shared<Vk::Buffer>(d, 16,
+    // The box round the glow's lit texels, found before the god rays: four words, zeroed each frame,
+    // and the draws that follow from it.
+    glowBoxBuffer = std::make_shared<Vk::Buffer>(d, glowDrawOffset + 2 * glowDrawSize,
                                                  VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT |
-                                                     VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                                     VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT,
                                                  VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     glowBoxView = Vk::BufferView::wholeTexels(d, glowBoxBuffer, VK_FORMAT_R32G32B32A32_UINT, 16);
     godRayInputPool = std::make_shared<Vk::DescriptorPool>(

@@ -126,6 +126,9 @@ public:
     // The combine pipelines for a frame that draws no particles (its particle target clear): the
     // target is not read.
     std::shared_ptr<Vk::Pipeline> combinePresentClearPipeline, combineIntermediateClearPipeline;
+    // The combine pipelines without the god-ray target's read, drawn instead of the others where the
+    // glow is black (the target black too), by [fxaa][particles].
+    std::shared_ptr<Vk::Pipeline> combineDarkPipelines[2][2];
     // The terrain rays' starts, one per block of pixels (a push constant caps their distance).
     std::shared_ptr<Vk::Pipeline> terrainStartPipeline;
     // The sky drawn in the blocks whose rays all end without meeting anything; terrainPipeline draws
@@ -141,7 +144,10 @@ public:
         lightCountPipeline, lightFindPipeline, lightApplyPipeline;
     std::shared_ptr<Vk::DescriptorSet> combineInputsSet, antiAliasInputSet, godRayInputSet;
     // The box round the texels of the glow that are not black (glowBox.comp), which the god-ray
-    // pass reads as one RGBA32UI texel.
+    // pass reads as one RGBA32UI texel, then from glowDrawOffset on two indirect draw commands of
+    // glowDrawSize bytes: six vertices in the first (the god-ray pass, the combine pass with the
+    // god-ray read) with a lit glow, else in the second (the combine pass without it).
+    static constexpr VkDeviceSize glowDrawOffset = 16, glowDrawSize = 16;
     std::shared_ptr<Vk::Buffer> glowBoxBuffer;
     std::shared_ptr<Vk::BufferView> glowBoxView;
     std::shared_ptr<Vk::DescriptorSet> glowBoxSet;

@@ -1236,6 +1236,40 @@ TEST_F(ReferenceViewTest, AViewFacingTheLowSunMatchesItsReferenceFrame) {
     EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
 }
 
+// With the sun out of view its glow is black and the god rays add nothing: the frame with them is
+// the frame without, byte for byte, whether it is drawn into the window or through the anti-alias
+// filter. Facing the sun, drawn into the window, the reduced-rate god rays still give the picture of
+// full-rate ones.
+TEST_F(ReferenceViewTest, GodRaysLeaveAViewAwayFromTheSunAsItIsAndMatchFullRateOnesFacingItWithoutAntiAliasing) {
+    auto shot = [&](bool fxaa, bool facingTheSun, int samples, bool fullRate) {
+        testutil::Pixels pixels = shoot([&] {
+            if (facingTheSun) faceTheLowSun();
+            settings.fxaa = fxaa;
+            settings.godRaySamples = samples;
+            WorldGraphics* graphics = display().getGraphics();
+            ASSERT_NE(graphics, nullptr);
+            graphics->fullRateGodRays = fullRate;
+        });
+        platform::setMillisSource(nullptr);
+        return pixels;
+    };
+    for (const bool fxaa : {false, true}) {
+        SCOPED_TRACE(fxaa ? "fxaa on" : "fxaa off");
+        const testutil::Pixels with = shot(fxaa, false, 40, false);
+        const testutil::Pixels without = shot(fxaa, false, 0, false);
+        ASSERT_GT(with.width, 0u);
+        EXPECT_TRUE(with.bytes == without.bytes);
+    }
+    const testutil::Pixels reduced = shot(false, true, 40, false);
+    const testutil::Pixels full = shot(false, true, 40, true);
+    const testutil::Pixels none = shot(false, true, 0, false);
+    ASSERT_GT(reduced.width, 0u);
+    const ReferenceDistance d = distanceBetween(reduced, full);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(d.mean[c], 1.0) << "channel " << c;
+    EXPECT_EQ(d.offTiles, 0) << "worst tile channel off by " << d.worstTile;
+    EXPECT_GT(distanceBetween(none, full).offTiles, 20);
+}
+
 // How far each 16 x 16 tile of one frame is from the same tile of another: the largest difference
 // of its channel means.
 std::vector<double> tileDifferences(const testutil::Pixels& shot, const testutil::Pixels& other) {

@@ -18,6 +18,8 @@ layout(set = 1, binding = 6) uniform sampler2D godRayImage;
 layout(set = 1, binding = 7) uniform usamplerBuffer glowBox;
 // Whether the particle target is read: not in a frame that draws no particles (the target is clear).
 layout(constant_id = 3) const bool particles = true;
+// Whether the god-ray target is read: not where the glow is black (the target black as well).
+layout(constant_id = 4) const bool godRayTarget = true;
 
 float filmic(float x) {
     return (x * (0.15 * x + 0.05) + 0.004) / (x * (0.15 * x + 0.5) + 0.06) - 0.0666667;
@@ -47,7 +49,7 @@ void main() {
             vec3 sum = godRaySum(extraImage, uv, sunOnScreen(), samples, 0, direct);
             // The god-ray target is black with the glow (its sample left out where no pixel of the
             // group needs it).
-            if (direct < samples && texelFetch(glowBox, 0).z != 0u) sum += texture(godRayImage, uv).rgb;
+            if (godRayTarget && direct < samples && texelFetch(glowBox, 0).z != 0u) sum += texture(godRayImage, uv).rgb;
             rgb.rgb += sum * 0.1;
         }
         if (particles) {

@@ -8,8 +8,11 @@ layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
 layout(set = 0, binding = 0) uniform sampler2D glow;
 // Zeroed before the pass; (width - first x, height - first y, last x + 1, last y + 1) after it.
+// Then two draws' indirect commands, (0, 1, 0, 0) and (6, 1, 0, 0) before the pass: a lit texel
+// swaps their vertex counts.
 layout(std430, set = 0, binding = 1) buffer Box {
     uint box[4];
+    uint draws[8];
 };
 
 const int rowsPerInvocation = 16;
@@ -31,4 +34,6 @@ void main() {
     atomicMax(box[1], uint(size.y - first));
     atomicMax(box[2], uint(x + 1));
     atomicMax(box[3], uint(last + 1));
+    draws[0] = 6u;
+    draws[4] = 0u;
 }
