@@ -10,7 +10,9 @@
 // of the voxel the middle ray starts in.
 #include "world.glsl"
 
-layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+// A group of eight blocks of a row: many small groups share out among the driver's threads more
+// evenly than few large ones, whose blocks of sky and of terrain differ much in cost.
+layout(local_size_x = 8, local_size_y = 1, local_size_z = 1) in;
 
 layout(set = 1, binding = 0) uniform usamplerBuffer treeNodes;
 layout(set = 2, binding = 0) uniform usamplerBuffer paletteWords;
