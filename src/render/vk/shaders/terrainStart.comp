@@ -53,7 +53,10 @@ vec3 pixelDirection(vec2 at) {
 bool emptyBox(ivec3 lo, ivec3 hi, inout TreePath path) {
     ivec3 size = hi - lo + 1;
     int widest = max(size.x, max(size.y, size.z));
-    for (int corner = 0; corner < 8; ++corner) {
+    for (int k = 0; k < 8; ++k) {
+        // The corners in an order where each is across one face of the box from the last (0, 1, 3,
+        // 2, 6, 7, 5, 4): its descent resumes from the deeper node the two share.
+        int corner = k ^ (k >> 1);
         ivec3 at = mix(lo, hi, bvec3((corner & 1) != 0, (corner & 2) != 0, (corner & 4) != 0));
         int level;
         uint leaf = findLeaf(uvec3(frame.cameraVoxel + at) & 0x7FFFu, path, level);
