@@ -151,9 +151,9 @@ void TerrainStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, start, 3, *startSet);
     const float limits[2] = {skipsEmptySpace ? std::numeric_limits<float>::max() : 0.0f, top};
     primary.pushConstants(start, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof limits, limits);
-    // Eight by eight blocks of pixels a group.
+    // Eight blocks of a row a group.
     const uint32_t groupPixels = 8 * rayBlockPixels;
-    primary.dispatch((extent.width + groupPixels - 1) / groupPixels, (extent.height + groupPixels - 1) / groupPixels, 1);
+    primary.dispatch((extent.width + groupPixels - 1) / groupPixels, (extent.height + rayBlockPixels - 1) / rayBlockPixels, 1);
     // The draw reads the distances once written.
     primary.barrier(*startBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
                     VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);

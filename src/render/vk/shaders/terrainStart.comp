@@ -10,7 +10,9 @@
 // of the voxel the middle ray starts in.
 #include "world.glsl"
 
-layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+// A group of eight blocks of a row: many small groups share out among the driver's threads more
+// evenly than few large ones, whose blocks of sky and of terrain differ much in cost.
+layout(local_size_x = 8, local_size_y = 1, local_size_z = 1) in;
 
 layout(set = 1, binding = 0) uniform usamplerBuffer treeNodes;
 layout(set = 2, binding = 0) uniform usamplerBuffer paletteWords;
@@ -51,7 +53,10 @@ vec3 pixelDirection(vec2 at) {
 bool emptyBox(ivec3 lo, ivec3 hi, inout TreePath path) {
     ivec3 size = hi - lo + 1;
     int widest = max(size.x, max(size.y, size.z));
-    for (int corner = 0; corner < 8; ++corner) {
+    for (int k = 0; k < 8; ++k) {
+        // The corners in an order where each is across one face of the box from the last (0, 1, 3,
+        // 2, 6, 7, 5, 4): its descent resumes from the deeper node the two share.
+        int corner = k ^ (k >> 1);
         ivec3 at = mix(lo, hi, bvec3((corner & 1) != 0, (corner & 2) != 0, (corner & 4) != 0));
         int level;
         uint leaf = findLeaf(uvec3(frame.cameraVoxel + at) & 0x7FFFu, path, level);
