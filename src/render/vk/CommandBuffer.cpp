@@ -99,7 +99,6 @@ void CommandBuffer::beginRenderPass(const RenderPass& renderPass, const Framebuf
     vkCmdBeginRenderPass(buffer, &info, contents);
 }
 
-void CommandBuffer::nextSubpass(VkSubpassContents contents) { vkCmdNextSubpass(buffer, contents); }
 
 void CommandBuffer::endRenderPass() { vkCmdEndRenderPass(buffer); }
 

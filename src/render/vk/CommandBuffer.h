@@ -58,8 +58,6 @@ public:
     void beginRenderPass(const RenderPass& renderPass, const Framebuffer& framebuffer, VkExtent2D extent,
                          const std::vector<VkClearValue>& clearValues,
                          VkSubpassContents contents = VK_SUBPASS_CONTENTS_INLINE);
-    // The render pass's next subpass, its commands recorded as the contents say.
-    void nextSubpass(VkSubpassContents contents = VK_SUBPASS_CONTENTS_INLINE);
     void endRenderPass();
     void bindPipeline(VkPipelineBindPoint bindPoint, const Pipeline& pipeline);
     void bindDescriptorSet(VkPipelineBindPoint bindPoint, const Pipeline& pipeline, uint32_t index,

@@ -41,11 +41,6 @@ void DescriptorSet::setStorageImage(uint32_t binding, const ImageView& view) {
     writeImage(binding, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, {VK_NULL_HANDLE, view.inner(), VK_IMAGE_LAYOUT_GENERAL});
 }
 
-void DescriptorSet::setInputAttachment(uint32_t binding, const ImageView& view) {
-    writeImage(binding, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT,
-               {VK_NULL_HANDLE, view.inner(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL});
-}
-
 void DescriptorSet::setStorageBuffer(uint32_t binding, const Buffer& buffer, VkDeviceSize offset, VkDeviceSize range) {
     writeBuffer(binding, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, {buffer.inner(), offset, range});
 }

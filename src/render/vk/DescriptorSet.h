@@ -35,8 +35,6 @@ public:
     void setImageSampler(uint32_t binding, const ImageView& view, const Sampler& sampler);
     // A storage image in layout GENERAL.
     void setStorageImage(uint32_t binding, const ImageView& view);
-    // An input attachment in layout SHADER_READ_ONLY_OPTIMAL.
-    void setInputAttachment(uint32_t binding, const ImageView& view);
     void setStorageBuffer(uint32_t binding, const Buffer& buffer, VkDeviceSize offset, VkDeviceSize range);
     void setUniformBuffer(uint32_t binding, const Buffer& buffer, VkDeviceSize offset, VkDeviceSize range);
     void setUniformTexelBuffer(uint32_t binding, const BufferView& view);

@@ -117,32 +117,6 @@ Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::addInvertBlendedAttachment
     return *this;
 }
 
-Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::addMaskedAttachment() {
-    VkPipelineColorBlendAttachmentState state{};
-    state.blendEnable = VK_FALSE;
-    state.colorWriteMask = 0;
-    blendAttachments.push_back(state);
-    return *this;
-}
-
-Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::setStencilTest(VkCompareOp compare, uint32_t reference,
-                                                                     VkStencilOp pass) {
-    stencilTest = true;
-    stencil.failOp = VK_STENCIL_OP_KEEP;
-    stencil.passOp = pass;
-    stencil.depthFailOp = VK_STENCIL_OP_KEEP;
-    stencil.compareOp = compare;
-    stencil.compareMask = 0xFF;
-    stencil.writeMask = pass == VK_STENCIL_OP_KEEP ? 0 : 0xFF;
-    stencil.reference = reference;
-    return *this;
-}
-
-Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::setSubpass(uint32_t index) {
-    subpass = index;
-    return *this;
-}
-
 Pipeline::GraphicsBuilder& Pipeline::GraphicsBuilder::setTopology(VkPrimitiveTopology primitives) {
     topology = primitives;
     return *this;
@@ -176,9 +150,7 @@ VkPipelineDepthStencilStateCreateInfo Pipeline::GraphicsBuilder::depthStencilSta
     // Writing without testing lets every fragment through.
     depth.depthCompareOp = depthTest ? VK_COMPARE_OP_LESS : VK_COMPARE_OP_ALWAYS;
     depth.depthBoundsTestEnable = VK_FALSE;
-    depth.stencilTestEnable = stencilTest ? VK_TRUE : VK_FALSE;
-    depth.front = stencil;
-    depth.back = stencil;
+    depth.stencilTestEnable = VK_FALSE;
     return depth;
 }
 
@@ -260,7 +232,7 @@ std::shared_ptr<Pipeline> Pipeline::GraphicsBuilder::build(std::shared_ptr<Devic
     info.pDynamicState = &dynamic;
     info.layout = layout;
     info.renderPass = renderPass->inner();
-    info.subpass = subpass;
+    info.subpass = 0;
     info.basePipelineHandle = VK_NULL_HANDLE;
     info.basePipelineIndex = -1;
     VkPipeline pipeline = VK_NULL_HANDLE;

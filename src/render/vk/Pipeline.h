@@ -33,25 +33,18 @@ public:
         GraphicsBuilder& addAlphaBlendedAttachment();
         GraphicsBuilder& addAdditiveBlendedAttachment();
         GraphicsBuilder& addInvertBlendedAttachment();
-        // An attachment the pipeline writes nothing to.
-        GraphicsBuilder& addMaskedAttachment();
         GraphicsBuilder& enableDepthTest();
         GraphicsBuilder& enableDepthWrite();
         GraphicsBuilder& setCullMode(VkCullModeFlags mode);
         GraphicsBuilder& setFrontFace(VkFrontFace face);
-        // A fragment passes where compare(reference, stencil) holds, and then stores `pass` of the
-        // stencil (both faces, all bits).
-        GraphicsBuilder& setStencilTest(VkCompareOp compare, uint32_t reference, VkStencilOp pass = VK_STENCIL_OP_KEEP);
-        // The render pass's subpass the pipeline draws in; 0 unless set.
-        GraphicsBuilder& setSubpass(uint32_t index);
         // Triangle lists unless set.
         GraphicsBuilder& setTopology(VkPrimitiveTopology primitives);
 
         // One viewport and scissor, one sample. A failure ends the process.
         std::shared_ptr<Pipeline> build(std::shared_ptr<Device> device, std::shared_ptr<RenderPass> renderPass) const;
 
-        // The depth state build uses: none without depth or stencil testing or writing.
-        bool hasDepthStencilState() const { return depthTest || depthWrite || stencilTest; }
+        // The depth state build uses (no stencil test): none without depth testing or writing.
+        bool hasDepthStencilState() const { return depthTest || depthWrite; }
         VkPipelineDepthStencilStateCreateInfo depthStencilState() const;
         const std::vector<VkPipelineColorBlendAttachmentState>& getBlendAttachments() const { return blendAttachments; }
 
@@ -67,9 +60,6 @@ public:
         std::vector<VkVertexInputAttributeDescription> vertexAttributes;
         bool depthTest = false;
         bool depthWrite = false;
-        bool stencilTest = false;
-        VkStencilOpState stencil{};
-        uint32_t subpass = 0;
         VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
         VkFrontFace frontFace = VK_FRONT_FACE_CLOCKWISE;
         VkCullModeFlags cullMode = VK_CULL_MODE_BACK_BIT;

@@ -22,15 +22,10 @@ public:
         Builder& addColorAttachment(VkFormat format, VkAttachmentLoadOp load, VkAttachmentStoreOp store,
                                     VkImageLayout initialLayout, VkImageLayout finalLayout);
         // The subpass's depth attachment, in layout DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        // the dependency into the pass then covers the depth tests and depth writes. The stencil's
-        // load op applies to a format with stencil; its content is never stored.
+        // the dependency into the pass then covers the depth tests and depth writes. A stencil
+        // is neither loaded nor stored.
         Builder& addDepthAttachment(VkFormat format, VkAttachmentLoadOp load, VkAttachmentStoreOp store,
-                                    VkImageLayout initialLayout, VkImageLayout finalLayout,
-                                    VkAttachmentLoadOp stencilLoad = VK_ATTACHMENT_LOAD_OP_DONT_CARE);
-        // A second subpass after the first, with the same depth attachment and no colour one: it reads
-        // the given colour attachments of the first as input attachments, in layout
-        // SHADER_READ_ONLY_OPTIMAL, each pixel what the first wrote there.
-        Builder& addInputSubpass(std::vector<uint32_t> colorAttachments);
+                                    VkImageLayout initialLayout, VkImageLayout finalLayout);
         // A failure ends the process.
         std::shared_ptr<RenderPass> build(std::shared_ptr<Device> device) const;
 
@@ -42,8 +37,6 @@ public:
         std::vector<VkAttachmentDescription> attachments;
         std::vector<VkAttachmentReference> colorReferences;
         std::optional<VkAttachmentReference> depthReference;
-        std::vector<VkAttachmentReference> inputReferences; // of the second subpass; none without one
-        bool twoSubpasses = false;
         VkSubpassDependency dependency{};
     };
 

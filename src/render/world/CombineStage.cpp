@@ -34,11 +34,8 @@ CombineStage::CombineStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorPo
               return settings.fxaa ? *drawer.getGraphics().intermediateFramebuffer : drawer.getContext().framebuffer();
           },
           [&drawer]() -> Vk::Pipeline& {
-              WorldGraphics& g = drawer.getGraphics();
               // A frame without particles leaves its particle target clear: nothing of it to read.
-              const bool particles = drawer.drawsParticles();
-              if (settings.fxaa) return particles ? *g.combineIntermediatePipeline : *g.combineIntermediateClearPipeline;
-              return particles ? *g.combinePresentPipeline : *g.combinePresentClearPipeline;
+              return *drawer.getGraphics().combinePipelines[settings.fxaa][drawer.drawsParticles()][true];
           }) {
     WorldGraphics& graphics = drawer.getGraphics();
     uniformBuffer = std::make_shared<Vk::Buffer>(graphics.getDevice(), sizeof(Uniforms),
@@ -150,7 +147,7 @@ void CombineStage::updateData(const glm::mat4& projection) {
     const VkBuffer draws = graphics.glowBoxBuffer->inner();
     vkCmdDrawIndirect(stageBuffer->inner(), draws, WorldGraphics::glowDrawOffset, 1, WorldGraphics::glowDrawSize);
     stageBuffer->bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS,
-                              *graphics.combineDarkPipelines[settings.fxaa ? 1 : 0][drawer.drawsParticles() ? 1 : 0]);
+                              *graphics.combinePipelines[settings.fxaa][drawer.drawsParticles()][false]);
     vkCmdDrawIndirect(stageBuffer->inner(), draws, WorldGraphics::glowDrawOffset + WorldGraphics::glowDrawSize, 1,
                       WorldGraphics::glowDrawSize);
 }

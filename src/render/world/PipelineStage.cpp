@@ -66,6 +66,5 @@ void DrawStage::recordStageCommands(Vk::CommandBuffer& primary) {
     primary.beginRenderPass(renderPass(), framebuffer(), getFramebufferExtent(), clearValues,
                             VK_SUBPASS_CONTENTS_SECONDARY_COMMAND_BUFFERS);
     primary.execute(*stageBuffer);
-    recordLaterSubpasses(primary);
     primary.endRenderPass();
 }

@@ -75,8 +75,6 @@ public:
     virtual void onFrameEnds() {}
     // Viewport and scissor over the framebuffer extent.
     void coverFramebuffer(Vk::CommandBuffer& buffer) const;
-    // In the render pass after the stage buffer: the commands of its later subpasses, inline.
-    virtual void recordLaterSubpasses(Vk::CommandBuffer& primary) { (void)primary; }
     // The render size of the display unless overridden.
     virtual VkExtent2D getFramebufferExtent() const;
 

@@ -45,9 +45,8 @@ TerrainStage::TerrainStage(FrameDrawer& drawer, std::shared_ptr<Vk::DescriptorSe
     terrainSet->setUniformBuffer(0, *uniformBuffer, 0, sizeof(Uniforms));
     terrainSet->setImageSampler(1, *Cubemap::starNoise.getView(), Vk::Sampler::cubemap());
     terrainSet->setImageSampler(2, *Cubemap::sunmap.getView(), Vk::Sampler::cubemap());
-    const VkExtent2D extent = drawer.getRenderExtent();
-    const VkDeviceSize blocks = VkDeviceSize((extent.width + rayBlockPixels - 1) / rayBlockPixels) *
-                                ((extent.height + rayBlockPixels - 1) / rayBlockPixels);
+    const glm::uvec2 grid = blockGrid(drawer.getRenderExtent());
+    const VkDeviceSize blocks = VkDeviceSize(grid.x) * grid.y;
     const VkDeviceSize columnBytes = (VkDeviceSize(columnGrid) * columnGrid + VkDeviceSize(fineGrid) * fineGrid) * 4;
     startBuffer = std::make_shared<Vk::Buffer>(device, columnBytes + std::max<VkDeviceSize>(blocks, 1) * 32,
                                                VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT |
@@ -103,7 +102,6 @@ glm::uvec2 TerrainStage::blockGrid(VkExtent2D extent) {
 
 void TerrainStage::recordStageCommands(Vk::CommandBuffer& primary) {
     WorldGraphics& graphics = drawer.getGraphics();
-    const VkExtent2D extent = drawer.getRenderExtent();
     VoxelTree& tree = drawer.getDisplay().getChunkWindow()->getTree();
     Vk::DescriptorSet& treeSet = tree.getDescSet(primary);
     // What the tree holds for this frame is now fixed: its top and the columns' tops, as heights
@@ -152,8 +150,8 @@ void TerrainStage::recordStageCommands(Vk::CommandBuffer& primary) {
     const float limits[2] = {skipsEmptySpace ? std::numeric_limits<float>::max() : 0.0f, top};
     primary.pushConstants(start, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof limits, limits);
     // Eight blocks of a row a group.
-    const uint32_t groupPixels = 8 * rayBlockPixels;
-    primary.dispatch((extent.width + groupPixels - 1) / groupPixels, (extent.height + rayBlockPixels - 1) / rayBlockPixels, 1);
+    const glm::uvec2 grid = blockGrid(drawer.getRenderExtent());
+    primary.dispatch((grid.x + 7) / 8, grid.y, 1);
     // The draw reads the distances once written.
     primary.barrier(*startBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_WRITE_BIT,
                     VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT);

@@ -160,20 +160,17 @@ void WorldGraphics::buildCombinePipelines() {
     const std::vector<uint32_t> constants = {uint32_t(combineBuiltFor.viewMode), uint32_t(combineBuiltFor.godRaySamples),
                                              uint32_t(combineBuiltFor.godRayDirect)};
     const auto& vertex = *Vk::ShaderModule::vert_combine;
-    auto combine = [&](const std::shared_ptr<Vk::RenderPass>& pass, bool particles, bool rays = true) {
-        std::vector<uint32_t> withParticles = constants;
-        withParticles.push_back(particles ? 1u : 0u);
-        withParticles.push_back(rays ? 1u : 0u);
-        return world_graphics::makeScreenPipeline(device, pass, vertex, *Vk::ShaderModule::frag_combine,
-                                                  {skySetLayout, combineInputsLayout}, withParticles);
-    };
-    combinePresentPipeline = combine(presentPass, true);
-    combineIntermediatePipeline = combine(intermediatePass, true);
-    combinePresentClearPipeline = combine(presentPass, false);
-    combineIntermediateClearPipeline = combine(intermediatePass, false);
     for (const bool fxaa : {false, true})
         for (const bool particles : {false, true})
-            combineDarkPipelines[fxaa][particles] = combine(fxaa ? intermediatePass : presentPass, particles, false);
+            for (const bool rays : {false, true}) {
+                std::vector<uint32_t> reads = constants;
+                reads.push_back(particles ? 1u : 0u);
+                reads.push_back(rays ? 1u : 0u);
+                combinePipelines[fxaa][particles][rays] =
+                    world_graphics::makeScreenPipeline(device, fxaa ? intermediatePass : presentPass, vertex,
+                                                       *Vk::ShaderModule::frag_combine,
+                                                       {skySetLayout, combineInputsLayout}, reads);
+            }
     godRayPipeline = world_graphics::makeScreenPipeline(device, godRayPass, vertex, *Vk::ShaderModule::frag_godRays,
                                                         {skySetLayout, godRayInputLayout}, constants);
 }

@@ -121,14 +121,11 @@ public:
         godRayPass;
     std::shared_ptr<Vk::Framebuffer> particleFramebuffer, terrainFramebuffer, modelFramebuffer, intermediateFramebuffer,
         godRayFramebuffer;
-    std::shared_ptr<Vk::Pipeline> particlePipeline, terrainPipeline, modelPipeline, combinePresentPipeline, combineIntermediatePipeline,
-        antiAliasPipeline, godRayPipeline;
-    // The combine pipelines for a frame that draws no particles (its particle target clear): the
-    // target is not read.
-    std::shared_ptr<Vk::Pipeline> combinePresentClearPipeline, combineIntermediateClearPipeline;
-    // The combine pipelines without the god-ray target's read, drawn instead of the others where the
-    // glow is black (the target black too), by [fxaa][particles].
-    std::shared_ptr<Vk::Pipeline> combineDarkPipelines[2][2];
+    std::shared_ptr<Vk::Pipeline> particlePipeline, terrainPipeline, modelPipeline, antiAliasPipeline, godRayPipeline;
+    // The combine pipelines by [fxaa][particles][god rays]: into the intermediate target (fxaa) or
+    // the window; reading the particle target or not (a frame that draws no particles leaves it
+    // clear); reading the god-ray target or not (where the glow is black, the target black too).
+    std::shared_ptr<Vk::Pipeline> combinePipelines[2][2][2];
     // The terrain rays' starts, one per block of pixels (a push constant caps their distance).
     std::shared_ptr<Vk::Pipeline> terrainStartPipeline;
     // The sky drawn in the blocks whose rays all end without meeting anything; terrainPipeline draws

@@ -10,9 +10,7 @@
 
 layout(set = 5, binding = 1) uniform usamplerBuffer rayStarts;
 
-// As in voxelTree.glsl.
-const uint rayBlockPixels = 16u;
-const uint skyBlock = 1u << 9u;
+#include "rayBlocks.glsl"
 
 // As in terrain.frag.
 layout(constant_id = 2) const uint variant = 0u;
@@ -24,7 +22,7 @@ const vec2 corners[6] = vec2[](vec2(0, 0), vec2(1, 0), vec2(0, 1), vec2(1, 0), v
 
 void main() {
     uint block = uint(pointBlocks ? gl_VertexIndex : gl_InstanceIndex);
-    uvec2 blocks = (frame.renderSize + rayBlockPixels - 1u) / rayBlockPixels;
+    uvec2 blocks = (frame.renderSize + uint(rayBlockPixels) - 1u) / uint(rayBlockPixels);
     bool started = block * 2u + 1u < uint(textureSize(rayStarts));
     bool sky = started && (texelFetch(rayStarts, int(block * 2u)).y & skyBlock) != 0u;
     vec2 at = vec2(block % blocks.x, block / blocks.x) + (pointBlocks ? vec2(0.5) : corners[gl_VertexIndex]);

@@ -104,8 +104,8 @@ float crossCell(inout vec3 p, inout ivec3 cur, out int axis, uvec3 u, int level,
 }
 
 // Where a terrain ray starts: the voxels and the cells of empty space it
-// skips, one for each block of rayBlockPixels x rayBlockPixels pixels.
-const int rayBlockPixels = 16;
+// skips, one for each block of pixels.
+#include "rayBlocks.glsl"
 // A block's start in two texels: the distance, the steps it counts as spent and the tree path of
 // the voxel where the block's middle ray starts. The block's rays start close by, so their first
 // descents resume from that path instead of from the root (the leaves found are the same).
@@ -113,10 +113,6 @@ struct RayStart {
     uvec4 head; // distance, steps | leafLevel + 1 << 13 | voxel.z << 17, voxel.x | voxel.y << 15, leaf
     uvec4 nodes; // n10, n7, n5, n3
 };
-
-// Set in a start's second word (bit 9, free of the steps and levels) when no ray of its block meets
-// anything before it ends: the block is drawn as sky alone.
-const uint skyBlock = 1u << 9u;
 
 RayStart packRayStart(float distance, int steps, TreePath path) {
     uint levels = uint(steps) | (uint(path.leafLevel + 1) << 13u) | (path.voxel.z << 17u);
