@@ -169,10 +169,10 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
 
     const auto& palette = atlas.getPalette();
     const auto& samples = atlas.getNodeSamples();
-    const std::vector<glm::vec4> colors = PaletteColors::build(palette);
+    const std::vector<glm::uvec4> colors = PaletteColors::build(palette);
     const VkDeviceSize paletteBytes = palette.size() * sizeof(BlockAtlas::Voxel);
     const VkDeviceSize sampleBytes = samples.size() * sizeof(BlockAtlas::NodeSample);
-    const VkDeviceSize colorBytes = colors.size() * sizeof(glm::vec4);
+    const VkDeviceSize colorBytes = colors.size() * sizeof(glm::uvec4);
     auto staging = [&](VkDeviceSize bytes, const void* data) {
         auto buffer = std::make_shared<Vk::Buffer>(device, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, Vk::Buffer::hostMemory);
         std::memcpy(buffer->hostdata(), data, bytes);
@@ -192,8 +192,8 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
     gpu.paletteView = std::make_shared<Vk::BufferView>(device, gpu.palette, VK_FORMAT_R32_UINT,
                                                        std::min<VkDeviceSize>(paletteBytes, maxTexels * 4));
     gpu.colorView = std::make_shared<Vk::BufferView>(
-        device, gpu.colors, VK_FORMAT_R32G32B32A32_SFLOAT,
-        std::min<VkDeviceSize>(colorBytes, maxTexels * sizeof(glm::vec4)));
+        device, gpu.colors, VK_FORMAT_R32G32B32A32_UINT,
+        std::min<VkDeviceSize>(colorBytes, maxTexels * sizeof(glm::uvec4)));
     gpu.samples = std::make_shared<Vk::Buffer>(device, sampleBytes, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     for (auto [from, target] : {std::pair{gpu.paletteStaging.get(), gpu.palette.get()},
                                 std::pair{gpu.sampleStaging.get(), gpu.samples.get()},

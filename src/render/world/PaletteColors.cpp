@@ -1,6 +1,7 @@
 #include "render/world/PaletteColors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <glm/vec3.hpp>
 
@@ -20,8 +21,9 @@ glm::vec3 rgbToHsv(glm::vec3 c) {
 
 } // namespace
 
-std::vector<glm::vec4> PaletteColors::build(const std::vector<BlockAtlas::Voxel>& palette) {
-    std::vector<glm::vec4> texels;
+std::vector<glm::uvec4> PaletteColors::build(const std::vector<BlockAtlas::Voxel>& palette) {
+    auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    std::vector<glm::uvec4> texels;
     texels.reserve(palette.size() * texelsPerRecord);
     for (const BlockAtlas::Voxel& voxel : palette) {
         const uint32_t w = voxel.color;
@@ -29,9 +31,11 @@ std::vector<glm::vec4> PaletteColors::build(const std::vector<BlockAtlas::Voxel>
                              float((w >> 8) & 255u) / 255.0f);
         const glm::vec3 linear = Bitmap::sRGBToLinear(srgb);
         const float alpha = float(w & 255u) / 255.0f;
-        texels.emplace_back(linear, alpha);
-        texels.emplace_back(rgbToHsv(linear), 0.0f);
-        texels.emplace_back(alpha, float((voxel.refract >> 16) & 255u) * (10.0f / 255.0f), 0.0f, 0.0f);
+        const glm::vec3 hsv = rgbToHsv(linear);
+        const float index = float((voxel.refract >> 16) & 255u) * (10.0f / 255.0f);
+        texels.emplace_back(bits(linear.r), bits(linear.g), bits(linear.b), bits(alpha));
+        texels.emplace_back(bits(hsv.x), bits(hsv.y), bits(hsv.z), voxel.bias);
+        texels.emplace_back(bits(alpha), bits(index), voxel.lightSpecular, voxel.refract);
     }
     return texels;
 }

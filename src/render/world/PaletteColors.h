@@ -1,9 +1,12 @@
 #pragma once
 // The colours of the voxel palette's records as the ray programs use them,
 // worked out once per palette instead of on every step of every ray: three
-// float texels a record, its colour in linear light with its alpha, that
-// linear colour as hue, saturation and value, and last its alpha and its
-// refraction index (the refraction word's green byte × 10 / 255).
+// texels of four words a record (floats as their bits), its colour in linear
+// light with its alpha; that linear colour as hue, saturation and value with
+// the record's bias word; and last its alpha, its refraction index (the
+// refraction word's green byte × 10 / 255), its light-and-specular word and
+// its refraction word. A ray step reads what it needs of a record in two
+// texels, and a hit's shading the words it needs in one.
 #include <vector>
 #include <glm/vec4.hpp>
 
@@ -13,6 +16,6 @@ namespace PaletteColors {
 
 constexpr size_t texelsPerRecord = 3;
 
-std::vector<glm::vec4> build(const std::vector<BlockAtlas::Voxel>& palette);
+std::vector<glm::uvec4> build(const std::vector<BlockAtlas::Voxel>& palette);
 
 } // namespace PaletteColors

@@ -1,8 +1,10 @@
 // The palette's colours as the ray programs read them: per record its colour
 // in linear light with its alpha, then as hue (in turns), saturation and
-// value, then its alpha with its refraction index.
+// value with the bias word, then its alpha, its refraction index, its
+// light-and-specular word and its refraction word (floats as their bits).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -12,7 +14,7 @@
 
 namespace palette_colors_test {
 
-TEST(PaletteColorsTest, EachRecordGivesItsLinearColourHueSaturationValueAndRefractionIndex) {
+TEST(PaletteColorsTest, EachRecordGivesItsColoursRefractionIndexAndTheWordsItsShadingReads) {
     const float grey = 0.2158605f; // sRGB 128 in linear light
     const struct {
         uint32_t word;    // R << 24 | G << 16 | B << 8 | A
@@ -33,17 +35,23 @@ TEST(PaletteColorsTest, EachRecordGivesItsLinearColourHueSaturationValueAndRefra
         BlockAtlas::Voxel voxel;
         voxel.color = c.word;
         voxel.refract = c.refract;
-        voxel.bias = 0xFFFFFFFFu; // the other words do not count
+        voxel.bias = 0xA1B2C3D4u ^ c.word;
+        voxel.lightSpecular = 0x5E6F7081u ^ c.refract;
+        voxel.frameDuration = 7; // not among the texels
         palette.push_back(voxel);
     }
-    const std::vector<glm::vec4> texels = PaletteColors::build(palette);
+    const std::vector<glm::uvec4> texels = PaletteColors::build(palette);
     ASSERT_EQ(texels.size(), palette.size() * PaletteColors::texelsPerRecord);
+    auto value = [](uint32_t bits) { return std::bit_cast<float>(bits); };
     for (size_t i = 0; i < palette.size(); ++i) {
-        const glm::vec4* record = &texels[PaletteColors::texelsPerRecord * i];
-        for (int k = 0; k < 4; ++k) EXPECT_NEAR(record[0][k], cases[i].linear[k], 1e-5f) << i << " linear " << k;
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(record[1][k], cases[i].hsv[k], 1e-5f) << i << " hsv " << k;
-        EXPECT_EQ(record[2].x, record[0].a) << i;
-        EXPECT_NEAR(record[2].y, cases[i].index, 1e-5f) << i;
+        const glm::uvec4* record = &texels[PaletteColors::texelsPerRecord * i];
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(value(record[0][k]), cases[i].linear[k], 1e-5f) << i << " linear " << k;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(value(record[1][k]), cases[i].hsv[k], 1e-5f) << i << " hsv " << k;
+        EXPECT_EQ(record[1].w, palette[i].bias) << i;
+        EXPECT_EQ(record[2].x, record[0].w) << i;
+        EXPECT_NEAR(value(record[2].y), cases[i].index, 1e-5f) << i;
+        EXPECT_EQ(record[2].z, palette[i].lightSpecular) << i;
+        EXPECT_EQ(record[2].w, palette[i].refract) << i;
     }
 }
 

@@ -31,9 +31,11 @@ layout(set = 2, binding = 1) uniform samplerCube starNoise;
 layout(set = 2, binding = 2) uniform samplerCube sunMap;
 
 layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
-// Three a record: the colour in linear light with its alpha, the colour as hue, saturation and
-// value, and the alpha with the refraction index.
-layout(set = 3, binding = 2) uniform samplerBuffer paletteColors;
+// Three a record, four words each (floats as their bits): the colour in linear light with its alpha;
+// the colour as hue, saturation and value with the bias word; and the alpha, the refraction index,
+// the light-and-specular word and the refraction word. Wide texels: the software driver pays for
+// every fetch call, and a call saves the vector registers around it.
+layout(set = 3, binding = 2) uniform usamplerBuffer paletteColors;
 const int colorTexels = 3;
 
 // The feature bits the pipeline was built for (the frame's, rebuilt when they change): what is off
@@ -88,15 +90,16 @@ vec3 voxelRandom(uvec3 v) {
 
 // The alpha of a record's colour (that of every voxel of it) and its refraction index.
 vec2 alphaAndIndex(int record) {
-    return texelFetch(paletteColors, record * colorTexels + 2).xy;
+    return uintBitsToFloat(texelFetch(paletteColors, record * colorTexels + 2).xy);
 }
 
 // The record's colour moved in hue, saturation and value by its bias, by the voxel's random amount,
 // with the record's alpha (read by the caller already: the software driver reads a texel again for
 // every call).
 vec4 voxelColor(int record, vec3 random, float alpha) {
-    vec3 bias = unpackWord(paletteWord(uint(record) * 5u + 2u)).rgb;
-    vec3 hsv = texelFetch(paletteColors, record * colorTexels + 1).xyz + bias * random;
+    uvec4 texel = texelFetch(paletteColors, record * colorTexels + 1);
+    vec3 bias = unpackWord(texel.w).rgb;
+    vec3 hsv = uintBitsToFloat(texel.xyz) + bias * random;
     return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), alpha);
 }
 
@@ -482,7 +485,8 @@ void main() {
         outExtra = vec4(g / (1.0 + g) * fade, 1.0);
         gl_FragDepth = 1.0;
     } else {
-        uint base = uint(hit.record) * 5u;
+        // The light-and-specular and the refraction words.
+        uvec2 words = texelFetch(paletteColors, hit.record * colorTexels + 2).zw;
         // The voxel's random amount both moves its colour and tilts its normal.
         vec3 random = hit.random;
         vec4 color = hit.color;
@@ -493,7 +497,7 @@ void main() {
                               0.0, 1.0);
         }
 
-        vec4 refraction = unpackWord(paletteWord(base + 3u));
+        vec4 refraction = unpackWord(words.y);
         vec3 n = hit.normal;
         float waveTime = float(frame.ticks) * 0.005;
         vec3 fracPos = vec3(hit.voxel & 4095u) + fract(hit.position);
@@ -503,7 +507,7 @@ void main() {
         n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
         n = normalize(n + random * refraction.b);
 
-        vec4 lightWord = unpackWord(paletteWord(base + 1u));
+        vec4 lightWord = unpackWord(words.x);
         float p = lightWord.a;
         if (featureOn(featureLevel1) && p != 0.0) p = frame.displayLevel1;
         vec3 relative = hit.position - frame.cameraFraction; // voxels from the camera
