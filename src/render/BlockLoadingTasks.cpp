@@ -38,7 +38,7 @@ struct PaletteGpu {
     std::shared_ptr<Vk::DescriptorSet> set;
     std::shared_ptr<Vk::Buffer> paletteStaging, sampleStaging, colorStaging;
     std::shared_ptr<Vk::Buffer> palette, samples, colors;
-    std::shared_ptr<Vk::BufferView> paletteView; // one palette word a texel
+    std::shared_ptr<Vk::BufferView> paletteView; // PaletteColors' frame divisors, one a texel
     std::shared_ptr<Vk::BufferView> colorView;   // PaletteColors' texels
     std::atomic<bool> ready{false};
 };
@@ -170,7 +170,8 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
     const auto& palette = atlas.getPalette();
     const auto& samples = atlas.getNodeSamples();
     const std::vector<glm::uvec4> colors = PaletteColors::build(palette);
-    const VkDeviceSize paletteBytes = palette.size() * sizeof(BlockAtlas::Voxel);
+    const std::vector<glm::uvec2> divisors = PaletteColors::buildFrameDivisors(palette);
+    const VkDeviceSize paletteBytes = divisors.size() * sizeof(glm::uvec2);
     const VkDeviceSize sampleBytes = samples.size() * sizeof(BlockAtlas::NodeSample);
     const VkDeviceSize colorBytes = colors.size() * sizeof(glm::uvec4);
     auto staging = [&](VkDeviceSize bytes, const void* data) {
@@ -178,8 +179,8 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
         std::memcpy(buffer->hostdata(), data, bytes);
         return buffer;
     };
-    // The records are plain little-endian u32 words and floats, as the shaders read them.
-    gpu.paletteStaging = staging(paletteBytes, palette.data());
+    // The records are plain little-endian u32 words, as the shaders read them.
+    gpu.paletteStaging = staging(paletteBytes, divisors.data());
     gpu.sampleStaging = staging(sampleBytes, samples.data());
     gpu.colorStaging = staging(colorBytes, colors.data());
     const VkBufferUsageFlags usage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
@@ -189,8 +190,8 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
     // The programs read the palette through texel views, which the software driver fetches with
     // vector code; a view ends at the device's texel count.
     const VkDeviceSize maxTexels = device->getProperties().limits.maxTexelBufferElements;
-    gpu.paletteView = std::make_shared<Vk::BufferView>(device, gpu.palette, VK_FORMAT_R32_UINT,
-                                                       std::min<VkDeviceSize>(paletteBytes, maxTexels * 4));
+    gpu.paletteView = std::make_shared<Vk::BufferView>(device, gpu.palette, VK_FORMAT_R32G32_UINT,
+                                                       std::min<VkDeviceSize>(paletteBytes, maxTexels * sizeof(glm::uvec2)));
     gpu.colorView = std::make_shared<Vk::BufferView>(
         device, gpu.colors, VK_FORMAT_R32G32B32A32_UINT,
         std::min<VkDeviceSize>(colorBytes, maxTexels * sizeof(glm::uvec4)));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "core/Bitmap.h"
@@ -37,5 +38,20 @@ std::vector<glm::uvec4> PaletteColors::build(const std::vector<BlockAtlas::Voxel
         texels.emplace_back(bits(hsv.x), bits(hsv.y), bits(hsv.z), voxel.bias);
         texels.emplace_back(bits(alpha), bits(index), voxel.lightSpecular, voxel.refract);
     }
+    return texels;
+}
+
+glm::uvec2 PaletteColors::frameDivisor(uint32_t duration) {
+    // Granlund and Montgomery's multiplier for the divisor rounded up to 2^l.
+    const uint64_t d = std::max<uint32_t>(duration, 1u);
+    const uint32_t l = d == 1 ? 0u : 32u - uint32_t(std::countl_zero(uint32_t(d - 1)));
+    const uint64_t m = (uint64_t(1) << 32) * ((uint64_t(1) << l) - d) / d + 1;
+    return {uint32_t(m), std::min(l, 1u) | ((l > 0 ? l - 1 : 0u) << 8)};
+}
+
+std::vector<glm::uvec2> PaletteColors::buildFrameDivisors(const std::vector<BlockAtlas::Voxel>& palette) {
+    std::vector<glm::uvec2> texels;
+    texels.reserve(palette.size());
+    for (const BlockAtlas::Voxel& voxel : palette) texels.push_back(frameDivisor(voxel.frameDuration));
     return texels;
 }

@@ -17,7 +17,7 @@ layout(set = 4, binding = 0, rgba32f) uniform readonly image2D imageA;
 layout(set = 4, binding = 1, rgba32f) uniform readonly image2D imageB;
 layout(set = 5, binding = 0, rgba32f) uniform image2D lightImage;
 layout(set = 6, binding = 0) uniform usamplerBuffer treeNodes;
-layout(set = 7, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
+layout(set = 7, binding = 0) uniform usamplerBuffer paletteWords; // two words per record
 // Three a record, the first its colour in linear light with its alpha (float bits).
 layout(set = 7, binding = 2) uniform usamplerBuffer paletteColors;
 layout(std430, set = 5, binding = 1) readonly buffer LitPixels {

@@ -30,7 +30,7 @@ layout(std140, set = 2, binding = 0) uniform Terrain {
 layout(set = 2, binding = 1) uniform samplerCube starNoise;
 layout(set = 2, binding = 2) uniform samplerCube sunMap;
 
-layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
+layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // two words per record
 // Three a record, four words each (floats as their bits): the colour in linear light with its alpha;
 // the colour as hue, saturation and value with the bias word; and the alpha, the refraction index,
 // the light-and-specular word and the refraction word. Wide texels: the software driver pays for
@@ -425,7 +425,7 @@ float ambientOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
 }
 
 void main() {
-    emptyIndex = paletteLength() >= 5u ? alphaAndIndex(0).y : 1.0;
+    emptyIndex = paletteLength() >= 1u ? alphaAndIndex(0).y : 1.0;
     // The pixel's middle on the render target, from -1 to 1 (the squares of terrain.vert carry none).
     vec2 clipPosition = gl_FragCoord.xy / vec2(frame.renderSize) * 2.0 - 1.0;
     vec4 far = frame.inverseViewProjection * vec4(clipPosition, 1.0, 1.0);
