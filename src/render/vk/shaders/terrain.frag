@@ -466,6 +466,9 @@ void main() {
     float occlusion = 1.0;
     if (featureOn(featureAmbientOcclusion) && variant == terrainVariant)
         occlusion = ambientOcclusion(hit.hit, hit.hit ? hit.normal : vec3(0.0), surface, path);
+    // What the ray passed through lets through, for the sky and the hit alike: worked out once, where
+    // the software driver would work it out in both branches.
+    vec3 fade = exp(-hit.absorption);
     if (!hit.hit) {
         dir = hit.direction; // the sky where the bent ray leaves
         vec3 skyDir = (frame.inverseSkyTransform * vec4(dir, 0.0)).xyz;
@@ -475,7 +478,6 @@ void main() {
         // The maps have one level: the level read is given, which spares working out derivatives.
         sky += textureLod(sunMap, skyDir, 0.0).rgb * 4.0;
         sky += textureLod(starNoise, skyDir, 0.0).rgb * 0.05 * (1.0 - day);
-        vec3 fade = exp(-hit.absorption);
         float glow = pow64(max(dot(dir, sunDir), 0.0));
         vec3 g = vec3(7.0, 1.4, 0.0) * glow;
         outColor = vec4(1.0);
@@ -490,7 +492,7 @@ void main() {
         // The voxel's random amount both moves its colour and tilts its normal.
         vec3 random = hit.random;
         vec4 color = hit.color;
-        color.rgb *= exp(-hit.absorption);
+        color.rgb *= fade;
         if (hit.tint.a > 0.00001) {
             float l = dot(color.rgb, vec3(0.299, 0.587, 0.114));
             color.rgb = clamp(color.rgb * mix(0.88, 0.1, l) + hit.tint.rgb * mix(1.0, 3.0, smoothstep(0.2, 0.85, l)),
