@@ -38,7 +38,7 @@ struct PaletteGpu {
     std::shared_ptr<Vk::DescriptorSet> set;
     std::shared_ptr<Vk::Buffer> paletteStaging, sampleStaging, colorStaging;
     std::shared_ptr<Vk::Buffer> palette, samples, colors;
-    std::shared_ptr<Vk::BufferView> paletteView; // one palette word a texel
+    std::shared_ptr<Vk::BufferView> paletteView; // PaletteColors' frame divisors, one a texel
     std::shared_ptr<Vk::BufferView> colorView;   // PaletteColors' texels
     std::atomic<bool> ready{false};
 };
@@ -169,17 +169,18 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
 
     const auto& palette = atlas.getPalette();
     const auto& samples = atlas.getNodeSamples();
-    const std::vector<glm::vec4> colors = PaletteColors::build(palette);
-    const VkDeviceSize paletteBytes = palette.size() * sizeof(BlockAtlas::Voxel);
+    const std::vector<glm::uvec4> colors = PaletteColors::build(palette);
+    const std::vector<glm::uvec2> divisors = PaletteColors::buildFrameDivisors(palette);
+    const VkDeviceSize paletteBytes = divisors.size() * sizeof(glm::uvec2);
     const VkDeviceSize sampleBytes = samples.size() * sizeof(BlockAtlas::NodeSample);
-    const VkDeviceSize colorBytes = colors.size() * sizeof(glm::vec4);
+    const VkDeviceSize colorBytes = colors.size() * sizeof(glm::uvec4);
     auto staging = [&](VkDeviceSize bytes, const void* data) {
         auto buffer = std::make_shared<Vk::Buffer>(device, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, Vk::Buffer::hostMemory);
         std::memcpy(buffer->hostdata(), data, bytes);
         return buffer;
     };
-    // The records are plain little-endian u32 words and floats, as the shaders read them.
-    gpu.paletteStaging = staging(paletteBytes, palette.data());
+    // The records are plain little-endian u32 words, as the shaders read them.
+    gpu.paletteStaging = staging(paletteBytes, divisors.data());
     gpu.sampleStaging = staging(sampleBytes, samples.data());
     gpu.colorStaging = staging(colorBytes, colors.data());
     const VkBufferUsageFlags usage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
@@ -189,11 +190,11 @@ void BlockLoadingTasks::loadVoxelPalette(BlockAtlas& atlas, std::atomic<uint32_t
     // The programs read the palette through texel views, which the software driver fetches with
     // vector code; a view ends at the device's texel count.
     const VkDeviceSize maxTexels = device->getProperties().limits.maxTexelBufferElements;
-    gpu.paletteView = std::make_shared<Vk::BufferView>(device, gpu.palette, VK_FORMAT_R32_UINT,
-                                                       std::min<VkDeviceSize>(paletteBytes, maxTexels * 4));
+    gpu.paletteView = std::make_shared<Vk::BufferView>(device, gpu.palette, VK_FORMAT_R32G32_UINT,
+                                                       std::min<VkDeviceSize>(paletteBytes, maxTexels * sizeof(glm::uvec2)));
     gpu.colorView = std::make_shared<Vk::BufferView>(
-        device, gpu.colors, VK_FORMAT_R32G32B32A32_SFLOAT,
-        std::min<VkDeviceSize>(colorBytes, maxTexels * sizeof(glm::vec4)));
+        device, gpu.colors, VK_FORMAT_R32G32B32A32_UINT,
+        std::min<VkDeviceSize>(colorBytes, maxTexels * sizeof(glm::uvec4)));
     gpu.samples = std::make_shared<Vk::Buffer>(device, sampleBytes, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     for (auto [from, target] : {std::pair{gpu.paletteStaging.get(), gpu.palette.get()},
                                 std::pair{gpu.sampleStaging.get(), gpu.samples.get()},

@@ -17,9 +17,9 @@ layout(set = 4, binding = 0, rgba32f) uniform readonly image2D imageA;
 layout(set = 4, binding = 1, rgba32f) uniform readonly image2D imageB;
 layout(set = 5, binding = 0, rgba32f) uniform image2D lightImage;
 layout(set = 6, binding = 0) uniform usamplerBuffer treeNodes;
-layout(set = 7, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
-// Three a record, the first its colour in linear light with its alpha.
-layout(set = 7, binding = 2) uniform samplerBuffer paletteColors;
+layout(set = 7, binding = 0) uniform usamplerBuffer paletteWords; // two words per record
+// Three a record, the first its colour in linear light with its alpha (float bits).
+layout(set = 7, binding = 2) uniform usamplerBuffer paletteColors;
 layout(std430, set = 5, binding = 1) readonly buffer LitPixels {
     uvec3 litGroups;
     uint litCount;
@@ -52,7 +52,7 @@ vec3 transmission(vec3 start, ivec3 source, inout TreePath path) {
         int level;
         int record = recordOf(findLeaf(u, path, level));
         if (record >= 0) {
-            vec4 color = texelFetch(paletteColors, record * 3);
+            vec4 color = uintBitsToFloat(texelFetch(paletteColors, record * 3));
             if (color.a > 0.999) return vec3(0.0);
             through *= mix(vec3(1.0), color.rgb, color.a);
         }

@@ -30,10 +30,12 @@ layout(std140, set = 2, binding = 0) uniform Terrain {
 layout(set = 2, binding = 1) uniform samplerCube starNoise;
 layout(set = 2, binding = 2) uniform samplerCube sunMap;
 
-layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // five words per record
-// Three a record: the colour in linear light with its alpha, the colour as hue, saturation and
-// value, and the alpha with the refraction index.
-layout(set = 3, binding = 2) uniform samplerBuffer paletteColors;
+layout(set = 3, binding = 0) uniform usamplerBuffer paletteWords; // two words per record
+// Three a record, four words each (floats as their bits): the colour in linear light with its alpha;
+// the colour as hue, saturation and value with the bias word; and the alpha, the refraction index,
+// the light-and-specular word and the refraction word. Wide texels: the software driver pays for
+// every fetch call, and a call saves the vector registers around it.
+layout(set = 3, binding = 2) uniform usamplerBuffer paletteColors;
 const int colorTexels = 3;
 
 // The feature bits the pipeline was built for (the frame's, rebuilt when they change): what is off
@@ -88,15 +90,16 @@ vec3 voxelRandom(uvec3 v) {
 
 // The alpha of a record's colour (that of every voxel of it) and its refraction index.
 vec2 alphaAndIndex(int record) {
-    return texelFetch(paletteColors, record * colorTexels + 2).xy;
+    return uintBitsToFloat(texelFetch(paletteColors, record * colorTexels + 2).xy);
 }
 
 // The record's colour moved in hue, saturation and value by its bias, by the voxel's random amount,
 // with the record's alpha (read by the caller already: the software driver reads a texel again for
 // every call).
 vec4 voxelColor(int record, vec3 random, float alpha) {
-    vec3 bias = unpackWord(paletteWord(uint(record) * 5u + 2u)).rgb;
-    vec3 hsv = texelFetch(paletteColors, record * colorTexels + 1).xyz + bias * random;
+    uvec4 texel = texelFetch(paletteColors, record * colorTexels + 1);
+    vec3 bias = unpackWord(texel.w).rgb;
+    vec3 hsv = uintBitsToFloat(texel.xyz) + bias * random;
     return vec4(hsvToRgb(vec3(hsv.x, clamp(hsv.yz, 0.0, 1.0))), alpha);
 }
 
@@ -422,7 +425,7 @@ float ambientOcclusion(bool valid, vec3 normal, vec3 surface, TreePath path) {
 }
 
 void main() {
-    emptyIndex = paletteLength() >= 5u ? alphaAndIndex(0).y : 1.0;
+    emptyIndex = paletteLength() >= 1u ? alphaAndIndex(0).y : 1.0;
     // The pixel's middle on the render target, from -1 to 1 (the squares of terrain.vert carry none).
     vec2 clipPosition = gl_FragCoord.xy / vec2(frame.renderSize) * 2.0 - 1.0;
     vec4 far = frame.inverseViewProjection * vec4(clipPosition, 1.0, 1.0);
@@ -463,6 +466,9 @@ void main() {
     float occlusion = 1.0;
     if (featureOn(featureAmbientOcclusion) && variant == terrainVariant)
         occlusion = ambientOcclusion(hit.hit, hit.hit ? hit.normal : vec3(0.0), surface, path);
+    // What the ray passed through lets through, for the sky and the hit alike: worked out once, where
+    // the software driver would work it out in both branches.
+    vec3 fade = exp(-hit.absorption);
     if (!hit.hit) {
         dir = hit.direction; // the sky where the bent ray leaves
         vec3 skyDir = (frame.inverseSkyTransform * vec4(dir, 0.0)).xyz;
@@ -472,7 +478,6 @@ void main() {
         // The maps have one level: the level read is given, which spares working out derivatives.
         sky += textureLod(sunMap, skyDir, 0.0).rgb * 4.0;
         sky += textureLod(starNoise, skyDir, 0.0).rgb * 0.05 * (1.0 - day);
-        vec3 fade = exp(-hit.absorption);
         float glow = pow64(max(dot(dir, sunDir), 0.0));
         vec3 g = vec3(7.0, 1.4, 0.0) * glow;
         outColor = vec4(1.0);
@@ -482,18 +487,19 @@ void main() {
         outExtra = vec4(g / (1.0 + g) * fade, 1.0);
         gl_FragDepth = 1.0;
     } else {
-        uint base = uint(hit.record) * 5u;
+        // The light-and-specular and the refraction words.
+        uvec2 words = texelFetch(paletteColors, hit.record * colorTexels + 2).zw;
         // The voxel's random amount both moves its colour and tilts its normal.
         vec3 random = hit.random;
         vec4 color = hit.color;
-        color.rgb *= exp(-hit.absorption);
+        color.rgb *= fade;
         if (hit.tint.a > 0.00001) {
             float l = dot(color.rgb, vec3(0.299, 0.587, 0.114));
             color.rgb = clamp(color.rgb * mix(0.88, 0.1, l) + hit.tint.rgb * mix(1.0, 3.0, smoothstep(0.2, 0.85, l)),
                               0.0, 1.0);
         }
 
-        vec4 refraction = unpackWord(paletteWord(base + 3u));
+        vec4 refraction = unpackWord(words.y);
         vec3 n = hit.normal;
         float waveTime = float(frame.ticks) * 0.005;
         vec3 fracPos = vec3(hit.voxel & 4095u) + fract(hit.position);
@@ -503,7 +509,7 @@ void main() {
         n = n + n.zxy * refraction.r * vec3(sin(b), cos(b), sin(b));
         n = normalize(n + random * refraction.b);
 
-        vec4 lightWord = unpackWord(paletteWord(base + 1u));
+        vec4 lightWord = unpackWord(words.x);
         float p = lightWord.a;
         if (featureOn(featureLevel1) && p != 0.0) p = frame.displayLevel1;
         vec3 relative = hit.position - frame.cameraFraction; // voxels from the camera

@@ -1,11 +1,9 @@
 // Reading the voxel tree and the voxel palette. The includer declares the
 // texel buffers `treeNodes` (eight child values per node) and
-// `paletteWords` (five words per record) first; include after world.glsl.
+// `paletteWords` (a texel of two words per record, see recordOf) first;
+// include after world.glsl.
 
-uint paletteWord(uint i) {
-    return texelFetch(paletteWords, int(i)).r;
-}
-
+// The palette's records.
 uint paletteLength() {
     return uint(textureSize(paletteWords));
 }
@@ -147,11 +145,16 @@ const int fineColumn = 16, fineGrid = 256;
 // space or a record past the palette.
 int recordOf(uint leaf) {
     // Selects, no early returns (see findLeaf).
-    uint records = paletteLength() / 5u;
+    uint records = paletteLength();
     uint first = leaf & 0x00FFFFFFu;
     uint frames = (leaf >> 28u) & 7u;
-    // (A record past the palette reads the last one's duration, never past the buffer.)
-    uint duration = max(paletteWord(min(first, max(records, 1u) - 1u) * 5u + 4u), 1u);
-    uint record = frames == 0u ? first : first + ((frame.ticks / duration) & ((1u << frames) - 1u));
+    // The ticks over the first record's frame duration (at least 1), by the multiplier and the two
+    // shifts its texel holds: exact for every tick count, where the software driver divides one
+    // pixel at a time. (A record past the palette reads the last one's, never past the buffer.)
+    uvec2 divisor = texelFetch(paletteWords, int(min(first, max(records, 1u) - 1u))).xy;
+    uint high, low;
+    umulExtended(frame.ticks, divisor.x, high, low);
+    uint elapsed = (high + ((frame.ticks - high) >> (divisor.y & 255u))) >> (divisor.y >> 8u);
+    uint record = frames == 0u ? first : first + (elapsed & ((1u << frames) - 1u));
     return leaf == emptyLeaf || first >= records || record >= records ? -1 : int(record);
 }
