@@ -31,6 +31,9 @@ constexpr VkFormat rgba8 = VK_FORMAT_R8G8B8A8_SRGB;
 // its many samples on the bytes themselves instead of decoding sRGB first.
 constexpr VkFormat glow8 = VK_FORMAT_R8G8B8A8_UNORM;
 constexpr VkFormat rgba32f = VK_FORMAT_R32G32B32A32_SFLOAT;
+// The combined picture that only the anti-alias pass reads: linear half floats keep more than sRGB
+// bytes do, without the software driver encoding every pixel and decoding each of its filter's texels.
+constexpr VkFormat picture16f = VK_FORMAT_R16G16B16A16_SFLOAT;
 constexpr VkImageUsageFlags sampledColor = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
 
 std::shared_ptr<Vk::Image> makeTarget(const std::shared_ptr<Vk::Device>& device, glm::uvec2 size, VkFormat format,
@@ -425,7 +428,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                                           VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL)
                       .build(d);
     intermediatePass = Vk::RenderPass::Builder()
-                           .addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+                           .addColorAttachment(world_graphics::picture16f, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL)
                            .build(d);
 
@@ -481,7 +484,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
 
     // Rows 19 to 21: the window-size intermediate target and the anti-alias pass.
     const glm::uvec2 windowSize = {std::max(windowExtent.x, 1u), std::max(windowExtent.y, 1u)};
-    intermediateImage = world_graphics::makeTarget(d, windowSize, world_graphics::rgba8, world_graphics::sampledColor);
+    intermediateImage = world_graphics::makeTarget(d, windowSize, world_graphics::picture16f, world_graphics::sampledColor);
     intermediateView = world_graphics::makeView(d, intermediateImage);
     intermediateFramebuffer = std::make_shared<Vk::Framebuffer>(
         d, intermediatePass, std::vector<std::shared_ptr<Vk::ImageView>>{intermediateView}, windowSize.x, windowSize.y);
