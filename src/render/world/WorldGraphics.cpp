@@ -31,6 +31,14 @@ constexpr VkFormat rgba8 = VK_FORMAT_R8G8B8A8_SRGB;
 // its many samples on the bytes themselves instead of decoding sRGB first.
 constexpr VkFormat glow8 = VK_FORMAT_R8G8B8A8_UNORM;
 constexpr VkFormat rgba32f = VK_FORMAT_R32G32B32A32_SFLOAT;
+// The light reaching the surfaces (the third float target): half floats are ample for it, and half
+// the bytes for the passes that write it and the lights and combine passes that read it.
+constexpr VkFormat light16f = VK_FORMAT_R16G16B16A16_SFLOAT;
+// The format of float target i: A and B, then the light.
+constexpr VkFormat floatTarget(size_t i) { return i == 2 ? light16f : rgba32f; }
+// The combined picture that only the anti-alias pass reads: linear half floats keep more than sRGB
+// bytes do, without the software driver encoding every pixel and decoding each of its filter's texels.
+constexpr VkFormat picture16f = VK_FORMAT_R16G16B16A16_SFLOAT;
 constexpr VkImageUsageFlags sampledColor = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
 
 std::shared_ptr<Vk::Image> makeTarget(const std::shared_ptr<Vk::Device>& device, glm::uvec2 size, VkFormat format,
@@ -235,7 +243,8 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     const VkImageUsageFlags floatUsage =
         world_graphics::sampledColor | VK_IMAGE_USAGE_STORAGE_BIT;
     colorImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
-    for (auto& image : floatImages) image = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba32f, floatUsage);
+    for (size_t i = 0; i < 3; ++i)
+        floatImages[i] = world_graphics::makeTarget(d, renderExtent, world_graphics::floatTarget(i), floatUsage);
     depthImage = world_graphics::makeTarget(d, renderExtent, depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     particleImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
     particleImageClear = false;
@@ -365,7 +374,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     terrain.addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     for (int i = 0; i < 3; ++i)
-        terrain.addColorAttachment(world_graphics::rgba32f, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+        terrain.addColorAttachment(world_graphics::floatTarget(i), VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                    VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     terrain.addColorAttachment(world_graphics::glow8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
@@ -394,7 +403,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     model.addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
                              VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     for (int i = 0; i < 3; ++i)
-        model.addColorAttachment(world_graphics::rgba32f, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
+        model.addColorAttachment(world_graphics::floatTarget(i), VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
                                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     model.addDepthAttachment(depthFormat, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
                              VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
@@ -425,7 +434,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
                                           VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL)
                       .build(d);
     intermediatePass = Vk::RenderPass::Builder()
-                           .addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+                           .addColorAttachment(world_graphics::picture16f, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL)
                            .build(d);
 
@@ -481,7 +490,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
 
     // Rows 19 to 21: the window-size intermediate target and the anti-alias pass.
     const glm::uvec2 windowSize = {std::max(windowExtent.x, 1u), std::max(windowExtent.y, 1u)};
-    intermediateImage = world_graphics::makeTarget(d, windowSize, world_graphics::rgba8, world_graphics::sampledColor);
+    intermediateImage = world_graphics::makeTarget(d, windowSize, world_graphics::picture16f, world_graphics::sampledColor);
     intermediateView = world_graphics::makeView(d, intermediateImage);
     intermediateFramebuffer = std::make_shared<Vk::Framebuffer>(
         d, intermediatePass, std::vector<std::shared_ptr<Vk::ImageView>>{intermediateView}, windowSize.x, windowSize.y);

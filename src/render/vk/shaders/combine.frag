@@ -67,5 +67,6 @@ void main() {
     } else {
         rgb = vec4(0.0);
     }
-    outColor = vec4(rgb.rgb, 1.0);
+    // Within the bytes' range also where the target holds floats (the anti-alias pass's input).
+    outColor = vec4(clamp(rgb.rgb, 0.0, 1.0), 1.0);
 }
