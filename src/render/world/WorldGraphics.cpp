@@ -31,6 +31,9 @@ constexpr VkFormat rgba8 = VK_FORMAT_R8G8B8A8_SRGB;
 // its many samples on the bytes themselves instead of decoding sRGB first.
 constexpr VkFormat glow8 = VK_FORMAT_R8G8B8A8_UNORM;
 constexpr VkFormat rgba32f = VK_FORMAT_R32G32B32A32_SFLOAT;
+// The float targets: the normal (image A) needs no more than half floats, which halve what the
+// software driver writes and reads of it; the position (image B) and the light keep full floats.
+constexpr std::array<VkFormat, 3> floatFormats = {VK_FORMAT_R16G16B16A16_SFLOAT, rgba32f, rgba32f};
 constexpr VkImageUsageFlags sampledColor = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
 
 std::shared_ptr<Vk::Image> makeTarget(const std::shared_ptr<Vk::Device>& device, glm::uvec2 size, VkFormat format,
@@ -235,7 +238,8 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     const VkImageUsageFlags floatUsage =
         world_graphics::sampledColor | VK_IMAGE_USAGE_STORAGE_BIT;
     colorImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
-    for (auto& image : floatImages) image = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba32f, floatUsage);
+    for (size_t i = 0; i < 3; ++i)
+        floatImages[i] = world_graphics::makeTarget(d, renderExtent, world_graphics::floatFormats[i], floatUsage);
     depthImage = world_graphics::makeTarget(d, renderExtent, depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     particleImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
     particleImageClear = false;
@@ -364,8 +368,8 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     Vk::RenderPass::Builder terrain;
     terrain.addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-    for (int i = 0; i < 3; ++i)
-        terrain.addColorAttachment(world_graphics::rgba32f, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+    for (VkFormat format : world_graphics::floatFormats)
+        terrain.addColorAttachment(format, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                    VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     terrain.addColorAttachment(world_graphics::glow8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
@@ -393,8 +397,8 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     Vk::RenderPass::Builder model;
     model.addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
                              VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-    for (int i = 0; i < 3; ++i)
-        model.addColorAttachment(world_graphics::rgba32f, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
+    for (VkFormat format : world_graphics::floatFormats)
+        model.addColorAttachment(format, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
                                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     model.addDepthAttachment(depthFormat, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
                              VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
