@@ -31,9 +31,11 @@ constexpr VkFormat rgba8 = VK_FORMAT_R8G8B8A8_SRGB;
 // its many samples on the bytes themselves instead of decoding sRGB first.
 constexpr VkFormat glow8 = VK_FORMAT_R8G8B8A8_UNORM;
 constexpr VkFormat rgba32f = VK_FORMAT_R32G32B32A32_SFLOAT;
-// The float targets: the normal (image A) needs no more than half floats, which halve what the
-// software driver writes and reads of it; the position (image B) and the light keep full floats.
-constexpr std::array<VkFormat, 3> floatFormats = {VK_FORMAT_R16G16B16A16_SFLOAT, rgba32f, rgba32f};
+// The float targets: the normal (image A) and the light sums need no more than half floats, which
+// halve what the software driver writes and reads of them; the position (image B), which far
+// surfaces need to the fraction of a voxel, keeps full floats.
+constexpr std::array<VkFormat, 3> floatFormats = {VK_FORMAT_R16G16B16A16_SFLOAT, rgba32f,
+                                                  VK_FORMAT_R16G16B16A16_SFLOAT};
 constexpr VkImageUsageFlags sampledColor = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
 
 std::shared_ptr<Vk::Image> makeTarget(const std::shared_ptr<Vk::Device>& device, glm::uvec2 size, VkFormat format,
