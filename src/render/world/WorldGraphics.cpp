@@ -27,6 +27,9 @@ constexpr VkShaderStageFlags stagesVFC =
     VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
 constexpr VkShaderStageFlags stagesFC = VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
 constexpr VkFormat rgba8 = VK_FORMAT_R8G8B8A8_SRGB;
+// The surface colours, linear in 16 bits: finer than sRGB bytes in the darks, and the software driver
+// stores and loads them without encoding and decoding sRGB for every pixel.
+constexpr VkFormat colorFormat = VK_FORMAT_R16G16B16A16_UNORM;
 // The sun's glow, read only by the god rays: stored as it is, so that the software driver filters
 // its many samples on the bytes themselves instead of decoding sRGB first.
 constexpr VkFormat glow8 = VK_FORMAT_R8G8B8A8_UNORM;
@@ -239,7 +242,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     // Rows 1 to 5: the images first, then their views.
     const VkImageUsageFlags floatUsage =
         world_graphics::sampledColor | VK_IMAGE_USAGE_STORAGE_BIT;
-    colorImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
+    colorImage = world_graphics::makeTarget(d, renderExtent, world_graphics::colorFormat, world_graphics::sampledColor);
     for (size_t i = 0; i < 3; ++i)
         floatImages[i] = world_graphics::makeTarget(d, renderExtent, world_graphics::floatFormats[i], floatUsage);
     depthImage = world_graphics::makeTarget(d, renderExtent, depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
@@ -368,7 +371,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
 
     // Row 13: the terrain pass.
     Vk::RenderPass::Builder terrain;
-    terrain.addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+    terrain.addColorAttachment(world_graphics::colorFormat, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     for (VkFormat format : world_graphics::floatFormats)
         terrain.addColorAttachment(format, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
@@ -397,7 +400,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     // targets stay in the attachment layout: the frame drawer hands the colour
     // over afterwards and the lighting stage moves the float targets itself.
     Vk::RenderPass::Builder model;
-    model.addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
+    model.addColorAttachment(world_graphics::colorFormat, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
                              VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     for (VkFormat format : world_graphics::floatFormats)
         model.addColorAttachment(format, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
