@@ -27,15 +27,18 @@ constexpr VkShaderStageFlags stagesVFC =
     VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
 constexpr VkShaderStageFlags stagesFC = VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
 constexpr VkFormat rgba8 = VK_FORMAT_R8G8B8A8_SRGB;
+// The surface colours, linear in 16 bits: finer than sRGB bytes in the darks, and the software driver
+// stores and loads them without encoding and decoding sRGB for every pixel.
+constexpr VkFormat colorFormat = VK_FORMAT_R16G16B16A16_UNORM;
 // The sun's glow, read only by the god rays: stored as it is, so that the software driver filters
 // its many samples on the bytes themselves instead of decoding sRGB first.
 constexpr VkFormat glow8 = VK_FORMAT_R8G8B8A8_UNORM;
 constexpr VkFormat rgba32f = VK_FORMAT_R32G32B32A32_SFLOAT;
-// The light reaching the surfaces (the third float target): half floats are ample for it, and half
-// the bytes for the passes that write it and the lights and combine passes that read it.
-constexpr VkFormat light16f = VK_FORMAT_R16G16B16A16_SFLOAT;
-// The format of float target i: A and B, then the light.
-constexpr VkFormat floatTarget(size_t i) { return i == 2 ? light16f : rgba32f; }
+// The float targets: the normal (image A) and the light sums need no more than half floats, which
+// halve what the software driver writes and reads of them; the position (image B), which far
+// surfaces need to the fraction of a voxel, keeps full floats.
+constexpr std::array<VkFormat, 3> floatFormats = {VK_FORMAT_R16G16B16A16_SFLOAT, rgba32f,
+                                                  VK_FORMAT_R16G16B16A16_SFLOAT};
 // The combined picture that only the anti-alias pass reads: linear half floats keep more than sRGB
 // bytes do, without the software driver encoding every pixel and decoding each of its filter's texels.
 constexpr VkFormat picture16f = VK_FORMAT_R16G16B16A16_SFLOAT;
@@ -242,9 +245,9 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     // Rows 1 to 5: the images first, then their views.
     const VkImageUsageFlags floatUsage =
         world_graphics::sampledColor | VK_IMAGE_USAGE_STORAGE_BIT;
-    colorImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
+    colorImage = world_graphics::makeTarget(d, renderExtent, world_graphics::colorFormat, world_graphics::sampledColor);
     for (size_t i = 0; i < 3; ++i)
-        floatImages[i] = world_graphics::makeTarget(d, renderExtent, world_graphics::floatTarget(i), floatUsage);
+        floatImages[i] = world_graphics::makeTarget(d, renderExtent, world_graphics::floatFormats[i], floatUsage);
     depthImage = world_graphics::makeTarget(d, renderExtent, depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     particleImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
     particleImageClear = false;
@@ -371,10 +374,10 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
 
     // Row 13: the terrain pass.
     Vk::RenderPass::Builder terrain;
-    terrain.addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+    terrain.addColorAttachment(world_graphics::colorFormat, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-    for (int i = 0; i < 3; ++i)
-        terrain.addColorAttachment(world_graphics::floatTarget(i), VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+    for (VkFormat format : world_graphics::floatFormats)
+        terrain.addColorAttachment(format, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                    VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     terrain.addColorAttachment(world_graphics::glow8, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
@@ -400,10 +403,10 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     // targets stay in the attachment layout: the frame drawer hands the colour
     // over afterwards and the lighting stage moves the float targets itself.
     Vk::RenderPass::Builder model;
-    model.addColorAttachment(world_graphics::rgba8, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
+    model.addColorAttachment(world_graphics::colorFormat, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
                              VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-    for (int i = 0; i < 3; ++i)
-        model.addColorAttachment(world_graphics::floatTarget(i), VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
+    for (VkFormat format : world_graphics::floatFormats)
+        model.addColorAttachment(format, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
                                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     model.addDepthAttachment(depthFormat, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
                              VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,

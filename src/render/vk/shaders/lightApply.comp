@@ -13,7 +13,7 @@ layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 layout(set = 1, binding = 0) uniform usamplerBuffer clusters;
 layout(set = 2, binding = 0) uniform usamplerBuffer clusterLights;
 layout(set = 3, binding = 0) uniform usamplerBuffer lights;
-layout(set = 4, binding = 0, rgba32f) uniform readonly image2D imageA;
+layout(set = 4, binding = 0, rgba16f) uniform readonly image2D imageA;
 layout(set = 4, binding = 1, rgba32f) uniform readonly image2D imageB;
 layout(set = 5, binding = 0, rgba16f) uniform image2D lightImage;
 layout(set = 6, binding = 0) uniform usamplerBuffer treeNodes;

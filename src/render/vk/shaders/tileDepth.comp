@@ -11,7 +11,7 @@
 
 layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
-layout(set = 1, binding = 0, rgba32f) uniform readonly image2D imageA;
+layout(set = 1, binding = 0, rgba16f) uniform readonly image2D imageA;
 layout(set = 1, binding = 1, rgba32f) uniform readonly image2D imageB;
 layout(std430, set = 2, binding = 0) writeonly buffer TileDepths {
     float tileDepths[];
