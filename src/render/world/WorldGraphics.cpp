@@ -28,8 +28,13 @@ constexpr VkShaderStageFlags stagesVFC =
 constexpr VkShaderStageFlags stagesFC = VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT;
 constexpr VkFormat rgba8 = VK_FORMAT_R8G8B8A8_SRGB;
 // The surface colours, linear in 16 bits: finer than sRGB bytes in the darks, and the software driver
-// stores and loads them without encoding and decoding sRGB for every pixel.
-constexpr VkFormat colorFormat = VK_FORMAT_R16G16B16A16_UNORM;
+// stores and loads them without encoding and decoding sRGB for every pixel. A device that cannot draw
+// into that format (it is optional) keeps sRGB bytes.
+VkFormat colorFormat(const Vk::Device& device) {
+    return device.findSupportedFormat({VK_FORMAT_R16G16B16A16_UNORM, rgba8}, VK_IMAGE_TILING_OPTIMAL,
+                                      VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT |
+                                          VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT);
+}
 // The sun's glow, read only by the god rays: stored as it is, so that the software driver filters
 // its many samples on the bytes themselves instead of decoding sRGB first.
 constexpr VkFormat glow8 = VK_FORMAT_R8G8B8A8_UNORM;
@@ -239,13 +244,14 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     const auto& d = device;
     // No pass tests a stencil: the depth alone, which the software driver stores in half the bytes.
     const VkFormat depthFormat = d->findDepthFormat();
+    const VkFormat colorFormat = world_graphics::colorFormat(*d);
     const bool depthHasStencil =
         depthFormat == VK_FORMAT_D32_SFLOAT_S8_UINT || depthFormat == VK_FORMAT_D24_UNORM_S8_UINT;
 
     // Rows 1 to 5: the images first, then their views.
     const VkImageUsageFlags floatUsage =
         world_graphics::sampledColor | VK_IMAGE_USAGE_STORAGE_BIT;
-    colorImage = world_graphics::makeTarget(d, renderExtent, world_graphics::colorFormat, world_graphics::sampledColor);
+    colorImage = world_graphics::makeTarget(d, renderExtent, colorFormat, world_graphics::sampledColor);
     for (size_t i = 0; i < 3; ++i)
         floatImages[i] = world_graphics::makeTarget(d, renderExtent, world_graphics::floatFormats[i], floatUsage);
     depthImage = world_graphics::makeTarget(d, renderExtent, depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
@@ -374,7 +380,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
 
     // Row 13: the terrain pass.
     Vk::RenderPass::Builder terrain;
-    terrain.addColorAttachment(world_graphics::colorFormat, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
+    terrain.addColorAttachment(colorFormat, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
                                VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     for (VkFormat format : world_graphics::floatFormats)
         terrain.addColorAttachment(format, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
@@ -403,7 +409,7 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     // targets stay in the attachment layout: the frame drawer hands the colour
     // over afterwards and the lighting stage moves the float targets itself.
     Vk::RenderPass::Builder model;
-    model.addColorAttachment(world_graphics::colorFormat, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
+    model.addColorAttachment(colorFormat, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
                              VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     for (VkFormat format : world_graphics::floatFormats)
         model.addColorAttachment(format, VK_ATTACHMENT_LOAD_OP_LOAD, VK_ATTACHMENT_STORE_OP_STORE,
