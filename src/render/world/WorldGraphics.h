@@ -124,7 +124,7 @@ public:
     std::shared_ptr<Vk::Pipeline> particlePipeline, terrainPipeline, modelPipeline, antiAliasPipeline, godRayPipeline;
     // The combine pipelines by [fxaa][particles][god rays]: into the intermediate target (fxaa) or
     // the window; reading the particle target or not (a frame that draws no particles leaves it
-    // clear); reading the god-ray target or not (where the glow is black, the target black too).
+    // clear); taking god rays or not (only where the whole glow is black: they would add nothing).
     std::shared_ptr<Vk::Pipeline> combinePipelines[2][2][2];
     // The terrain rays' starts, one per block of pixels (a push constant caps their distance).
     std::shared_ptr<Vk::Pipeline> terrainStartPipeline;

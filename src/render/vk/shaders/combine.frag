@@ -18,8 +18,9 @@ layout(set = 1, binding = 6) uniform sampler2D godRayImage;
 layout(set = 1, binding = 7) uniform usamplerBuffer glowBox;
 // Whether the particle target is read: not in a frame that draws no particles (the target is clear).
 layout(constant_id = 3) const bool particles = true;
-// Whether the god-ray target is read: not where the glow is black (the target black as well).
-layout(constant_id = 4) const bool godRayTarget = true;
+// Whether the glow may be lit: a pipeline drawn only where the whole glow is black (its box empty)
+// takes no god-ray sample at all, each of which would add exactly nothing.
+layout(constant_id = 4) const bool glowMayBeLit = true;
 
 float filmic(float x) {
     return (x * (0.15 * x + 0.05) + 0.004) / (x * (0.15 * x + 0.5) + 0.06) - 0.0666667;
@@ -43,13 +44,13 @@ void main() {
         c.rgb = mix(c.rgb, combine.skyColor, fog);
         rgb = vec4(toneMap(max(c.rgb, vec3(0.0))) * color.a, c.a);
 
-        const int samples = clamp(godRaySamples, 0, 100);
+        const int samples = glowMayBeLit ? clamp(godRaySamples, 0, 100) : 0;
         if (samples > 0) {
             const int direct = clamp(godRayDirect, 0, samples);
             vec3 sum = godRaySum(extraImage, uv, sunOnScreen(), samples, 0, direct);
             // The god-ray target is black with the glow (its sample left out where no pixel of the
             // group needs it).
-            if (godRayTarget && direct < samples && texelFetch(glowBox, 0).z != 0u) sum += texture(godRayImage, uv).rgb;
+            if (direct < samples && texelFetch(glowBox, 0).z != 0u) sum += texture(godRayImage, uv).rgb;
             rgb.rgb += sum * 0.1;
         }
         if (particles) {
