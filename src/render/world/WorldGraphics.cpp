@@ -252,7 +252,8 @@ void WorldGraphics::recreate(GraphicsContext& context, WorldDisplay& display, gl
     const VkImageUsageFlags floatUsage =
         world_graphics::sampledColor | VK_IMAGE_USAGE_STORAGE_BIT;
     colorImage = world_graphics::makeTarget(d, renderExtent, colorFormat, world_graphics::sampledColor);
-    for (size_t i = 0; i < 3; ++i)
+    static_assert(std::tuple_size_v<decltype(floatImages)> == world_graphics::floatFormats.size());
+    for (size_t i = 0; i < floatImages.size(); ++i)
         floatImages[i] = world_graphics::makeTarget(d, renderExtent, world_graphics::floatFormats[i], floatUsage);
     depthImage = world_graphics::makeTarget(d, renderExtent, depthFormat, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     particleImage = world_graphics::makeTarget(d, renderExtent, world_graphics::rgba8, world_graphics::sampledColor);
