@@ -93,32 +93,14 @@
 #include "storage/WorldIndex.h"
 #include "support/HeldChunkWindow.h"
 #include "support/ProcessFigures.h"
+#include "support/ServerBench.h"
 #include "worldgen/WorldType.h"
 #include "worldgen/WorldTypeRegistry.h"
 
 namespace {
 
-// The cores the benchmark was given, and their split between the server and the simulated players.
-cpu_set_t allCores, serverCores, playerCores;
+using namespace benchutil;
 
-void splitCores() {
-    CPU_ZERO(&allCores);
-    if (sched_getaffinity(0, sizeof allCores, &allCores) != 0) CPU_SET(0, &allCores);
-    serverCores = playerCores = allCores;
-    const int count = CPU_COUNT(&allCores);
-    if (count < 2) return;
-    CPU_ZERO(&serverCores);
-    CPU_ZERO(&playerCores);
-    for (int cpu = 0, seen = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allCores)) continue;
-        CPU_SET(cpu, seen++ < (count + 1) / 2 ? &serverCores : &playerCores);
-    }
-}
-
-// The calling thread on the given cores (a thread's own; threads it starts later inherit them).
-void runOn(const cpu_set_t& cores) { pthread_setaffinity_np(pthread_self(), sizeof cores, &cores); }
-
-constexpr uint64_t stepMillis = 16;
 constexpr int walkOnlySeconds = 4;
 constexpr int mixedSeconds = 6;
 constexpr int warmUpSeconds = 3;
@@ -136,23 +118,6 @@ std::vector<uint8_t> entityFrame(uint64_t id, const void* message, size_t size) 
     Frame::prepare(Protocol::MessageType::EntityMessage, payload, type);
     Frame::append(frame, type, payload.data(), static_cast<uint16_t>(payload.size()));
     return frame;
-}
-
-std::vector<uint8_t> plainFrame(Protocol::MessageType type, std::vector<uint8_t> payload) {
-    std::vector<uint8_t> frame;
-    uint8_t typeByte;
-    Frame::prepare(type, payload, typeByte);
-    Frame::append(frame, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
-    return frame;
-}
-
-// Built by append: GCC 12 misreads "+" chains of strings at -O3.
-std::string joined(const char* head, int number) {
-    std::string text;
-    text.reserve(40);
-    text.append(head);
-    text.append(std::to_string(number));
-    return text;
 }
 
 std::string nameOf(int index) { return joined("p", index); }
@@ -347,20 +312,6 @@ struct Figures {
     double othersInView = 0;
     double errorMean = 0, errorP99 = 0, errorMax = 0;
 };
-
-// Milliseconds of CPU time the calling thread has used.
-double threadCpuMillis() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t at = static_cast<size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
-    return values[std::min(at, values.size() - 1)];
-}
 
 // In the working folder: a flat world (grass on dirt on stone, the surface
 // at z = 0) and the user database with the players p0, p1 ... ("pw").

@@ -165,6 +165,13 @@ void Messenger::uncorkAll(const std::vector<std::shared_ptr<Messenger>>& messeng
     waker.wake(std::move(sleeping));
 }
 
+size_t Messenger::getQueuedBytes() {
+    if (output) return 0;
+    const size_t gathered = corkedHere() ? corked.size() : 0;
+    std::lock_guard<SendLock> guard(lock);
+    return gathered + pending.size();
+}
+
 void Messenger::wakeSender() {
     // The queue changed under the lock before: a thread about to wait sees it.
     wakeUp.notify_one();
@@ -347,23 +354,28 @@ void Messenger::setVisibleChunkBox(const BoundingBox<cint<int>>& box) {
                int32_t(box.maxX), int32_t(box.maxY), int32_t(box.maxZ));
 }
 
-void Messenger::sendChunk(const Chunk& chunk) {
-    const BoundingBox<cint<int>>& box = visibleBox;
-    if (box.getVolume() == 0) return;
+bool Messenger::boxHoldsChunk(const BoundingBox<cint<int>>& box, const Chunk& chunk) {
+    if (box.getVolume() == 0) return false;
     const Chunk::Position& origin = chunk.getPosition();
     // Outside on an axis: origin at or past the maximum, or 16 or more below the minimum.
     auto outside = [](cint<int> c, cint<int> low, cint<int> high) {
         return int(c - high) >= 0 || int(low - c - 16) >= 0;
     };
-    if (outside(origin.x, box.minX, box.maxX) || outside(origin.y, box.minY, box.maxY) ||
-        outside(origin.z, box.minZ, box.maxZ))
-        return;
+    return !outside(origin.x, box.minX, box.maxX) && !outside(origin.y, box.minY, box.maxY) &&
+           !outside(origin.z, box.minZ, box.maxZ);
+}
+
+size_t Messenger::sendChunk(const Chunk& chunk) {
+    const BoundingBox<cint<int>>& box = visibleBox;
+    if (!boxHoldsChunk(box, chunk)) return 0;
+    const Chunk::Position& origin = chunk.getPosition();
     std::vector<uint8_t> payload;
     payload.push_back(static_cast<uint8_t>(int(origin.x - box.minX) >> 4));
     payload.push_back(static_cast<uint8_t>(int(origin.y - box.minY) >> 4));
     payload.push_back(static_cast<uint8_t>(int(origin.z - box.minZ) >> 4));
     chunk.toNetworkPayload(payload);
-    send(Protocol::MessageType::ChunkData, std::move(payload));
+    const size_t size = payload.size();
+    return send(Protocol::MessageType::ChunkData, std::move(payload)) ? size : 0;
 }
 
 void Messenger::sendProtocolError(const std::string& text) {

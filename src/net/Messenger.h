@@ -67,6 +67,10 @@ public:
     static void uncorkAll(const std::vector<std::shared_ptr<Messenger>>& messengers, MessengerWaker& waker);
     // Wakes the sender thread when it waits for work.
     void wakeSender();
+    // Bytes waiting in the queue (and, on the corking thread, gathered by
+    // the cork) that the sender thread has not yet taken up; the batch it
+    // is writing is not counted. Zero on an output function.
+    size_t getQueuedBytes();
     // False once a write failed, and after disconnect.
     bool isConnected() const { return connected.load(); }
     uint64_t getSocket() const { return socket; }
@@ -105,7 +109,11 @@ public:
     // the world's thread, as sendChunk does.
     void setVisibleChunkBox(const BoundingBox<cint<int>>& box);
     // Message 2 for a chunk inside the last box sent; nothing otherwise.
-    void sendChunk(const Chunk& chunk);
+    // The payload's bytes, 0 when nothing was sent.
+    size_t sendChunk(const Chunk& chunk);
+    // Whether a chunk of that origin lies within the box (maximum
+    // exclusive), compared as the wrapping coordinates compare.
+    static bool boxHoldsChunk(const BoundingBox<cint<int>>& box, const Chunk& chunk);
     // Message 3: the text's bytes.
     void sendProtocolError(const std::string& text);
     // Message 5: the entity id, then the entity's message.

@@ -295,9 +295,7 @@ void finishLogin(ServerWorld& world, uint64_t socket, const AuthResult& result) 
     messenger->sendUnframed(std::move(reply));
     world.sendCreateEntityMessageToClients(player);
     player->setMessenger(messenger);
-    world.forEachEntity([&](std::shared_ptr<Entity> entity) {
-        if (entity != player) messenger->sendCreateEntityMessage(*entity);
-    });
+    world.sendEntitiesOnLogin(*player);
     for (int slot = 0; slot < Player::equipmentSlots; ++slot) player->reattachGadget(slot);
     handOver.set_value(player);
 }

@@ -49,11 +49,14 @@ struct ServerWorld::SentMark {
     bool held = false;
     // Whether the state sent shows as the one the step `seen` looked at.
     bool same = false;
+    // Whether the state sent put the player inside the client's view: once
+    // he is out of it, the client is sent where he went, once.
+    bool shown = false;
 
     static uint16_t cellOf(int64_t position) { return static_cast<uint16_t>(static_cast<uint64_t>(position) >> 22); }
-    static SentMark sentAt(uint64_t step, const Player::StateUpdateMessage& state, bool same) {
+    static SentMark sentAt(uint64_t step, const Player::StateUpdateMessage& state, bool same, bool shown) {
         return {step, step, state.flags, {cellOf(state.position[0]), cellOf(state.position[1]), cellOf(state.position[2])},
-                state.noclip, true, same};
+                state.noclip, true, same, shown};
     }
     // False when the position is surely more than a thousandth of a block
     // from the one sent on some axis.
@@ -232,6 +235,7 @@ void ServerWorld::removePlayer(const std::string& name) {
     const uint64_t now = platform::steadyMillis();
     std::erase_if(chatRates, [&](const auto& entry) { return !players.count(entry.first) && entry.second.isFull(now); });
     entities.erase(player->getId());
+    backlogs.erase(player->getId());
     freeStateSlot(player->getId());
     prioritiesStale = true;
     sendDeleteEntityMessageToClients(player->getId());
@@ -319,17 +323,19 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
         if (state->type != static_cast<uint32_t>(Player::MessageType::StateUpdate)) state.reset();
     }
     broadcast([&](Player& player, Messenger& messenger) {
-        if (cell && player.getId() != id &&
-            !boxHolds(messenger.getVisibleBox(), cell->x, cell->y, cell->z))
-            return;
-        if (state && player.getId() != id) {
-            auto to = stateSlots.find(player.getId());
-            if (to != stateSlots.end()) {
-                const size_t at = to->second * stateStride + slot->second;
-                // Not what the step looked at: the next one compares.
-                sentMarks[at] = SentMark::sentAt(stepNumber, *state, false);
-                sentShapes[at] = SentShape::of(*state);
-            }
+        const bool inView =
+            !cell || player.getId() == id || boxHolds(messenger.getVisibleBox(), cell->x, cell->y, cell->z);
+        SentMark* mark = nullptr;
+        if (state && player.getId() != id)
+            if (auto to = stateSlots.find(player.getId()); to != stateSlots.end())
+                mark = &sentMarks[to->second * stateStride + slot->second];
+        // Out of the client's view, only the state that takes a player the
+        // client still shows out of it.
+        if (!inView && (!mark || !mark->held || !mark->shown)) return;
+        if (mark) {
+            // Not what the step looked at: the next one compares.
+            *mark = SentMark::sentAt(stepNumber, *state, false, inView);
+            sentShapes[mark - sentMarks.data()] = SentShape::of(*state);
         }
         if (framedOnce)
             messenger.sendFrames(frame.data(), frame.size());
@@ -346,29 +352,47 @@ void ServerWorld::onPlayerUpdateBegins(Player& player) {
     const Box box = player.getViewBox();
     const std::shared_ptr<Messenger>& messenger = player.getMessenger();
     if (messenger) messenger->setVisibleChunkBox(box);
-    std::array<std::vector<std::shared_ptr<Chunk>>, 32> buckets;
     const fixed3& at = player.getPosition();
-    const double px = double(at.x), py = double(at.y), pz = double(at.z);
-    static const ChunkCallback nothing = [](Chunk&) {};
+    const glm::dvec3 from(double(at.x), double(at.y), double(at.z));
+    Backlog* backlog = messenger ? &backlogs[player.getId()] : nullptr;
+    ChunkStream* stream = backlog ? &backlog->chunks : nullptr;
     player.getView().setRetainBox(
         box,
         [&](Chunk& chunk) {
             // Loaded is enough: a chunk that finished loading before it came into this view may wait
             // for its grid node, and no later load would bring it to this client.
-            if (!messenger || chunk.isLoading()) return;
-            const Chunk::Position& o = chunk.getPosition();
-            const double dx = px - int(o.x), dy = py - int(o.y), dz = pz - int(o.z);
-            const double chunks = std::floor(std::sqrt(dx * dx + dy * dy + dz * dz) / 16.0);
-            const size_t bucket = chunks >= 31.0 || !(chunks >= 0.0) ? 31 : static_cast<size_t>(chunks);
-            buckets[bucket].push_back(chunk.shared_from_this());
+            if (stream && !chunk.isLoading()) stream->add(chunk.shared_from_this(), from);
         },
-        nothing);
-    if (messenger)
-        for (auto& bucket : buckets)
-            for (const std::shared_ptr<Chunk>& chunk : bucket) messenger->sendChunk(*chunk);
+        [&](Chunk& chunk) {
+            if (stream) stream->remove(chunk);
+        });
+    // As much of what the view still needs as the connection takes in now;
+    // the rest in later steps, as it drains.
+    if (backlog) sendBacklog(player, *backlog, *messenger);
     player.updateDiggingState(*this);
     // Below z = -128.
     if (player.getPosition().z.getRaw() + (1LL << 39) < 0) player.achieve("main:DiggingDeeper", 4);
+}
+
+void ServerWorld::sendEntitiesOnLogin(const Player& player) {
+    Backlog& backlog = backlogs[player.getId()];
+    forEachEntity([&](std::shared_ptr<Entity> entity) {
+        if (entity.get() != &player) backlog.entities.push_back(entity->getId());
+    });
+    if (const std::shared_ptr<Messenger>& messenger = player.getMessenger()) sendBacklog(player, backlog, *messenger);
+}
+
+void ServerWorld::sendBacklog(const Player& player, Backlog& backlog, Messenger& messenger) {
+    if (backlog.nextEntity < backlog.entities.size()) {
+        while (backlog.nextEntity < backlog.entities.size() && messenger.getQueuedBytes() < chunkWindow) {
+            const std::shared_ptr<Entity> entity = getEntity(backlog.entities[backlog.nextEntity++]);
+            if (entity && entity.get() != &player) messenger.sendCreateEntityMessage(*entity);
+        }
+        if (backlog.nextEntity < backlog.entities.size()) return;
+        std::vector<uint64_t>().swap(backlog.entities);
+        backlog.nextEntity = 0;
+    }
+    backlog.chunks.pump(messenger, chunkWindow);
 }
 
 void ServerWorld::onPlayerUpdateOver(Player& player) {
@@ -428,7 +452,7 @@ void ServerWorld::sendStepStates() {
     // can go without its state now; if so, the mark is brought up to the step.
     auto canWait = [&](SentMark& last, const SentShape& shape, const Mover& mover) {
         // New to the client, or back in its view.
-        if (!last.held || last.seen + 1 < stepNumber) return false;
+        if (!last.held || !last.shown || last.seen + 1 < stepNumber) return false;
         if (last.flags != mover.state.flags || last.noclip != mover.state.noclip) return false;
         // Standing (showing as what the client holds), a refresh; moving
         // (or coming to rest), every few steps. A player that shows as sent
@@ -473,10 +497,12 @@ void ServerWorld::sendStepStates() {
         auto takes = [&](size_t k) {
             const Mover& mover = movers[k];
             if (mover.id == own) return true;
-            if (!boxHolds(box, mover.cell.x, mover.cell.y, mover.cell.z)) return false;
             SentMark& last = marks[mover.slot];
-            if (canWait(last, shapes[mover.slot], mover)) return false;
-            last = SentMark::sentAt(stepNumber, mover.state, true);
+            const bool inView = boxHolds(box, mover.cell.x, mover.cell.y, mover.cell.z);
+            if (inView ? canWait(last, shapes[mover.slot], mover) : !last.held || !last.shown) return false;
+            // Out of view, the state goes once: the client's own rules then
+            // place the player where he went instead of where it saw him last.
+            last = SentMark::sentAt(stepNumber, mover.state, true, inView);
             shapes[mover.slot] = SentShape::of(mover.state);
             return true;
         };
@@ -573,7 +599,16 @@ void ServerWorld::onBeltViewRemoved(uint64_t id) {
 void ServerWorld::onChunkLoaded(std::shared_ptr<Chunk> chunk) {
     post([chunk = std::move(chunk)](ServerWorld& world) {
         if (chunk->isPurged()) return;
-        world.broadcast([&](Player&, Messenger& messenger) { messenger.sendChunk(*chunk); });
+        // Only to the streams of the views that hold it, sent with the rest
+        // of each at its connection's pace.
+        for (const auto& [name, player] : world.players) {
+            const std::shared_ptr<Messenger>& messenger = player->getMessenger();
+            if (!messenger || !Messenger::boxHoldsChunk(messenger->getVisibleBox(), *chunk)) continue;
+            const fixed3& at = player->getPosition();
+            Backlog& backlog = world.backlogs[player->getId()];
+            backlog.chunks.add(chunk, glm::dvec3(double(at.x), double(at.y), double(at.z)));
+            world.sendBacklog(*player, backlog, *messenger);
+        }
     });
 }
 

@@ -18,6 +18,7 @@
 #include <glm/vec4.hpp>
 
 #include "World/LocalWorld.h"
+#include "net/ChunkStream.h"
 #include "core/TokenBucket.h"
 #include "net/IServerAdministration.h"
 #include "net/MessengerWaker.h"
@@ -49,8 +50,9 @@ public:
     // one that moves every so many steps, one that stands (its state shows
     // as what the client last got) every so many as a refresh. A change of
     // the control flags (Resync among them) or noclip and coming into view
-    // go at once; a client's own player's state goes every step, and a
-    // player out of every view is sent to nobody.
+    // go at once; a client's own player's state goes every step. A player
+    // out of a client's view is not sent to it, but for one state as he
+    // leaves it, which places him where he went.
     static constexpr uint64_t movingStateSteps = 4;
     static constexpr uint64_t standingStateSteps = 64;
 
@@ -128,7 +130,8 @@ public:
     void fastUpdate() override;
     void onBlockGridUpdated(const Position& position, int blockId, uint8_t meta) override;
     // To the client of every connected player whose view box holds the
-    // entity (its own player's always).
+    // entity (its own player's always); a player's state that takes him out
+    // of a view also to that client, once.
     void sendMessageToEntity(uint64_t id, const void* data, uint64_t size) override;
     void forEachPlayer(const std::function<void(Player&)>& function) override;
     // The view box announced and retained, the chunks entering it sent
@@ -147,6 +150,18 @@ public:
     void onBeltViewRemoved(uint64_t id) override;
     // On a worker: the chunk goes to the players on the main thread.
     void onChunkLoaded(std::shared_ptr<Chunk> chunk) override;
+
+    // The bytes each connection may have waiting before its view's chunks
+    // wait for it to drain (ChunkStream::defaultWindow unless set).
+    void setChunkWindow(size_t bytes) { chunkWindow = bytes; }
+    // The chunks a connected player's view still needs (null for none).
+    const ChunkStream* getChunkStream(uint64_t playerId) const {
+        auto found = backlogs.find(playerId);
+        return found == backlogs.end() ? nullptr : &found->second.chunks;
+    }
+    // Every entity of the world but the player itself goes to its client
+    // (message 7), ahead of its view's chunks and at the same pace.
+    void sendEntitiesOnLogin(const Player& player);
 
     static std::string recordName(const std::string& playerName);
     const std::vector<Protocol::BlockUpdate>& getPendingBlockUpdates() const { return pendingUpdates; }
@@ -185,6 +200,19 @@ private:
     double newChatBurst = chatBurst, newChatLinesPerSecond = chatLinesPerSecond;
     double newRefusalBurst = refusalBurst, newRefusalsPerSecond = refusalsPerSecond;
     std::vector<Protocol::BlockUpdate> pendingUpdates;
+    // What a connected player's client is still to be sent as its
+    // connection drains: the entities the world held at its login (those
+    // gone meanwhile are skipped), then the chunks its view needs.
+    struct Backlog {
+        std::vector<uint64_t> entities;
+        size_t nextEntity = 0;
+        ChunkStream chunks;
+    };
+    // Sends from the backlog while the connection's queued bytes stay under the window.
+    void sendBacklog(const Player& player, Backlog& backlog, Messenger& messenger);
+    // By player id.
+    std::unordered_map<uint64_t, Backlog> backlogs;
+    size_t chunkWindow = ChunkStream::defaultWindow;
     Poster poster;
     // While a step runs: every connected player with a messenger, corked,
     // held for the step.

@@ -47,6 +47,7 @@ void expectRunsAsAUserRunsIt(const char* name, const std::vector<std::string>& a
 TEST(BenchmarkRunTest, Atlas) { expectRunsAsAUserRunsIt("atlas", {}, false); }
 TEST(BenchmarkRunTest, Chunk) { expectRunsAsAUserRunsIt("chunk", {}, true); }
 TEST(BenchmarkRunTest, Entities) { expectRunsAsAUserRunsIt("entities", {}, false); }
+TEST(BenchmarkRunTest, Login) { expectRunsAsAUserRunsIt("login", {}, false); }
 TEST(BenchmarkRunTest, Net) { expectRunsAsAUserRunsIt("net", {}, true); }
 // Google Benchmark's own option: one short run of each figure.
 TEST(BenchmarkRunTest, Serial) { expectRunsAsAUserRunsIt("serial", {"--benchmark_min_time=0.001"}, false); }

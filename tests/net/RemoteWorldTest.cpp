@@ -503,4 +503,32 @@ TEST(RemoteWorldTest, AClientAndItsServer) {
     EXPECT_TRUE(n.client->getFatalError().empty());
 }
 
+// Another player who teleports out of a client's view is placed there by
+// that client after the next step, not left standing where it saw him last.
+TEST(RemoteWorldTest, APlayerWhoTeleportsOutOfViewIsNotLeftWhereHeStood) {
+    Connection n;
+    n.hostAlice->setViewDistancePreferences(1, 1);
+    std::shared_ptr<Player> bob = n.server.addPlayer("bob", {});
+    bob->teleport(at(2.5, 0.5, 1));
+    bob->setControlFlags({});
+    n.hostMessenger->sendCreateEntityMessage(*bob);
+    n.server.update();
+    n.pump();
+    Entity* shownBob = n.client->getEntity(bob->getId()).get();
+    ASSERT_NE(shownBob, nullptr);
+    auto* seen = dynamic_cast<Player*>(shownBob);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->getPosition(), at(2.5, 0.5, 1));
+    const BoundingBox<cint<int>> box = n.client->getVisibleChunkBox();
+    ASSERT_GT(box.getVolume(), 0u);
+
+    bob->teleport(at(300.5, 0.5, 1));
+    n.server.update();
+    n.pump();
+    n.client->update();
+    const fixed3& p = seen->getPosition();
+    EXPECT_GE(double(p.x), double(int(box.maxX))) << "drawn outside the view, not where he stood";
+    EXPECT_TRUE(n.client->getFatalError().empty());
+}
+
 } // namespace

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
+#include <set>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include "World/Chunk.h"
 #include "entities/Player.h"
 #include "net/Frame.h"
+#include "net/Messenger.h"
 #include "net/NetMessages.h"
 #include "net/Server.h"
 #include "net/Socket.h"
@@ -511,7 +515,8 @@ Bytes stateBytes(const Player::StateUpdateMessage& m) {
 // A client gets its own player's state every step. Another player's it gets
 // when the player comes into its view, at once when the control flags change
 // and when the player comes to rest, every few steps while it moves, and
-// while it stands only as a refresh; nothing while the player is out of view.
+// while it stands only as a refresh; once as it leaves the view, which places
+// it out of view, then nothing while it stays out.
 TEST(ServerWorldTest, EachStepSendsAPlayersStateToTheClientsThatSeeItWhenTheyNeedIt) {
     Server s;
     s.alice->setViewDistancePreferences(2, 1);
@@ -590,10 +595,13 @@ TEST(ServerWorldTest, EachStepSendsAPlayersStateToTheClientsThatSeeItWhenTheyNee
     EXPECT_GE(refreshed, 1u);
     EXPECT_LE(refreshed, 2u);
 
-    // Bob teleported out of alice's view: she gets nothing of him.
+    // Bob teleported out of alice's view: she gets the teleport's own state,
+    // which places him out of it, and nothing more while he stays there.
     statesSeen(s.aliceClient);
     s.bob->teleport({fixed(60.5), fixed(0.5), fixed(1)});
-    EXPECT_TRUE(statesSeen(s.aliceClient)[b].empty()) << "the teleport's own state";
+    seenByAlice = statesSeen(s.aliceClient);
+    ASSERT_EQ(seenByAlice[b].size(), 1u) << "the teleport's own state";
+    EXPECT_EQ(seenByAlice[b][0].position[0], s.bob->getStateUpdate().position[0]);
     s.bob->setControlFlags({});
     EXPECT_TRUE(stepsGot(s.aliceClient, a, b, 2 * standing).empty());
     // Her view grows over him: he comes into it, standing, and she has him at once.
@@ -602,6 +610,116 @@ TEST(ServerWorldTest, EachStepSendsAPlayersStateToTheClientsThatSeeItWhenTheyNee
     seenByAlice = statesSeen(s.aliceClient);
     ASSERT_EQ(seenByAlice[b].size(), 1u);
     EXPECT_TRUE(sameState(seenByAlice[b][0], s.bob->getStateUpdate()));
+}
+
+// A client whose view leaves another player behind is sent his state once,
+// then nothing while he stays out of it; coming back, it has him at once.
+TEST(ServerWorldTest, AViewThatLeavesAPlayerGetsHisStateOnce) {
+    Server s;
+    s.alice->setViewDistancePreferences(2, 1);
+    s.bob->setViewDistancePreferences(2, 1);
+    s.bob->teleport({fixed(20.5), fixed(0.5), fixed(1)});
+    s.bob->setControlFlags({});
+    const uint64_t b = s.bob->getId();
+    for (int step = 0; step < 3; ++step) s.world.update();
+    ASSERT_FALSE(statesSeen(s.aliceClient)[b].empty());
+    // Her view shrinks to her own chunk: bob at x 20 is out of it.
+    s.alice->setViewDistancePreferences(0, 0);
+    s.world.update();
+    auto seen = statesSeen(s.aliceClient);
+    ASSERT_EQ(seen[b].size(), 1u);
+    EXPECT_TRUE(sameState(seen[b][0], s.bob->getStateUpdate()));
+    for (int step = 0; step < int(ServerWorld::standingStateSteps) + 2; ++step) s.world.update();
+    EXPECT_TRUE(statesSeen(s.aliceClient)[b].empty());
+    s.alice->setViewDistancePreferences(2, 1);
+    s.world.update();
+    EXPECT_EQ(statesSeen(s.aliceClient)[b].size(), 1u);
+}
+
+// What a client is sent at its login, the world's entities and its view's
+// chunks, goes at the pace it reads: a client that does not read holds at
+// most the window, and one that reads gets every entity and chunk.
+TEST(ServerWorldTest, ALoginsEntitiesAndChunksGoAtThePaceTheClientReads) {
+    testutil::ServerBlockWorld world;
+    controllerRegistry.registerAllControllers();
+    world.addChunks({-64, -64, -32}, {63, 63, 31});
+    // Far off, out of the newcomer's view: their states do not go to it.
+    std::vector<std::shared_ptr<Player>> others;
+    for (int i = 0; i < 200; ++i) {
+        others.push_back(world.addPlayer("p" + std::to_string(i), {}));
+        others.back()->setPosition({fixed(5000.5 + 64 * i), fixed(0.5), fixed(1)});
+        others.back()->setViewDistancePreferences(0, 0);
+    }
+    constexpr size_t window = 4 * 1024;
+    world.setChunkWindow(window);
+    int sockets[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    const int small = 16 * 1024;
+    setsockopt(sockets[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(sockets[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    auto messenger = std::make_shared<Messenger>(uint64_t(sockets[0]));
+    std::shared_ptr<Player> newcomer = world.addPlayer("newcomer", {});
+    newcomer->setViewDistancePreferences(3, 1);
+    newcomer->setMessenger(messenger);
+    world.sendEntitiesOnLogin(*newcomer);
+    // Its view's chunks finish loading (this world's grid never loads them by itself).
+    world.update();
+    const BoundingBox<cint<int>> box = newcomer->getViewBox();
+    size_t viewChunks = 0;
+    for (cint<int> z = box.minZ; z != box.maxZ; z += 16)
+        for (cint<int> y = box.minY; y != box.maxY; y += 16)
+            for (cint<int> x = box.minX; x != box.maxX; x += 16)
+                if (std::shared_ptr<Chunk> chunk = world.getChunk({x, y, z})) {
+                    chunk->markLoadingComplete();
+                    world.onChunkLoaded(chunk);
+                    ++viewChunks;
+                }
+    serverCommandQueue.processAllCommands(world);
+    size_t most = messenger->getQueuedBytes();
+    for (int step = 0; step < 30; ++step) {
+        world.update();
+        most = std::max(most, messenger->getQueuedBytes());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(messenger->isConnected());
+    EXPECT_LT(most, window + 16 * 1024) << "at most a message past the window";
+    ASSERT_NE(world.getChunkStream(newcomer->getId()), nullptr);
+    EXPECT_FALSE(world.getChunkStream(newcomer->getId())->empty()) << "nothing read, so the chunks wait";
+
+    // It reads: every other player's entity and every chunk of its view arrive.
+    std::atomic<bool> done{false};
+    std::set<uint64_t> created;
+    size_t chunks = 0;
+    std::thread reader([&] {
+        Protocol::MessageType type;
+        std::vector<uint8_t> payload;
+        while (!done.load())
+            if (Frame::read(uint64_t(sockets[1]), type, payload) == Frame::ReadResult::Ok) {
+                if (type == Type::CreateEntity && payload.size() >= 8) {
+                    uint64_t id;
+                    std::memcpy(&id, payload.data(), 8);
+                    created.insert(id);
+                } else if (type == Type::ChunkData) {
+                    ++chunks;
+                }
+            }
+    });
+    for (int step = 0; step < 5000 && !world.getChunkStream(newcomer->getId())->empty(); ++step) {
+        world.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(world.getChunkStream(newcomer->getId())->empty());
+    // The last bytes have been queued; they reach the reader.
+    for (int wait = 0; wait < 5000 && (created.size() < others.size() || chunks < viewChunks); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    done.store(true);
+    messenger->disconnect();
+    reader.join();
+    close(sockets[1]);
+    EXPECT_EQ(created.size(), others.size());
+    EXPECT_FALSE(created.count(newcomer->getId())) << "its own entity is in the login reply";
+    EXPECT_EQ(chunks, viewChunks);
+    newcomer->setMessenger(nullptr);
 }
 
 // A player's state sent outside the step (a teleport, noclip) is what its
