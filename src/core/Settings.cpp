@@ -153,7 +153,11 @@ void Settings::init() {
             }
             Log::debug(formatString("Setting key `$+` to value `$+`", key, value));
             std::string error = set(key, value, true);
-            if (!error.empty()) Log::error(formatString("Could not set `$+` to `$+`: $+", key, value, error));
+            if (!error.empty()) {
+                Log::error(formatString("Could not set `$+` to `$+`: $+", key, value, error));
+                // The file's own port line stays as written: the server does not start on another port.
+                if (sessionType == "server" && key == "serverPort") refusedServerPort = value;
+            }
         }
     }
     save();
@@ -161,8 +165,6 @@ void Settings::init() {
 
 std::string Settings::set(std::string key, std::string value, bool keepUnknown) {
     using namespace settingsfile;
-    // The port is kept as written until its value is taken.
-    if (sessionType == "server" && key == "serverPort") refusedServerPort = value;
     // A rewritten file must read back to the same settings: a line break would
     // end the value early and a trailing backslash would swallow the next line.
     if (value.find_first_of("\r\n") != std::string::npos || (!value.empty() && value.back() == '\\'))

@@ -33,9 +33,10 @@ public:
     bool autoApproveRegisterRequests = false;
     std::string motto = "A Kelmorvane server!";
     int serverPort = 14201;
-    // The server's port as written when the value was refused: the server
-    // does not start on another port, and the rewritten file keeps the line
-    // as the administrator wrote it.
+    // The server's port as the settings file wrote it when the value was
+    // refused: the server does not start on another port, and the rewritten
+    // file keeps the line as the administrator wrote it. A refused change
+    // made while the session runs leaves it as it was.
     std::optional<std::string> refusedServerPort;
     std::optional<int> numAsyncThreads;
     bool validationLayers = false;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -392,6 +393,139 @@ TEST_P(MachinePanel, MachineSlotsKeepTheirRulesAndThePanelClosesWhenThePlayerWal
 
 INSTANTIATE_TEST_SUITE_P(InventoryControllerTest, MachinePanel, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "OverAServer" : "SinglePlayer"; });
+
+// What the host holds for the panel and what the client's copy shows: every
+// bound group with its slots on both ends, the cursor and the label of the
+// bag worn in the last equipment slot.
+std::string panelState(MachineScene& m) {
+    std::ostringstream out;
+    auto stacks = [&](const char* end, InventoryController& panel) {
+        for (const std::string& group : panel.getBoundGroups()) {
+            const InventoryController::BoundStore* bound = panel.findBound(group);
+            out << end << " " << group << " (" << bound->copy.size() << "):";
+            const size_t slots = bound->store ? size_t(bound->store->getNumSlots()) : bound->copy.size();
+            for (size_t slot = 0; slot < slots; ++slot) {
+                const ItemStack stack = bound->store ? bound->store->getStackInSlot(int(slot)) : bound->copy[slot];
+                if (!stack.isEmpty()) out << " " << slot << "=" << stack.getItem()->getName() << "*" << stack.getStackSize();
+            }
+            out << "\n";
+        }
+    };
+    stacks("host", *m.link.hostPanel());
+    stacks("client", *m.link.shownPanel());
+    const ItemStack cursor = m.link.host->getCursorStack();
+    out << "cursor " << (cursor.isEmpty() ? "" : cursor.getItem()->getName()) << "*" << cursor.getStackSize() << "\n";
+    const ItemStack worn = m.link.host->equipment().getStackInSlot(Player::equipmentSlots - 1);
+    if (const auto* bag = dynamic_cast<const Backpack*>(worn.getItem())) out << "label " << bag->extra(worn).label << "\n";
+    return out.str();
+}
+
+enum class SlotOp { Left, Right, Shift, BagSetting };
+
+// Each operation that takes a slot from the client, on each group it may
+// name, at the group's last slot and at its size: the first is carried out,
+// the second changes nothing on either end (no stack, cursor, binding or
+// bag). Every last slot holds a stack and the cursor is empty: a left click
+// picks it up, a right click takes the larger half, a shift-click moves it
+// all (there is room), a bag setting relabels the bag.
+TEST(InventoryControllerTest, EachSlotOperationTakesTheLastSlotAndRefusesTheStoresSize) {
+    const uint32_t inventoryEnd = Player::inventorySlots, equipmentEnd = Player::equipmentSlots;
+    const uint32_t bagEnd = 20;
+    const std::string bag = "player.bag" + std::to_string(equipmentEnd - 1);
+    const struct {
+        SlotOp op;
+        std::string group;
+        uint32_t size;
+    } cases[] = {
+        {SlotOp::Left, inv, inventoryEnd},
+        {SlotOp::Right, inv, inventoryEnd},
+        {SlotOp::Shift, inv, inventoryEnd},
+        {SlotOp::Left, eq, equipmentEnd},
+        {SlotOp::Right, eq, equipmentEnd},
+        {SlotOp::Shift, eq, equipmentEnd},
+        // A left click on the trash takes no slot: whatever number comes, it is the trash.
+        {SlotOp::Right, trash, 1},
+        {SlotOp::Shift, trash, 1},
+        {SlotOp::Left, bag, bagEnd},
+        {SlotOp::Right, bag, bagEnd},
+        {SlotOp::Shift, bag, bagEnd},
+        {SlotOp::Left, "machine.input", 2},
+        {SlotOp::Right, "machine.input", 2},
+        {SlotOp::Shift, "machine.input", 2},
+        {SlotOp::Left, "machine.output", 3},
+        {SlotOp::Right, "machine.output", 3},
+        {SlotOp::Shift, "machine.output", 3},
+        {SlotOp::BagSetting, eq, equipmentEnd},
+    };
+    const char* opNames[] = {"left", "right", "shift", "bag setting"};
+    for (bool overServer : {false, true})
+        for (const auto& c : cases)
+            for (uint32_t slot : {c.size - 1, c.size}) {
+                const std::string name = std::string(opNames[int(c.op)]) + " " + c.group + " " + std::to_string(slot) +
+                                         (overServer ? " over a server" : " in single player");
+                SCOPED_TRACE(name);
+                MachineScene m(overServer);
+                Player& p = *m.link.host;
+                const ItemStack backpack(kinds().backpack, 1);
+                p.equipment().setStackInSlot(int(equipmentEnd - 1), backpack);
+                p.inventory().setStackInSlot(int(inventoryEnd - 1), pebbles(6));
+                p.trash().setStackInSlot(0, sticks(9));
+                m.machine->store("input").setStackInSlot(1, pebbles(6));
+                m.machine->store("output").setStackInSlot(2, sticks(9));
+                InventoryController& panel = m.open();
+                m.link.step();
+                ItemStore* store = m.link.hostPanel()->findBound(c.group)->store;
+                ASSERT_NE(store, nullptr);
+                ASSERT_EQ(uint32_t(store->getNumSlots()), c.size);
+                if (c.group == bag) store->setStackInSlot(int(bagEnd - 1), pebbles(6));
+                m.link.step();
+                const ItemStack held = store->getStackInSlot(int(c.size - 1));
+                ASSERT_FALSE(held.isEmpty());
+                const std::string before = panelState(m);
+
+                switch (c.op) {
+                case SlotOp::Left: panel.onSlotLeftClick(c.group, int(slot)); break;
+                case SlotOp::Right: panel.onSlotRightClick(c.group, int(slot)); break;
+                case SlotOp::Shift: panel.onSlotLeftClick(c.group, int(slot), true); break;
+                case SlotOp::BagSetting:
+                    // The bag's widget relabels the client's copy itself; a client may name any slot.
+                    if (ItemStack* shown = panel.getCopyStack(eq, int(slot)))
+                        dynamic_cast<const Backpack*>(kinds().backpack)->ownExtra(*shown).label = "Ore";
+                    panel.transformBag(slot, "setLabel", std::string("Ore"));
+                    break;
+                }
+                m.link.pump();
+                m.link.step();
+                expectMirrored(m.link, name);
+                m.expectMachineMirrored(name);
+                if (slot == c.size) {
+                    EXPECT_EQ(panelState(m), before);
+                    continue;
+                }
+                const ItemStack left = store->getStackInSlot(int(slot));
+                const int count = held.getStackSize();
+                switch (c.op) {
+                case SlotOp::Left:
+                    EXPECT_TRUE(left.isEmpty());
+                    EXPECT_EQ(p.getCursorStack().getItem(), held.getItem());
+                    EXPECT_EQ(p.getCursorStack().getStackSize(), count);
+                    break;
+                case SlotOp::Right:
+                    EXPECT_EQ(left.getStackSize(), count / 2);
+                    EXPECT_EQ(p.getCursorStack().getItem(), held.getItem());
+                    EXPECT_EQ(p.getCursorStack().getStackSize(), count - count / 2);
+                    break;
+                case SlotOp::Shift:
+                    EXPECT_TRUE(left.isEmpty());
+                    EXPECT_TRUE(p.getCursorStack().isEmpty());
+                    break;
+                case SlotOp::BagSetting:
+                    EXPECT_EQ(dynamic_cast<const Backpack*>(kinds().backpack)->extra(left).label, "Ore");
+                    break;
+                }
+                EXPECT_NE(panelState(m), before);
+            }
+}
 
 // The item entities in the world holding that stack.
 int droppedCount(LocalWorld& world, const ItemStack& like) {

@@ -216,7 +216,7 @@ TEST_F(SettingsTest, ServerRefusesValuesThatWouldNotReadBack) {
                    {"99999999999", range}, {"24325junk", notANumber}, {"abc", notANumber}};
     for (const auto& c : refused) {
         EXPECT_EQ(s.set("serverPort", c.port, false), formatString("Invalid value for `serverPort`: $+: $+", c.port, c.reason));
-        EXPECT_EQ(s.refusedServerPort, c.port);
+        EXPECT_FALSE(s.refusedServerPort) << c.port;
     }
     EXPECT_EQ(s.serverPort, 14201);
     EXPECT_EQ(s.set("serverPort", "65535", false), "");
@@ -253,6 +253,57 @@ TEST_F(SettingsTest, ARefusedPortKeepsItsLine) {
         EXPECT_NE(file.find(c.line), std::string::npos) << c.contents << file;
         EXPECT_EQ(file.find("serverPort=", file.find("serverPort=") + 1), std::string::npos) << file;
     }
+}
+
+// A value refused while the session runs (the server's "set" command) is
+// neither kept nor written: the file then reads back to the settings held,
+// and a refused port line the file itself held stays as written.
+TEST_F(SettingsTest, ARefusedChangeIsNeitherKeptNorWritten) {
+    const char* file = "serverPort=2000\nhorizontalViewDistance=8\nmotto=Hi\n";
+    const struct {
+        const char* key;
+        const char* value;
+    } refused[] = {
+        {"serverPort", "-1"},
+        {"serverPort", "0"},
+        {"serverPort", "65536"},
+        {"serverPort", "abc"},
+        {"serverPort", "2001\nmotto=taken over"},
+        {"serverPort", "2001\\"},
+        {"horizontalViewDistance", "99"},
+        {"horizontalViewDistance", "0"},
+        {"verticalViewDistance", "33"},
+        {"numAsyncThreads", "many"},
+        {"allowRegisterRequests", "maybe"},
+        {"motto", "two\nlines"},
+        {"fov", "90"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        Settings& s = initWith("server", file);
+        const std::string written = testutil::readFile(fileOf("server"));
+        EXPECT_NE(s.set(c.key, c.value, false), "");
+        s.save();
+        EXPECT_FALSE(s.refusedServerPort);
+        EXPECT_EQ(testutil::readFile(fileOf("server")), written);
+        // The next start takes what the file holds.
+        Settings& next = initWith("server", nullptr);
+        EXPECT_FALSE(next.refusedServerPort);
+        EXPECT_EQ(next.serverPort, 2000);
+        EXPECT_EQ(next.horizontalViewDistance, 8);
+        EXPECT_EQ(next.motto, "Hi");
+    }
+
+    // The file's own refused port outlives a refused change and gives way to an accepted one.
+    Settings& s = initWith("server", "serverPort=abc\n");
+    EXPECT_NE(s.set("serverPort", "-1", false), "");
+    s.save();
+    EXPECT_EQ(s.refusedServerPort, "abc");
+    EXPECT_NE(testutil::readFile(fileOf("server")).find("\nserverPort=abc\n"), std::string::npos);
+    EXPECT_EQ(s.set("serverPort", "2002", false), "");
+    s.save();
+    EXPECT_FALSE(s.refusedServerPort);
+    EXPECT_NE(testutil::readFile(fileOf("server")).find("\nserverPort=2002\n"), std::string::npos);
 }
 
 // A file edited on another system ends its lines with CR LF: one carriage

@@ -244,6 +244,48 @@ TEST(ServerTest, TwoClientsPlayTogetherAndTheServerKeepsTheWorldAcrossARestart) 
     }
 }
 
+// The administrator's "set" with a value the settings refuse is answered
+// with the refusal; the server keeps its settings, the file it rewrites holds
+// them too, and the server starts again from it.
+TEST(ServerTest, ARefusedSettingIsNeitherKeptNorWrittenAndTheServerStartsAgain) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    SmallView view;
+    const std::string conf = folder.path + "/kelmorvane-server.conf";
+    const std::string portLine = "\nserverPort=" + std::to_string(folder.port) + "\n";
+    {
+        ServerProcess server(folder.path);
+        ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
+        HeadlessClient alice(folder.address(), "alice", "secret");
+        ASSERT_TRUE(alice.connected()) << alice.outcome.text;
+        const struct {
+            const char* line;
+            const char* reply;
+        } commands[] = {
+            {"/set serverPort -1", "Invalid value for `serverPort`: -1: the port must lie between 1 and 65535"},
+            {"/set serverPort 99999", "Invalid value for `serverPort`: 99999: the port must lie between 1 and 65535"},
+            {"/set horizontalViewDistance 99",
+             "Invalid value for `horizontalViewDistance`: 99: the value must lie between 1 and 32"},
+            // Accepted, and answered after the refusals were saved.
+            {"/set verticalViewDistance 3", "Changed setting 'verticalViewDistance' to '3'."},
+        };
+        for (const auto& c : commands) {
+            alice.player->sendChat(c.line);
+            EXPECT_TRUE(pumpUntil({&alice}, [&] { return chatHas(*alice.player, c.reply); })) << c.line;
+        }
+        const std::string written = testutil::readFile(conf);
+        EXPECT_NE(written.find(portLine), std::string::npos) << written;
+        EXPECT_NE(written.find("\nhorizontalViewDistance=2\n"), std::string::npos) << written;
+        EXPECT_NE(written.find("\nverticalViewDistance=3\n"), std::string::npos) << written;
+        EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+    }
+    ServerProcess server(folder.path);
+    ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
+    EXPECT_EQ(server.log().find("is refused"), std::string::npos) << server.log();
+    HeadlessClient alice(folder.address(), "alice", "secret");
+    EXPECT_TRUE(alice.connected()) << alice.outcome.text;
+}
+
 // CPU seconds the process has used so far.
 double cpuSecondsOf(pid_t pid) {
     std::string stat = testutil::readFile("/proc/" + std::to_string(pid) + "/stat");
