@@ -108,6 +108,24 @@ void Player::serializeState(std::vector<uint8_t>& out) const {
     serializeInto(out, crouching, mapPins, cursorStack, stomach, digestionCounter);
 }
 
+void Player::serializeStateForOthers(std::vector<uint8_t>& out, const fixed3& shownAt) const {
+    for (int a = 0; a < 3; ++a) serializeInto(out, static_cast<long long>(shownAt[a].getRaw()));
+    for (int a = 0; a < 3; ++a) serializeInto(out, static_cast<long long>(0));
+    serializeInto(out, pitch, yaw);
+    ItemContainer seen;
+    declareStores(seen);
+    for (int slot = 0; slot < equipmentSlots; ++slot)
+        seen.store("equipment").setStackInSlot(slot, equipmentStore->getStackInSlot(slot));
+    for (int slot = 0; slot < hotBarSlots; ++slot)
+        seen.store("inventory").setStackInSlot(slot, inventoryStore->getStackInSlot(slot));
+    serializeInto(out, static_cast<uint32_t>(seen.getOrderedStores().size()));
+    for (const std::string& storeName : seen.getOrderedStores()) serializeInto(out, storeName, seen.store(storeName));
+    serializeInto(out, name);
+    skin.encodeVSP(out);
+    serializeInto(out, uint32_t(0), crouching, std::vector<MapPin>(), ItemStack(), std::vector<std::string>(),
+                  uint32_t(0));
+}
+
 bool Player::withinRecordLimits(const std::unordered_map<std::string, uint64_t>& progress,
                                 const std::vector<MapPin>& pins, const std::vector<std::string>& foods) {
     if (progress.size() > maxMilestones || pins.size() > maxMapPins || foods.size() > maxFoods) return false;

@@ -141,6 +141,8 @@ public:
     static constexpr int inventorySlots = 50;
     static constexpr int equipmentSlots = 7;
     static constexpr int trashSlots = 1;
+    // The inventory's first slots, whose items the player holds at hand.
+    static constexpr int hotBarSlots = 10;
     // Channel 0 holds the open panel, 1 to 7 the gadgets of equipment slots 0 to 6.
     static constexpr int numControllerChannels = 8;
     static constexpr size_t maxChatLines = 15;
@@ -171,6 +173,11 @@ public:
     void update() override;
     void onMessage(const void* data, uint64_t size) override;
     void serializeState(std::vector<uint8_t>& out) const override;
+    // The record as another player's client gets it: what it draws and
+    // follows him by (name, looks, worn items and those at hand, crouching)
+    // and his angles, at `shownAt` with no velocity; every other store,
+    // pin, milestone and food empty.
+    void serializeStateForOthers(std::vector<uint8_t>& out, const fixed3& shownAt) const;
     uint64_t deserializeState(const uint8_t* data, uint64_t size) override;
     // Codes only a host sends (slot update, dig state, achievement, map
     // pins, stomach) are refused from a client, as is anything too short to

@@ -88,7 +88,7 @@ glm::vec3 Player::getGlowColor() {
     glm::vec3 glow(0.0f);
     const ItemStore& hotBar = inventory();
     auto it = hotBar.begin();
-    for (int slot = 0; slot < 10; ++slot, ++it) {
+    for (int slot = 0; slot < hotBarSlots; ++slot, ++it) {
         const ItemStack& stack = *it;
         if (!stack.isEmpty()) glow += static_cast<float>(stack.getStackSize()) * stack.getItem()->getGlowColor(stack);
     }

@@ -418,6 +418,13 @@ bool Messenger::sendCreateEntityMessage(const Entity& entity) {
     return send(Protocol::MessageType::CreateEntity, std::move(payload));
 }
 
+bool Messenger::sendCreateEntityMessage(const Entity& entity, const std::vector<uint8_t>& state) {
+    std::vector<uint8_t> payload;
+    serializeInto(payload, entity.getId(), entity.getTypeName());
+    payload.insert(payload.end(), state.begin(), state.end());
+    return send(Protocol::MessageType::CreateEntity, std::move(payload));
+}
+
 std::vector<uint8_t> Messenger::chatPayload(const std::string& text, glm::vec3 colour) {
     if (text.size() > Protocol::maxPayloadLength - 3) return {};
     std::vector<uint8_t> payload(3 + text.size());

@@ -123,6 +123,8 @@ public:
     // Message 7: id, type name, the entity's state. A state too large for a
     // frame is refused (false): the peer does not learn of that entity.
     bool sendCreateEntityMessage(const Entity& entity);
+    // The same with the state's bytes given.
+    bool sendCreateEntityMessage(const Entity& entity, const std::vector<uint8_t>& state);
     // Message 9: each colour component (0 to 1) as the low byte of
     // int(c x 255), then the text.
     bool sendChat(const std::string& text, glm::vec3 colour);

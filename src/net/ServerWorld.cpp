@@ -257,7 +257,28 @@ std::vector<std::string> ServerWorld::getTypingPlayerNames(const std::string& le
 }
 
 void ServerWorld::sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) {
-    broadcast([&](Player&, Messenger& messenger) { messenger.sendCreateEntityMessage(*entity); });
+    broadcast([&](Player& to, Messenger& messenger) { sendCreateEntity(to, messenger, *entity); });
+}
+
+void ServerWorld::sendCreateEntity(const Player& to, Messenger& messenger, const Entity& entity) {
+    const auto* other = dynamic_cast<const Player*>(&entity);
+    if (!other || other == &to) {
+        messenger.sendCreateEntityMessage(entity);
+        return;
+    }
+    // Out of view he is placed out of it: a corner of the client's own box
+    // far off, which tells nothing of where he is.
+    const Box& box = messenger.getVisibleBox();
+    const fixed3& at = other->getPosition();
+    const bool inView = boxHolds(box, cellOfFixed(at.x), cellOfFixed(at.y), cellOfFixed(at.z));
+    const fixed3 away(fixed(int(box.minX - 4096)), fixed(int(box.minY)), fixed(int(box.minZ)));
+    std::vector<uint8_t> state;
+    other->serializeStateForOthers(state, inView ? at : away);
+    messenger.sendCreateEntityMessage(entity, state);
+    // What the client was sent of him before it knew him did not count.
+    auto row = stateSlots.find(to.getId()), column = stateSlots.find(other->getId());
+    if (row != stateSlots.end() && column != stateSlots.end())
+        sentMarks[row->second * stateStride + column->second] = SentMark{};
 }
 
 void ServerWorld::sendDeleteEntityMessageToClients(uint64_t id) {
@@ -386,7 +407,7 @@ void ServerWorld::sendBacklog(const Player& player, Backlog& backlog, Messenger&
     if (backlog.nextEntity < backlog.entities.size()) {
         while (backlog.nextEntity < backlog.entities.size() && messenger.getQueuedBytes() < chunkWindow) {
             const std::shared_ptr<Entity> entity = getEntity(backlog.entities[backlog.nextEntity++]);
-            if (entity && entity.get() != &player) messenger.sendCreateEntityMessage(*entity);
+            if (entity && entity.get() != &player) sendCreateEntity(player, messenger, *entity);
         }
         if (backlog.nextEntity < backlog.entities.size()) return;
         std::vector<uint64_t>().swap(backlog.entities);

@@ -208,6 +208,10 @@ private:
         size_t nextEntity = 0;
         ChunkStream chunks;
     };
+    // Message 7 of the entity to a client. Of another player it holds what
+    // the client draws him by, his position only while he is in its view,
+    // and his state follows in the next step.
+    void sendCreateEntity(const Player& to, Messenger& messenger, const Entity& entity);
     // Sends from the backlog while the connection's queued bytes stay under the window.
     void sendBacklog(const Player& player, Backlog& backlog, Messenger& messenger);
     // By player id.

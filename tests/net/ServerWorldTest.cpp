@@ -17,6 +17,7 @@
 #include <memory>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -720,6 +721,66 @@ TEST(ServerWorldTest, ALoginsEntitiesAndChunksGoAtThePaceTheClientReads) {
     EXPECT_FALSE(created.count(newcomer->getId())) << "its own entity is in the login reply";
     EXPECT_EQ(chunks, viewChunks);
     newcomer->setMessenger(nullptr);
+}
+
+// Another player's record, as a client gets it (message 7), holds what the
+// client draws and follows him by: his name, looks, worn items and those at
+// hand, his position only while he is in that client's view; his other
+// stores, pins, milestones and foods are empty. His own client's is whole.
+TEST(ServerWorldTest, OtherPlayersRecordsHoldOnlyWhatAClientDrawsThemBy) {
+    Server s;
+    const auto& items = testutil::playerItems();
+    s.bob->inventory().setStackInSlot(Player::hotBarSlots - 1, ItemStack(items.apple, 5));
+    s.bob->inventory().setStackInSlot(Player::hotBarSlots, ItemStack(items.apple, 7));
+    s.bob->equipment().setStackInSlot(0, ItemStack(items.shoes, 1));
+    s.bob->getMapPins().push_back({"home", 40, 50});
+    s.bob->achieve("main:DiggingDeeper", 4);
+    // The record a newcomer's client is sent of bob.
+    auto recordOfBob = [&](const fixed3& bobAt) {
+        s.bob->teleport(bobAt);
+        testutil::RecordingMessenger carolClient;
+        std::shared_ptr<Player> carol = s.world.addPlayer("carol", {});
+        carol->teleport({fixed(0.5), fixed(0.5), fixed(1)});
+        carol->setViewDistancePreferences(2, 1);
+        carol->setMessenger(carolClient.messenger);
+        s.world.update();
+        s.world.sendEntitiesOnLogin(*carol);
+        std::optional<Bytes> record;
+        for (const NetMessage& m : carolClient.take()) {
+            if (m.type != Type::CreateEntity) continue;
+            uint64_t id;
+            std::string type;
+            const size_t used = deserialize(m.payload.data(), m.payload.size(), id, type);
+            if (id == s.bob->getId()) record = Bytes(m.payload.begin() + long(used), m.payload.end());
+        }
+        const BoundingBox<cint<int>> box = carol->getViewBox();
+        carol->setMessenger(nullptr);
+        s.world.removePlayer("carol");
+        return std::make_pair(record, box);
+    };
+    for (const bool inView : {true, false}) {
+        SCOPED_TRACE(inView ? "in view" : "out of view");
+        const fixed3 bobAt = inView ? fixed3{fixed(2.5), fixed(0.5), fixed(1)} : fixed3{fixed(3000.5), fixed(0.5), fixed(1)};
+        const auto [record, box] = recordOfBob(bobAt);
+        ASSERT_TRUE(record.has_value());
+        Player seen(s.world, "main:player", 99, "");
+        ASSERT_EQ(seen.deserializeState(record->data(), record->size()), record->size());
+        EXPECT_EQ(seen.getName(), "bob");
+        EXPECT_TRUE(seen.getSkin() == s.bob->getSkin());
+        EXPECT_EQ(seen.inventory().getStackInSlot(Player::hotBarSlots - 1).getStackSize(), 5) << "at hand";
+        EXPECT_TRUE(seen.inventory().getStackInSlot(Player::hotBarSlots).isEmpty()) << "carried";
+        EXPECT_EQ(seen.equipment().getStackInSlot(0).getItem(), items.shoes) << "worn";
+        EXPECT_TRUE(seen.getMapPins().empty());
+        EXPECT_TRUE(seen.getMilestoneProgress().empty());
+        EXPECT_TRUE(seen.getStomach().empty());
+        const fixed3& p = seen.getPosition();
+        if (inView) {
+            EXPECT_EQ(p, bobAt);
+        } else {
+            EXPECT_NE(p, bobAt);
+            EXPECT_FALSE(double(p.x) >= int(box.minX) && double(p.x) < int(box.maxX)) << "placed out of the view";
+        }
+    }
 }
 
 // A player's state sent outside the step (a teleport, noclip) is what its
