@@ -91,8 +91,11 @@ void RemoteWorld::readerMain(uint64_t socket, std::shared_ptr<Incoming> incoming
             world.onMessage(type, bytes.data(), static_cast<uint32_t>(bytes.size()));
         });
     }
-    incoming->tasks.add([](RemoteWorld& world) {
-        if (world.fatalError.empty()) world.reportFatalError("Server disconnected or timed out.");
+    // After our log-out the server closing the connection is the normal end.
+    const bool loggedOut = incoming->stop.load();
+    incoming->tasks.add([loggedOut](RemoteWorld& world) {
+        if (loggedOut) Log::info("The server closed the connection after the log-out.");
+        else if (world.fatalError.empty()) world.reportFatalError("Server disconnected or timed out.");
     });
     std::lock_guard<std::mutex> guard(incoming->lock);
     incoming->finished = true;

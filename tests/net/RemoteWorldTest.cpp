@@ -1,9 +1,11 @@
 // The remote world: what the client does with its server's messages (the
 // player codes 2, 3, 10, 11 and 12, entity creation and deletion, block
 // updates, belt views, chat and the panels' attach and detach), hostile or
-// cut messages included, and a server and its client connected to each other.
+// cut messages included, a server and its client connected to each other,
+// and the end of a real connection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -22,9 +24,11 @@
 #include "support/ControllerLink.h"
 #include "support/EntityFixtures.h"
 #include "support/LightingFixtures.h"
+#include "support/LogCapture.h"
 #include "support/MessageBytes.h"
 #include "support/NetFixtures.h"
 #include "support/PlayerFixtures.h"
+#include "support/SocketLink.h"
 
 namespace {
 
@@ -529,6 +533,42 @@ TEST(RemoteWorldTest, APlayerWhoTeleportsOutOfViewIsNotLeftWhereHeStood) {
     const fixed3& p = seen->getPosition();
     EXPECT_GE(double(p.x), double(int(box.maxX))) << "drawn outside the view, not where he stood";
     EXPECT_TRUE(n.client->getFatalError().empty());
+
+// The end of the connection: the server closing it after our log-out is the
+// normal end, logged as information; lost without one, it is the fatal error
+// the in-game screen shows.
+TEST(RemoteWorldTest, TheConnectionsEndIsAnErrorOnlyWithoutOurLogOut) {
+    const std::string lost = "Server disconnected or timed out.";
+    for (bool loggedOut : {true, false}) {
+        SCOPED_TRACE(loggedOut ? "after the log-out" : "without a log-out");
+        testutil::LogCapture log;
+        testutil::SocketLink link;
+        if (loggedOut) {
+            link.client->beginClosing();
+            link.client->close();
+        } else {
+            shutdownSocket(link.host->getMessenger()->getSocket());
+        }
+        ASSERT_TRUE(link.pumpUntil([&] { return link.client->isShutdownReady(); }));
+        // The reader's last word, queued as it ended.
+        link.client->fastUpdate();
+        const std::vector<std::string> lines = log.lines();
+        auto logged = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+        if (loggedOut) {
+            EXPECT_EQ(link.client->getFatalError(), "");
+            EXPECT_EQ(logged("[INFO] The server closed the connection after the log-out."), 1)
+                << ::testing::PrintToString(lines);
+            // No error on either side.
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.starts_with("[ERROR]"); }),
+                      0)
+                << ::testing::PrintToString(lines);
+        } else {
+            EXPECT_EQ(link.client->getFatalError(), lost);
+            EXPECT_EQ(logged("[ERROR] " + lost), 1) << ::testing::PrintToString(lines);
+            EXPECT_EQ(log.with("after the log-out"), std::vector<std::string>{});
+        }
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -502,14 +503,14 @@ int threadsOf(pid_t pid) {
     return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + 8);
 }
 
-// Sets the soft limit of the user's processes and threads for the process,
-// from a process of that user (the test may not change the limits of
-// another user's process); true when it took.
+// Sets the soft limit of the processes and threads of its user for the
+// process of `user` (0: the test's own), from a process of that user (root
+// may lack the right to change another user's limits); true when it took.
 bool limitThreadsOf(pid_t pid, uid_t user, rlim_t limit) {
     const pid_t child = fork();
     if (child == 0) {
         rlimit value{};
-        bool set = setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0 &&
+        bool set = (user == 0 || (setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0)) &&
                    prlimit(pid, RLIMIT_NPROC, nullptr, &value) == 0;
         value.rlim_cur = std::min(limit, value.rlim_max);
         set = set && prlimit(pid, RLIMIT_NPROC, &value, nullptr) == 0;
@@ -519,20 +520,42 @@ bool limitThreadsOf(pid_t pid, uid_t user, rlim_t limit) {
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Whether a limit of threads binds a process run as the server would be, as
+// `user` (0: the test's own user): a child limited to none can start no
+// other.
+bool threadLimitBinds(uid_t user) {
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit value{};
+        if ((user != 0 && !testutil::becomeUserWithFileAccess(user)) || getrlimit(RLIMIT_NPROC, &value) != 0) _exit(2);
+        value.rlim_cur = 0;
+        if (setrlimit(RLIMIT_NPROC, &value) != 0) _exit(2);
+        const pid_t other = fork();
+        if (other == 0) _exit(0);
+        if (other > 0) waitpid(other, nullptr, 0);
+        _exit(other < 0 && errno == EAGAIN ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A login whose greeting began before the process reached its limit of
 // threads, and so can have none of its own, is refused with code 1 and a log
 // line that says why; a new connection, whose greeting can have no thread,
 // is closed and the log says that. The server and the player already on
-// stay, and the login gets in once threads can be had again. The server runs
-// as a user of its own, whom the limit binds.
+// stay, and the login gets in once threads can be had again. The limit binds
+// no process of root's: then the server runs as a user of its own.
 TEST(ServerTest, ALoginThatCanHaveNoThreadIsRefusedAndTheServerStays) {
+    uid_t user = 0;
+    if (!threadLimitBinds(user)) {
+        user = static_cast<uid_t>(200000 + ::getpid() % 100000);
+        if (::geteuid() != 0 || !threadLimitBinds(user))
+            GTEST_SKIP() << "No limit of threads binds a process this test can start: it binds none of this "
+                            "user's, and the test may not start one as another user.";
+    }
     testutil::ClientCatalogue catalogue;
     ServerFolder folder;
     SmallView view;
-    const auto user = static_cast<uid_t>(200000 + ::getpid() % 100000);
-    ASSERT_EQ(::chown(folder.path.c_str(), user, user), 0);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path))
-        ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
     ServerProcess server(folder.path, 0, user);
     ASSERT_TRUE(server.waitForLog("Successfully opened server socket")) << server.log();
     RegistrationOutcome registered = registerOnServer(folder.address(), "bob", "pw");
@@ -570,7 +593,7 @@ TEST(ServerTest, ALoginThatCanHaveNoThreadIsRefusedAndTheServerStays) {
         return answered ? int(answer.code) : -1;
     };
     uint64_t socket = startLogin();
-    // No thread more than those running besides the greeting's own.
+    // No thread more than those running besides the greeting's own (the user may run more).
     ASSERT_TRUE(limitThreadsOf(server.getPid(), user, rlim_t(threadsOf(server.getPid()) - 1)));
     EXPECT_EQ(finishLogin(socket), int(Protocol::ServerGreetingCode::LoginProtocolError));
     EXPECT_TRUE(server.waitForLog("Refused login for 'bob' from ", 10)) << server.log();

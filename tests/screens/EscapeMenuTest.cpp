@@ -1,9 +1,11 @@
 // The in-game screen's escape menu: Escape opens and closes it, "Continue"
 // closes it at the next frame, its pages, the leave button of a local and of
-// a remote world, and leaving through the shutdown screen.
+// a remote world, and leaving through the shutdown screen, from a local world
+// and from a real connection.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "screens/ShutdownDisplay.h"
 #include "screens/WorldDisplay.h"
 #include "support/EmptyWorld.h"
+#include "support/SocketLink.h"
 #include "support/TestUtil.h"
 #include "support/client/BelowDisplay.h"
 #include "support/client/ScreenTest.h"
@@ -60,9 +63,22 @@ protected:
         settings = Settings();
         ScreenTest::TearDown();
     }
-    std::shared_ptr<WorldDisplay> play(std::shared_ptr<World> world) {
-        Display::navPush<WorldDisplay>(world, std::make_shared<Player>(*world, "main:player", 1));
+    std::shared_ptr<WorldDisplay> play(std::shared_ptr<World> world, std::shared_ptr<Player> player = nullptr) {
+        if (!player) player = std::make_shared<Player>(*world, "main:player", 1);
+        Display::navPush<WorldDisplay>(world, std::move(player));
         return std::static_pointer_cast<WorldDisplay>(Display::getCurrent());
+    }
+    // Steps the current screen (and whatever `alongside` serves) until the
+    // screen below the game is back, or 30 seconds pass; true when it is.
+    bool leaveThroughTheShutdownScreen(const std::function<void()>& alongside = [] {}) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::dynamic_pointer_cast<ShutdownDisplay>(Display::getCurrent()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            alongside();
+            Display::getCurrent()->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return std::dynamic_pointer_cast<testutil::BelowDisplay>(Display::getCurrent()) != nullptr;
     }
     void escape() { pressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }
     void draw() { drawCurrent(400, 560); } // tall enough for every key-binding row
@@ -167,14 +183,23 @@ TEST_F(EscapeMenuTest, SaveAndQuitLeavesThroughTheShutdownScreen) {
     // Closed, so the final save is under way while the shutdown screen purges.
     EXPECT_TRUE(world->closed);
     ASSERT_TRUE(std::dynamic_pointer_cast<ShutdownDisplay>(Display::getCurrent()));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::dynamic_pointer_cast<ShutdownDisplay>(Display::getCurrent()) &&
-           std::chrono::steady_clock::now() < deadline) {
-        Display::getCurrent()->update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(std::dynamic_pointer_cast<testutil::BelowDisplay>(Display::getCurrent()));
+    EXPECT_TRUE(leaveThroughTheShutdownScreen());
     EXPECT_NE(logText().find("[INFO] Closing world..."), std::string::npos);
+}
+
+// "Log out" from a server: the log-out goes, the server closes the
+// connection, and that normal end writes no error to the client's log.
+TEST_F(EscapeMenuTest, LogOutFromAServerLeavesNoErrorInTheLog) {
+    testutil::SocketLink link;
+    play(link.client, link.client->getOurPlayer());
+    escape();
+    draw();
+    ASSERT_TRUE(clickText("Log out"));
+    ASSERT_TRUE(std::dynamic_pointer_cast<ShutdownDisplay>(Display::getCurrent()));
+    EXPECT_TRUE(leaveThroughTheShutdownScreen([&] { serverCommandQueue.processAllCommands(link.server.world); }));
+    const std::string log = logText();
+    EXPECT_NE(log.find("[INFO] The server closed the connection after the log-out."), std::string::npos) << log;
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
 }
 
 TEST_F(EscapeMenuTest, ClosingTheWindowInGameLeavesTheWorldToo) {

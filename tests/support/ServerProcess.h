@@ -9,10 +9,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,9 +82,28 @@ private:
     uint16_t port = 0;
 };
 
+// In a child between fork and exec: becomes the user and group `user` and
+// keeps, of root's rights, those to read, write and search every file and
+// nothing else, across the exec (the checkout may lie in a folder only its
+// owner can enter). False when the process may not: it is not root.
+inline bool becomeUserWithFileAccess(uid_t user) {
+    if (prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0 || setgroups(0, nullptr) != 0 ||
+        setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0)
+        return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    caps[0].effective = caps[0].permitted = caps[0].inheritable =
+        (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    // Ambient rights are the ones an ordinary program keeps over exec.
+    return syscall(SYS_capset, &header, caps) == 0 &&
+           prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, CAP_DAC_OVERRIDE, 0, 0) == 0 &&
+           prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, CAP_DAC_READ_SEARCH, 0, 0) == 0;
+}
+
 // One run of kelmorvane-server in `dir` (which holds its settings and files),
 // with at most `openFiles` descriptors when that is not 0, and as the user
-// and group `user` when that is not 0 (the folder must be theirs).
+// and group `user` with access to every file when that is not 0
+// (becomeUserWithFileAccess).
 class ServerProcess {
 public:
     ServerProcess(std::string dir, rlim_t openFiles = 0, uid_t user = 0) : dir(std::move(dir)) {
@@ -102,7 +124,7 @@ public:
                 rlimit limit{openFiles, openFiles};
                 if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
             }
-            if (user != 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) _exit(125);
+            if (user != 0 && !becomeUserWithFileAccess(user)) _exit(125);
             execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
