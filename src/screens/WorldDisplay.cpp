@@ -512,8 +512,7 @@ void WorldDisplay::drawFoodBar(GuiPainter& ctx) {
         target = Color::negativeStat;
     else if (stomach.size() == 1 && (sdl::getTicks() / 1000) % 2 == 1)
         target = Color::warning;
-    m_foodBarColor += (target - m_foodBarColor) * 0.1f;
-    GuiPainter::color = m_foodBarColor;
+    GuiPainter::color = m_foodBarColor.sample(target);
     ctx.drawRect(x, vh - 28, 8, 8);
     GuiPainter::color = glm::vec4(1.0f);
     ctx.drawMaterial(Material::ondrelAvatar, x, vh - 28);
