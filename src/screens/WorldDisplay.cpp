@@ -396,7 +396,7 @@ void WorldDisplay::drawOverlays(GuiPainter& ctx) {
         drawsCursor = player->getCursorStack().isEmpty();
         drawPartial(ctx);
         // The stack carried with the mouse, in place of the pointer.
-        if (!drawsCursor) player->getCursorStack().draw(ctx, lastMousePos.x - 4, lastMousePos.y - 4);
+        if (!drawsCursor) player->getCursorStack().draw(ctx, lastMousePos.x, lastMousePos.y);
     }
 }
 

@@ -56,6 +56,7 @@
 #include "support/EntityFixtures.h"
 #include "support/WorldgenFixtures.h"
 #include "support/client/BelowDisplay.h"
+#include "support/client/CounterFont.h"
 #include "support/client/ScreenTest.h"
 #include "support/client/WidgetTree.h"
 #include "support/WorkerPool.h"
@@ -554,6 +555,31 @@ TEST_F(WorldDisplayPlayTest, TheFoodBarEasesAtEveryFrameRateAlike) {
     player->setStomach({"main:apple", "main:apple"});
     advanceClock(1001);
     expectNear(avatarColor(), black);
+}
+
+// The stack carried with the mouse is drawn at the pointer, in place of the
+// cursor image.
+TEST_F(WorldDisplayPlayTest, TheCarriedStackIsDrawnAtThePointer) {
+    testutil::loadCounterFont();
+    ASSERT_EQ(itemRegistry.getItemByName("test:carried"), nullptr);
+    itemRegistry.registerItem<Food>("test:carried", "Carried", "crosshair", 4, 100);
+    struct Unregister {
+        ~Unregister() { itemRegistry.shutdown(); }
+    } unregister;
+    send(sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    ASSERT_TRUE(game->isWidgetSet());
+    player->getCursorStack() = ItemStack("test:carried", 2);
+    for (glm::ivec2 at : {glm::ivec2(100, 80), glm::ivec2(37, 251)}) {
+        send(sdl::makeMouseMotionEvent(at.x * 4, at.y * 4));
+        drawLayer();
+        std::vector<glm::ivec2> carried;
+        for (const auto& rect : recorder.rects)
+            if (rect.material == &Material::crosshair && rect.position != glm::ivec2(158, 198))
+                carried.push_back(rect.position);
+        EXPECT_EQ(carried, std::vector<glm::ivec2>{at});
+        EXPECT_TRUE(std::none_of(recorder.rects.begin(), recorder.rects.end(),
+                                 [](const auto& rect) { return rect.material == &Material::cursor; }));
+    }
 }
 
 // Over the world: the crosshair in the middle, the hot bar with the
