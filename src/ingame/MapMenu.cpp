@@ -133,9 +133,8 @@ MapMenu::MapMenu(WorldDisplay& display, IEquipment::MapLevel level, RemoteMap& m
                              new Row(tools, P<1>(), new MapView(display, map, *player, currentTool)));
     auto* frame = new Frame(new Column(header, P<1>(), new TabList("/map/tab-list", mapPage, makePinsPage(level))));
     // On a GUI too small for the frame's share the frame keeps its minimum size.
-    addChildren((new Column(P<1>(), gap(), P<8>(), (new Row(P<1>(), gap(), P<5>(), frame, P<1>(), gap()))->keepingMinimums(),
-                            P<1>(), gap()))
-                    ->keepingMinimums());
+    Widget* across = (new Row(P<1>(), gap(), P<5>(), frame, P<1>(), gap()))->keepingMinimums();
+    addChildren((new Column(P<1>(), gap(), P<8>(), across, P<1>(), gap()))->keepingMinimums());
 }
 
 Material& MapMenu::getLevelIcon(IEquipment::MapLevel level) {

@@ -27,11 +27,8 @@
 #include "panels/ModPanelController.h"
 #include "platform/Sdl.h"
 #include "progression/MilestoneRegistry.h"
-#include "render/Font.h"
 #include "render/GuiPainter.h"
 #include "render/GuiScale.h"
-#include "render/Material.h"
-#include "render/TextLayout.h"
 #include "screens/Display.h"
 #include "screens/WorldDisplay.h"
 #include "support/MachinePanelWorld.h"
@@ -138,7 +135,7 @@ protected:
 };
 
 // The in-game screen over the machine scene at the needed size, driven as the
-// window drives it: keys, and clicks on what it drew.
+// window drives it: keys, and clicks.
 class GameScreen {
 public:
     explicit GameScreen(testutil::MachinePanelWorld& scene)
@@ -169,7 +166,7 @@ public:
         send(sdl::makeKeyEvent(false, scancode, key));
         frame();
     }
-    // A part rebuilt in the first frame after the click is laid out in the next.
+    // A click at the GUI pixel; a part rebuilt in the frame after it is laid out in the next.
     void clickAt(glm::ivec2 at) {
         const glm::ivec2 window = at * WidgetDisplay::guiScale();
         send(sdl::makeMouseMotionEvent(window.x, window.y));
@@ -179,20 +176,6 @@ public:
         frame();
     }
     // Clicks the middle of the text drawn in the last frame; false when it was not drawn.
-    bool click(const std::string& text) {
-        auto found = recorder.findText(Font::generic, text);
-        if (!found) return false;
-        clickAt(found->position + TextLayout::measure(Font::generic, text) / 2);
-        return true;
-    }
-    bool click(const Material& material) {
-        for (const GuiRecorder::Rect& rect : recorder.rects)
-            if (rect.material == &material) {
-                clickAt(rect.position + rect.size / 2);
-                return true;
-            }
-        return false;
-    }
     Widget& overlay() { return *display->getWidget(); }
     bool hasOverlay() const { return display->isWidgetSet(); }
     // Closes the overlay and the player's panel, as Escape does.
@@ -256,11 +239,13 @@ TEST_F(GuiScaleScreensTest, EveryInGamePanelFits) {
     expectFit("the inventory", game.overlay());
     game.close();
 
-    // The map of each level, with pins of long names on the pins page of the paper map.
+    // The map of each level, with pins of long names on the pins page (a tab list lays out
+    // every page, the hidden ones too).
     const struct {
         const char* item;
         const char* name;
-    } maps[] = {{"main:carvedMap", "the carved map"}, {"main:paperMap", "the paper map"}, {"main:cheatMap", "the cheat map"}};
+    } maps[] = {
+        {"main:carvedMap", "the carved map"}, {"main:paperMap", "the paper map"}, {"main:cheatMap", "the cheat map"}};
     for (int k = 0; k < 3; ++k)
         scene.player->getMapPins().push_back({"A pin with a rather long name " + std::to_string(k), k * 1000,
                                               -k * 1000, true, RGBABytes{200, 20, 20, 255}, {}});
@@ -274,9 +259,6 @@ TEST_F(GuiScaleScreensTest, EveryInGamePanelFits) {
         ASSERT_EQ(testutil::widgetsOf<MapView>(game.overlay()).size(), 1u) << map.name << " shows no map";
         expectFit(map.name, game.overlay());
         if (std::string(map.item) == "main:paperMap") {
-            ASSERT_TRUE(game.click(Material::mapPin)) << "no pins tab";
-            expectFit("the paper map's pins", game.overlay());
-            ASSERT_TRUE(game.click(Material::paperMap)) << "no map tab";
             // The pin tool's dialog, opened by a click on the map.
             for (auto* toggle : testutil::widgetsOf<IconToggle<MapTool*>>(game.overlay()))
                 if (toggle->getValue() == &MapPinTool::instance) game.clickAt(testutil::middleOf(*toggle));
@@ -288,12 +270,15 @@ TEST_F(GuiScaleScreensTest, EveryInGamePanelFits) {
         game.close();
     }
 
-    // The moderation panel, as the server attaches it, for a viewer who may do everything.
+    // The moderation panel, as the server attaches it, for a viewer who may do everything:
+    // the server's settings and the users' list beside the chosen user.
     auto& mod = static_cast<ModPanelController&>(
         scene.player->getControllerChannel(0)->attach("main:ModPanelController", scene.player->takeStamp()));
     UserPermissions all;
-    for (uint32_t p = 0; p < 64; ++p)
-        if (ModPanelController::isKnownPermission(static_cast<UserPermission>(p))) all += static_cast<UserPermission>(p);
+    for (uint32_t p = 0; p < 64; ++p) {
+        const auto permission = static_cast<UserPermission>(p);
+        if (ModPanelController::isKnownPermission(permission)) all += permission;
+    }
     mod.ownPermissions = all;
     mod.motto = "Welcome to a server with a long motto";
     for (int k = 0; k < 20; ++k) {
@@ -305,8 +290,6 @@ TEST_F(GuiScaleScreensTest, EveryInGamePanelFits) {
     game.frame();
     ASSERT_TRUE(game.hasOverlay()) << "the moderation panel did not open";
     expectFit("the moderation panel", game.overlay());
-    for (const char* tab : {"Users", "Server"})
-        if (game.click(tab)) expectFit(std::string("the moderation panel's ") + tab, game.overlay());
     game.close();
 
     // The chat line and its emoji picker.
@@ -387,7 +370,8 @@ TEST_F(GuiScaleScreensTest, EveryItemsUsagePopupFits) {
         expectFit({"the usage of " + stack.getItem()->getName(), {0, 0}, testutil::cutWidgets(slot, need)});
         if (&stack == &stacks.front()) {
             // The item picker of the pop-up's drop-down, over it.
-            std::vector<ItemFilterDropdown*> dropdowns = testutil::widgetsOf<ItemFilterDropdown>(*Widget::getTopPopup());
+            std::vector<ItemFilterDropdown*> dropdowns =
+                testutil::widgetsOf<ItemFilterDropdown>(*Widget::getTopPopup());
             ASSERT_EQ(dropdowns.size(), 1u);
             Widget::getTopPopup()->onMouseMoved(testutil::middleOf(*dropdowns[0]));
             Widget::getTopPopup()->onMouseUp(1);
@@ -427,7 +411,9 @@ TEST_F(GuiScaleScreensTest, EveryMenuScreenFits) {
         {"world creation, basic", ShownScreen::WorldCreation, {}},
         {"world creation, survival", ShownScreen::WorldCreation, {"@worldAdvanced"}},
         {"world creation, flat", ShownScreen::WorldCreation, {"@worldAdvanced", "Survival", "Flat"}},
-        {"world creation, basic after flat", ShownScreen::WorldCreation, {"@worldAdvanced", "Survival", "Flat", "@worldBasics"}},
+        {"world creation, basic after flat",
+         ShownScreen::WorldCreation,
+         {"@worldAdvanced", "Survival", "Flat", "@worldBasics"}},
         {"world cloning", ShownScreen::WorldCloning, {}},
         {"clone progress", ShownScreen::CloneProgress, {}},
         {"cloned message", ShownScreen::ClonedMessage, {}},
@@ -483,9 +469,8 @@ TEST_F(GuiScaleScreensTest, TheWorldCreationFormKeepsItsWidth) {
     testutil::TempDir folder;
     using testutil::ShownScreen;
     auto widthOf = [&](std::vector<std::string> steps) {
-        return testutil::layoutOf(testutil::ScreenRequest{ShownScreen::WorldCreation, folder.path().string(), "", steps},
-                                  need)
-            .minSize.x;
+        const testutil::ScreenRequest request{ShownScreen::WorldCreation, folder.path().string(), "", steps};
+        return testutil::layoutOf(request, need).minSize.x;
     };
     const int basic = widthOf({});
     EXPECT_EQ(widthOf({"@worldAdvanced"}), basic) << "survival";

@@ -297,7 +297,8 @@ ScreenLayout layoutOf(const ScreenRequest& request, glm::ivec2 guiSize) {
     }
     glm::ivec2 minSize(0, 0);
     std::vector<std::string> cut;
-    if (auto current = std::dynamic_pointer_cast<WidgetDisplay>(Display::getCurrent()); current && current->getWidget()) {
+    if (auto* current = dynamic_cast<WidgetDisplay*>(Display::getCurrent().get());
+        current && current->getWidget()) {
         minSize = current->getWidget()->getMinSize();
         cut = cutWidgets(*current->getWidget(), guiSize);
     }
