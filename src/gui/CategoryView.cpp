@@ -23,18 +23,8 @@ CategoryView::CategoryView(const std::string& stateKey, std::vector<Page*> given
         [](uint64_t) {}, [](uint64_t, ToolTip&) {});
     addChildren(WithProportion<1>{}, list, new Panel({2, 0}, {0, 0, 0, 0}), WithProportion<3>{},
                 new Portal([this]() -> Widget* { return pages.empty() ? nullptr : getShownPage()->content; }));
-}
-
-void CategoryView::layout() {
-    Row::layout();
-    ChildNode &list = children[0], &gap = children[1], &page = children[2];
-    const int listWidth = list.widget->getMinSize().x;
-    if (list.widget->getCurrentSize().x >= listWidth) return;
-    const int gapWidth = gap.widget->getCurrentSize().x;
-    list.widget->onResize({listWidth, currentSize.y});
-    gap.offset.x = listWidth;
-    page.offset.x = listWidth + gapWidth;
-    page.widget->onResize({currentSize.x - listWidth - gapWidth, currentSize.y});
+    // Where a quarter is too narrow for the list's titles, the list gets its minimum width and the page the rest.
+    keepingMinimums();
 }
 
 CategoryView::~CategoryView() {

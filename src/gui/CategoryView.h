@@ -26,10 +26,6 @@ public:
     CategoryView(const std::string& stateKey, std::vector<Page*> pages);
     ~CategoryView() override;
 
-    // The row's 1 : 3 split; where a quarter is too narrow for the list's
-    // titles, the list gets its minimum width and the page the rest.
-    void layout() override;
-
     size_t getShownIndex() const;
     Page* getShownPage() const { return pages[getShownIndex()]; }
 

@@ -21,11 +21,12 @@ public:
     Form(Widget* title, Widget* body, Args... bottom)
         : CompoundWidget(buildForm(title, body, std::move(bottom)...)) {}
 
-    // The form's column: title bar, body (proportion 1), bottom row.
+    // The form's column: title bar, body (proportion 1), bottom row, whose
+    // buttons sharing its width each keep at least their minimum.
     template <typename... Args>
     static Widget* buildForm(Widget* title, Widget* body, Args... bottom) {
         return new Column(new Center((new Frame(Color::sectionBackground, title))->withMargin(2)),
                           Layout::WithProportion<1>{}, (new Frame(Color::sectionBackground, body))->withMargin(2),
-                          new Row(std::move(bottom)...));
+                          (new Row(std::move(bottom)...))->keepingMinimums());
     }
 };

@@ -1,6 +1,7 @@
 #include "gui/Layout.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "render/GuiPainter.h"
 
@@ -75,30 +76,40 @@ glm::ivec2 Layout::lineMinSize(int axis) {
 
 void Layout::layoutLine(int axis) {
     const int length = currentSize[axis];
-    int fixedSum = 0, total = 0;
-    for (size_t i = 0; i < children.size(); ++i) {
-        glm::ivec2 min = children[i].widget->getMinSize();
-        if (children[i].proportion == 0) fixedSum += min[axis];
-        total += children[i].proportion;
+    std::vector<int> extents(children.size());
+    // Proportional children that keep their minimum instead of their share.
+    std::vector<bool> kept(children.size(), false);
+    for (bool again = true; again;) {
+        again = false;
+        int fixedSum = 0, total = 0;
+        for (size_t i = 0; i < children.size(); ++i) {
+            glm::ivec2 min = children[i].widget->getMinSize();
+            if (children[i].proportion == 0 || kept[i]) fixedSum += min[axis];
+            else total += children[i].proportion;
+        }
+        // Truncating division: with too little room both are zero or negative.
+        const int share = total != 0 ? (length - fixedSum) / total : 0;
+        int rest = total != 0 ? (length - fixedSum) % total : 0;
+        for (size_t i = 0; i < children.size(); ++i) {
+            const ChildNode& child = children[i];
+            const int min = child.widget->getMinSize()[axis];
+            extents[i] = min;
+            if (child.proportion == 0 || kept[i]) continue;
+            // The remainder goes to the proportional children in order, at most p each.
+            int extra = std::min(rest, child.proportion);
+            extents[i] = child.proportion * share + extra;
+            rest -= extra;
+            if (keepsMinimums && extents[i] < min) kept[i] = again = true;
+        }
     }
-    // Truncating division: with too little room both are zero or negative.
-    const int share = total != 0 ? (length - fixedSum) / total : 0;
-    int rest = total != 0 ? (length - fixedSum) % total : 0;
     int position = 0;
     for (size_t i = 0; i < children.size(); ++i) {
         ChildNode& child = children[i];
-        int extent = child.widget->getMinSize()[axis];
-        if (child.proportion != 0) {
-            // The remainder goes to the proportional children in order, at most p each.
-            int extra = std::min(rest, child.proportion);
-            extent = child.proportion * share + extra;
-            rest -= extra;
-        }
         glm::ivec2 offset(0, 0), size = currentSize;
         offset[axis] = position;
-        size[axis] = extent;
+        size[axis] = extents[i];
         child.offset = offset;
-        position += extent;
+        position += extents[i];
         child.widget->onResize(size);
     }
 }

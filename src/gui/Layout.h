@@ -43,6 +43,13 @@ public:
     void forEachChild(const std::function<void(Widget&)>& visit) override;
     // Places the children: their offsets and sizes.
     virtual void layout() = 0;
+    // A row or column given at least its minimum size then lays no child out
+    // smaller than the child's own minimum: a proportional child whose share
+    // falls short keeps its minimum and the others share what is left.
+    Layout* keepingMinimums() {
+        keepsMinimums = true;
+        return this;
+    }
 
 protected:
     template <typename... Args>
@@ -58,6 +65,7 @@ protected:
 
     std::vector<ChildNode> children;
     int nextProportion = 0;
+    bool keepsMinimums = false;
 
 private:
     void addChild(Widget* widget);

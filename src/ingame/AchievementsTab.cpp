@@ -72,11 +72,13 @@ AchievementsTab::AchievementsTab(std::shared_ptr<Player> player) : state(Runtime
                                              shared->selectedAchievement.reset();
                                          }))
                              ->withoutClosingPopup();
-            return new Row(back, new Center(new Label(">>", Color::faded)),
-                           new Builder<std::optional<int32_t>>(shared->selectedAchievement,
-                                                               [player, id = *milestone](std::optional<int32_t> index) {
-                                                                   return selectedAchievementTitle(player, id, index);
-                                                               }));
+            // The title on a line of its own: beside the link the longest titles
+            // would make the page wider than the width every screen fits in.
+            auto* title = new Builder<std::optional<int32_t>>(
+                shared->selectedAchievement, [player, id = *milestone](std::optional<int32_t> index) {
+                    return selectedAchievementTitle(player, id, index);
+                });
+            return new Column(new Row(back, new Center(new Label(">>", Color::faded))), title);
         });
     auto* content = new Builder<std::optional<std::string>>(
         state->selectedMilestone, [player, shared, select](std::optional<std::string> milestone) -> Widget* {

@@ -1,6 +1,7 @@
 #include "ingame/ItemUsagePopup.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/Builder.h"
@@ -35,8 +36,12 @@ ItemUsagePopup::ItemUsagePopup(const ItemStack& shown) : stack(shown) {
     // Choosing another item in the drop-down moves the help to it.
     auto* choice = (new ItemFilterDropdown(stack, [] {}))->withoutEmptyOption()->withoutToolTip();
     Widget* header = (new Frame(Color::itemUsageHeader, choice))->withMargin(1);
-    // Watches the whole stack, not just its item kind: every block shares the block item.
-    Widget* body = new Builder<ItemStack>([this] { return stack; }, [this](const ItemStack&) { return makePopupBody(); });
+    // Watches the item kind and, as every block shares the block item, the block. Not the
+    // whole stack: a memory chip's stack never equals even itself, so its body would be
+    // made anew at every look and never laid out.
+    using Kind = std::pair<const Item*, const Block*>;
+    Widget* body = new Builder<Kind>([this] { return Kind(stack.getItem(), stack.getBlock()); },
+                                     [this](Kind) { return makePopupBody(); });
     addChildren(new Column(header, WithProportion<1>{}, body));
 }
 

@@ -132,8 +132,9 @@ MapMenu::MapMenu(WorldDisplay& display, IEquipment::MapLevel level, RemoteMap& m
     auto* mapPage = new Page(getLevelIcon(level), "Map",
                              new Row(tools, P<1>(), new MapView(display, map, *player, currentTool)));
     auto* frame = new Frame(new Column(header, P<1>(), new TabList("/map/tab-list", mapPage, makePinsPage(level))));
-    addChildren(new Column(P<1>(), gap(), P<8>(), new Row(P<1>(), gap(), P<5>(), frame, P<1>(), gap()),
-                           P<1>(), gap()));
+    // On a GUI too small for the frame's share the frame keeps its minimum size.
+    Widget* across = (new Row(P<1>(), gap(), P<5>(), frame, P<1>(), gap()))->keepingMinimums();
+    addChildren((new Column(P<1>(), gap(), P<8>(), across, P<1>(), gap()))->keepingMinimums());
 }
 
 Material& MapMenu::getLevelIcon(IEquipment::MapLevel level) {
@@ -153,7 +154,9 @@ Page* MapMenu::makePinsPage(IEquipment::MapLevel level) {
         for (size_t i = 0; i < count; ++i) rows.push_back(makePinRow(i));
         return new ListView(rows);
     });
-    return new Page(Material::mapPin, "Pins", new ScrollPanel(300, list));
+    // Low enough for the frame's eight tenths of the GUI height every screen fits in; on a
+    // taller GUI the page stretches beyond it.
+    return new Page(Material::mapPin, "Pins", new ScrollPanel(150, list));
 }
 
 Widget* MapMenu::makePinRow(size_t index) { return new PinRow(*player, remoteMap, index); }

@@ -23,6 +23,8 @@ EscapeMenu::EscapeMenu(WorldDisplay& screen) {
                                     new Page(Material::progressionTree, "Progression tree",
                                              new ProgressionTreeTab(screen.getPlayer())),
                                     new Page(Material::statsIcon, "Stats", new WorldStatsTab(screen.getWorld().get())));
-    addChildren(new Margin<20, 20, 20, 20>(new Column(new Button("Continue", [&screen] { screen.requestGuiClose(); }),
+    // 10 pixels at the sides, not 20: the settings pages' rows beside the list of
+    // pages fit the width every screen fits in.
+    addChildren(new Margin<20, 10, 20, 10>(new Column(new Button("Continue", [&screen] { screen.requestGuiClose(); }),
                                                       WithProportion<1>{}, new FormSection(panel), leave)));
 }

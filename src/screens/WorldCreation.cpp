@@ -1,5 +1,6 @@
 #include "screens/WorldCreation.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -55,6 +56,18 @@ const std::vector<EnumSelector<std::string>::Option>& worldCreationTypeOptions()
 
 Panel* worldCreationSpacer(glm::ivec2 size) { return new Panel(size, {0, 0, 0, 0}); }
 
+// The width of the widest creation form of the types offered: the advanced
+// page keeps it whichever type is chosen, so that the screen does not change
+// its width with the type.
+int worldCreationFormWidth() {
+    int widest = 0;
+    for (const EnumSelector<std::string>::Option& option : worldCreationTypeOptions()) {
+        std::unique_ptr<WorldTypeCreationForm> form(WorldTypeCreationForm::make(option.value, [] {}));
+        if (form) widest = std::max(widest, form->getMinSize().x);
+    }
+    return widest;
+}
+
 } // namespace
 
 WorldCreation::WorldCreation() : avatar(pickRandom(worldAvatarList)) {
@@ -68,7 +81,7 @@ WorldCreation::WorldCreation() : avatar(pickRandom(worldAvatarList)) {
                 Layout::WithProportion<1>{}, worldCreationSpacer({0, 0}),
                 new FormField("Cheats:", cheats, new Row(new Switch(cheats, [](bool) {})), noMessage)));
     Widget* advanced = new Column(
-        worldCreationSpacer({150, 0}),
+        worldCreationSpacer({std::max(150, worldCreationFormWidth()), 0}),
         new FormField("World type:", worldType,
                       new EnumSelector<std::string>(worldType, worldCreationTypeOptions(), [] {}), noMessage),
         Layout::WithProportion<1>{}, new Builder<std::string>(worldType, [this](const std::string& id) -> Widget* {

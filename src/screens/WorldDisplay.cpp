@@ -396,7 +396,7 @@ void WorldDisplay::drawOverlays(GuiPainter& ctx) {
         drawsCursor = player->getCursorStack().isEmpty();
         drawPartial(ctx);
         // The stack carried with the mouse, in place of the pointer.
-        if (!drawsCursor) player->getCursorStack().draw(ctx, lastMousePos.x - 4, lastMousePos.y - 4);
+        if (!drawsCursor) player->getCursorStack().draw(ctx, lastMousePos.x, lastMousePos.y);
     }
 }
 
@@ -512,8 +512,7 @@ void WorldDisplay::drawFoodBar(GuiPainter& ctx) {
         target = Color::negativeStat;
     else if (stomach.size() == 1 && (sdl::getTicks() / 1000) % 2 == 1)
         target = Color::warning;
-    m_foodBarColor += (target - m_foodBarColor) * 0.1f;
-    GuiPainter::color = m_foodBarColor;
+    GuiPainter::color = m_foodBarColor.sample(target);
     ctx.drawRect(x, vh - 28, 8, 8);
     GuiPainter::color = glm::vec4(1.0f);
     ctx.drawMaterial(Material::ondrelAvatar, x, vh - 28);

@@ -17,9 +17,11 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "core/BoundingBox.h"
 #include "core/fixed.h"
+#include "gui/StandardLerping.h"
 
 #include "render/AudioSource.h"
 #include "render/LightingStage.h"
@@ -183,7 +185,8 @@ private:
     std::unique_ptr<WorldGraphics> graphics;
     std::unordered_map<const Material*, std::shared_ptr<Model>> materialModels;
     PlayerLooks playerLooks;
-    glm::vec4 m_foodBarColor{0.0f, 0.0f, 0.0f, 1.0f};
+    // Eases in time, not per frame: the same at every frame rate.
+    StandardLerping<glm::vec4> m_foodBarColor;
     bool m_thirdPerson = false;
     bool m_showDebugOverlay = false;
     bool m_showPlayerList = false;

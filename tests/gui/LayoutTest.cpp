@@ -39,8 +39,9 @@ struct Open : L {
 
 template <typename L>
 std::vector<std::pair<int, int>> lineLayout(const std::vector<Child>& spec, int length, int axis,
-                                            glm::ivec2* crossSizes = nullptr) {
+                                            glm::ivec2* crossSizes = nullptr, bool keepingMinimums = false) {
     Open<L> line;
+    if (keepingMinimums) line.keepingMinimums();
     std::vector<ProbeWidget*> probes;
     auto& access = line;
     for (const Child& c : spec) {
@@ -92,6 +93,34 @@ TEST_F(LayoutTest, RowAndColumnGeometry) {
             EXPECT_EQ(cross.x, 30) << c.what;
         }
     }
+}
+
+// Kept minimums: a proportional child whose share falls short keeps its
+// minimum and the others share what is left, one after another as the
+// shares shrink; with room enough the shares are those of a plain line.
+TEST_F(LayoutTest, AProportionalChildCanKeepItsMinimum) {
+    using Placed = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* what;
+        std::vector<Child> children;
+        int length;
+        Placed expected;
+    } cases[] = {
+        {"room for every share", {{10, 1}, {0, 3}}, 100, {{0, 25}, {25, 75}}},
+        {"a share short of the minimum", {{40, 1}, {0, 1}}, 60, {{0, 40}, {40, 20}}},
+        {"a list beside its page, split 1 : 3", {{124, 1}, {2, 0}, {0, 3}}, 400, {{0, 124}, {124, 2}, {126, 274}}},
+        {"two buttons sharing a row", {{68, 1}, {55, 1}}, 123, {{0, 68}, {68, 55}}},
+        {"one kept minimum shortens the next share", {{30, 1}, {28, 1}, {0, 1}}, 84, {{0, 30}, {30, 28}, {58, 26}}},
+        {"less room than the minimums: each keeps its own", {{40, 1}, {0, 1}}, 20, {{0, 40}, {40, 0}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lineLayout<Row>(c.children, c.length, 0, nullptr, true), c.expected) << "row: " << c.what;
+        EXPECT_EQ(lineLayout<Column>(c.children, c.length, 1, nullptr, true), c.expected) << "column: " << c.what;
+    }
+    // The minimum size stays the sum of the children's.
+    Row row(new ProbeWidget("a", {40, 4}), Layout::WithProportion<1>(), new ProbeWidget("b", {5, 9}));
+    row.keepingMinimums();
+    EXPECT_EQ(row.getMinSize(), glm::ivec2(45, 9));
 }
 
 TEST_F(LayoutTest, MinimumSizes) {

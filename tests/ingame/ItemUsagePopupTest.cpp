@@ -17,6 +17,7 @@
 #include "gui/widgets/UsageDemoSlot.h"
 #include "ingame/ItemUsagePopup.h"
 #include "ingame/ItemUsageRequest.h"
+#include "items/MemoryChip.h"
 #include "render/Font.h"
 #include "support/PlayerFixtures.h"
 #include "support/client/CounterFont.h"
@@ -96,6 +97,22 @@ TEST_F(ItemUsagePopupTest, AsksEveryProviderInOrderForOneItemAndShowsTheirPanels
     // Drawing again asks nobody: the body is built once per item.
     drawRoot(popup, {300, 400});
     EXPECT_EQ(asked.size(), 2u);
+}
+
+// A stack that equals no stack, not even its own copy (a memory chip's),
+// still gets its body once, laid out and drawn.
+TEST_F(ItemUsagePopupTest, AStackUnequalToItselfShowsItsBodyBuiltOnce) {
+    itemUsageRegistry.registerProvider<MakerProvider>();
+    MemoryChip chip("test:chip");
+    const ItemStack stack(&chip, 1);
+    ASSERT_FALSE(stack == ItemStack(stack));
+    ItemUsagePopup popup(stack);
+    drawRoot(popup, {300, 400});
+    drawRoot(popup, {300, 400});
+    EXPECT_EQ(asked, std::vector<std::string>{"maker test:chip 1"});
+    std::vector<int> y = heightsOf({"PRODUCING", "made by hand", "CONSUMING", "AS THE MACHINE", "works as a machine"});
+    for (size_t i = 0; i < y.size(); ++i) ASSERT_GE(y[i], 0) << i;
+    for (size_t i = 1; i < y.size(); ++i) EXPECT_GT(y[i], y[i - 1]) << i;
 }
 
 TEST_F(ItemUsagePopupTest, WithoutProvidersTheHeadingsStandOverEmptyLists) {

@@ -56,6 +56,7 @@
 #include "support/EntityFixtures.h"
 #include "support/WorldgenFixtures.h"
 #include "support/client/BelowDisplay.h"
+#include "support/client/CounterFont.h"
 #include "support/client/ScreenTest.h"
 #include "support/client/WidgetTree.h"
 #include "support/WorkerPool.h"
@@ -489,9 +490,14 @@ TEST_F(WorldDisplayPlayTest, TheFoodBarStacksTheStomachOverTheAvatar) {
     for (const Tint& tint : tints) {
         SCOPED_TRACE(tint.name);
         player->setStomach(std::vector<std::string>(tint.foods, "test:barFood"));
+        // At the start of a second of the wanted kind.
+        advanceClock((1000 - sdl::getTicks() % 1000) % 1000);
         if ((sdl::getTicks() / 1000 % 2 == 1) != tint.oddSecond) advanceClock(1000);
-        // It eases there over the frames.
-        for (int frame = 0; frame < 80; ++frame) drawLayer();
+        // It eases there over the frames, well within the second.
+        for (int frame = 0; frame < 10; ++frame) {
+            advanceClock(20);
+            drawLayer();
+        }
         const glm::vec4 color = avatarColor();
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(color[c], tint.color[c], 0.01f) << c;
         EXPECT_TRUE(std::any_of(recorder.rects.begin(), recorder.rects.end(), [](const auto& rect) {
@@ -507,6 +513,73 @@ TEST_F(WorldDisplayPlayTest, TheFoodBarStacksTheStomachOverTheAvatar) {
     EXPECT_TRUE(std::any_of(recorder.rects.begin(), recorder.rects.end(), [](const auto& rect) {
         return rect.material == &Material::ondrelAvatar && rect.position == glm::ivec2(307, 372);
     }));
+}
+
+// The avatar square's colour eases in time, whatever the frame rate: 45 %
+// of the remaining way every whole 20 ms, and the target at once after more
+// than a second undrawn.
+TEST_F(WorldDisplayPlayTest, TheFoodBarEasesAtEveryFrameRateAlike) {
+    auto avatarColor = [&] {
+        beginFrame(320, 400);
+        game->drawOverlays(painter);
+        glm::vec4 color(-1.0f);
+        for (const auto& rect : recorder.solids())
+            if (rect.size == glm::ivec2(8, 8) && rect.position == glm::ivec2(307, 372)) color = rect.color;
+        return color;
+    };
+    const glm::vec4 black(0, 0, 0, 1);
+    // Ten steps from black toward the starving red.
+    glm::vec4 tenSteps = black;
+    for (int k = 0; k < 10; ++k) tenSteps = tenSteps * 0.55f + Color::negativeStat * 0.45f;
+    auto expectNear = [](glm::vec4 shown, glm::vec4 wanted) {
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(shown[c], wanted[c], 1e-5f) << c;
+    };
+    // Frames of 20, 40, 100 and 200 ms: 50, 25, 10 and 5 a second.
+    for (int frameMillis : {20, 40, 100, 200}) {
+        SCOPED_TRACE(frameMillis);
+        // Fed, the square is black; then the stomach empties.
+        player->setStomach({"main:apple"});
+        advanceClock(2000);
+        if (sdl::getTicks() / 1000 % 2 == 1) advanceClock(1000);
+        expectNear(avatarColor(), black);
+        player->setStomach({});
+        for (int elapsed = 0; elapsed < 200; elapsed += frameMillis) {
+            advanceClock(frameMillis);
+            avatarColor();
+        }
+        expectNear(avatarColor(), tenSteps);
+    }
+    // A frame short of a whole step keeps the colour; after more than a second undrawn, the target.
+    advanceClock(19);
+    expectNear(avatarColor(), tenSteps);
+    player->setStomach({"main:apple", "main:apple"});
+    advanceClock(1001);
+    expectNear(avatarColor(), black);
+}
+
+// The stack carried with the mouse is drawn at the pointer, in place of the
+// cursor image.
+TEST_F(WorldDisplayPlayTest, TheCarriedStackIsDrawnAtThePointer) {
+    testutil::loadCounterFont();
+    ASSERT_EQ(itemRegistry.getItemByName("test:carried"), nullptr);
+    itemRegistry.registerItem<Food>("test:carried", "Carried", "crosshair", 4, 100);
+    struct Unregister {
+        ~Unregister() { itemRegistry.shutdown(); }
+    } unregister;
+    send(sdl::makeKeyEvent(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    ASSERT_TRUE(game->isWidgetSet());
+    player->getCursorStack() = ItemStack("test:carried", 2);
+    for (glm::ivec2 at : {glm::ivec2(100, 80), glm::ivec2(37, 251)}) {
+        send(sdl::makeMouseMotionEvent(at.x * 4, at.y * 4));
+        drawLayer();
+        std::vector<glm::ivec2> carried;
+        for (const auto& rect : recorder.rects)
+            if (rect.material == &Material::crosshair && rect.position != glm::ivec2(158, 198))
+                carried.push_back(rect.position);
+        EXPECT_EQ(carried, std::vector<glm::ivec2>{at});
+        EXPECT_TRUE(std::none_of(recorder.rects.begin(), recorder.rects.end(),
+                                 [](const auto& rect) { return rect.material == &Material::cursor; }));
+    }
 }
 
 // Over the world: the crosshair in the middle, the hot bar with the

@@ -89,7 +89,8 @@ Widget* ModPanel::makeUsersPage(ModPanelController& controller) {
                                           [](std::string) {}, [](std::string, ToolTip&) {});
     auto* user = new Builder<std::string>(controller.selectedUser,
                                           [c](std::string) { return makeUserPanel(*c); });
-    return new Row(Proportion{}, list, space(2, 0), Layout::WithProportion<3>{}, user);
+    // Where a quarter is too narrow for the names, the list gets its minimum width and the user the rest.
+    return (new Row(Proportion{}, list, space(2, 0), Layout::WithProportion<3>{}, user))->keepingMinimums();
 }
 
 Widget* ModPanel::makeUserPanel(ModPanelController& controller) {

@@ -25,10 +25,14 @@
 #include "screens/CreditsDisplay.h"
 #include "screens/Display.h"
 #include "screens/EscapeMenu.h"
+#include "screens/LoginDisplay.h"
 #include "screens/MainMenuDisplay.h"
 #include "screens/MessageDisplay.h"
+#include "screens/RegisterDisplay.h"
+#include "screens/ServerSelection.h"
 #include "screens/SettingsDisplay.h"
 #include "screens/SettingsPanel.h"
+#include "screens/ShutdownDisplay.h"
 #include "screens/WorldCloneProgress.h"
 #include "screens/WorldCloning.h"
 #include "screens/WorldCreation.h"
@@ -42,6 +46,7 @@
 #include "support/EmptyWorld.h"
 #include "support/TestUtil.h"
 #include "support/client/GuiRecorder.h"
+#include "support/client/WidgetTree.h"
 #include "worldgen/WorldTypeRegistry.h"
 
 namespace testutil {
@@ -183,6 +188,11 @@ std::shared_ptr<WidgetDisplay> makeScreen(const ScreenRequest& request) {
         game->setWidget(new EscapeMenu(*game));
         return game;
     }
+    case ShownScreen::ServerList: return std::make_shared<ServerSelection>();
+    case ShownScreen::Login:
+        return std::make_shared<LoginDisplay>("The server asks you to log in again.", "server.example:4000", "player");
+    case ShownScreen::Registration: return std::make_shared<RegisterDisplay>();
+    case ShownScreen::Shutdown: return std::make_shared<ShutdownDisplay>(std::make_shared<LocalLayoutWorld>());
     }
     return nullptr;
 }
@@ -286,8 +296,12 @@ ScreenLayout layoutOf(const ScreenRequest& request, glm::ivec2 guiSize) {
         if (current) record(*current, guiSize, recorder);
     }
     glm::ivec2 minSize(0, 0);
-    if (auto current = std::dynamic_pointer_cast<WidgetDisplay>(Display::getCurrent()); current && current->getWidget())
+    std::vector<std::string> cut;
+    if (auto* current = dynamic_cast<WidgetDisplay*>(Display::getCurrent().get());
+        current && current->getWidget()) {
         minSize = current->getWidget()->getMinSize();
+        cut = cutWidgets(*current->getWidget(), guiSize);
+    }
 
     // Glyphs by their sheet material and texel, for the ink of each text.
     std::map<std::pair<const Material*, std::pair<int, int>>, const Font::Glyph*> glyphs;
@@ -295,6 +309,7 @@ ScreenLayout layoutOf(const ScreenRequest& request, glm::ivec2 guiSize) {
         glyphs[{&glyph.sheet->material, {glyph.position.x, glyph.position.y}}] = &glyph;
     ScreenLayout layout;
     layout.minSize = minSize;
+    layout.cut = cut;
     for (const GuiRecorder::Text& text : recorder.texts(Font::generic))
         layout.texts.push_back({text.text, text.position, TextLayout::measure(Font::generic, text.text), text.color, {}});
     // Each text's ink: the opaque texels of its glyphs, in drawing order.

@@ -42,6 +42,9 @@ struct ScreenLayout {
 
     // The room the screen's tree needs, in GUI pixels.
     glm::ivec2 minSize{0, 0};
+    // What the GUI size cuts off: widgets of the tree and its popups laid
+    // out smaller than they need, popups reaching past the screen.
+    std::vector<std::string> cut;
     std::vector<Text> texts;
     std::vector<Box> solids;
     std::vector<Icon> icons;
@@ -64,6 +67,10 @@ enum class ShownScreen {
     WorldTrashing, // of the world named
     Settings,      // the settings screen, as the folder's settings file sets the values
     EscapeMenu,    // over the in-game screen of a local world
+    ServerList,    // the servers remembered in the folder
+    Login,         // to a server, with a message
+    Registration,  // a new account's form
+    Shutdown,      // of a local world
 };
 
 // A screen as the client shows it: made in the client's working folder, then

@@ -1,5 +1,11 @@
 #include "support/client/WidgetTree.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
 #include "gui/widgets/ItemSlot.h"
 #include "gui/widgets/StaticItemSlot.h"
 
@@ -18,7 +24,42 @@ void collect(Widget& widget, std::vector<Widget*>& out) {
     widget.forEachChild([&](Widget& child) { collect(child, out); });
 }
 
+std::string className(const Widget& widget) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(widget).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? name.get() : typeid(widget).name();
+}
+
+std::string sizeText(glm::ivec2 size) { return std::to_string(size.x) + " x " + std::to_string(size.y); }
+
+void collectCut(Widget& widget, std::vector<std::string>& cut) {
+    const glm::ivec2 size = widget.getCurrentSize(), min = widget.getMinSize();
+    // What lies inside a widget cut off is cut with it.
+    if (size.x < min.x || size.y < min.y) {
+        cut.push_back(className(widget) + " has " + sizeText(size) + " of " + sizeText(min));
+        return;
+    }
+    widget.forEachChild([&](Widget& child) { collectCut(child, cut); });
+}
+
 } // namespace
+
+std::vector<std::string> cutWidgets(Widget& root, glm::ivec2 guiSize) {
+    std::vector<std::string> cut;
+    collectCut(root, cut);
+    for (const Widget::PopupLayer& layer : Widget::popupLayers) {
+        // The container covers the screen; its one child is the framed content.
+        layer.popup->forEachChild([&](Widget& content) {
+            const glm::ivec2 end = content.absPos + content.getCurrentSize() + 1;
+            if (content.absPos.x < 1 || content.absPos.y < 1 || end.x > guiSize.x || end.y > guiSize.y)
+                cut.push_back("the popup " + className(content) + " at " + sizeText(content.absPos) + " of " +
+                              sizeText(content.getCurrentSize()) + " past the screen");
+            collectCut(content, cut);
+        });
+    }
+    return cut;
+}
 
 std::vector<Widget*> widgetTree(Widget& root) {
     std::vector<Widget*> out;

@@ -2,7 +2,8 @@
 // Reads a built widget tree for panel tests: every widget below a root, depth
 // first in child order, the root first (a tab list's pages, shown or not);
 // those of one class; the texts of its labels; an item slot by its group and
-// index; the empty-slot tool tip of an item slot.
+// index; the empty-slot tool tip of an item slot; what of a screen as last
+// laid out is cut off.
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,12 @@ std::vector<ItemSlot*> machineSlotsOf(Widget& root);
 std::vector<std::pair<std::string, std::string>> machineSlotTips(Widget& root);
 
 const std::string& emptyToolTipOf(StaticItemSlot& slot);
+
+// What the screen drawn last at the GUI size cuts off: each widget of the
+// tree and of the open popups laid out smaller than its minimum size (not
+// those inside it), and each popup box reaching past the screen, as its
+// class and both sizes.
+std::vector<std::string> cutWidgets(Widget& root, glm::ivec2 guiSize);
 
 // The middle of the widget on the screen as it was last drawn.
 inline glm::ivec2 middleOf(const Widget& widget) {
