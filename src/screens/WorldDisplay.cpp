@@ -204,7 +204,7 @@ void WorldDisplay::onEvent(SDL_Event& event) {
     handleEvent(event);
     // A panel the event had the host open (a local world answers at once) takes
     // the events after it in the pass, as it would from the next frame on.
-    if (Display::getCurrent().get() == this) followControllerPanel();
+    if (!Display::navStack.empty() && Display::getCurrent().get() == this) followControllerPanel();
 }
 
 void WorldDisplay::handleEvent(SDL_Event& event) {

@@ -118,21 +118,22 @@ protected:
 // key, whose chat line starts with it.
 TEST_F(WorldDisplayKeysWindowTest, KeysTypedWithTheChatKeyInOnePassGoToTheChatLine) {
     const std::vector<unsigned long> line = {XK_i, XK_t, XK_e, XK_m, XK_q, XK_space, XK_3};
+    enum class Before { Play, EscapeMenu };
     const struct {
         const char* name;
-        bool fromEscapeMenu;
+        Before before;
         unsigned long opening;
         std::string draft;
     } cases[] = {
-        {"T in play", false, XK_t, "itemq 3"},
-        {"Escape closing the menu, then T", true, XK_t, "itemq 3"},
-        {"slash in play", false, XK_slash, "/itemq 3"},
+        {"T in play", Before::Play, XK_t, "itemq 3"},
+        {"Escape closing the menu, then T", Before::EscapeMenu, XK_t, "itemq 3"},
+        {"slash in play", Before::Play, XK_slash, "/itemq 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(chatOnceAndLeave());
         std::vector<unsigned long> burst = {c.opening};
-        if (c.fromEscapeMenu) {
+        if (c.before == Before::EscapeMenu) {
             pressKey(XK_Escape);
             ASSERT_TRUE(passUntil([&] { return dynamic_cast<EscapeMenu*>(game->getWidget()) != nullptr; }));
             burst.insert(burst.begin(), XK_Escape);
