@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/Clock.h"
 
@@ -11,7 +12,24 @@ namespace sdl {
 
 namespace {
 uint64_t videoStart = 0;
+
+struct Watch {
+    EventWatcher watcher;
+    void* data;
+};
+// Changed on the main thread only; SDL holds its watchers' lock while it calls
+// one. Never destroyed: a watch may end during the static objects' destruction.
+std::vector<std::unique_ptr<Watch>>& watches() {
+    static auto* list = new std::vector<std::unique_ptr<Watch>>;
+    return *list;
 }
+
+int callWatch(void* watch, SDL_Event* event) {
+    const auto* called = static_cast<const Watch*>(watch);
+    called->watcher(called->data, *event);
+    return 1;
+}
+} // namespace
 
 void setAppId(const char* id) {
     SDL_SetHint(SDL_HINT_APP_NAME, id);
@@ -89,6 +107,21 @@ void setRelativeMouseMode(bool enabled) { SDL_SetRelativeMouseMode(enabled ? SDL
 bool pollEvent(SDL_Event& event) { return SDL_PollEvent(&event) == 1; }
 
 bool pushEvent(SDL_Event& event) { return SDL_PushEvent(&event) == 1; }
+
+void watchEvents(EventWatcher watcher, void* data) {
+    watches().push_back(std::make_unique<Watch>(Watch{watcher, data}));
+    SDL_AddEventWatch(callWatch, watches().back().get());
+}
+
+void unwatchEvents(EventWatcher watcher, void* data) {
+    std::vector<std::unique_ptr<Watch>>& list = watches();
+    auto found = std::find_if(list.begin(), list.end(), [&](const std::unique_ptr<Watch>& watch) {
+        return watch->watcher == watcher && watch->data == data;
+    });
+    if (found == list.end()) return;
+    SDL_DelEventWatch(callWatch, found->get());
+    list.erase(found);
+}
 
 bool isQuitEvent(const SDL_Event& event) { return event.type == SDL_QUIT; }
 

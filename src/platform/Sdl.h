@@ -45,6 +45,15 @@ void setRelativeMouseMode(bool enabled);
 
 bool pollEvent(SDL_Event& event);
 bool pushEvent(SDL_Event& event);
+// Called with each event as SDL queues it, before SDL reads the next one.
+using EventWatcher = void (*)(void* data, const SDL_Event& event);
+// From now until unwatchEvents with the same two, the watcher sees every
+// event as it is queued. The first poll of a pass reads all the window system
+// holds, one event after another, so a watcher can change how SDL reads the
+// rest of them (text input on). Any thread may queue an event: a watcher
+// looks at its type before anything else.
+void watchEvents(EventWatcher watcher, void* data);
+void unwatchEvents(EventWatcher watcher, void* data);
 bool isQuitEvent(const SDL_Event& event);
 bool isWindowShownEvent(const SDL_Event& event);
 bool isWindowResizedEvent(const SDL_Event& event);

@@ -52,12 +52,15 @@ void WidgetDisplay::fastUpdate() {
     syncTextInput();
 }
 
-void WidgetDisplay::syncTextInput() {
-    const bool textInput = Widget::focused && Widget::focused->isTextInput();
-    if (textInput == m_isTextInputActive) return;
-    m_isTextInputActive = textInput;
+void WidgetDisplay::syncTextInput() { setTextInput(Widget::focused && Widget::focused->isTextInput()); }
+
+void WidgetDisplay::startTextInput() { setTextInput(true); }
+
+void WidgetDisplay::setTextInput(bool on) {
+    if (on == m_isTextInputActive) return;
+    m_isTextInputActive = on;
     SDL_Window* window = GraphicsContext::instance ? GraphicsContext::instance->getWindow() : nullptr;
-    if (textInput)
+    if (on)
         sdl::startTextInput(window);
     else
         sdl::stopTextInput(window);

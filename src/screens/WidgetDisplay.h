@@ -52,6 +52,9 @@ public:
     static bool m_isTextInputActive;
     // On while a text widget has the focus, off otherwise.
     static void syncTextInput();
+    // On at once, ahead of a text widget taking the focus; the next sync
+    // turns it off again if none did.
+    static void startTextInput();
 
 protected:
     std::unique_ptr<Widget> root;
@@ -66,6 +69,7 @@ private:
     static glm::ivec2 readMouse();
     // lastMousePos to the tree, or to the top popup when one is open.
     void sendMouse();
+    static void setTextInput(bool on);
 
     // Whether the tree was told the mouse position once laid out.
     bool mouseSentAfterLayout = false;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -60,6 +62,7 @@
 #include "render/world/VoxelSpriteRenderer.h"
 #include "render/world/WorldGraphics.h"
 #include "screens/EscapeMenu.h"
+#include "screens/InputAction.h"
 #include "screens/MessageDisplay.h"
 #include "screens/ShutdownDisplay.h"
 
@@ -96,9 +99,11 @@ WorldDisplay::WorldDisplay(std::shared_ptr<World> world, std::shared_ptr<Player>
     }
     m_rainSound.setGain(0.0f);
     m_rainSound.setSound(Sound::rain);
+    sdl::watchEvents(&WorldDisplay::onEventRead, this);
 }
 
 WorldDisplay::~WorldDisplay() {
+    sdl::unwatchEvents(&WorldDisplay::onEventRead, this);
     worldDisplaySetRelativeMouse(false);
     // A frame still in flight may read the screen's models, lights and
     // targets: none of them goes before the device is done.
@@ -153,12 +158,7 @@ void WorldDisplay::fastUpdate() {
 
     world->fastUpdate();
 
-    // The panel of channel 0 opens when the host attaches one and goes when it is detached.
-    ControllerChannel& panelChannel = *player->getControllerChannel(0);
-    if (panelChannel.getController() && !isWidgetSet())
-        setOverlayWidget(new GuiControllerView(player, panelChannel), true);
-    else if (!panelChannel.getController() && dynamic_cast<GuiControllerView*>(getWidget()))
-        setWidget(nullptr);
+    followControllerPanel();
 
     if (m_guiCloseRequested) {
         m_guiCloseRequested = false;
@@ -176,9 +176,38 @@ void WorldDisplay::fastUpdate() {
                                  forward, up);
 }
 
+void WorldDisplay::followControllerPanel() {
+    // The panel of channel 0 opens when the host attaches one and goes when it is detached.
+    ControllerChannel& panelChannel = *player->getControllerChannel(0);
+    if (panelChannel.getController() && !isWidgetSet())
+        setOverlayWidget(new GuiControllerView(player, panelChannel), true);
+    else if (!panelChannel.getController() && dynamic_cast<GuiControllerView*>(getWidget()))
+        setWidget(nullptr);
+}
+
 // ---- Events ------------------------------------------------------------------
 
+void WorldDisplay::onEventRead(void* screen, const SDL_Event& event) {
+    // SDL reads every event waiting at the first poll of a pass, and gives a key
+    // its text only if text input is on as it reads the key: text input goes on
+    // as the key that may open the chat is read, or the keys typed after it in
+    // the same pass would reach the chat line without their text. Whether a
+    // panel is open does not matter: an event before it in the pass may close it.
+    if (!sdl::isKeyUpEvent(event)) return;
+    if (Display::navStack.empty() || Display::getCurrent().get() != screen) return;
+    const std::optional<std::string> action = settings.keyBindings.getActionForScancode(sdl::getScancode(event));
+    if ((action && *action == InputAction::chat) || static_cast<uint32_t>(sdl::getKeycode(event)) == '/')
+        WidgetDisplay::startTextInput();
+}
+
 void WorldDisplay::onEvent(SDL_Event& event) {
+    handleEvent(event);
+    // A panel the event had the host open (a local world answers at once) takes
+    // the events after it in the pass, as it would from the next frame on.
+    if (!Display::navStack.empty() && Display::getCurrent().get() == this) followControllerPanel();
+}
+
+void WorldDisplay::handleEvent(SDL_Event& event) {
     m_inputManager.onEvent(event);
     const bool overlay = isWidgetSet();
 

@@ -56,7 +56,9 @@ public:
     // while a panel is open, and the audio listener.
     void fastUpdate() override;
     // The input manager first, then looking, the hot bar, digging and using,
-    // Escape and the chat keys; the rest to the overlay.
+    // Escape and the chat keys; the rest to the overlay. A panel of the
+    // player's controller that the event opened shows at once, for the events
+    // after it.
     void onEvent(SDL_Event& event) override;
     // Leaves the world: it is closed, and the shutdown screen takes this
     // screen's place, saving and purging the world before it goes.
@@ -156,6 +158,14 @@ public:
 private:
     friend class InputManager;
 
+    // Every event as SDL reads it, before the next one is read: the chat key
+    // switches text input on (the screen given is this one).
+    static void onEventRead(void* screen, const SDL_Event& event);
+    // onEvent's routing.
+    void handleEvent(SDL_Event& event);
+    // The overlay shows the panel of the player's GUI controller while one is
+    // attached and no other overlay is open, and stops showing it once none is.
+    void followControllerPanel();
     // Opens (or with null closes) the overlay; the mouse is centred when a
     // panel opens over the game.
     void setOverlayWidget(Widget* widget, bool chatOverOverlay);

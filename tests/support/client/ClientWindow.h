@@ -196,10 +196,15 @@ public:
         event.xkey.window = window;
         event.xkey.root = DefaultRootWindow(connection);
         event.xkey.keycode = XKeysymToKeycode(connection, key);
+        event.xkey.time = nextKeyTime();
         event.xkey.same_screen = True;
         XSendEvent(connection, window, True, press ? KeyPressMask : KeyReleaseMask, &event);
         XFlush(connection);
     }
+
+    // Returns once the X server has handled every request sent so far: the
+    // events sent are in the client's X queue, read by its next pass in one go.
+    void sync() { XSync(connection, False); }
 
     void pressKey(Window window, KeySym key) {
         for (int type : {KeyPress, KeyRelease}) {
@@ -209,6 +214,7 @@ public:
             event.xkey.window = window;
             event.xkey.root = DefaultRootWindow(connection);
             event.xkey.keycode = XKeysymToKeycode(connection, key);
+            event.xkey.time = nextKeyTime();
             event.xkey.same_screen = True;
             XSendEvent(connection, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
         }
@@ -243,6 +249,11 @@ public:
     }
 
 private:
+    // Each key event 10 ms after the one before, as typed: SDL takes a key's
+    // release for the keyboard's auto-repeat when a press of the same key
+    // within 2 ms waits behind it, and all events at one time would be that.
+    Time nextKeyTime() { return keyTime += 10; }
+
     Window search(Window window, const std::string& title) {
         char* name = nullptr;
         if (XFetchName(connection, window, &name) && name) {
@@ -263,6 +274,7 @@ private:
     }
 
     XlibDisplay* connection;
+    Time keyTime = 0;
 };
 
 // The path of a library this process has loaded whose file name begins with

@@ -135,6 +135,11 @@ void WidgetWindowTest::pressKey(unsigned long keysym) {
     x->pressKey(window, keysym);
 }
 
+void WidgetWindowTest::typeInOneBurst(const std::vector<unsigned long>& keysyms) {
+    for (unsigned long keysym : keysyms) x->pressKey(window, keysym);
+    x->sync();
+}
+
 void WidgetWindowTest::holdKey(unsigned long keysym, bool held) {
     x->sendKey(window, keysym, held);
 }

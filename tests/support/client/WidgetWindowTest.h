@@ -63,6 +63,10 @@ protected:
     // Keys typed into the window, and one key (an X keysym) pressed and released.
     void typeText(const std::string& text);
     void pressKey(unsigned long keysym);
+    // Keys (X keysyms) each pressed and released, all of them in the client's
+    // X queue before its next pass reads any: one pass reads them together, as
+    // a slow frame does with what the player typed meanwhile.
+    void typeInOneBurst(const std::vector<unsigned long>& keysyms);
     // A key (an X keysym) pressed and held, or released.
     void holdKey(unsigned long keysym, bool held);
     // The screen's tree drawn as the last pass laid it out, at the window's GUI size.
