@@ -292,8 +292,9 @@ TEST(UserDBTest, RecordsInAStateThatNamesNoneAreRefusedAlone) {
                 continue;
             }
             EXPECT_EQ(names, std::vector<std::string>{"alice"});
-            const std::string line = "[ERROR] The user database \"" + path + "\" holds the record of 'bob' in the state " +
-                                     std::to_string(state) + ", which names none: that account cannot log in.";
+            const std::string line = "[ERROR] The user database \"" + path + "\" holds the record of 'bob' in the " +
+                                     "state " + std::to_string(state) + ", which names none: that account cannot " +
+                                     "log in.";
             auto lines = log.lines();
             EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << "one line for the record";
             EXPECT_FALSE(db.startSession("bob", "pw", out));

@@ -490,8 +490,8 @@ TEST_F(AtomicDataStoreTest, CreateAndOpenErrors) {
          withSlots(testutil::makeIndexSlot(good.size() - 4, 5, image.freeTablePos, 2, 0), wipedSlot), cutShort},
         {"root table far beyond the end",
          withSlots(testutil::makeIndexSlot(0x7fff0000, 100, image.freeTablePos, 2, 0), wipedSlot), cutShort},
-        {"root table of a huge size", withSlots(testutil::makeIndexSlot(148, 0xFFFFFFF0, image.freeTablePos, 2, 0), wipedSlot),
-         cutShort},
+        {"root table of a huge size",
+         withSlots(testutil::makeIndexSlot(148, 0xFFFFFFF0, image.freeTablePos, 2, 0), wipedSlot), cutShort},
         {"the last bytes cut", good.substr(0, good.size() - 1),
          "The world file is cut short: it ends at byte " + std::to_string(good.size() - 1) +
              ", before the tables its index leads to."},
