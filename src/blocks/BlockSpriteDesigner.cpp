@@ -87,7 +87,7 @@ void BlockSpriteDesigner::execute() {
     if (!assets.exists(scriptPath)) return;
     Log::info(formatString("Executing block sprite design script '$+'...", scriptPath));
     if (!engine.execFromFile(assets.resolve(scriptPath)))
-        crash(formatString("Failed to execute design script: $+", engine.pop<std::string>()));
+        stopOnBadInput(formatString("Failed to execute design script: $+", engine.pop<std::string>()));
 }
 
 std::shared_ptr<BlockSprite> BlockSpriteDesigner::tryGetSprite(const std::string& stateName) const {
@@ -257,7 +257,8 @@ void BlockSpriteDesigner::addScriptFuncs() {
                        int faces[6] = {};
                        bool present[6] = {};
                        for (const auto& [side, value] : table) {
-                           if (side < 0 || side > 5) crash("BoundingBox::getSideValue() given invalid side number");
+                           if (side < 0 || side > 5)
+                               throw ScriptError("BoundingBox::getSideValue() given invalid side number");
                            faces[side] = value;
                            present[side] = true;
                        }

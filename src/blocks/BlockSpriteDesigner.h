@@ -32,7 +32,7 @@ public:
     // Files a sprite under the next id, for the script to use.
     int addSprite(std::shared_ptr<VoxelSprite> sprite);
     // Runs the design script, if there is one. A script that fails to load
-    // or raises an error ends the process.
+    // or raises an error ends the process with exit code 1.
     void execute();
     // What the script exported for the state; empty when nothing.
     std::shared_ptr<BlockSprite> tryGetSprite(const std::string& stateName) const;

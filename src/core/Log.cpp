@@ -19,6 +19,24 @@ std::mutex& logMutex() {
 
 std::mutex crashMutex;
 
+// The text with every byte for which `escape` holds written as \xNN.
+template <typename Predicate>
+std::string escapeBytes(const std::string& text, Predicate escape) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (escape(c)) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::ofstream& logFile() {
     static std::ofstream file;
     return file;
@@ -82,19 +100,11 @@ void flush() {
 }
 
 std::string sanitize(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if ((c < 0x20 && c != 0x07) || c == 0x7F) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return escapeBytes(text, [](unsigned char c) { return (c < 0x20 && c != 0x07) || c == 0x7F; });
+}
+
+std::string escaped(const std::string& text) {
+    return escapeBytes(text, [](unsigned char c) { return c < 0x20 || c > 0x7E || c == '\\'; });
 }
 
 std::string excerpt(const std::string& text, size_t limit) {
@@ -119,11 +129,20 @@ CrashContext::CrashContext(std::string text) : previous(std::move(log_crash_cont
 CrashContext::~CrashContext() { log_crash_context::current = std::move(previous); }
 
 void crash(std::string text) {
-    crashMutex.lock(); // never released: exactly one crash message is logged
-    if (!log_crash_context::current.empty()) text = log_crash_context::current + ": " + text;
+    if (!log_crash_context::current.empty()) stopOnBadInput(std::move(text));
+    crashMutex.lock(); // never released: exactly one fatal message is logged
     Log::error(formatString("[CRASH] $+", text));
     Log::flush();
     std::abort();
+}
+
+void stopOnBadInput(std::string text) {
+    crashMutex.lock(); // never released, as in crash
+    if (!log_crash_context::current.empty()) text = log_crash_context::current + ": " + text;
+    Log::error(text);
+    Log::flush();
+    // As at an abort, no other thread is waited for and no destructor runs.
+    std::_Exit(1);
 }
 
 void endGame() { running = false; }

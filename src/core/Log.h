@@ -40,13 +40,22 @@ std::string sanitize(const std::string& text);
 // Text from outside as a log line shows it: at most its first `limit` bytes,
 // cut where a character begins, and then how many bytes were left out.
 std::string excerpt(const std::string& text, size_t limit = 512);
+// A name read from a file as a message shows it: every byte but printable
+// ASCII, and the backslash, as \xNN, so that a garbled name reads as stored.
+std::string escaped(const std::string& text);
 } // namespace Log
 
 [[noreturn]] void crash(std::string text);
+// The stop for an input the process cannot go on with (a damaged file read
+// at start, a broken asset script): the text as an error line, then exit
+// code 1, as for a start refused. Not an abort: the program is not at fault.
+[[noreturn]] void stopOnBadInput(std::string text);
 
-// While one lives, a fatal stop on its thread names what was being done: the
-// crash line reads "<context>: <text>". For work whose failures deep inside
-// (a damaged file read at start) would otherwise not say which file it was.
+// While one lives, a fatal stop on its thread is blamed on the input it
+// names: `crash` ends as stopOnBadInput does, and the line of either reads
+// "<context>: <text>". For work whose failures deep inside (a damaged file
+// read at start) would otherwise neither say which file it was nor end with
+// the exit code of a refused input.
 class CrashContext {
 public:
     explicit CrashContext(std::string text);

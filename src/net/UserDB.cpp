@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_set>
 
 #include "core/Format.h"
 #include "core/Log.h"
@@ -64,7 +65,7 @@ void UserDB::User::toBytes(uint8_t (&out)[recordSize]) const {
     userdb_detail::putLe(out + 8, static_cast<uint64_t>(sessionExpiry));
     std::memcpy(out + 16, passwordHash.data(), PasswordHash::size());
     std::memcpy(out + 272, sessionId.bytes, 32);
-    out[304] = static_cast<uint8_t>(state);
+    out[stateOffset] = static_cast<uint8_t>(state);
 }
 
 void UserDB::User::fromBytes(const uint8_t* bytes) {
@@ -72,7 +73,7 @@ void UserDB::User::fromBytes(const uint8_t* bytes) {
     sessionExpiry = static_cast<int64_t>(userdb_detail::getLe(bytes + 8));
     std::memcpy(passwordHash.data(), bytes + 16, PasswordHash::size());
     std::memcpy(sessionId.bytes, bytes + 272, 32);
-    state = static_cast<UserState>(bytes[304]);
+    state = static_cast<UserState>(bytes[stateOffset]);
 }
 
 UserDB::UserDB(std::string path) : path(std::move(path)), now(userdb_detail::systemSeconds) {}
@@ -84,30 +85,40 @@ void UserDB::setClock(std::function<int64_t()> clock) {
 }
 
 void UserDB::open() {
+    // Whatever fails while the file is read, deep in the store included, is
+    // the file's fault: the stop names the file and ends with exit code 1.
+    CrashContext failing(formatString("Failed to open the user database \"$+\"", Log::escaped(path)));
     auto opened = std::make_unique<AtomicDataStore>();
     opened->setKind("user database");
-    if (!opened->open(path)) crash(formatString("Failed to open the user database: $+", opened->getError()));
-    // Damage deep in the store stops the process inside its calls; the
-    // context makes that stop name the file.
-    std::string context = formatString("The user database \"$+\" is damaged", path);
-    std::vector<std::string> names;
-    {
-        CrashContext damaged(context);
-        names = opened->getAllFiles();
-    }
+    if (!opened->open(path)) stopOnBadInput(opened->getError());
     std::unordered_map<std::string, User> loaded;
-    for (const std::string& name : names) {
+    std::unordered_set<std::string> refused;
+    for (const std::string& name : opened->getAllFiles()) {
+        const std::string shown = Log::escaped(name);
         std::vector<uint8_t> bytes;
-        bool found;
-        {
-            CrashContext damaged(context);
-            found = opened->read(name, bytes);
+        const char* damage = nullptr;
+        switch (opened->readEntry(name, bytes, damage)) {
+        case AtomicDataStore::Entry::Found: break;
+        case AtomicDataStore::Entry::Absent:
+            stopOnBadInput(formatString("Failed to read user data for '$+' from the user database.", shown));
+        case AtomicDataStore::Entry::Damaged:
+            stopOnBadInput(
+                formatString("Failed to read user data for '$+' from the user database ($+)", shown, damage));
         }
-        if (!found) crash(formatString("Failed to read user data for '$+' from the user database.", name));
-        if (bytes.size() != recordSize) crash(formatString("User data for '$+' is the wrong size.", name));
+        if (bytes.size() != recordSize) stopOnBadInput(formatString("User data for '$+' is the wrong size.", shown));
+        // A state that names none would stop whatever reads it later; the
+        // record is kept in the file, its name stays taken.
+        if (bytes[stateOffset] > static_cast<uint8_t>(UserState::AwaitingApproval)) {
+            Log::error(formatString("The user database \"$+\" holds the record of '$+' in the state $+, which "
+                                    "names none: that account cannot log in.",
+                                    Log::escaped(path), shown, int(bytes[stateOffset])));
+            refused.insert(name);
+            continue;
+        }
         loaded[name].fromBytes(bytes.data());
     }
     users = std::move(loaded);
+    refusedNames = std::move(refused);
     store = std::move(opened);
 }
 
@@ -116,6 +127,7 @@ void UserDB::create() {
     made->setKind("user database");
     if (!made->create(path)) crash(formatString("Failed to create the user database: $+", made->getError()));
     users.clear();
+    refusedNames.clear();
     store = std::move(made);
 }
 
@@ -132,7 +144,7 @@ UserDB::CreateUserResult UserDB::createUser(const std::string& name, const std::
     if (std::string refusal = usernameRefusal(name); !refusal.empty()) return {false, refusal};
     {
         std::shared_lock<WriterFirstMutex> guard(lock);
-        if (users.count(name)) return {false, "This username is already taken."};
+        if (users.count(name) || refusedNames.count(name)) return {false, "This username is already taken."};
     }
     if (!admin && !settings.allowRegisterRequests)
         return {false, "This server is not accepting new accounts at the moment."};

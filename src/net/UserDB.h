@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/PasswordHash.h"
@@ -21,6 +22,8 @@ class AtomicDataStore;
 class UserDB {
 public:
     static constexpr size_t recordSize = 312;
+    // Where the record keeps its state byte.
+    static constexpr size_t stateOffset = 304;
     // How long a session started by a password login lasts: seven days.
     static constexpr int64_t sessionSeconds = 604800;
 
@@ -60,7 +63,10 @@ public:
     ~UserDB();
 
     // Opens the existing file and reads every record; any failure stops the
-    // process with a message that names the file.
+    // process with exit code 1 and a message that names the file (and the
+    // record, where one is to blame). A record in a state that names none is
+    // refused alone, with an error line: that account cannot log in, and its
+    // name cannot be taken by a new account.
     void open();
     // Creates a new, empty file; a failure stops the process.
     void create();
@@ -106,6 +112,8 @@ private:
     std::unique_ptr<AtomicDataStore> store;
     WriterFirstMutex lock;
     std::unordered_map<std::string, User> users;
+    // The records open refused; read only, after open.
+    std::unordered_set<std::string> refusedNames;
     uint64_t generation = 0;
     std::function<int64_t()> now;
 };

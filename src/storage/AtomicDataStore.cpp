@@ -223,9 +223,14 @@ bool AtomicDataStore::open(const std::string& path) {
     if (block.freeTableCount == 0) return failOpen("There are no empty regions in this file.");
     fileSize = file->size();
 
-    // The count must fit the file before anything is allocated for it.
-    if (!inFile(block.freeTablePos, 0, fileSize) || block.freeTableCount > (fileSize - block.freeTablePos) / 16)
-        return failOpen("Failed to read the free region table.");
+    // The slot's hash holds, so the tables it leads to were written: one that
+    // lies past the end went with the file's end. The free region count must
+    // fit the file before anything is allocated for it.
+    if (!inFile(block.freeTablePos, 0, fileSize) || block.freeTableCount > (fileSize - block.freeTablePos) / 16 ||
+        !inFile(block.rootTablePos, block.rootTableSize, fileSize))
+        return failOpen(formatString("The $+ file is cut short: it ends at byte $+, before the tables its index "
+                                     "leads to.",
+                                     kind, fileSize));
     std::vector<Region> regions(block.freeTableCount);
     if (!file->read(block.freeTablePos, regions.data(), regions.size() * sizeof(Region)))
         return failOpen("Failed to read the free region table.");

@@ -288,20 +288,30 @@ TEST(BlockSpriteDesignerTest, HostileScriptsEndInScriptErrors) {
     }
 }
 
+// A design script that does not load, raises an error or gives a box a side
+// outside 0 to 5 ends the process with exit code 1 after its message, which
+// names the script: a broken asset, not a fault of the program.
 TEST(BlockSpriteDesignerDeathTest, FailingScriptsAndBadBoxSidesEndTheProcess) {
     testutil::AssetFixture tree;
-    tree.text("blocksprites/broken/brokenDesign.lua", "vsp_new(1000, 1, 1)");
-    tree.text("blocksprites/escaping/escapingDesign.lua", "dofile('/etc/passwd')");
-    EXPECT_EQ(testutil::crashMessageOf([] { BlockSpriteDesigner("broken").execute(); })
-                  .rfind("Failed to execute design script: ", 0),
-              0u);
-    std::string escaping = testutil::crashMessageOf([] { BlockSpriteDesigner("escaping").execute(); });
-    EXPECT_NE(escaping.find("global 'dofile'"), std::string::npos) << escaping;
-    EXPECT_EQ(testutil::crashMessageOf([] {
-                  BlockSpriteDesigner designer("tester");
-                  designer.getEngine().execFromString("vsp_fill_box(vsp_new(2, 2, 2), {[6] = 1}, WHITE)");
-              }),
-              "BoundingBox::getSideValue() given invalid side number");
+    const struct {
+        const char* name;
+        const char* script;
+        const char* error; // the end of the message
+    } cases[] = {
+        {"broken", "vsp_new(1000, 1, 1)",
+         "brokenDesign.lua:1: vsp_new() given the size (1000, 1, 1); each size must lie between 0 and 64."},
+        {"unloadable", "local = 1", "unloadableDesign.lua:1: <name> expected near '='"},
+        {"escaping", "dofile('/etc/passwd')", "escapingDesign.lua:1: attempt to call a nil value (global 'dofile')"},
+        {"sided", "vsp_fill_box(vsp_new(2, 2, 2), {[6] = 1}, WHITE)",
+         "sidedDesign.lua:1: BoundingBox::getSideValue() given invalid side number"},
+    };
+    for (const auto& c : cases) {
+        tree.text(formatString("blocksprites/$+/$+Design.lua", c.name, c.name), c.script);
+        const std::string message = testutil::stopMessageOf([&] { BlockSpriteDesigner(c.name).execute(); });
+        EXPECT_EQ(message.rfind("Failed to execute design script: ", 0), 0u) << message;
+        const std::string tail = c.error;
+        EXPECT_EQ(message.size() >= tail.size() ? message.substr(message.size() - tail.size()) : message, tail);
+    }
 }
 
 // A design script that would run or grow for ever stops the loading with the
@@ -314,7 +324,7 @@ TEST(BlockSpriteDesignerDeathTest, ScriptsPastTheirLimitsEndTheLoading) {
     const std::string held = "(): the design script's sprites, frames and state names would take more than 64 MiB.";
     const struct {
         const char* script;
-        std::string error; // the end of the crash message, after the script's name
+        std::string error; // the end of the message, after the script's name
     } cases[] = {
         {"while true do end", ": " + budget},
         {"local function f(n) return f(n + 1) end f(1)", ": " + budget},
@@ -327,7 +337,7 @@ TEST(BlockSpriteDesignerDeathTest, ScriptsPastTheirLimitsEndTheLoading) {
     for (const auto& c : cases) {
         tree.text(script, c.script);
         // A script that does not end is stopped by the alarm, and the message is missing.
-        std::string message = testutil::crashMessageOf([] {
+        std::string message = testutil::stopMessageOf([] {
             alarm(60);
             BlockSpriteDesigner("endless").execute();
         });

@@ -55,6 +55,38 @@ TEST(KelmorvaneServerTest, ARefusedPortStopsTheServer) {
     }
 }
 
+// A broken block design script stops the server with its message and exit
+// code 1 while the block shapes load, before it starts serving: a broken
+// asset, not an abort.
+TEST(KelmorvaneServerTest, ABrokenDesignScriptStopsTheServerWithExitCodeOne) {
+    const struct {
+        const char* what;
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"does not load", "local = 1", "dirtDesign.lua:1: <name> expected near '='"},
+        {"raises an error", "error('no dirt today')", "dirtDesign.lua:1: no dirt today"},
+        {"a box side past 5", "vsp_fill_box(vsp_new(2, 2, 2), {[6] = 1}, WHITE)",
+         "dirtDesign.lua:1: BoundingBox::getSideValue() given invalid side number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        std::filesystem::create_directories(dir.path() / "assets/blocksprites/dirt");
+        testutil::writeFile(dir.file("assets/blocksprites/dirt/dirtDesign.lua"), c.script);
+        auto result = testutil::runProgram("kelmorvane-server", {}, dir.path(), 120);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitCode, 1);
+        std::string log = testutil::readFile(dir.file("kelmorvane-server.log"));
+        size_t line = log.find("[ERROR] Failed to execute design script: ");
+        ASSERT_NE(line, std::string::npos) << log;
+        EXPECT_NE(log.substr(line, log.find('\n', line) - line).find(c.error), std::string::npos) << log;
+        EXPECT_EQ(log.find("[CRASH]"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Starting Kelmorvane server"), std::string::npos) << log;
+    }
+}
+
 TEST(KelmorvaneServerTest, ServerFolderBlockedByAFile) {
     testutil::TempDir dir;
     testutil::writeFile(dir.file("server"), "not a folder");

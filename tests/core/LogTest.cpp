@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/Log.h"
+#include "support/CrashCheck.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -107,6 +108,46 @@ TEST(LogDeathTest, CrashLogsThenAborts) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(std::regex_match(lines[1], linePattern));
     EXPECT_NE(lines[1].find("[ERROR] [CRASH] Sanity check failed: test"), std::string::npos) << lines[1];
+}
+
+// Within a context, a fatal stop is blamed on the input it names: exit code
+// 1 and one error line, "<context>: <text>", with no crash line. A context
+// that has ended names nothing, and crash aborts again.
+TEST(LogDeathTest, AStopWithinAContextEndsWithExitCodeOneAndNamesTheInput) {
+    auto lines = linesOf(testutil::stopLogOf([] {
+        Log::info("before");
+        CrashContext reading("Failed to open the user database \"u.db\"");
+        crash("Failed to uncompress a hash table.");
+    }));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[1], linePattern));
+    EXPECT_NE(lines[1].find("[ERROR] Failed to open the user database \"u.db\": Failed to uncompress a hash table."),
+              std::string::npos)
+        << lines[1];
+    EXPECT_EQ(lines[1].find("[CRASH]"), std::string::npos) << lines[1];
+    EXPECT_EQ(testutil::stopMessageOf([] { stopOnBadInput("Failed to execute design script: x.lua:1: oops"); }),
+              "Failed to execute design script: x.lua:1: oops");
+    std::string log = testutil::crashLogOf([] {
+        { CrashContext ended("Reading a file"); }
+        crash("Sanity check failed: after");
+    });
+    EXPECT_NE(log.find("[ERROR] [CRASH] Sanity check failed: after"), std::string::npos) << log;
+}
+
+// Names read from a file show every byte as stored: what is not printable
+// ASCII, and the backslash that would make that ambiguous, as \xNN.
+TEST(LogTest, EscapedNamesShowEveryByteThatIsNotPrintableAscii) {
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"Alice_-09 ~!", "Alice_-09 ~!"},
+        {"\xff" "dmin", "\\xffdmin"},
+        {"caf\xc3\xa9", "caf\\xc3\\xa9"},
+        {"a\\x41", "a\\x5cx41"},
+        {std::string("nul\0\x1f\x7f", 6), "nul\\x00\\x1f\\x7f"},
+        {"\x07" "ff0000red", "\\x07ff0000red"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Log::escaped(c.name), c.shown) << c.shown;
 }
 
 TEST(LogDeathTest, InvalidConsoleColor) {

@@ -17,15 +17,19 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "entities/ItemEntity.h"
 #include "items/BlockItem.h"
 #include "net/Frame.h"
+#include "net/UserDB.h"
 #include "panels/ModPanelController.h"
 #include "storage/AtomicDataStore.h"
 #include "support/ServerProcess.h"
+#include "support/StoreCheck.h"
 
 namespace server_test {
 
@@ -698,6 +702,115 @@ TEST(ServerTest, AWorldThatDoesNotOpenStopsTheServerBeforeItListens) {
         EXPECT_EQ(log.find("World initialization complete."), std::string::npos) << log;
         EXPECT_EQ(log.find("server socket"), std::string::npos) << log;
         EXPECT_EQ(testutil::readFile(path), c.bytes) << "the file is left as it was";
+    }
+}
+
+// A damaged user database (a byte of an index slot, of a record's name or
+// data or of the table of names changed, a record of 311 bytes, the file cut
+// short) stops the server before it listens: exit code 1, never a signal,
+// and an error line that names the file, the record where one is to blame
+// (its name as stored, escaped) and why. A record whose state byte names no
+// state is refused alone: the server serves, that account can neither log
+// in nor be registered anew, and the moderation panel lists the others.
+TEST(ServerTest, ADamagedUserDatabaseStopsTheServerInOrderOrLosesOnlyTheRecordToBlame) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    SmallView view;
+    const std::string path = folder.path + "/server/users.db";
+    const std::string made = testutil::readFile(path);
+    const testutil::StoreImage image = testutil::checkStoreImage(made);
+    ASSERT_EQ(image.problem, "");
+    const size_t name = made.find("alice");
+    ASSERT_NE(name, std::string::npos);
+    ASSERT_EQ(made.rfind("alice"), name) << "the record's name is the only copy";
+    auto flipped = [&](size_t at, uint8_t mask) {
+        std::string bytes = made;
+        bytes[at] = static_cast<char>(bytes[at] ^ mask);
+        return bytes;
+    };
+    // The file as made, and records more in one commit, each alice's record
+    // with the given state and the given size.
+    auto withRecords = [&](std::vector<std::tuple<std::string, uint8_t, size_t>> records) {
+        testutil::writeFile(path, made);
+        AtomicDataStore store;
+        EXPECT_TRUE(store.open(path)) << store.getError();
+        std::vector<uint8_t> alice;
+        EXPECT_TRUE(store.read("alice", alice));
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& [who, state, size] : records) {
+            std::vector<uint8_t>& record = files[who] = alice;
+            record[UserDB::stateOffset] = state;
+            record.resize(size);
+        }
+        EXPECT_TRUE(store.update(files, 1).empty());
+        return testutil::readFile(path);
+    };
+    const std::string cut = "The user database file is cut short: it ends at byte ";
+    const std::string leads = ", before the tables its index leads to.";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string reason; // empty: the server serves
+        int state = 0;
+    } cases[] = {
+        {"an index slot", flipped(4 + 20, 0x5A), "Failed to read the index block."},
+        {"a record's name", flipped(name, 0x9E), "Failed to read user data for '\\xfflice' from the user database."},
+        {"a record's data", flipped(name + 5 + 10, 0x5A),
+         "Failed to read user data for 'alice' from the user database (Failed to uncompress file data.)"},
+        {"the table of names", flipped(image.rootPos + image.rootSize / 2, 0x5A), "Failed to uncompress a hash table."},
+        {"a record of 311 bytes", withRecords({{"dave", 0, 311}}), "User data for 'dave' is the wrong size."},
+        {"the last 8 bytes cut", made.substr(0, made.size() - 8), cut + std::to_string(made.size() - 8) + leads},
+        {"cut in half", made.substr(0, made.size() / 2), cut + std::to_string(made.size() / 2) + leads},
+        {"state byte 7", withRecords({{"carol", 7, UserDB::recordSize}, {"bob", 3, UserDB::recordSize}}), "", 7},
+        {"state byte 255", withRecords({{"carol", 255, UserDB::recordSize}, {"bob", 3, UserDB::recordSize}}), "", 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::writeFile(path, c.bytes);
+        if (!c.reason.empty()) {
+            testutil::ProcessResult run = testutil::runProgram("kelmorvane-server", {}, folder.path, 60);
+            EXPECT_FALSE(run.timedOut);
+            EXPECT_EQ(run.signal, 0);
+            EXPECT_EQ(run.exitCode, 1) << run.out;
+            std::string log = testutil::readFile(folder.path + "/kelmorvane-server.log");
+            EXPECT_NE(log.find("[ERROR] Failed to open the user database \"server/users.db\": " + c.reason),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(log.find("[CRASH]"), std::string::npos) << log;
+            EXPECT_EQ(log.find("server socket"), std::string::npos) << log;
+            EXPECT_EQ(testutil::readFile(path), c.bytes) << "the file is left as it was";
+            continue;
+        }
+        ServerProcess server(folder.path);
+        ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
+        HeadlessClient alice(folder.address(), "alice", "secret");
+        ASSERT_TRUE(alice.connected()) << alice.outcome.text;
+        alice.player->onRequestModPanel();
+        ModPanelController* panel = nullptr;
+        ASSERT_TRUE(pumpUntil({&alice}, [&] {
+            panel = dynamic_cast<ModPanelController*>(alice.player->getControllerChannel(0)->getController());
+            return (panel != nullptr && !panel->userNames.empty()) || !alice.world->getFatalError().empty();
+        })) << server.log();
+        EXPECT_EQ(alice.world->getFatalError(), "") << server.log();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->userNames, (std::vector<std::string>{"alice", "bob"}));
+        EXPECT_EQ(panel->playerInfos["bob"].status, ServerWorld::PlayerStatus::AwaitingApproval);
+        HeadlessClient carol(folder.address(), "carol", "secret");
+        EXPECT_FALSE(carol.connected());
+        RegistrationOutcome registered = registerOnServer(folder.address(), "carol", "pw");
+        EXPECT_FALSE(registered.accepted);
+        EXPECT_EQ(registered.text, "This username is already taken.");
+        // The host goes on polling the users it lists, and the server stays.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        pumpUntil({&alice}, [&] { return std::chrono::steady_clock::now() > until; });
+        EXPECT_EQ(alice.world->getFatalError(), "");
+        EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+        const std::string log = server.log();
+        const std::string line = "[ERROR] The user database \"server/users.db\" holds the record of 'carol' in the "
+                                 "state " + std::to_string(c.state) + ", which names none: that account cannot log in.";
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(log.find(line), log.rfind(line)) << "one line for the record";
+        EXPECT_EQ(log.find("[CRASH]"), std::string::npos) << log;
     }
 }
 

@@ -3,16 +3,15 @@
 // that stop the server at its start.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
+#include <algorithm>
 #include <map>
 
 #include "core/Settings.h"
 #include "net/UserDB.h"
 #include "storage/AtomicDataStore.h"
 #include "support/CrashCheck.h"
+#include "support/LogCapture.h"
+#include "support/StoreCheck.h"
 #include "support/TestUtil.h"
 
 namespace userdb_test {
@@ -169,69 +168,146 @@ TEST(UserDBTest, RecordsAreKeptInTheFile) {
     EXPECT_EQ(bytes[3], 0xFF);
 }
 
+// What opening the file stops with, its folder left out: a death test's
+// child started afresh makes a folder of its own.
+std::string stopAtOpen(const std::string& path) {
+    std::string message = testutil::stopMessageOf([&] { UserDB(path).open(); });
+    size_t open = message.find('"'), close = message.find('"', open + 1);
+    if (close == std::string::npos) return message;
+    std::string quoted = message.substr(open + 1, close - open - 1);
+    return message.replace(open + 1, close - open - 1, quoted.substr(quoted.rfind('/') + 1));
+}
+
 // A file that is no store, or none at all, is named as the user database in
-// the store's own words, never as a world.
+// the store's own words, never as a world. One that does not open stops the
+// process with exit code 1, as a refused input; one that cannot be made is a
+// crash.
 TEST(UserDBTest, FilesThatDoNotOpenAreNamedAsTheUserDatabase) {
     testutil::TempDir dir;
     testutil::writeFile(dir.file("text.db"), "abc");
     const struct {
         std::string path;
-        bool create;
         std::string message;
     } cases[] = {
-        {dir.file("text.db"), false, "Failed to open the user database: This is not a Kelmorvane user database."},
-        {dir.file("missing.db"), false, "Failed to open the user database: Failed to open the user database file."},
-        {dir.file("no/folder.db"), true,
-         "Failed to create the user database: Failed to create the user database file."},
+        {dir.file("text.db"), "This is not a Kelmorvane user database."},
+        {dir.file("missing.db"), "Failed to open the user database file."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stopAtOpen(c.path), "Failed to open the user database \"" +
+                                          c.path.substr(c.path.rfind('/') + 1) + "\": " + c.message);
+    EXPECT_EQ(testutil::crashMessageOf([&] { UserDB(dir.file("no/folder.db")).create(); }),
+              "Failed to create the user database: Failed to create the user database file.");
+}
+
+// Damage found anywhere in the file, deep in the store's tables included,
+// stops the process at open with exit code 1 and a message that names the
+// file, the record where one is to blame (as stored, escaped) and why.
+TEST(UserDBTest, DamagedFilesStopTheServerAtOpenWithAMessageThatNamesThem) {
+    testutil::TempDir dir;
+    const std::string path = dir.file("users.db");
+    {
+        UserDB db(path);
+        db.create();
+        ASSERT_TRUE(db.createUser("admin", "pw", true).ok);
+    }
+    const std::string made = testutil::readFile(path);
+    const testutil::StoreImage image = testutil::checkStoreImage(made);
+    ASSERT_EQ(image.problem, "");
+    const size_t name = made.find("admin");
+    ASSERT_NE(name, std::string::npos);
+    auto flipped = [&](size_t at, uint8_t mask) {
+        std::string bytes = made;
+        bytes[at] = static_cast<char>(bytes[at] ^ mask);
+        return bytes;
+    };
+    auto withEntry = [&](const std::string& entry, std::vector<uint8_t> contents) {
+        testutil::writeFile(path, made);
+        AtomicDataStore store;
+        EXPECT_TRUE(store.open(path)) << store.getError();
+        EXPECT_TRUE(store.update({{entry, std::move(contents)}}, 1).empty());
+        return testutil::readFile(path);
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"a record of 311 bytes", withEntry("short", std::vector<uint8_t>(311, 0)),
+         "User data for 'short' is the wrong size."},
+        {"a record of 313 bytes", withEntry("long", std::vector<uint8_t>(313, 0)),
+         "User data for 'long' is the wrong size."},
+        {"a garbled name", flipped(name, 0x9E), "Failed to read user data for '\\xffdmin' from the user database."},
+        {"a record's data", flipped(name + 5 + 10, 0x5A),
+         "Failed to read user data for 'admin' from the user database (Failed to uncompress file data.)"},
+        {"the table of names", flipped(image.rootPos + image.rootSize / 2, 0x5A), "Failed to uncompress a hash table."},
+        {"the index slot", flipped(4 + 20, 0x5A), "Failed to read the index block."},
+        // (Up to the size: a child started afresh makes a file of its own, whose record may pack to another.)
+        {"cut short", made.substr(0, made.size() - 8), "The user database file is cut short: it ends at byte "},
     };
     for (const auto& c : cases) {
-        std::string message = testutil::crashMessageOf([&] {
-            UserDB db(c.path);
-            if (c.create) db.create();
-            else db.open();
-        });
-        EXPECT_EQ(message, c.message) << c.path;
+        testutil::writeFile(path, c.bytes);
+        std::string message = stopAtOpen(path);
+        const std::string expected = "Failed to open the user database \"users.db\": " + c.message;
+        if (c.message.back() == ' ') message = message.substr(0, expected.size());
+        EXPECT_EQ(message, expected) << c.what;
     }
 }
 
-TEST(UserDBTest, DamagedFilesStopTheServerAtOpenWithAMessageThatNamesThem) {
+// A record whose state byte names no state is refused alone, with one error
+// line: that account cannot log in, its name is not listed (the moderation
+// panel shows the others) and cannot be taken by a new account; the file
+// keeps the record.
+TEST(UserDBTest, RecordsInAStateThatNamesNoneAreRefusedAlone) {
     testutil::TempDir dir;
-    std::string path = dir.file("users.db");
+    const std::string path = dir.file("users.db");
+    RegistrationSettings registrations(true, true);
+    std::vector<uint8_t> record;
     {
-        AtomicDataStore store;
-        ASSERT_TRUE(store.create(path));
-        std::map<std::string, std::vector<uint8_t>> files;
-        files["short"] = std::vector<uint8_t>(311, 0);
-        store.update(files, 1);
-    }
-    testutil::expectCrash([&] { UserDB(path).open(); }, "User data for 'short' is the wrong size.");
-
-    std::string damaged = dir.file("damaged.db");
-    {
-        UserDB db(damaged);
+        UserDB db(path);
         db.create();
-        for (int i = 0; i < 20; ++i) ASSERT_TRUE(db.createUser("user" + std::to_string(i), "pw", true).ok);
+        ASSERT_TRUE(db.createUser("alice", "secret", true).ok);
+        ASSERT_TRUE(db.createUser("bob", "pw", false).ok);
     }
-    // The root table of names overwritten: the file opens, but its entries
-    // no longer read.
-    AtomicDataStore::IndexBlock slots[2];
-    int fd = ::open(damaged.c_str(), O_RDWR);
-    ASSERT_EQ(pread(fd, slots, sizeof slots, 4), ssize_t(sizeof slots));
-    int current = AtomicDataStore::chooseIndexBlock(slots);
-    ASSERT_GE(current, 0);
-    std::vector<uint8_t> junk(slots[current].rootTableSize, 0x5A);
-    ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), off_t(slots[current].rootTablePos)), ssize_t(junk.size()));
-    ::close(fd);
-    std::string message = testutil::crashMessageOf([&] { UserDB(damaged).open(); });
-    // (The death test's child makes a folder of its own, so only the file's name is known here.)
-    EXPECT_EQ(message.rfind("The user database \"", 0), 0u) << message;
-    EXPECT_NE(message.find("/damaged.db\" is damaged: "), std::string::npos) << message;
-    // Damage that the store finds while opening is named by the open's own message.
-    fd = ::open(damaged.c_str(), O_RDWR);
-    junk.assign(std::filesystem::file_size(damaged) - AtomicDataStore::HeaderSize, 0x5A);
-    ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), AtomicDataStore::HeaderSize), ssize_t(junk.size()));
-    ::close(fd);
-    testutil::expectCrash([&] { UserDB(damaged).open(); }, "Failed to open the user database: ");
+    const std::string made = testutil::readFile(path);
+    for (uint8_t state : {uint8_t(4), uint8_t(7), uint8_t(255), uint8_t(3)}) {
+        SCOPED_TRACE(int(state));
+        testutil::writeFile(path, made);
+        {
+            AtomicDataStore store;
+            ASSERT_TRUE(store.open(path)) << store.getError();
+            ASSERT_TRUE(store.read("bob", record));
+            record[UserDB::stateOffset] = state;
+            ASSERT_TRUE(store.update({{"bob", record}}, 1).empty());
+        }
+        testutil::LogCapture log;
+        {
+            UserDB db(path);
+            db.open();
+            auto names = db.getUserNames();
+            std::sort(names.begin(), names.end());
+            UserDB::User out;
+            if (state == 3) {
+                EXPECT_EQ(names, (std::vector<std::string>{"alice", "bob"})) << "the last state that names one";
+                EXPECT_TRUE(log.with("names none").empty());
+                continue;
+            }
+            EXPECT_EQ(names, std::vector<std::string>{"alice"});
+            const std::string line = "[ERROR] The user database \"" + path + "\" holds the record of 'bob' in the " +
+                                     "state " + std::to_string(state) + ", which names none: that account cannot " +
+                                     "log in.";
+            auto lines = log.lines();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << "one line for the record";
+            EXPECT_FALSE(db.startSession("bob", "pw", out));
+            EXPECT_FALSE(db.getUserInfo("bob", out));
+            EXPECT_EQ(db.createUser("bob", "mine", false).message, "This username is already taken.");
+            EXPECT_EQ(db.createUser("bob", "mine", true).message, "This username is already taken.");
+            EXPECT_TRUE(db.startSession("alice", "secret", out));
+        }
+        AtomicDataStore store;
+        ASSERT_TRUE(store.open(path)) << store.getError();
+        ASSERT_TRUE(store.read("bob", record));
+        EXPECT_EQ(record[UserDB::stateOffset], state) << "the file keeps the record";
+    }
 }
 
 } // namespace userdb_test

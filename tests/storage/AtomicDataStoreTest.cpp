@@ -468,6 +468,8 @@ TEST_F(AtomicDataStoreTest, CreateAndOpenErrors) {
     uint64_t badRegion[2] = {100, 1000}; // reaches into the header
     overlapping.replace(image.freeTablePos, 16, std::string(reinterpret_cast<char*>(badRegion), 16));
 
+    const std::string cutShort = "The world file is cut short: it ends at byte " + std::to_string(good.size()) +
+                                 ", before the tables its index leads to.";
     struct Case {
         std::string name, bytes, error;
     } cases[] = {
@@ -481,10 +483,18 @@ TEST_F(AtomicDataStoreTest, CreateAndOpenErrors) {
         {"equal generations", withSlots(slotWith(5), slotWith(5)), "Failed to read the index block."},
         {"no free regions", withSlots(slotWith(0, 0), wipedSlot), "There are no empty regions in this file."},
         {"only empty free regions", zeroFree, "There are no empty regions in this file."},
-        {"free table beyond the end", withSlots(slotWith(0, 1000), wipedSlot),
-         "Failed to read the free region table."},
-        {"free table count beyond any memory", withSlots(slotWith(0, uint64_t(1) << 61), wipedSlot),
-         "Failed to read the free region table."},
+        // A whole slot that leads past the end: the file lost its end.
+        {"free table beyond the end", withSlots(slotWith(0, 1000), wipedSlot), cutShort},
+        {"free table count beyond any memory", withSlots(slotWith(0, uint64_t(1) << 61), wipedSlot), cutShort},
+        {"root table one byte past the end",
+         withSlots(testutil::makeIndexSlot(good.size() - 4, 5, image.freeTablePos, 2, 0), wipedSlot), cutShort},
+        {"root table far beyond the end",
+         withSlots(testutil::makeIndexSlot(0x7fff0000, 100, image.freeTablePos, 2, 0), wipedSlot), cutShort},
+        {"root table of a huge size",
+         withSlots(testutil::makeIndexSlot(148, 0xFFFFFFF0, image.freeTablePos, 2, 0), wipedSlot), cutShort},
+        {"the last bytes cut", good.substr(0, good.size() - 1),
+         "The world file is cut short: it ends at byte " + std::to_string(good.size() - 1) +
+             ", before the tables its index leads to."},
         {"free region over the header", overlapping, "Failed to read the free region table."},
         {"temporary root position",
          withSlots(testutil::makeIndexSlot(uint64_t(1) << 63, 10, image.freeTablePos, 2, 0), wipedSlot),
@@ -738,20 +748,6 @@ TEST_F(AtomicDataStoreTest, DamageIsAFatalStop) {
          },
          "Failed to uncompress a hash table.", "Failed to uncompress a hash table.",
          "Failed to uncompress a hash table."},
-        {"root beyond the end",
-         [](CraftedFile&, uint64_t& root, uint32_t& size) {
-             root = 0x7fff0000;
-             size = 100;
-         },
-         "Failed to read a hash table: hashTablePos=0x7fff0000", "Failed to read a hash table.",
-         "Failed to read a hash table, pos=0x7fff0000"},
-        {"huge stored table size",
-         [](CraftedFile&, uint64_t& root, uint32_t& size) {
-             root = 148;
-             size = 0xFFFFFFF0;
-         },
-         "Failed to read a hash table: hashTablePos=0x94", "Failed to read a hash table.",
-         "Failed to read a hash table, pos=0x94"},
         {"descriptor name beyond the end", rootWith({{s, CraftedFile::slot(2, 1, 10, 0x100000)}}),
          "Failed to read a file name.", "Failed to read the world file.", "Failed to read the world file."},
         {"descriptor data beyond the end",

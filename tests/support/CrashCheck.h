@@ -1,5 +1,6 @@
 #pragma once
-// Checks on what a body stops with, read from the log's "[CRASH]" line.
+// Checks on what a body stops with, read from the log's "[CRASH]" line, or
+// from the last error line of a refused input's stop.
 #include <functional>
 #include <string>
 
@@ -21,6 +22,14 @@ inline std::string crashMessageOf(const std::function<void()>& body) {
 inline void expectCrash(const std::function<void()>& body, const std::string& message) {
     std::string log = crashLogOf(body);
     EXPECT_NE(log.find("[CRASH] " + message), std::string::npos) << log;
+}
+
+// The text of the last error line of a body that must end with exit code 1,
+// as a refused input ends the process; the whole log when there is none.
+inline std::string stopMessageOf(const std::function<void()>& body) {
+    std::string log = stopLogOf(body);
+    size_t at = log.rfind("[ERROR] ");
+    return at == std::string::npos ? log : log.substr(at + 8, log.find('\n', at) - at - 8);
 }
 
 } // namespace testutil

@@ -169,19 +169,32 @@ size_t threadCount() {
     return error ? 0 : threads;
 }
 
-std::string crashLogOf(const std::function<void()>& body) {
+namespace {
+
+// The log of the body, run in a death test whose end must satisfy `ends`.
+template <typename Predicate>
+std::string deathLogOf(const std::function<void()>& body, Predicate ends) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string path = std::string("death-") + test->test_suite_name() + "-" + test->name() + ".log";
     std::filesystem::remove(path);
     ForkingDeathTests forking;
-    EXPECT_DEATH(
+    EXPECT_EXIT(
         {
             ForkingDeathTests::enterChild();
             Log::init(path);
             body();
         },
-        "");
+        ends, "");
     return readFile(path);
 }
+
+} // namespace
+
+std::string crashLogOf(const std::function<void()>& body) {
+    // Any end but a return, as a death test takes it.
+    return deathLogOf(body, [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; });
+}
+
+std::string stopLogOf(const std::function<void()>& body) { return deathLogOf(body, ::testing::ExitedWithCode(1)); }
 
 } // namespace testutil

@@ -89,5 +89,8 @@ size_t threadCount();
 // the test again, so the name must not depend on anything random. The child
 // is a fork when no other thread runs (ForkingDeathTests).
 std::string crashLogOf(const std::function<void()>& body);
+// The same for a body that must end with exit code 1, as a refused input
+// ends the process (stopOnBadInput): what the log holds afterwards.
+std::string stopLogOf(const std::function<void()>& body);
 
 } // namespace testutil
