@@ -533,6 +533,7 @@ TEST(RemoteWorldTest, APlayerWhoTeleportsOutOfViewIsNotLeftWhereHeStood) {
     const fixed3& p = seen->getPosition();
     EXPECT_GE(double(p.x), double(int(box.maxX))) << "drawn outside the view, not where he stood";
     EXPECT_TRUE(n.client->getFatalError().empty());
+}
 
 // The end of the connection: the server closing it after our log-out is the
 // normal end, logged as information; lost without one, it is the fatal error
