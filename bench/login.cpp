@@ -266,17 +266,7 @@ Figures runWith(int count) {
         for (auto& arrival : arrivals) arrival->stop();
         acceptor.reset();
         closeSocket(listening);
-        world->beginClosing();
-        world->close();
-        const uint64_t deadline = platform::steadyMillis() + 60000;
-        while ((world->getPurgeQueueSize() != 0 || !world->isShutdownReady()) && platform::steadyMillis() < deadline) {
-            world->housekeep();
-            serverCommandQueue.processQueuedCommands(*world);
-            serverCommandQueue.waitForCommandsFor(std::chrono::milliseconds(stepMillis));
-        }
-        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
-        world.reset();
-        serverCommandQueue.discardAll();
+        closeServerWorld(world);
         figures.stepP99 = percentile(steps, 0.99);
         figures.stepMax = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
     }
@@ -288,15 +278,7 @@ Figures runWith(int count) {
 } // namespace
 
 int main() {
-    splitCores();
-    runOn(serverCores);
-    Log::init("kelmorvane-bench-login.log");
-    platform::installSignalHandlers();
-    initSession([](const char* step) {
-        const std::string name = step;
-        return name == "Settings::init" || name == "Encyclopedia::init";
-    });
-    blockRegistry.loadBoxesOnServer();
+    startServerProcess("kelmorvane-bench-login.log");
     if (benchutil::quickRun()) {
         viewHorizontal = 3;
         viewVertical = 2;

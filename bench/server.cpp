@@ -489,17 +489,7 @@ Figures runWith(int count, Layout layout) {
         });
         acceptor.reset();
         closeSocket(listening);
-        world->beginClosing();
-        world->close();
-        uint64_t deadline = platform::steadyMillis() + 30000;
-        while ((world->getPurgeQueueSize() != 0 || !world->isShutdownReady()) && platform::steadyMillis() < deadline) {
-            world->housekeep();
-            serverCommandQueue.processQueuedCommands(*world);
-            serverCommandQueue.waitForCommandsFor(std::chrono::milliseconds(stepMillis));
-        }
-        awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
-        world.reset();
-        serverCommandQueue.discardAll();
+        closeServerWorld(world);
         figures.median = percentile(steps, 0.5);
         figures.p99 = percentile(steps, 0.99);
         figures.max = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
@@ -729,16 +719,7 @@ void heldConnections() {
 } // namespace
 
 int main() {
-    splitCores();
-    runOn(serverCores);
-    Log::init("kelmorvane-bench-server.log");
-    platform::installSignalHandlers();
-    // The assets, the registries and the worker pool, as the server's start-up makes them.
-    initSession([](const char* step) {
-        const std::string name = step;
-        return name == "Settings::init" || name == "Encyclopedia::init";
-    });
-    blockRegistry.loadBoxesOnServer();
+    startServerProcess("kelmorvane-bench-server.log");
     // The server's view distances are the players' own.
     settings.horizontalViewDistance = viewHorizontal;
     settings.verticalViewDistance = viewVertical;

@@ -12,8 +12,19 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <memory>
+
+#include "blocks/BlockRegistry.h"
+#include "core/Async.h"
+#include "core/KelmorvaneSession.h"
+#include "core/Log.h"
 #include "net/Frame.h"
 #include "net/Protocol.h"
+#include "net/Server.h"
+#include "net/ServerWorld.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
 
 namespace benchutil {
 
@@ -73,6 +84,36 @@ inline double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     size_t at = static_cast<size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
     return values[std::min(at, values.size() - 1)];
+}
+
+// The process as the server's start-up makes it: this thread on the
+// server's cores, the log, the assets, the registries and the worker pool.
+inline void startServerProcess(const char* logName) {
+    splitCores();
+    runOn(serverCores);
+    Log::init(logName);
+    platform::installSignalHandlers();
+    initSession([](const char* step) {
+        const std::string name = step;
+        return name == "Settings::init" || name == "Encyclopedia::init";
+    });
+    blockRegistry.loadBoxesOnServer();
+}
+
+// Closes the world as the server's end does: its players gone, its chunks
+// purged and the last save written, within a minute; then it goes.
+inline void closeServerWorld(std::unique_ptr<ServerWorld>& world) {
+    world->beginClosing();
+    world->close();
+    const uint64_t deadline = platform::steadyMillis() + 60000;
+    while ((world->getPurgeQueueSize() != 0 || !world->isShutdownReady()) && platform::steadyMillis() < deadline) {
+        world->housekeep();
+        serverCommandQueue.processQueuedCommands(*world);
+        serverCommandQueue.waitForCommandsFor(std::chrono::milliseconds(stepMillis));
+    }
+    awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    world.reset();
+    serverCommandQueue.discardAll();
 }
 
 } // namespace benchutil

@@ -74,6 +74,9 @@ TEST(KelmorvaneServerTest, ABrokenDesignScriptStopsTheServerWithExitCodeOne) {
         testutil::TempDir dir;
         std::filesystem::create_directories(dir.path() / "assets/blocksprites/dirt");
         testutil::writeFile(dir.file("assets/blocksprites/dirt/dirtDesign.lua"), c.script);
+        // Its own asset folder, whatever an earlier test of the process pointed the programs at.
+        const std::string assetsDir = (dir.path() / "assets").string();
+        testutil::ScopedEnv assets("KELMORVANE_ASSETS_DIR", assetsDir.c_str());
         auto result = testutil::runProgram("kelmorvane-server", {}, dir.path(), 120);
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.signal, 0);

@@ -28,16 +28,8 @@ using Type = Protocol::MessageType;
 
 std::shared_ptr<Chunk> chunkAt(int x, int y, int z) { return std::make_shared<Chunk>(nullptr, Chunk::Position{x, y, z}); }
 
-// The corners of the chunks a recording client was sent, in order.
 std::vector<Chunk::Position> sentCorners(testutil::RecordingMessenger& client) {
-    std::vector<Chunk::Position> corners;
-    const auto& box = client.messenger->getVisibleBox();
-    NetMessages::ChunkData data;
-    for (const NetMessage& m : client.take())
-        if (m.type == Type::ChunkData && NetMessages::readChunkData(m.payload, data))
-            corners.emplace_back(box.minX + 16 * data.offset[0], box.minY + 16 * data.offset[1],
-                                 box.minZ + 16 * data.offset[2]);
-    return corners;
+    return testutil::sentChunkCorners(client, client.messenger->getVisibleBox());
 }
 
 TEST(ChunkStreamTest, NearestFirstEachOnceAndNoneThatLeft) {

@@ -23,35 +23,14 @@ using testutil::ServerProcess;
 
 // A fresh set-up's world and administrator alice, open registrations, and
 // the server's default view distances.
-struct Folder {
-    testutil::TempDir dir;
-    std::string path = dir.path().string();
-    testutil::ReservedLoopbackPort reserved;
-    uint16_t port = reserved.get();
-
+struct Folder : testutil::ServerFolderBase {
     Folder() {
         // The survival world of a fresh set-up, on a seed whose spawn is
         // varied enough that its loaded chunks far outweigh the pending limit.
         testutil::ProcessResult init = testutil::runProgramWithInput("kelmorvane-server", {"--init"}, path,
                                                                      "13425123594164554762\nalice\nsecret\nsecret\n");
         EXPECT_EQ(init.exitCode, 0) << init.out;
-        testutil::writeFile(path + "/kelmorvane-server.conf",
-                            "serverPort=" + std::to_string(port) +
-                                "\nallowRegisterRequests=yes\nautoApproveRegisterRequests=yes\n");
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port); }
-};
-
-// The client's view at the defaults, whatever an earlier test set.
-struct DefaultView {
-    int horizontal = settings.horizontalViewDistance, vertical = settings.verticalViewDistance;
-    DefaultView() {
-        settings.horizontalViewDistance = 16;
-        settings.verticalViewDistance = 16;
-    }
-    ~DefaultView() {
-        settings.horizontalViewDistance = horizontal;
-        settings.verticalViewDistance = vertical;
+        writeSettings();
     }
 };
 
@@ -101,7 +80,7 @@ size_t chatLines(const Player& player, const std::string& text) {
 }
 
 TEST(ServerStreamingTest, ASecondPlayerLogsInAgainAndAgainBesideTheFirstAndGetsHisWholeView) {
-    DefaultView view;
+    testutil::ClientView view(16, 16);
     testutil::ClientCatalogue catalogue;
     Folder folder;
     ServerProcess server(folder.path);

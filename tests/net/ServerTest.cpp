@@ -43,12 +43,7 @@ constexpr const char* worldFile = "server/world.kelmorvane";
 // at z = 0), the user database made by "--init" with the administrator
 // alice, open registrations, and alice's record standing her at the world's
 // middle with ten dirt blocks in her first slot.
-struct ServerFolder {
-    testutil::TempDir dir;
-    std::string path = dir.path().string();
-    testutil::ReservedLoopbackPort reserved;
-    uint16_t port = reserved.get();
-
+struct ServerFolder : testutil::ServerFolderBase {
     ServerFolder() {
         std::filesystem::create_directories(path + "/server");
         testutil::ProcessResult made = testutil::runProgram(
@@ -59,11 +54,8 @@ struct ServerFolder {
         EXPECT_EQ(init.exitCode, 0) << init.out;
         EXPECT_NE(init.out.find("The world already exists."), std::string::npos) << init.out;
         EXPECT_NE(init.out.find("User database created."), std::string::npos) << init.out;
-        testutil::writeFile(path + "/kelmorvane-server.conf",
-                            "serverPort=" + std::to_string(port) +
-                                "\nallowRegisterRequests=yes\nautoApproveRegisterRequests=yes\n"
-                                // Players see two chunks round: a short view loads fast under the sanitizers.
-                                "horizontalViewDistance=2\nverticalViewDistance=2\n");
+        // Players see two chunks round: a short view loads fast under the sanitizers.
+        writeSettings("horizontalViewDistance=2\nverticalViewDistance=2\n");
         AtomicDataStore store;
         EXPECT_TRUE(store.open(path + "/" + worldFile)) << store.getError();
         std::vector<uint8_t> record;
@@ -76,20 +68,11 @@ struct ServerFolder {
         }
         EXPECT_TRUE(store.update({{"players/alice.dat", record}}, 0).empty());
     }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port); }
 };
 
 // View distances small enough for a test: the server sends 5 x 5 x 3 chunks.
-struct SmallView {
-    int horizontal = settings.horizontalViewDistance, vertical = settings.verticalViewDistance;
-    SmallView() {
-        settings.horizontalViewDistance = 2;
-        settings.verticalViewDistance = 1;
-    }
-    ~SmallView() {
-        settings.horizontalViewDistance = horizontal;
-        settings.verticalViewDistance = vertical;
-    }
+struct SmallView : testutil::ClientView {
+    SmallView() : ClientView(2, 1) {}
 };
 
 double distance(const fixed3& a, const fixed3& b) {

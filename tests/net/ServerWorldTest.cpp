@@ -464,16 +464,7 @@ TEST(ServerWorldTest, AChunkLoadedBeforeItEntersAViewIsSentWhenItEnters) {
     s.bobClient.take();
     s.world.onChunkLoaded(chunk);
     serverCommandQueue.processAllCommands(s.world);
-    // The chunks a client was sent, by their corners (offsets in chunks from its box's minimum).
-    auto chunksOf = [](RecordingMessenger& client, const BoundingBox<cint<int>>& box) {
-        std::vector<World::Position> corners;
-        NetMessages::ChunkData data;
-        for (const NetMessage& m : client.take())
-            if (m.type == Type::ChunkData && NetMessages::readChunkData(m.payload, data))
-                corners.emplace_back(box.minX + 16 * data.offset[0], box.minY + 16 * data.offset[1],
-                                     box.minZ + 16 * data.offset[2]);
-        return corners;
-    };
+    const auto chunksOf = testutil::sentChunkCorners;
     EXPECT_EQ(chunksOf(s.bobClient, s.bob->getViewBox()), std::vector<World::Position>{east});
     EXPECT_TRUE(chunksOf(s.aliceClient, s.alice->getViewBox()).empty());
 

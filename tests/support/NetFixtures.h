@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/Messenger.h"
+#include "net/NetMessages.h"
 #include "net/RemoteWorld.h"
 #include "net/ServerWorld.h"
 #include "support/EntityFixtures.h"
@@ -27,6 +28,18 @@ struct RecordingMessenger {
 
     std::vector<NetMessage> take() { return std::exchange(sent, {}); }
 };
+
+// The chunks a recording client was sent since the last look, in order, by
+// their corners: the offsets in chunks from the minimum of `box`.
+inline std::vector<World::Position> sentChunkCorners(RecordingMessenger& client, const BoundingBox<cint<int>>& box) {
+    std::vector<World::Position> corners;
+    NetMessages::ChunkData data;
+    for (const NetMessage& m : client.take())
+        if (m.type == Protocol::MessageType::ChunkData && NetMessages::readChunkData(m.payload, data))
+            corners.emplace_back(box.minX + 16 * data.offset[0], box.minY + 16 * data.offset[1],
+                                 box.minZ + 16 * data.offset[2]);
+    return corners;
+}
 
 using ServerBlockWorld = LocalBlockWorld<ServerWorld>;
 using RemoteBlockWorld = BlockCellWorld<RemoteWorld>;

@@ -219,6 +219,38 @@ private:
     WorldView view;
 };
 
+// A fresh folder for a server program, with a loopback port kept for it;
+// `writeSettings` writes its settings file: that port, open registrations
+// that need no approval, and the lines given.
+struct ServerFolderBase {
+    TempDir dir;
+    std::string path = dir.path().string();
+    ReservedLoopbackPort reserved;
+    uint16_t port = reserved.get();
+
+    void writeSettings(const std::string& more = "") const {
+        writeFile(path + "/kelmorvane-server.conf", "serverPort=" + std::to_string(port) +
+                                                        "\nallowRegisterRequests=yes\nautoApproveRegisterRequests=yes\n" +
+                                                        more);
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port); }
+};
+
+// The client's view distances for a test, put back after it.
+struct ClientView {
+    int horizontal = settings.horizontalViewDistance, vertical = settings.verticalViewDistance;
+    ClientView(int newHorizontal, int newVertical) {
+        settings.horizontalViewDistance = newHorizontal;
+        settings.verticalViewDistance = newVertical;
+    }
+    ~ClientView() {
+        settings.horizontalViewDistance = horizontal;
+        settings.verticalViewDistance = vertical;
+    }
+    ClientView(const ClientView&) = delete;
+    ClientView& operator=(const ClientView&) = delete;
+};
+
 // A client logged in to the server at the address, stepped by the test.
 class HeadlessClient {
 public:
