@@ -108,7 +108,8 @@ public:
         }
     }
     ~ServerProcess() {
-        if (pid > 0) {
+        // One that has ended and was reaped is not signalled: its id may be another's by now.
+        if (pid > 0 && !ended) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
@@ -121,18 +122,27 @@ public:
 
     std::string log() const { return readFile(dir + "/kelmorvane-server.log"); }
     // Waits until the log holds the text (or the process ended): true when it does.
-    bool waitForLog(const std::string& text, int seconds = 120) const {
+    bool waitForLog(const std::string& text, int seconds = 120) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             if (log().find(text) != std::string::npos) return true;
-            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) return log().find(text) != std::string::npos;
+            if (pid > 0 && waitpid(pid, &endStatus, WNOHANG) == pid) {
+                // Ended by itself: stop() tells how.
+                ended = true;
+                return log().find(text) != std::string::npos;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
     // Sends the signal and waits for the end; the exit code, or -1 when it
     // ended by a signal or did not end within two minutes (then it is killed).
+    // A process that has already ended is only asked how.
     int stop(int signal = SIGTERM) {
+        if (ended) {
+            pid = -1;
+            return WIFEXITED(endStatus) ? WEXITSTATUS(endStatus) : -1;
+        }
         kill(pid, signal);
         int status = 0;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -153,6 +163,8 @@ public:
 private:
     std::string dir;
     pid_t pid = -1;
+    bool ended = false;
+    int endStatus = 0;
 };
 
 // The registries a client has when it plays a real server's world, with the
