@@ -85,7 +85,7 @@ private:
 class ServerProcess {
 public:
     ServerProcess(std::string dir, rlim_t openFiles = 0, uid_t user = 0) : dir(std::move(dir)) {
-        std::string path = binPath("kelmorvane-server");
+        std::string path = builtProgram("kelmorvane-server");
         std::string outPath = this->dir + "/server.out";
         // The log of an earlier run is not taken for this one's.
         std::filesystem::remove(this->dir + "/kelmorvane-server.log");
