@@ -226,11 +226,9 @@ void BeltManager::tryAdvanceBelt(const Position& position) {
     }
 }
 
-void BeltManager::load() {
-    std::vector<uint8_t> bytes;
-    world.getPlanner().read("belts.dat", world.getStore(), bytes);
+bool BeltManager::load(const std::vector<uint8_t>& bytes) {
     uint32_t count = 0;
-    if (SerialCodec<uint32_t>::decode(bytes.data(), bytes.size(), count) == 0 || (count & 0x80000000u)) return;
+    if (SerialCodec<uint32_t>::decode(bytes.data(), bytes.size(), count) == 0 || (count & 0x80000000u)) return false;
     // Each belt takes at least its fixed fields, so a count beyond the bytes
     // present fails at the first belt that is not there.
     std::vector<std::shared_ptr<Belt>> read;
@@ -238,7 +236,7 @@ void BeltManager::load() {
     for (uint32_t k = 0; k < count; ++k) {
         auto belt = makeBelt();
         size_t n = SerialCodec<Belt>::decode(bytes.data() + used, bytes.size() - used, *belt);
-        if (n == 0) return;
+        if (n == 0) return false;
         used += n;
         read.push_back(std::move(belt));
     }
@@ -248,6 +246,7 @@ void BeltManager::load() {
         belt->id = world.allocBeltId();
         report(*belt);
     }
+    return true;
 }
 
 void BeltManager::save() {

@@ -44,9 +44,10 @@ public:
     // nothing when no belt holds it.
     void tryAdvanceBelt(const Position& position);
 
-    // Reads "belts.dat" through the world's plan; a damaged one gives no
-    // belts at all. Every belt read gets a new id and is reported.
-    void load();
+    // Takes the belts of the world's "belts.dat" contents; contents that do
+    // not read give no belts at all (false). Every belt read gets a new id
+    // and is reported.
+    bool load(const std::vector<uint8_t>& bytes);
     // Stages "belts.dat" into the world's plan.
     void save();
 

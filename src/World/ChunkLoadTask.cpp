@@ -37,7 +37,9 @@ void ChunkLoadTask::execute() {
     if (isUnwanted()) return;
 
     std::vector<uint8_t> bytes;
-    if (world.getStore().read(chunk->getGridFilePath(), bytes) && !bytes.empty()) {
+    const char* damage = nullptr;
+    AtomicDataStore::Entry stored = world.getStore().readEntry(chunk->getGridFilePath(), bytes, damage);
+    if (stored == AtomicDataStore::Entry::Found && !bytes.empty()) {
         if (!chunk->deserializeSaved(bytes)) {
             chunk->markDamaged();
             Log::error(formatString("The chunk at $+ does not read whole from its \"$+\" ($+ bytes); it is kept "
@@ -46,6 +48,13 @@ void ChunkLoadTask::execute() {
         }
     } else {
         world.getGenerator().generateChunk(*chunk);
+        // Its stored bytes stay for whoever can recover them.
+        if (stored == AtomicDataStore::Entry::Damaged) {
+            chunk->markDamaged();
+            Log::error(formatString("The chunk at $+ does not read from its \"$+\" ($+); it is generated anew and "
+                                    "will not be saved over.",
+                                    chunk->getPosition(), chunk->getGridFilePath(), damage));
+        }
     }
 
     if (window) {

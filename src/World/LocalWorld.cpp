@@ -1,5 +1,6 @@
 #include "World/LocalWorld.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -25,6 +26,21 @@ AtomicDataStore storeOver(std::unique_ptr<StoreFile> file) {
     return AtomicDataStore();
 }
 
+// What the world runs with when only the first `parts` parts of its
+// "dynamic.dat" read.
+std::string dynamicStateFallback(int parts, uint64_t worldTime, int timeOfDay,
+                                 const LocalWorld::PendingSignals& signals) {
+    if (parts == 0)
+        return formatString("the world time starts at $+, the time of day at $+, and no block signals are pending",
+                            worldTime, timeOfDay);
+    if (parts == 1)
+        return formatString("the time of day starts at $+ and no block signals are pending", timeOfDay);
+    size_t kept = 0;
+    for (const auto& [tick, due] : signals) kept += due.size();
+    if (kept == 0) return "its pending block signals do not read, and none are pending";
+    return formatString("its pending block signals read only in part: $+ are kept, the rest are dropped", kept);
+}
+
 } // namespace
 
 LocalWorld::LocalWorld(const std::string& path) : LocalWorld(path, nullptr) {}
@@ -38,14 +54,25 @@ LocalWorld::LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file)
     fatalError = store.getError();
     if (!fatalError.empty()) return;
 
+    // Every table of the file is read before anything is loaded: one that
+    // does not read is the world's fatal error, telling where it lies,
+    // instead of the process's end at whichever read reaches it first.
+    AtomicDataStore::Listing listing = store.listEntries();
+    if (!listing.damage.empty()) {
+        fatalError = "its " + listing.damage;
+        return;
+    }
+    for (const std::string& name : listing.misplaced)
+        Log::error(formatString("The world file holds an entry under a damaged name, \"$+\": no read finds it, and "
+                                "the world goes on as without it.",
+                                Log::excerpt(name, 200)));
+
     // A header whose stored bytes do not read is the world's fatal error, as
     // one that does not decode is, not the process's end.
     std::vector<uint8_t> bytes;
-    const char* damage = nullptr;
-    if (planner.readEntry("windex.dat", store, bytes, damage) == AtomicDataStore::Entry::Damaged) {
-        fatalError = formatString("its entry \"windex.dat\" is damaged ($+)", damage);
-        return;
-    }
+    if (readOpeningEntry("windex.dat", bytes) == AtomicDataStore::Entry::Misnamed)
+        fatalError = "its entry \"windex.dat\" is stored under a damaged name";
+    if (!fatalError.empty()) return;
     WorldIndex index;
     std::string error;
     if (index.deserialize(bytes.data(), bytes.size(), error, false) == 0) {
@@ -56,14 +83,11 @@ LocalWorld::LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file)
     Log::info(formatString("Loading world '$+' from '$+' (cheats $+)", index.getID(), path,
                            cheatsEnabled ? "ENABLED" : "DISABLED"));
     // Component files of kinds this build lacks are kept; say so once here.
-    worldComponentRegistry.reportUnknownComponentFiles(store.getAllFiles());
+    worldComponentRegistry.reportUnknownComponentFiles(listing.names);
 
-    bytes.clear();
-    int tick = getTimeOfDay();
-    if (planner.read("dynamic.dat", store, bytes)) decodeDynamicState(bytes, worldTime, tick, pendingSignals);
-    setTimeOfDay(tick);
-    indexPendingSignals();
-    beltManager.load();
+    loadDynamicState(std::all_of(listing.names.begin(), listing.names.end(),
+                                 [](const std::string& name) { return name == "windex.dat"; }));
+    if (!fatalError.empty()) return;
 
     index.syncBlockTable();
     std::shared_ptr<WorldTypeSettings> settings = index.loadWorldTypeSettings(fatalError);
@@ -85,6 +109,44 @@ LocalWorld::LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file)
     }
     weather.init(generator->getWeatherGenNode());
     loadMachines();
+}
+
+AtomicDataStore::Entry LocalWorld::readOpeningEntry(const std::string& name, std::vector<uint8_t>& bytes) {
+    const char* damage = nullptr;
+    AtomicDataStore::Entry entry = planner.readEntry(name, store, bytes, damage);
+    if (entry == AtomicDataStore::Entry::Damaged && fatalError.empty())
+        fatalError = formatString("its entry \"$+\" is damaged ($+)", name, damage);
+    return entry;
+}
+
+void LocalWorld::loadDynamicState(bool fresh) {
+    std::vector<uint8_t> bytes;
+    int tick = getTimeOfDay();
+    AtomicDataStore::Entry dynamic = readOpeningEntry("dynamic.dat", bytes);
+    if (!fatalError.empty()) return;
+    if (dynamic == AtomicDataStore::Entry::Found) {
+        int parts = decodeDynamicState(bytes, worldTime, tick, pendingSignals);
+        if (parts < 3)
+            Log::error(formatString("The world's \"dynamic.dat\" does not read whole ($+ bytes): $+.", bytes.size(),
+                                    dynamicStateFallback(parts, worldTime, tick, pendingSignals)));
+    } else if (!fresh) {
+        Log::warn(formatString("The world has no readable \"dynamic.dat\": $+.",
+                               dynamicStateFallback(0, worldTime, tick, pendingSignals)));
+    }
+    setTimeOfDay(tick);
+    indexPendingSignals();
+
+    bytes.clear();
+    AtomicDataStore::Entry belts = readOpeningEntry("belts.dat", bytes);
+    if (!fatalError.empty()) return;
+    if (belts == AtomicDataStore::Entry::Found) {
+        if (!beltManager.load(bytes))
+            Log::error(formatString("The world's \"belts.dat\" does not read ($+ bytes): the world starts without "
+                                    "belts.",
+                                    bytes.size()));
+    } else if (!fresh) {
+        Log::warn("The world has no readable \"belts.dat\": the world starts without belts.");
+    }
 }
 
 LocalWorld::~LocalWorld() {

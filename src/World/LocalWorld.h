@@ -147,12 +147,14 @@ public:
     uint64_t getSavesStarted() const { return savesStarted; }
 
     // "dynamic.dat" of the clocks and signals, and its reading: each part
-    // only when the one before it read; what does not read keeps its value.
-    // A time of day read outside 0 to 86399 is reduced into the day.
+    // only when the one before it read; what does not read keeps its value
+    // (signals read before a damaged one are kept). A time of day read
+    // outside 0 to 86399 is reduced into the day. Returns how many of the
+    // three parts read whole.
     static void encodeDynamicState(std::vector<uint8_t>& out, uint64_t worldTime, int timeOfDay,
                                    const PendingSignals& signals);
-    static void decodeDynamicState(const std::vector<uint8_t>& bytes, uint64_t& worldTime, int& timeOfDay,
-                                   PendingSignals& signals);
+    static int decodeDynamicState(const std::vector<uint8_t>& bytes, uint64_t& worldTime, int& timeOfDay,
+                                  PendingSignals& signals);
 
     // Entities and player actions.
     bool isLocal() const override { return true; }
@@ -313,6 +315,14 @@ protected:
     // name a machine. Run by the opening constructor; worlds of the tests'
     // own call it once their store and block table are set.
     void loadMachines();
+    // Reads an entry that the world loads as it opens. Stored contents that do not read make the world's fatal error, naming
+    // the entry; a damaged name in its place counts as absent (the opening
+    // has logged it).
+    AtomicDataStore::Entry readOpeningEntry(const std::string& name, std::vector<uint8_t>& bytes);
+    // Loads "dynamic.dat" and "belts.dat", saying what the world does
+    // without what does not read; `fresh`: the file holds nothing but the
+    // world header, so neither is expected yet.
+    void loadDynamicState(bool fresh);
 
 private:
     [[noreturn]] static void crashOnDuplicateCommand(const std::string& name);

@@ -47,7 +47,8 @@ std::vector<LocalWorld::MachineTableEntry> LocalWorld::decodeMachineTable(const 
 
 void LocalWorld::loadMachines() {
     std::vector<uint8_t> bytes;
-    bool present = planner.read("machtab.dat", store, bytes);
+    bool present = readOpeningEntry("machtab.dat", bytes) == AtomicDataStore::Entry::Found;
+    if (!fatalError.empty()) return;
     bool damaged = false;
     std::vector<MachineTableEntry> table;
     if (present) table = decodeMachineTable(bytes, damaged);
@@ -87,7 +88,8 @@ void LocalWorld::loadMachines() {
         std::shared_ptr<Machine> machine = machineBlock->initMachine(*this, position);
         machine->setBlockId(entry.blockId);
         bytes.clear();
-        planner.read(machine->getStateFilePath(), store, bytes);
+        readOpeningEntry(machine->getStateFilePath(), bytes);
+        if (!fatalError.empty()) return;
         machine->deserializeMachineFile(bytes.data(), bytes.size());
         machineIndex[glm::ivec3(entry.x, entry.y, entry.z)] = machines.size();
         machines.push_back(std::move(machine));

@@ -149,10 +149,22 @@ void LocalWorld::encodeDynamicState(std::vector<uint8_t>& out, uint64_t worldTim
     serializeInto(out, worldTime, timeOfDay, signals);
 }
 
-void LocalWorld::decodeDynamicState(const std::vector<uint8_t>& bytes, uint64_t& worldTime, int& timeOfDay,
-                                    PendingSignals& signals) {
-    deserialize(bytes.data(), bytes.size(), worldTime, timeOfDay, signals);
+int LocalWorld::decodeDynamicState(const std::vector<uint8_t>& bytes, uint64_t& worldTime, int& timeOfDay,
+                                   PendingSignals& signals) {
+    const uint8_t* at = bytes.data();
+    size_t left = bytes.size();
+    int parts = 0;
+    auto next = [&](auto& value) {
+        size_t used = deserialize(at, left, value);
+        if (used == 0) return false;
+        at += used;
+        left -= used;
+        ++parts;
+        return true;
+    };
+    if (next(worldTime) && next(timeOfDay)) next(signals);
     // A time of day outside the day is reduced into it (the same time of
     // day): the clock's step adds one to it.
     timeOfDay = static_cast<int>((int64_t(timeOfDay) % 86400 + 86400) % 86400);
+    return parts;
 }

@@ -30,7 +30,7 @@ namespace {
 
 using Select = std::function<void(const std::string&, int32_t)>;
 
-const glm::vec4 white(1, 1, 1, 1);
+const glm::vec4 tabText(1, 1, 1, 1);
 const glm::vec4 clear(0, 0, 0, 0);
 
 // The icon and title of the selected achievement, or "Invalid state!".
@@ -38,11 +38,11 @@ Widget* selectedAchievementTitle(const std::shared_ptr<Player>& player, const st
                                  std::optional<int32_t> index) {
     const Milestone* milestone = milestoneRegistry.findMilestone(milestoneId);
     const Milestone::Achievement* achievement = milestone && index ? milestone->findAchievement(*index) : nullptr;
-    if (!achievement) return new Label("Invalid state!", white);
+    if (!achievement) return new Label("Invalid state!", tabText);
     const bool completed = player->hasCompletedAchievement(milestoneId, *index);
     return new Margin<1, 1, 1, 1>(new Deck<Row, Center>(
         new IconLabel(milestoneIconMaterial(completed ? achievement->completedIcon : achievement->icon)),
-        new Label(achievement->title, white)));
+        new Label(achievement->title, tabText)));
 }
 
 } // namespace
@@ -59,7 +59,8 @@ AchievementsTab::AchievementsTab(std::shared_ptr<Player> player) : state(Runtime
                 auto* filterSwitch = new Row(new IconLabel(Material::accept), new Panel({2, 0}, clear),
                                              new Switch(shared->filter.showCompleted, [](bool) {}));
                 return new Margin<1, 1, 1, 1>(new Row(
-                    new Center(new IconLabel(Material::achievementsTab)), new Center(new Label("Achievements", white)),
+                    new Center(new IconLabel(Material::achievementsTab)),
+                    new Center(new Label("Achievements", tabText)),
                     new Panel({20, 0}, clear), Layout::WithProportion<1>{},
                     new Column(Layout::WithProportion<1>{}, new Panel({0, 0}, clear), new SearchBar(shared->filter.query),
                                Layout::WithProportion<1>{}, new Panel({0, 0}, clear)),
@@ -92,7 +93,7 @@ AchievementsTab::AchievementsTab(std::shared_ptr<Player> player) : state(Runtime
             }
             return new Builder<std::optional<int32_t>>(
                 shared->selectedAchievement, [player, id = *milestone](std::optional<int32_t> index) -> Widget* {
-                    if (!index) return new Label("Invalid state!", white);
+                    if (!index) return new Label("Invalid state!", tabText);
                     return new AchievementDetailsView(player, id, *index);
                 });
         });

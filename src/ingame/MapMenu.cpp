@@ -33,7 +33,7 @@
 
 namespace {
 
-const glm::vec4 white{1, 1, 1, 1};
+const glm::vec4 menuText{1, 1, 1, 1};
 
 // A transparent gap of that width; of width 0 a spacer that stretches by its proportion.
 Widget* gap(int width = 0) { return new Panel({width, 0}, glm::vec4(0, 0, 0, 0)); }
@@ -127,7 +127,7 @@ MapMenu::MapMenu(WorldDisplay& display, IEquipment::MapLevel level, RemoteMap& m
     WorldDisplay* screen = &display;
     auto* header = new Row(new Center((new Button("<<", [screen] { screen->requestGuiClose(); }))
                                           ->withFaceColor(Color::back)),
-                           new Center(new Label("Map", white)));
+                           new Center(new Label("Map", menuText)));
     auto* tools = new Margin<0, 2, 0, 2>(new Margin<0, 0, 2, 0>(new MapToolBox(currentTool, level)));
     auto* mapPage = new Page(getLevelIcon(level), "Map",
                              new Row(tools, P<1>(), new MapView(display, map, *player, currentTool)));
@@ -166,7 +166,7 @@ Widget* MapMenu::buildPanel(MapController& controller) {
     return new Builder<IEquipment::MapLevel>([map] { return map->getMapLevel(); },
                                              [map](IEquipment::MapLevel level) -> Widget* {
                                                  if (level == IEquipment::MapLevel::None)
-                                                     return new Center(new Label("Loading map...", white));
+                                                     return new Center(new Label("Loading map...", menuText));
                                                  auto* display = dynamic_cast<WorldDisplay*>(Display::getCurrent().get());
                                                  if (!display)
                                                      crash("Failed to get the WorldDisplay in MapController::getWidget()");

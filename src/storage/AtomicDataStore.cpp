@@ -75,6 +75,17 @@ uint64_t maxStoredTableSize() {
 
 uint32_t slotOf(const MurmurHash3& hasher) { return hasher.digest() & (AtomicDataStore::TableSlots - 1); }
 
+// Whether the name's slots at the first `depth` table depths are those of
+// `path`: only there does the tree store it.
+bool nameLeadsTo(const void* name, size_t size, const uint32_t* path, size_t depth) {
+    MurmurHash3 hasher;
+    for (size_t d = 0; d < depth; ++d) {
+        hasher.feed(name, size);
+        if (slotOf(hasher) != path[d]) return false;
+    }
+    return true;
+}
+
 // Runs `work(i)` for every i below `count`, on the calling thread and up to
 // `threads` - 1 helpers kept for such work.
 void onThreads(size_t count, uint64_t threads, const std::function<void(size_t)>& work) {
@@ -359,10 +370,14 @@ std::shared_ptr<const AtomicDataStore::HashTable> AtomicDataStore::cachedTable(u
     return table;
 }
 
-void AtomicDataStore::readStoredName(const HashTableEntry& slot, std::string& name, const char* message) {
-    if (!inFile(slot.position, slot.nameLength, fileSize)) crash(message);
+bool AtomicDataStore::tryReadStoredName(const HashTableEntry& slot, std::string& name) {
+    if (!inFile(slot.position, slot.nameLength, fileSize)) return false;
     name.resize(slot.nameLength);
-    if (!readWritten(slot.position, name.data(), slot.nameLength)) crash(message);
+    return readWritten(slot.position, name.data(), slot.nameLength);
+}
+
+void AtomicDataStore::readStoredName(const HashTableEntry& slot, std::string& name, const char* message) {
+    if (!tryReadStoredName(slot, name)) crash(message);
 }
 
 bool AtomicDataStore::read(const std::string& name, std::vector<uint8_t>& bytes) {
@@ -383,6 +398,7 @@ AtomicDataStore::Entry AtomicDataStore::readEntry(const std::string& name, std::
     uint64_t position = rootTablePos;
     uint32_t size = rootTableSize;
     std::shared_ptr<const HashTable> held;
+    uint32_t path[MaxTableDepth];
     for (uint32_t depth = 0;; ++depth) {
         if (depth >= MaxTableDepth) crash("A hash table is nested too deeply.");
         // The root of the last commit is at hand without the cache's lock;
@@ -393,7 +409,8 @@ AtomicDataStore::Entry AtomicDataStore::readEntry(const std::string& name, std::
             table = held.get();
         }
         hasher.feed(name.data(), name.size());
-        const HashTableEntry& slot = table->entries[slotOf(hasher)];
+        path[depth] = slotOf(hasher);
+        const HashTableEntry& slot = table->entries[path[depth]];
         if (slot.type == SlotChildTable) {
             position = slot.position;
             size = slot.storedSize;
@@ -414,7 +431,9 @@ AtomicDataStore::Entry AtomicDataStore::readEntry(const std::string& name, std::
         if (!stored.empty() && !file->read(slot.position, stored.data(), stored.size()))
             crash(whole ? "Failed to read file data." : "Failed to read a file name.");
         if (!name.empty() && std::memcmp(stored.data(), name.data(), name.size()) != 0) {
-            entry = Entry::Absent;
+            // Another name of this length stored here is reached through
+            // these very slots; one that is not had its name damaged.
+            entry = nameLeadsTo(stored.data(), slot.nameLength, path, depth + 1) ? Entry::Absent : Entry::Misnamed;
         } else if (!whole) {
             damage = "Failed to read file data.";
         } else if (!uncompressBytes({stored.data() + slot.nameLength, slot.storedSize}, bytes,
@@ -435,28 +454,81 @@ std::vector<std::string> AtomicDataStore::getAllFiles() {
     std::vector<std::string> names;
     if (rootTablePos & tempIDBit) return names;
     std::unordered_set<uint64_t> visited;
-    scanHashTable(names, rootTablePos, rootTableSize, 0, visited);
+    std::vector<uint32_t> path;
+    switch (scanHashTable(names, nullptr, rootTablePos, rootTableSize, path, visited).kind) {
+    case WalkFailure::None: break;
+    case WalkFailure::TableCannotRead:
+    case WalkFailure::TableShared: crash("Failed to read a hash table.");
+    case WalkFailure::TableDamaged: crash("Failed to uncompress a hash table.");
+    case WalkFailure::TableWrongSize: crash("An uncompressed hash table is the wrong size.");
+    case WalkFailure::TooDeep: crash("A hash table is nested too deeply.");
+    case WalkFailure::NameCannotRead: crash("Failed to read the world file.");
+    }
     return names;
 }
 
-void AtomicDataStore::scanHashTable(std::vector<std::string>& names, uint64_t position, uint32_t size,
-                                    uint32_t depth, std::unordered_set<uint64_t>& visited) {
+AtomicDataStore::Listing AtomicDataStore::listEntries() {
+    std::shared_lock guard(lock);
+    Listing listing;
+    if (rootTablePos & tempIDBit) return listing;
+    std::unordered_set<uint64_t> visited;
+    std::vector<uint32_t> path;
+    WalkFailure failure = scanHashTable(listing.names, &listing.misplaced, rootTablePos, rootTableSize, path, visited);
+    const char* what = "";
+    switch (failure.kind) {
+    case WalkFailure::None: return listing;
+    case WalkFailure::TableCannotRead: what = "lies outside the file"; break;
+    case WalkFailure::TableDamaged: what = "does not uncompress"; break;
+    case WalkFailure::TableWrongSize: what = "uncompresses to the wrong size"; break;
+    case WalkFailure::TooDeep: what = "is nested too deeply"; break;
+    case WalkFailure::TableShared: what = "is reached from two slots"; break;
+    case WalkFailure::NameCannotRead:
+        listing.damage =
+            formatString("name of the entry at 0x$+$+ lies outside the file", std::hex, failure.position);
+        return listing;
+    }
+    listing.damage = formatString("hash table at 0x$+$+ $+", std::hex, failure.position, what);
+    return listing;
+}
+
+AtomicDataStore::WalkFailure AtomicDataStore::scanHashTable(std::vector<std::string>& names,
+                                                            std::vector<std::string>* misplaced, uint64_t position,
+                                                            uint32_t size, std::vector<uint32_t>& path,
+                                                            std::unordered_set<uint64_t>& visited) {
     // A written tree never nests deeper than the bound or shares a table, so
     // a damaged file can make this walk neither endless nor exponential.
-    if (depth >= MaxTableDepth) crash("A hash table is nested too deeply.");
-    if (!visited.insert(position).second) crash("Failed to read a hash table.");
+    if (path.size() >= MaxTableDepth) return {WalkFailure::TooDeep, position};
+    if (!visited.insert(position).second) return {WalkFailure::TableShared, position};
     // A listing visits every table once: it reads through the cache without
     // filling it with tables that reads may never need.
-    auto table = cachedTable(position, size, "Failed to read a hash table.", false);
-    for (const HashTableEntry& slot : table->entries) {
+    std::shared_ptr<const HashTable> table = tableCache->find(position, size);
+    if (!table) {
+        auto loaded = std::make_shared<HashTable>();
+        switch (loadTable(*loaded, position, size)) {
+        case TableLoad::OK: break;
+        case TableLoad::CannotRead: return {WalkFailure::TableCannotRead, position};
+        case TableLoad::Damaged: return {WalkFailure::TableDamaged, position};
+        case TableLoad::WrongSize: return {WalkFailure::TableWrongSize, position};
+        }
+        table = std::move(loaded);
+    }
+    for (uint32_t i = 0; i < TableSlots; ++i) {
+        const HashTableEntry& slot = table->entries[i];
+        if (slot.type != SlotChildTable && slot.type != SlotDescriptor) continue;
+        path.push_back(i);
         if (slot.type == SlotChildTable) {
-            scanHashTable(names, slot.position, slot.storedSize, depth + 1, visited);
-        } else if (slot.type == SlotDescriptor) {
+            WalkFailure failure = scanHashTable(names, misplaced, slot.position, slot.storedSize, path, visited);
+            if (failure.kind != WalkFailure::None) return failure;
+        } else {
             std::string name;
-            readStoredName(slot, name, "Failed to read the world file.");
+            if (!tryReadStoredName(slot, name)) return {WalkFailure::NameCannotRead, slot.position};
+            if (misplaced && !nameLeadsTo(name.data(), name.size(), path.data(), path.size()))
+                misplaced->push_back(name);
             names.push_back(std::move(name));
         }
+        path.pop_back();
     }
+    return {};
 }
 
 AtomicDataStore::HashTable& AtomicDataStore::getMutableHashTable(uint64_t position, uint32_t size) {

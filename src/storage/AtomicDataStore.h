@@ -83,11 +83,25 @@ public:
     bool read(const std::string& name, std::vector<uint8_t>& bytes);
     // The same for an entry whose damage should not end the process: one
     // whose stored contents lie outside the file or do not inflate is
-    // Damaged, with no contents and `damage` telling why. Damage to the
-    // tables on the way still ends the process.
-    enum class Entry : uint8_t { Absent, Found, Damaged };
+    // Damaged, with no contents and `damage` telling why. Misnamed: the
+    // name's place holds a descriptor whose own name does not lead there, so
+    // a name stored there was damaged (most likely this one's); nothing is
+    // read. Damage to the tables on the way still ends the process.
+    enum class Entry : uint8_t { Absent, Found, Damaged, Misnamed };
     Entry readEntry(const std::string& name, std::vector<uint8_t>& bytes, const char*& damage);
     std::vector<std::string> getAllFiles();
+
+    // The walk of getAllFiles without ending the process on damage: the
+    // first table or stored name that does not read ends it, told in
+    // `damage` (empty when everything read) as "hash table at 0x94 does not
+    // uncompress". `misplaced` holds the stored names that do not lead to
+    // where they are stored, which no read finds: names damaged in the file.
+    struct Listing {
+        std::vector<std::string> names;
+        std::vector<std::string> misplaced;
+        std::string damage;
+    };
+    Listing listEntries();
 
     // Commits every entry of `files` (empty contents delete the entry) as one
     // generation and records `generation` as finished. Returns the names that
@@ -156,8 +170,27 @@ private:
     // The name of a descriptor, as this commit has written it so far; a
     // failure is a fatal stop with `message`.
     void readStoredName(const HashTableEntry& slot, std::string& name, const char* message);
-    void scanHashTable(std::vector<std::string>& names, uint64_t position, uint32_t size, uint32_t depth,
-                       std::unordered_set<uint64_t>& visited);
+    bool tryReadStoredName(const HashTableEntry& slot, std::string& name);
+    // What ended a walk over every table: nothing (None), or the table or
+    // stored name at `position` that did not read.
+    struct WalkFailure {
+        enum Kind : uint8_t {
+            None,
+            TableCannotRead,
+            TableDamaged,
+            TableWrongSize,
+            TooDeep,
+            TableShared,
+            NameCannotRead
+        };
+        Kind kind = None;
+        uint64_t position = 0;
+    };
+    // Appends the names below the table at `position`, reached through the
+    // slots of `path`; the misplaced ones also to `misplaced` when given.
+    WalkFailure scanHashTable(std::vector<std::string>& names, std::vector<std::string>* misplaced,
+                              uint64_t position, uint32_t size, std::vector<uint32_t>& path,
+                              std::unordered_set<uint64_t>& visited);
     HashTable& getMutableHashTable(uint64_t position, uint32_t size);
     HashTable& createMutableHashTable(uint64_t& id);
     bool encodeFileRecur(MurmurHash3& hasher, const std::string& name, const std::vector<uint8_t>& contents,

@@ -92,8 +92,7 @@ protected:
 
     // The world's manager loaded with these belts.
     void load(const std::vector<Belt>& belts) {
-        world.getPlanner().newFile("belts.dat") = beltsFile(belts);
-        world.getBeltManager().load();
+        EXPECT_TRUE(world.getBeltManager().load(beltsFile(belts)));
         world.updated.clear();
     }
     Belt& belt(size_t k) { return *world.getBeltManager().getBelts().at(k); }
@@ -373,29 +372,29 @@ TEST_F(BeltManagerTest, BeltsFile) {
         const char* what;
         std::vector<uint8_t> bytes;
         size_t belts;
+        bool reads;
     } cases[] = {
-        {"no belts", {0, 0, 0, 0}, 0},
-        {"short count", {1, 0, 0}, 0},
-        {"second belt cut short", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), 0},
-        {"count above the belts present", countAbove, 0},
-        {"count with bit 31", hugeCount, 0},
-        {"side outside the six", badSide, 0},
+        {"no belts", {0, 0, 0, 0}, 0, true},
+        {"short count", {1, 0, 0}, 0, false},
+        {"second belt cut short", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), 0, false},
+        {"count above the belts present", countAbove, 0, false},
+        {"count with bit 31", hugeCount, 0, false},
+        {"side outside the six", badSide, 0, false},
         // A client would walk every block of the belt to draw it.
-        {"length 0", ofLength(0), 0},
-        {"the longest belt", ofLength(Belt::maxLength), 1},
-        {"a block longer", ofLength(Belt::maxLength + 1), 0},
-        {"length 0xFFFFFFFF", ofLength(0xFFFFFFFFu), 0},
+        {"length 0", ofLength(0), 0, false},
+        {"the longest belt", ofLength(Belt::maxLength), 1, true},
+        {"a block longer", ofLength(Belt::maxLength + 1), 0, false},
+        {"length 0xFFFFFFFF", ofLength(0xFFFFFFFFu), 0, false},
         {"bytes after the last belt", [&] {
              std::vector<uint8_t> b = bytes;
              b.push_back(9);
              return b;
          }(),
-         2},
+         2, true},
     };
     for (const auto& c : cases) {
         BeltWorld fresh;
-        fresh.getPlanner().newFile("belts.dat") = c.bytes;
-        fresh.getBeltManager().load();
+        EXPECT_EQ(fresh.getBeltManager().load(c.bytes), c.reads) << c.what;
         EXPECT_EQ(fresh.getBeltManager().getBelts().size(), c.belts) << c.what;
         EXPECT_EQ(fresh.updated.size(), c.belts) << c.what;
     }

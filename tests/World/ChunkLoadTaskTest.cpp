@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "World/Chunk.h"
@@ -12,6 +13,7 @@
 #include "storage/DataUpdatePlanner.h"
 #include "support/ChunkFixtures.h"
 #include "support/ChunkWait.h"
+#include "support/StoreCheck.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -110,6 +112,41 @@ TEST_F(ChunkLoadTaskTest, DamagedStoredChunkIsReportedAndNeverSavedOver) {
         ASSERT_TRUE(world.getStore().read(pathOf(at), stored));
         EXPECT_EQ(stored, damaged) << c.what;
     }
+}
+
+// A stored form whose bytes in the file do not inflate: the chunk is
+// generated anew, logged and marked, and saving it writes nothing, so the
+// stored bytes stay for whoever can recover them.
+TEST_F(ChunkLoadTaskTest, AChunkWhoseStoredBytesDoNotInflateIsGeneratedAndNeverSavedOver) {
+    const Position at{48, 0, 0};
+    world.getStore().update({{pathOf(at), storedForm(at)}}, 1);
+    const std::string file = dir.file("world.kelmorvane");
+    const testutil::StoreImage image = testutil::checkStoreImage(testutil::readFile(file));
+    ASSERT_EQ(image.problem, "");
+    {
+        // The stream's first byte, changed under the open store.
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(image.descriptorOf.at(pathOf(at)).offset + pathOf(at).size()));
+        out.put('\x01');
+    }
+    const std::string damaged = testutil::readFile(file);
+    ChunkHandle handle = grid.requestChunk(at);
+    std::shared_ptr<Chunk> chunk = handle;
+    ASSERT_TRUE(testutil::awaitReady({chunk}));
+
+    EXPECT_TRUE(chunk->isDamaged());
+    EXPECT_EQ(world.markers().calls.load(), 1) << "generated";
+    Log::flush();
+    EXPECT_NE(testutil::readFile(logPath).find("[ERROR] The chunk at (48, 0, 0) does not read from its \"" + pathOf(at) +
+                                               "\" (Failed to uncompress file data.); it is generated anew and "
+                                               "will not be saved over."),
+              std::string::npos)
+        << testutil::readFile(logPath);
+    DataUpdatePlanner planner;
+    chunk->setNeedsSaving(true);
+    chunk->save(planner);
+    EXPECT_TRUE(planner.unpack()->empty());
+    EXPECT_EQ(testutil::readFile(file), damaged);
 }
 
 // A job for a purged chunk, or in a closing world, has no deadline (the pool

@@ -426,6 +426,26 @@ TEST_F(MapTiles, TheHostsTileWorkIsBoundedAndBuiltTilesHoldNoChunks) {
     }
 }
 
+// Tiles whose chunks never come wait in the order asked for, a step's
+// worth (16) more each step, until 64 wait; then no more are asked for.
+TEST_F(MapTiles, AtMostSixtyFourTilesWaitForTheirChunks) {
+    world->holdOtherChunks();
+    RemoteMap& map = open(Level::Paper, 1);
+    map.tileRangeOp({0x40000000u, 0}, {0x40000000u + 1024, 1024});
+    const size_t waiting[] = {16, 32, 48, 64, 64, 64, 64, 64};
+    for (size_t k = 0; k < std::size(waiting); ++k) {
+        step();
+        EXPECT_EQ(map.getPendingKeys().size(), waiting[k]) << "step " << k;
+        EXPECT_EQ(map.getTiles().size(), waiting[k]) << "step " << k;
+    }
+    EXPECT_TRUE(sent.empty());
+    // The first 64 of the range's first row.
+    for (uint64_t key : map.getPendingKeys()) {
+        EXPECT_EQ(int(RemoteMap::key2coords(key).y), 0);
+        EXPECT_LT(uint32_t(int(RemoteMap::key2coords(key).x)) - 0x40000000u, 16u * 64);
+    }
+}
+
 // Each column gets the highest non-air block of the window, the block
 // withheld below the paper map, and (0, 0) with nothing in the window.
 TEST_F(MapTiles, ATileHoldsTheHighestBlockOfEachColumnInTheWindow) {

@@ -16,6 +16,7 @@
 #include "entities/MiningRigEntity.h"
 #include "machines/MMiningRig.h"
 #include "machines/components/ElectricComponent.h"
+#include "support/EntityFixtures.h"
 #include "support/LogCapture.h"
 #include "support/StructureWorld.h"
 

@@ -12,6 +12,7 @@
 #include "gui/RuntimeStateCache.h"
 #include "gui/TabList.h"
 #include "gui/ToolTip.h"
+#include "render/Font.h"
 #include "render/Material.h"
 #include "support/client/GuiTest.h"
 #include "support/client/ProbeWidget.h"

@@ -4,6 +4,7 @@
 // reaction and item tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "blocks/BlockRegistry.h"
 #include "content/ChemicalReactionRegistry.h"
 #include "content/FuelRuleRegistry.h"
+#include "content/ItemRecipe.h"
 #include "content/ItemRecipeRegistry.h"
 #include "content/MaceratorRuleRegistry.h"
 #include "content/SmeltingRuleRegistry.h"
@@ -426,6 +428,27 @@ TEST_F(ItemUsageRegistryTest, EveryListRunsInTheProvidersOrder) {
     EXPECT_EQ(tail(steel.consuming, 1), Captions{"Mining Rig"});
     EXPECT_EQ(captionsOf(steel.consuming).front(), "Construction Table+") << "the crafting panels come first";
     EXPECT_EQ(tail(ask(ItemStack("main:coal", 1)).consuming, 3), (Captions{"Fuel", "Chemical Reactor", "Chemical Reactor"}));
+}
+
+// A recipe that takes the stack in two of its slots is listed once among
+// the stack's uses (the table holds none; one of its recipes is given a
+// second slot of sticks for the test).
+TEST_F(ItemUsageRegistryTest, ARecipeTakingTheStackInTwoSlotsIsListedOnce) {
+    ItemRecipe* chisel = nullptr;
+    for (int id = 0; id < itemRecipeRegistry.getTotalRecipes(); ++id)
+        if (itemRecipeRegistry.getRecipeByID(id)->identity.output.getItem()->getName() == "main:chisel")
+            chisel = itemRecipeRegistry.getRecipeByID(id);
+    ASSERT_NE(chisel, nullptr);
+    struct Restore {
+        ItemRecipe& recipe;
+        std::vector<ItemStack> inputs = recipe.identity.inputs;
+        ~Restore() { recipe.identity.inputs = inputs; }
+    } restore{*chisel};
+    chisel->identity.inputs.push_back(ItemStack("main:stick", 2));
+
+    const std::string panel = "Manual Construction+: 4 main:stick, 1 main:pebble, 2 main:stick, 1 main:chisel";
+    const Sections got = ask(ItemStack("main:stick", 1));
+    EXPECT_EQ(std::count(got.consuming.begin(), got.consuming.end(), panel), 1) << "taken in two slots, listed once";
 }
 
 // Sticks: the one recipe that makes them, and every recipe that takes them,

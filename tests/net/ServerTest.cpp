@@ -22,12 +22,14 @@
 #include <sstream>
 #include <tuple>
 
+#include "blocks/Block.h"
 #include "entities/ItemEntity.h"
 #include "items/BlockItem.h"
 #include "net/Frame.h"
 #include "net/UserDB.h"
 #include "panels/ModPanelController.h"
 #include "storage/AtomicDataStore.h"
+#include "support/ServerFolder.h"
 #include "support/ServerProcess.h"
 #include "support/StoreCheck.h"
 
@@ -37,38 +39,9 @@ using testutil::HeadlessClient;
 using testutil::pumpUntil;
 using testutil::ServerProcess;
 
-constexpr const char* worldFile = "server/world.kelmorvane";
+using testutil::ServerFolder;
 
-// A fresh server folder: a flat world (grass on dirt on stone, the surface
-// at z = 0), the user database made by "--init" with the administrator
-// alice, open registrations, and alice's record standing her at the world's
-// middle with ten dirt blocks in her first slot.
-struct ServerFolder : testutil::ServerFolderBase {
-    ServerFolder() {
-        std::filesystem::create_directories(path + "/server");
-        testutil::ProcessResult made = testutil::runProgram(
-            "kelmorvane-devtool", {"mkworld", worldFile, "main:flat", "main:grass*1", "main:dirt*3", "main:stone"}, path);
-        EXPECT_EQ(made.exitCode, 0) << made.err;
-        testutil::ProcessResult init = testutil::runProgramWithInput(
-            "kelmorvane-server", {"--init"}, path, "alice\nsecret\nsecret\n");
-        EXPECT_EQ(init.exitCode, 0) << init.out;
-        EXPECT_NE(init.out.find("The world already exists."), std::string::npos) << init.out;
-        EXPECT_NE(init.out.find("User database created."), std::string::npos) << init.out;
-        // Players see two chunks round: a short view loads fast under the sanitizers.
-        writeSettings("horizontalViewDistance=2\nverticalViewDistance=2\n");
-        AtomicDataStore store;
-        EXPECT_TRUE(store.open(path + "/" + worldFile)) << store.getError();
-        std::vector<uint8_t> record;
-        {
-            RemoteWorld scratch(RemoteWorld::ConnectionData{1, "alice", {}}, [](Protocol::MessageType, std::vector<uint8_t>) {});
-            Player alice(scratch, "main:player", 1, "alice");
-            alice.setPosition({fixed(0.5), fixed(0.5), fixed(0)});
-            alice.inventory().setStackInSlot(0, BlockItem::makeStack(blockRegistry.getBlockByName("main:dirt"), 10));
-            alice.serializeState(record);
-        }
-        EXPECT_TRUE(store.update({{"players/alice.dat", record}}, 0).empty());
-    }
-};
+constexpr const char* worldFile = ServerFolder::worldFile;
 
 // View distances small enough for a test: the server sends 5 x 5 x 3 chunks.
 struct SmallView : testutil::ClientView {

@@ -178,23 +178,34 @@ TEST(ServerWorldConnectionTest, EachClientIsSentThePlayersItSeesWhenItNeedsThem)
     for (auto& c : game.clients) c.world->takeStates();
 
     // Carol walks about in her chunk and stops; bob stands. Alice is sent
-    // nothing of carol, and bob's state only as a refresh, as it is.
+    // nothing of carol, and bob's state only as a refresh, as it is, every
+    // 64 steps (about a second).
     carol.us().setYaw(0);
     Player::ControlFlags forward;
     forward += Flag::Forward;
-    const int steps = 2 * int(ServerWorld::standingStateSteps) + 4;
-    for (int i = 0; i < steps; ++i) {
+    constexpr int refreshSteps = 64;
+    std::vector<int> bobRefreshedAt;
+    std::vector<State> bobStates;
+    bool carolSentToAlice = false;
+    for (int i = 0; i < 2 * refreshSteps + 4; ++i) {
         carol.us().setControlFlags(i < 10 ? forward : Player::ControlFlags{});
         game.step();
+        auto seen = alice.world->takeStates();
+        carolSentToAlice = carolSentToAlice || !seen[carolId].empty();
+        for (const State& s : seen[bobId]) {
+            bobRefreshedAt.push_back(i);
+            bobStates.push_back(s);
+        }
     }
     ASSERT_GT(double(game.host("carol").getPosition().y), 5.5) << "carol walked";
-    auto seenByAlice = alice.world->takeStates();
-    EXPECT_TRUE(seenByAlice[carolId].empty());
+    EXPECT_FALSE(carolSentToAlice);
     EXPECT_TRUE(bob.world->takeStates()[carolId].empty());
-    EXPECT_GE(seenByAlice[bobId].size(), 2u);
-    EXPECT_LE(seenByAlice[bobId].size(), 3u) << "refreshes, not a state every step";
+    ASSERT_GE(bobRefreshedAt.size(), 2u);
+    EXPECT_LE(bobRefreshedAt.size(), 3u) << "refreshes, not a state every step";
+    for (size_t k = 1; k < bobRefreshedAt.size(); ++k)
+        EXPECT_EQ(bobRefreshedAt[k] - bobRefreshedAt[k - 1], refreshSteps);
     const fixed3 bobAt = game.host("bob").getPosition();
-    for (const State& s : seenByAlice[bobId]) EXPECT_EQ(s.position[0], bobAt.x.getRaw());
+    for (const State& s : bobStates) EXPECT_EQ(s.position[0], bobAt.x.getRaw());
     // Alice's copy of carol is where carol was when alice came: far from her.
     auto carolSeen = std::dynamic_pointer_cast<Player>(alice.world->getEntity(carolId));
     ASSERT_NE(carolSeen, nullptr);
@@ -207,7 +218,7 @@ TEST(ServerWorldConnectionTest, EachClientIsSentThePlayersItSeesWhenItNeedsThem)
     bob.world->update();
     game.serverTakes("bob");
     game.step();
-    seenByAlice = alice.world->takeStates();
+    auto seenByAlice = alice.world->takeStates();
     ASSERT_EQ(seenByAlice[bobId].size(), 1u);
     EXPECT_EQ(seenByAlice[bobId][0].flags, sprint.unpack());
     auto bobSeen = std::dynamic_pointer_cast<Player>(alice.world->getEntity(bobId));

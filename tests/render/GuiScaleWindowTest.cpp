@@ -29,6 +29,7 @@
 #include "render/GraphicsContext.h"
 #include "render/GuiScale.h"
 #include "render/Material.h"
+#include "screens/WidgetDisplay.h"
 #include "support/BuildPaths.h"
 #include "support/MachinePanelWorld.h"
 #include "support/client/WidgetTree.h"

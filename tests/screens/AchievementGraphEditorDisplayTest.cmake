@@ -6,7 +6,7 @@ if(NOT KELMORVANE_XDAMAGE_LIBRARY)
   message(FATAL_ERROR "libXdamage is missing (scripts/install-deps installs it)")
 endif()
 target_link_libraries(${exe} PRIVATE ${KELMORVANE_X11_LIBRARY} ${KELMORVANE_XDAMAGE_LIBRARY})
-# The client it starts loads the generated asset tree.
-add_dependencies(${exe} kelmorvane_assets)
+# The client program it starts, and the generated asset tree that loads.
+add_dependencies(${exe} kelmorvane-client kelmorvane_assets)
 # The client's whole loading, built with the sanitizers, on a software device.
 set(test_timeout 480)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Async.h"
+#include "core/Log.h"
 #include "core/NumberFormat.h"
 #include "core/Settings.h"
 #include "gui/CategoryView.h"

@@ -21,6 +21,7 @@
 #include "ingame/ProgressionTreeTab.h"
 #include "progression/PlayerTriggerRegistry.h"
 #include "progression/StoneAgeMilestone.h"
+#include "render/GraphicsContext.h"
 #include "render/Material.h"
 #include "render/vk/Device.h"
 #include "screens/EscapeMenu.h"

@@ -5,6 +5,7 @@
 // server sends. Well-formed payloads read back as they were written.
 #include <cstring>
 
+#include "World/Chunk.h"
 #include "controllers/ControllerRegistry.h"
 #include "controllers/InventoryController.h"
 #include "entities/Player.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ios>
 #include <random>
 
 #include "core/Compression.h"
@@ -839,6 +840,111 @@ TEST_F(AtomicDataStoreTest, ReadEntryTellsADamagedEntryInsteadOfStopping) {
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "intact");
         EXPECT_EQ(store.readEntry("c", bytes, damage), AtomicDataStore::Entry::Absent);
         EXPECT_CRASH(store.read("a", bytes), c.damage);
+    }
+}
+
+// A two-byte name other than `name` whose root slot is (or, with `same`
+// false, is not) that of `name`.
+std::string twoByteName(const std::string& name, bool same) {
+    for (int a = 'a'; a <= 'z'; ++a)
+        for (int b = 0; b < 256; ++b) {
+            std::string other{static_cast<char>(a), static_cast<char>(b)};
+            if (other != name && (testutil::nameSlot(other, 0) == testutil::nameSlot(name, 0)) == same) return other;
+        }
+    return "";
+}
+
+// The listing walks the tables as getAllFiles does and names the stored
+// names that do not lead to where they lie: a byte of the name changed. A
+// read of the name in whose place such a one lies answers Misnamed, and one
+// whose place holds another name that does lead there answers Absent.
+TEST_F(AtomicDataStoreTest, TheListingNamesTheNamesStoredWhereTheyDoNotLead) {
+    const std::string sharing = twoByteName("ab", true), strayed = twoByteName("cd", false);
+    ASSERT_EQ(sharing.size(), 2u);
+    const uint32_t ab = testutil::nameSlot("ab", 0), cd = testutil::nameSlot("cd", 0), b = testutil::nameSlot("b", 0);
+    ASSERT_TRUE(ab != cd && ab != b && cd != b);
+    CraftedFile f;
+    uint32_t sharingSize, strayedSize, goodSize;
+    uint64_t sharingAt = f.appendDescriptor(sharing, "its own", sharingSize);
+    uint64_t strayedAt = f.appendDescriptor(strayed, "of cd", strayedSize);
+    uint64_t goodAt = f.appendDescriptor("b", "intact", goodSize);
+    uint32_t rootSize;
+    uint64_t root = f.appendTable({{ab, CraftedFile::slot(2, 2, sharingSize, sharingAt)},
+                                   {cd, CraftedFile::slot(2, 2, strayedSize, strayedAt)},
+                                   {b, CraftedFile::slot(2, 1, goodSize, goodAt)}},
+                                  rootSize);
+    f.finish(root, rootSize);
+    testutil::writeFile(path, f.bytes);
+    AtomicDataStore store;
+    ASSERT_TRUE(store.open(path)) << store.getError();
+
+    AtomicDataStore::Listing listing = store.listEntries();
+    EXPECT_EQ(listing.damage, "");
+    EXPECT_EQ(listing.names, store.getAllFiles());
+    EXPECT_EQ(listing.names.size(), 3u);
+    EXPECT_EQ(listing.misplaced, std::vector<std::string>{strayed});
+    std::vector<uint8_t> bytes{'x'};
+    const char* damage = "unset";
+    EXPECT_EQ(store.readEntry("cd", bytes, damage), AtomicDataStore::Entry::Misnamed);
+    EXPECT_EQ(damage, nullptr);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(store.read("cd", bytes));
+    EXPECT_EQ(store.readEntry("ab", bytes, damage), AtomicDataStore::Entry::Absent);
+    EXPECT_EQ(readEntry(store, sharing), "its own");
+    EXPECT_EQ(readEntry(store, "b"), "intact");
+}
+
+// Where getAllFiles stops at damage, the listing tells the table or name
+// that does not read, by its position, with the names walked before it.
+TEST_F(AtomicDataStoreTest, TheListingTellsWhatDoesNotReadInsteadOfStopping) {
+    // The damage lies in the root's last slot, after "b".
+    const uint32_t last = AtomicDataStore::TableSlots - 1;
+    ASSERT_NE(testutil::nameSlot("b", 0), last);
+    struct Damage {
+        std::string slot, text;
+    };
+    struct Case {
+        const char* what;
+        std::function<Damage(CraftedFile&)> append;
+    } cases[] = {
+        {"a child that does not inflate",
+         [](CraftedFile& f) -> Damage {
+             uint64_t at = f.append(std::string(40, '\x55'));
+             return {CraftedFile::slot(1, 0, 40, at),
+                     formatString("hash table at 0x$+$+ does not uncompress", std::hex, at)};
+         }},
+        {"a child of the wrong size",
+         [](CraftedFile& f) -> Damage {
+             uint32_t size;
+             uint64_t at = f.appendTable({}, size, 4096);
+             return {CraftedFile::slot(1, 0, size, at),
+                     formatString("hash table at 0x$+$+ uncompresses to the wrong size", std::hex, at)};
+         }},
+        {"a child beyond the end",
+         [](CraftedFile&) -> Damage {
+             return {CraftedFile::slot(1, 0, 50, 0x123456789), "hash table at 0x123456789 lies outside the file"};
+         }},
+        {"a name beyond the end",
+         [](CraftedFile&) -> Damage {
+             return {CraftedFile::slot(2, 1, 10, 0x100000), "name of the entry at 0x100000 lies outside the file"};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CraftedFile f;
+        uint32_t goodSize;
+        uint64_t good = f.appendDescriptor("b", "first", goodSize);
+        const Damage damage = c.append(f);
+        uint32_t rootSize;
+        uint64_t root = f.appendTable(
+            {{testutil::nameSlot("b", 0), CraftedFile::slot(2, 1, goodSize, good)}, {last, damage.slot}}, rootSize);
+        f.finish(root, rootSize);
+        testutil::writeFile(path, f.bytes);
+        AtomicDataStore store;
+        ASSERT_TRUE(store.open(path)) << store.getError();
+        AtomicDataStore::Listing listing = store.listEntries();
+        EXPECT_EQ(listing.damage, damage.text);
+        EXPECT_EQ(listing.names, std::vector<std::string>{"b"});
     }
 }
 

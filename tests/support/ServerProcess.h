@@ -107,7 +107,7 @@ inline bool becomeUserWithFileAccess(uid_t user) {
 class ServerProcess {
 public:
     ServerProcess(std::string dir, rlim_t openFiles = 0, uid_t user = 0) : dir(std::move(dir)) {
-        std::string path = binPath("kelmorvane-server");
+        std::string path = builtProgram("kelmorvane-server");
         std::string outPath = this->dir + "/server.out";
         // The log of an earlier run is not taken for this one's.
         std::filesystem::remove(this->dir + "/kelmorvane-server.log");
@@ -130,7 +130,8 @@ public:
         }
     }
     ~ServerProcess() {
-        if (pid > 0) {
+        // One that has ended and was reaped is not signalled: its id may be another's by now.
+        if (pid > 0 && !ended) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
@@ -143,18 +144,27 @@ public:
 
     std::string log() const { return readFile(dir + "/kelmorvane-server.log"); }
     // Waits until the log holds the text (or the process ended): true when it does.
-    bool waitForLog(const std::string& text, int seconds = 120) const {
+    bool waitForLog(const std::string& text, int seconds = 120) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             if (log().find(text) != std::string::npos) return true;
-            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) return log().find(text) != std::string::npos;
+            if (pid > 0 && waitpid(pid, &endStatus, WNOHANG) == pid) {
+                // Ended by itself: stop() tells how.
+                ended = true;
+                return log().find(text) != std::string::npos;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
     // Sends the signal and waits for the end; the exit code, or -1 when it
     // ended by a signal or did not end within two minutes (then it is killed).
+    // A process that has already ended is only asked how.
     int stop(int signal = SIGTERM) {
+        if (ended) {
+            pid = -1;
+            return WIFEXITED(endStatus) ? WEXITSTATUS(endStatus) : -1;
+        }
         kill(pid, signal);
         int status = 0;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -175,6 +185,8 @@ public:
 private:
     std::string dir;
     pid_t pid = -1;
+    bool ended = false;
+    int endStatus = 0;
 };
 
 // The registries a client has when it plays a real server's world, with the

@@ -46,6 +46,7 @@ struct Walker {
         if (path.size() >= 64) return fail("tables nested too deeply");
         if (size == 0 || !inside(bytes, pos, size)) return fail(formatString("table outside the file at $+", pos));
         image.live.push_back({pos, size});
+        image.tableRegions.push_back({pos, size});
         ++image.tables;
         std::vector<uint8_t> stored(bytes.begin() + pos, bytes.begin() + pos + size), table;
         if (!inflate(stored, table, 1 << 20) || table.size() != 8192)
@@ -85,6 +86,7 @@ struct Walker {
                 if (!image.entries.emplace(name, std::move(contents)).second)
                     return fail(formatString("'$+' is stored twice", name));
                 image.depthOf[name] = static_cast<uint32_t>(path.size());
+                image.descriptorOf[name] = {position, uint64_t(nameLength) + storedSize};
                 image.order.push_back(name);
                 image.live.push_back({position, uint64_t(nameLength) + storedSize});
             } else {

@@ -28,7 +28,9 @@ struct StoreImage {
     std::map<std::string, std::vector<uint8_t>> entries;
     std::vector<std::string> order; // names in the order of the depth-first walk
     std::map<std::string, uint32_t> depthOf; // table depth of each entry's descriptor
+    std::map<std::string, StoreRegion> descriptorOf; // each entry's descriptor: its name, then its stream
     uint32_t tables = 0;
+    std::vector<StoreRegion> tableRegions; // every table's stream, the root first, in the walk's order
     std::vector<StoreRegion> live; // tables, descriptors and the free table
 };
 

@@ -76,6 +76,13 @@ std::string binPath(const std::string& exe) {
     return path;
 }
 
+std::string builtProgram(const std::string& exe) {
+    std::string path = binPath(exe);
+    if (access(path.c_str(), X_OK) != 0)
+        throw std::runtime_error("The program " + path + " is not built: build its target before the test.");
+    return path;
+}
+
 // The program's standard input reads the file at `inPath`. A non-empty `until` ends the program (SIGKILL)
 // as soon as its standard output holds that text.
 static ProcessResult runProgramReadingFrom(const std::string& exe, const std::vector<std::string>& args,
@@ -83,7 +90,7 @@ static ProcessResult runProgramReadingFrom(const std::string& exe, const std::ve
                                            const std::string& until = {}) {
     TempDir capture;
     std::string outPath = capture.file("out"), errPath = capture.file("err");
-    std::string path = binPath(exe);
+    std::string path = builtProgram(exe);
     // Everything the child needs is built before the fork: a child of a
     // threaded process may not allocate (another thread may hold the heap lock).
     std::vector<char*> argv;

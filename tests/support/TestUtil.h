@@ -79,6 +79,10 @@ ProcessResult runProgramUntilOutput(const std::string& exe, const std::vector<st
 ProcessResult runProgramWithInput(const std::string& exe, const std::vector<std::string>& args,
                                   const std::string& cwd, const std::string& input, int seconds = programSeconds);
 std::string binPath(const std::string& exe);
+// binPath of a program that is there; one that is not built stops the test
+// (an exception naming it) instead of leaving it waiting for the program's
+// output until its deadline.
+std::string builtProgram(const std::string& exe);
 
 // The threads this process runs now (0 when the system does not say).
 size_t threadCount();

@@ -44,6 +44,7 @@
 #include "blocks/kinds/SteamGenerator.h"
 #include "blocks/kinds/Substation.h"
 #include "blocks/kinds/UraniumRefinery.h"
+#include "controllers/Controller.h"
 #include "controllers/ControllerChannel.h"
 #include "controllers/ControllerRegistry.h"
 #include "core/Sound.h"

@@ -325,6 +325,7 @@ public:
     ClientProcess(const std::string& display, const std::string& cwd,
                   ClientAssets assets = ClientAssets::FromEnvironment, std::vector<std::string> arguments = {},
                   std::vector<std::pair<std::string, std::string>> environment = {}) {
+        std::string path = testutil::builtProgram("kelmorvane");
         pid = fork();
         if (pid == 0) {
             if (chdir(cwd.c_str()) != 0) _exit(127);
@@ -342,7 +343,6 @@ public:
             dup2(in, 0);
             dup2(out, 1);
             dup2(out, 2);
-            std::string path = testutil::binPath("kelmorvane");
             std::vector<char*> argv = {path.data()};
             for (std::string& argument : arguments) argv.push_back(argument.data());
             argv.push_back(nullptr);

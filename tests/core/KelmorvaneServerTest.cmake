@@ -1,0 +1,2 @@
+# The server program it runs.
+add_dependencies(${exe} kelmorvane-server)

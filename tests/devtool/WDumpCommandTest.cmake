@@ -1,0 +1,2 @@
+# The developer tool it runs.
+add_dependencies(${exe} kelmorvane-devtool)
