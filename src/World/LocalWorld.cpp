@@ -65,7 +65,7 @@ LocalWorld::LocalWorld(const std::string& path, std::unique_ptr<StoreFile> file)
     for (const std::string& name : listing.misplaced)
         Log::error(formatString("The world file holds an entry under a damaged name, \"$+\": no read finds it, and "
                                 "the world goes on as without it.",
-                                Log::excerpt(name, 200)));
+                                Log::escaped(Log::excerpt(name, 200))));
 
     // A header whose stored bytes do not read is the world's fatal error, as
     // one that does not decode is, not the process's end.

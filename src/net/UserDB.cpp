@@ -100,6 +100,7 @@ void UserDB::open() {
         switch (opened->readEntry(name, bytes, damage)) {
         case AtomicDataStore::Entry::Found: break;
         case AtomicDataStore::Entry::Absent:
+        case AtomicDataStore::Entry::Misnamed:
             stopOnBadInput(formatString("Failed to read user data for '$+' from the user database.", shown));
         case AtomicDataStore::Entry::Damaged:
             stopOnBadInput(
