@@ -89,12 +89,7 @@ public:
     void stop() {
         stopping.store(true);
         if (thread.joinable()) thread.join();
-        if (socket != invalidSocket) {
-            const std::vector<uint8_t> logout = plainFrame(Protocol::MessageType::Logout, {});
-            writeSocket(socket, reinterpret_cast<const char*>(logout.data()), static_cast<uint32_t>(logout.size()));
-            closeSocket(socket);
-            socket = invalidSocket;
-        }
+        logOutAndClose(socket);
     }
     // Milliseconds from the login's start until the whole view had come; 0 while it has not.
     uint64_t wholeAfter() const { return whole.load(); }

@@ -173,11 +173,7 @@ public:
     void stop() {
         stopping.store(true);
         if (thread.joinable()) thread.join();
-        if (socket != invalidSocket) {
-            std::vector<uint8_t> logout = plainFrame(Protocol::MessageType::Logout, {});
-            writeSocket(socket, reinterpret_cast<const char*>(logout.data()), static_cast<uint32_t>(logout.size()));
-            closeSocket(socket);
-        }
+        logOutAndClose(socket);
     }
     std::atomic<uint64_t> bytesRead{0};
     // While set, the player only walks.

@@ -23,6 +23,7 @@
 #include "net/Protocol.h"
 #include "net/Server.h"
 #include "net/ServerWorld.h"
+#include "net/Socket.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 
@@ -70,6 +71,15 @@ inline std::vector<uint8_t> plainFrame(Protocol::MessageType type, std::vector<u
     Frame::prepare(type, payload, typeByte);
     Frame::append(frame, typeByte, payload.data(), static_cast<uint16_t>(payload.size()));
     return frame;
+}
+
+// A simulated client leaving: the log-out, then the connection closed.
+inline void logOutAndClose(uint64_t& socket) {
+    if (socket == invalidSocket) return;
+    const std::vector<uint8_t> logout = plainFrame(Protocol::MessageType::Logout, {});
+    writeSocket(socket, reinterpret_cast<const char*>(logout.data()), static_cast<uint32_t>(logout.size()));
+    closeSocket(socket);
+    socket = invalidSocket;
 }
 
 // Milliseconds of CPU time the calling thread has used.
