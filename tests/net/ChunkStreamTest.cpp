@@ -98,6 +98,14 @@ TEST(ChunkStreamTest, ChunksThatComeAndGoDoNotPileUp) {
     EXPECT_LE(stream.entryCount(), 2 * stream.size() + 64 + view.size());
     for (const auto& chunk : view) stream.remove(*chunk);
     EXPECT_LE(stream.entryCount(), 64u);
+
+    // At most 64 entries of chunks that left are kept once none waits.
+    ChunkStream few;
+    for (int i = 0; i < 65; ++i) few.add(view[size_t(i)], {0, 0, 0});
+    for (int i = 0; i < 64; ++i) few.remove(*view[size_t(i)]);
+    EXPECT_EQ(few.entryCount(), 65u);
+    few.remove(*view[64]);
+    EXPECT_EQ(few.entryCount(), 0u);
 }
 
 // Both ends of a loopback connection with small socket buffers.
