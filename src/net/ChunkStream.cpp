@@ -22,13 +22,6 @@ void ChunkStream::remove(const Chunk& chunk) {
     if (waiting.erase(&chunk)) compactIfStale();
 }
 
-void ChunkStream::clear() {
-    for (auto& entriesOfClass : classes) entriesOfClass.clear();
-    heads.fill(0);
-    waiting.clear();
-    entries = 0;
-}
-
 void ChunkStream::compactIfStale() {
     if (entries <= 2 * waiting.size() + 64) return;
     // Each waiting chunk once, where its first live entry stands.

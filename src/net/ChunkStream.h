@@ -33,7 +33,6 @@ public:
     bool holds(const Chunk& chunk) const { return waiting.count(&chunk) != 0; }
     size_t size() const { return waiting.size(); }
     bool empty() const { return waiting.empty(); }
-    void clear();
     // Sends the nearest waiting chunks while the messenger's queued bytes
     // stay under the window; the count sent.
     size_t pump(Messenger& messenger, size_t window = defaultWindow);

@@ -412,10 +412,9 @@ void Messenger::sendBlockUpdates(const Protocol::BlockUpdate* records, uint64_t 
 }
 
 bool Messenger::sendCreateEntityMessage(const Entity& entity) {
-    std::vector<uint8_t> payload;
-    serializeInto(payload, entity.getId(), entity.getTypeName());
-    entity.serializeState(payload);
-    return send(Protocol::MessageType::CreateEntity, std::move(payload));
+    std::vector<uint8_t> state;
+    entity.serializeState(state);
+    return sendCreateEntityMessage(entity, state);
 }
 
 bool Messenger::sendCreateEntityMessage(const Entity& entity, const std::vector<uint8_t>& state) {

@@ -1,8 +1,6 @@
 #include "net/ServerWorld.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstring>
 #include <shared_mutex>
 

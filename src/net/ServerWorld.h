@@ -18,8 +18,8 @@
 #include <glm/vec4.hpp>
 
 #include "World/LocalWorld.h"
-#include "net/ChunkStream.h"
 #include "core/TokenBucket.h"
+#include "net/ChunkStream.h"
 #include "net/IServerAdministration.h"
 #include "net/MessengerWaker.h"
 #include "net/Protocol.h"
