@@ -204,6 +204,38 @@ TEST_F(GeneratedTree, SoundsAndSpritesAreWellFormed) {
     }
 }
 
+// The player is drawn turned so that the model's +y side looks where he looks: the face (the eyes
+// and most of the head's skin) is what shows from +y, the hair what shows from −y.
+TEST_F(GeneratedTree, ThePlayerModelsFaceIsOnItsPlusYSide) {
+    VoxelSprite player;
+    ASSERT_TRUE(player.loadFromVSP(Tree + "/sprites/player.vsp"));
+    const glm::ivec3 size = player.getSize();
+    ASSERT_GE(size.y, 2);
+    struct Seen {
+        int eyes = 0, skin = 0, hair = 0;
+    };
+    // The head (the top third) as seen from one side: the first voxel on each line along y.
+    const auto seenFrom = [&](bool plusY) {
+        Seen seen;
+        for (int z = size.z * 2 / 3; z < size.z; ++z)
+            for (int x = 0; x < size.x; ++x)
+                for (int step = 0; step < size.y; ++step) {
+                    const RGBABytes c = player.at(x, plusY ? size.y - 1 - step : step, z);
+                    if (c.a == 0) continue;
+                    seen.eyes += std::max({c.r, c.g, c.b}) < 64 ? 1 : 0;
+                    seen.skin += c.r > 200 && c.g > 150 && c.b > 110 ? 1 : 0;
+                    seen.hair += c.r > 100 && c.r < 170 && c.b < 80 ? 1 : 0;
+                    break;
+                }
+        return seen;
+    };
+    const Seen front = seenFrom(true), back = seenFrom(false);
+    EXPECT_GE(front.eyes, 2);
+    EXPECT_EQ(back.eyes, 0);
+    EXPECT_GT(front.skin, 2 * back.skin);
+    EXPECT_GT(back.hair, 2 * front.hair);
+}
+
 TEST(AssetGeneratorTest, GenerationIsDeterministic) {
     testutil::TempDir dir;
     std::string out = dir.file("tree");

@@ -40,7 +40,8 @@ private:
 };
 
 Voxels player() {
-    // 8 wide (x), 4 deep (y, the face at y = 0), 15 high.
+    // 8 wide (x), 4 deep (y, the face at y = 3: the drawing turns +y onto
+    // the look direction), 15 high.
     Voxels p(8, 4, 15);
     p.box(2, 1, 0, 4, 3, 5, pal::darkBlue);     // legs
     p.box(4, 1, 0, 6, 3, 5, pal::darkBlue);
@@ -53,9 +54,9 @@ Voxels player() {
     p.box(7, 1, 8, 8, 3, 10, pal::teal);
     p.box(2, 0, 10, 6, 4, 14, pal::skin);       // head
     p.box(2, 0, 14, 6, 4, 15, pal::brown);      // hair
-    p.box(2, 3, 11, 6, 4, 14, pal::brown);
-    p.set(3, 0, 12, pal::ink);                  // eyes
-    p.set(4, 0, 12, pal::ink);
+    p.box(2, 0, 11, 6, 1, 14, pal::brown);
+    p.set(3, 3, 12, pal::ink);                  // eyes
+    p.set(4, 3, 12, pal::ink);
     return p;
 }
 

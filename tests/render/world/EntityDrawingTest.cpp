@@ -1,7 +1,7 @@
 // What a client draws of a player without a window: the crack stage of a
 // dig and the boxes the cracks cover, the blocks the block selector tints
-// and in which colour, the light a player carries, and where the name tag
-// stands and which way it faces.
+// and in which colour, the light a player carries, where the name tag
+// stands and which way it faces, and which way the model is turned.
 #include "render/world/EntityDrawing.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +198,28 @@ TEST_F(EntityDrawingTest, TheCarriedLightIsTheHotBarsGlowAtTheEyeInVoxels) {
         EXPECT_EQ(light.position, expected);
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(light.color[c], row.color[c], 1e-6f) << c;
         EXPECT_EQ(light.variance, 0.0f);
+    }
+}
+
+// The model stands at the player's feet, turned about z round his position so that its +y side (the
+// face) looks where he looks.
+TEST_F(EntityDrawingTest, ThePlayerModelStandsOnThePlayerWithItsPlusYSideTurnedWhereHeLooks) {
+    auto viewer = std::make_shared<Player>(world, "main:player", 2, "viewer");
+    const fixed3 eye = viewer->getEyePos();
+    const glm::vec3 eyeAt(float(double(eye.x)), float(double(eye.y)), float(double(eye.z)));
+    const glm::vec3 at(3.0f, -5.0f, 2.0f);
+    player->setPosition({fixed(double(at.x)), fixed(double(at.y)), fixed(double(at.z))});
+    for (const float yaw : {0.0f, 0.7f, 1.5707964f, 3.14159265f, -2.2f}) {
+        SCOPED_TRACE(yaw);
+        player->setYaw(yaw);
+        const glm::mat4 m = EntityDrawing::playerModelMatrix(*player, *viewer);
+        // The point it turns round: (0.5, 0.5, 0) of the model, which spans its size / 8.
+        const glm::vec3 base(m * glm::vec4(0.5f, 0.5f, 0.0f, 1.0f));
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(base[a], at[a] - eyeAt[a], 1e-4f) << a;
+        const glm::vec3 front(m * glm::vec4(0, 1, 0, 0)), up(m * glm::vec4(0, 0, 1, 0));
+        const glm::vec2 looking = glm::normalize(glm::vec2(player->getForwardVector()));
+        EXPECT_NEAR(glm::dot(glm::vec2(front), looking), 1.0f, 1e-4f);
+        EXPECT_NEAR(up.z, 1.0f, 1e-5f);
     }
 }
 

@@ -981,6 +981,73 @@ TEST_F(WorldDrawingTest, ManyPlacementsOfOneModelAndAFewOfAnotherAreAllDrawnInOn
     }
 }
 
+// The generated player model, drawn for another player 3 blocks ahead: facing the viewer he
+// shows his face (skin and eyes), turned away the back of his head (hair).
+TEST_F(WorldDrawingTest, AnotherPlayerShowsHisFaceFromInFrontAndHisHairFromBehind) {
+    window->setVisibleBox({-32, -32, -32, 48, 48, 48});
+    ASSERT_TRUE(settle());
+    ASSERT_GT(screenshot().width, 0u); // the screen's shared objects, which models need
+    VoxelSprite body;
+    ASSERT_TRUE(body.loadFromVSP(std::string(KELMORVANE_GENERATED_ASSETS) + "/sprites/player.vsp"));
+    // The model's skin in magenta and its hair in red, so that the shading cannot mix them up.
+    const auto word = [](uint32_t rgb) {
+        return VoxelSprite::colorWord(RGBABytes{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255});
+    };
+    const uint32_t skin = word(0xe8b48e), hair = word(0x8a5a34);
+    int skinVoxels = 0, hairVoxels = 0;
+    for (int z = 0; z < body.getSize().z; ++z)
+        for (int y = 0; y < body.getSize().y; ++y)
+            for (int x = 0; x < body.getSize().x; ++x) {
+                skinVoxels += VoxelSprite::colorWord(body.at(x, y, z)) == skin ? 1 : 0;
+                hairVoxels += VoxelSprite::colorWord(body.at(x, y, z)) == hair ? 1 : 0;
+            }
+    ASSERT_GT(skinVoxels, 0);
+    ASSERT_GT(hairVoxels, 0);
+    body.colorRemap({{skin, word(0xe614e6)}, {hair, word(0xd21e1e)}});
+    Model::player = VoxelSpriteRenderer(body).makeModel();
+
+    auto other = std::make_shared<Player>(*world, "main:player", 2, "other");
+    other->setPosition({fixed(8.5), fixed(11.5), fixed(0.0)});
+    world->addEntity(2, other);
+    const glm::vec3 eyeAt(8.5f, 8.5f, static_cast<float>(static_cast<double>(player->getEyePos().z)));
+    const glm::vec2 towardViewer(0.0f, -1.0f);
+    // The head's middle, 1.5 blocks up, in a box within the face's width below the hair's top, on the
+    // side of the head turned to the viewer (the model lies half a block deep behind its +y side, which
+    // stands on the player's position).
+    const auto headPixels = [&](const testutil::Pixels& shot, bool (*test)(const Rgb&)) {
+        const FrameUniforms u = display().getFrameDrawer()->getUniforms();
+        const glm::vec2 looking(other->getForwardVector());
+        const float near = looking.y < 0 ? 11.5f : 11.0f;
+        const auto from = projectToShot(u, glm::vec3(8.32f, near, 1.4f) - eyeAt, shot);
+        const auto to = projectToShot(u, glm::vec3(8.68f, near, 1.7f) - eyeAt, shot);
+        int count = 0;
+        for (uint32_t y = std::min(from[1], to[1]); y <= std::max(from[1], to[1]); ++y)
+            for (uint32_t x = std::min(from[0], to[0]); x <= std::max(from[0], to[0]); ++x)
+                count += test(pixel(shot, x, y)) ? 1 : 0;
+        return count;
+    };
+    {
+        SCOPED_TRACE("he looks at the viewer");
+        other->setYaw(player->getYaw() + 3.14159265f);
+        ASSERT_GT(glm::dot(glm::vec2(other->getForwardVector()), towardViewer), 0.99f);
+        const testutil::Pixels shot = screenshot();
+        const int face = headPixels(shot, isMagenta), back = headPixels(shot, isRed), eyes = headPixels(shot, isDark);
+        EXPECT_GE(face, 30);
+        EXPECT_GE(eyes, 2);
+        EXPECT_LT(back, face / 4);
+    }
+    {
+        SCOPED_TRACE("he looks where the viewer looks");
+        other->setYaw(player->getYaw());
+        ASSERT_LT(glm::dot(glm::vec2(other->getForwardVector()), towardViewer), -0.99f);
+        const testutil::Pixels shot = screenshot();
+        const int face = headPixels(shot, isMagenta), back = headPixels(shot, isRed), eyes = headPixels(shot, isDark);
+        EXPECT_GE(back, 30);
+        EXPECT_EQ(eyes, 0);
+        EXPECT_LT(face, back / 4);
+    }
+}
+
 // Survival terrain generated as chunks are asked for.
 class SurvivalWorld : public testutil::GridWorld {
 public:
