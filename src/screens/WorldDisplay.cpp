@@ -68,6 +68,11 @@
 
 std::shared_ptr<Vk::DescriptorSetLayout> WorldDisplay::worldModelDescriptorSetLayout;
 std::shared_ptr<Vk::DescriptorSetLayout> WorldDisplay::modelDescriptorSetLayout;
+std::unordered_map<const Material*, std::shared_ptr<Model>> WorldDisplay::materialModels;
+namespace {
+// Said once until the models are released.
+bool materialModelsFullLogged = false;
+} // namespace
 
 namespace {
 
@@ -550,12 +555,20 @@ void WorldDisplay::drawFoodBar(GuiPainter& ctx) {
 // ---- Models in the world -----------------------------------------------------
 
 const std::shared_ptr<Model>& WorldDisplay::getMaterialModel(const Material& icon) {
-    std::shared_ptr<Model>& model = materialModels[&icon];
+    static const std::shared_ptr<Model> none;
+    if (auto found = materialModels.find(&icon); found != materialModels.end()) return found->second;
     const int w = icon.width(), h = icon.height();
     const std::vector<uint8_t>& rgba = icon.getPixels();
-    if (model || !GraphicsContext::instance || w <= 0 || h <= 0 ||
+    if (!GraphicsContext::instance || w <= 0 || h <= 0 ||
         rgba.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
-        return model;
+        return none;
+    if (materialModels.size() >= maxMaterialModels) {
+        if (!materialModelsFullLogged)
+            Log::warn(formatString("No more than $+ icons are drawn as models.", maxMaterialModels));
+        materialModelsFullLogged = true;
+        return none;
+    }
+    std::shared_ptr<Model>& model = materialModels[&icon];
     // Column i, row j (row 0 at the top) becomes voxel (w - 1 - i, 0, h - 1 - j).
     VoxelSprite slab(glm::ivec3(w, 1, h));
     for (int j = 0; j < h; ++j)
@@ -623,6 +636,8 @@ void WorldDisplay::initStaticObjects() {
 }
 
 void WorldDisplay::releaseStaticObjects() {
+    materialModels.clear();
+    materialModelsFullLogged = false;
     modelDescriptorSetLayout.reset();
     worldModelDescriptorSetLayout.reset();
 }

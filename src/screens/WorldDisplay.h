@@ -83,6 +83,8 @@ public:
     // stage), and a model's voxels (vertex and fragment stages).
     static std::shared_ptr<Vk::DescriptorSetLayout> worldModelDescriptorSetLayout;
     static std::shared_ptr<Vk::DescriptorSetLayout> modelDescriptorSetLayout;
+    // The icons' slab models (getMaterialModel); released with the objects above.
+    static std::unordered_map<const Material*, std::shared_ptr<Model>> materialModels;
 
     const std::shared_ptr<World>& getWorld() const { return world; }
     const std::shared_ptr<Player>& getPlayer() const { return player; }
@@ -130,8 +132,12 @@ public:
     // eases to red when starving, flashes amber on odd seconds with one food
     // left, and is black otherwise.
     void drawFoodBar(GuiPainter& ctx);
-    // The slab model of an icon; null while the icon has no pixels.
-    const std::shared_ptr<Model>& getMaterialModel(const Material& icon);
+    // The slab model of an icon, made once per material for the life of the
+    // process (every screen shares it); null while the icon has no pixels, or
+    // once maxMaterialModels icons have models.
+    static const std::shared_ptr<Model>& getMaterialModel(const Material& icon);
+    // Far more than the game's icons: what a stray caller could add is bounded.
+    static constexpr size_t maxMaterialModels = 1024;
 
     // The lighting stage of the current screen when it is an in-game screen,
     // else null; what entities reach through clientServices.worldLighting.
@@ -193,7 +199,6 @@ private:
     std::vector<std::unique_ptr<Widget>> m_hudWidgets;
     bool m_guiCloseRequested = false;
     std::unique_ptr<WorldGraphics> graphics;
-    std::unordered_map<const Material*, std::shared_ptr<Model>> materialModels;
     PlayerLooks playerLooks;
     // Eases in time, not per frame: the same at every frame rate.
     StandardLerping<glm::vec4> m_foodBarColor;

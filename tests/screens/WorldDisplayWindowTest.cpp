@@ -1,6 +1,7 @@
 // The in-game screen on a real device (Xvfb, lavapipe, the validation layer
-// on): its GPU objects outlive every frame that may still read them, and its
-// session objects live as long as the screen.
+// on): its GPU objects outlive every frame that may still read them, its
+// session objects live as long as the screen, and icon models as long as the
+// process's shared objects.
 #include <gtest/gtest.h>
 
 #include <any>
@@ -20,6 +21,7 @@
 #include "render/world/Model.h"
 #include "screens/WorldDisplay.h"
 #include "support/EntityFixtures.h"
+#include "support/LogCapture.h"
 #include "support/WorldgenFixtures.h"
 #include "support/client/FrameFixture.h"
 #include "support/client/WindowSystem.h"
@@ -93,6 +95,49 @@ TEST_F(WorldDisplayWindowTest, TheScreenGoesOnlyOnceNoFrameReadsItsModels) {
     beforeGui = nullptr;
     game.reset();
     EXPECT_FALSE(log().find("VUID-vkDestroyBuffer") != std::string::npos) << log();
+}
+
+// An icon's slab model is made once per material for the life of the process: the next in-game screen
+// (a new session) draws with the same model, another material has its own, and the models go with the
+// screens' shared objects. Past maxMaterialModels icons none is made, and that is said once.
+TEST_F(WorldDisplayWindowTest, AnIconsModelIsMadeOncePerMaterialForEveryScreenAndGoesWithTheSharedObjects) {
+    Material::stick.setPixels(4, 4, std::vector<uint8_t>(4 * 4 * 4, 255));
+    Material::chisel.setPixels(2, 3, std::vector<uint8_t>(2 * 3 * 4, 200));
+    std::shared_ptr<Model> stick = game->getMaterialModel(Material::stick);
+    ASSERT_NE(stick, nullptr);
+    EXPECT_EQ(game->getMaterialModel(Material::stick), stick);
+    const std::shared_ptr<Model> chisel = game->getMaterialModel(Material::chisel);
+    ASSERT_NE(chisel, nullptr);
+    EXPECT_NE(chisel, stick);
+
+    std::weak_ptr<Model> kept = stick;
+    stick.reset();
+    game.reset();
+    EXPECT_FALSE(kept.expired());
+    game = std::make_shared<WorldDisplay>(world, player);
+    EXPECT_EQ(game->getMaterialModel(Material::stick), kept.lock());
+    EXPECT_EQ(game->getMaterialModel(Material::chisel), chisel);
+
+    // Icons of their own up to the bound.
+    testutil::LogCapture capture;
+    std::vector<std::unique_ptr<Material>> icons;
+    for (size_t i = 0; WorldDisplay::materialModels.size() < WorldDisplay::maxMaterialModels; ++i) {
+        icons.push_back(std::make_unique<Material>(nullptr));
+        icons.back()->setPixels(1, 1, {uint8_t(i), 20, 30, 255});
+        ASSERT_NE(game->getMaterialModel(*icons.back()), nullptr) << i;
+    }
+    for (int i = 0; i < 2; ++i) {
+        icons.push_back(std::make_unique<Material>(nullptr));
+        icons.back()->setPixels(1, 1, {1, 2, 3, 255});
+        EXPECT_EQ(game->getMaterialModel(*icons.back()), nullptr);
+    }
+    EXPECT_EQ(game->getMaterialModel(Material::stick), kept.lock());
+    EXPECT_EQ(capture.with("icons are drawn as models").size(), 1u);
+
+    game.reset();
+    context->getDevice()->waitIdle();
+    WorldDisplay::releaseStaticObjects();
+    EXPECT_TRUE(kept.expired());
 }
 
 // One object per key for the screen's life, made on first use; another type
