@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Async.h"
+#include "core/VoxelSprite.h"
 #include "entities/Player.h"
 #include "render/GraphicsContext.h"
 #include "render/LightingStage.h"
@@ -19,6 +20,7 @@
 #include "render/vk/CommandBuffer.h"
 #include "render/vk/Device.h"
 #include "render/world/Model.h"
+#include "render/world/PlayerLooks.h"
 #include "screens/WorldDisplay.h"
 #include "support/EntityFixtures.h"
 #include "support/LogCapture.h"
@@ -58,11 +60,11 @@ protected:
 };
 
 // The screen goes while the GPU still runs a frame that writes a model of
-// its own (an icon's slab): the model's buffer is not freed under the frame
+// its own (a player's skin): the model's buffer is not freed under the frame
 // (the software driver faults on one that is).
 TEST_F(WorldDisplayWindowTest, TheScreenGoesOnlyOnceNoFrameReadsItsModels) {
-    Material::crosshair.setPixels(4, 4, std::vector<uint8_t>(4 * 4 * 4, 255));
-    const Model* model = game->getMaterialModel(Material::crosshair).get();
+    player->getSkin() = VoxelSprite(glm::ivec3(2, 2, 2));
+    const Model* model = game->getPlayerLooks().lookOf(*player).skin.get();
     ASSERT_NE(model, nullptr);
     const Vk::Buffer& voxels = *model->getVoxelBuffer();
     // The frame writes the model's reserved word (the voxels' buffer takes transfers in).
