@@ -69,12 +69,11 @@
 std::shared_ptr<Vk::DescriptorSetLayout> WorldDisplay::worldModelDescriptorSetLayout;
 std::shared_ptr<Vk::DescriptorSetLayout> WorldDisplay::modelDescriptorSetLayout;
 std::unordered_map<const Material*, std::shared_ptr<Model>> WorldDisplay::materialModels;
-namespace {
-// Said once until the models are released.
-bool materialModelsFullLogged = false;
-} // namespace
 
 namespace {
+
+// That no more icons are made into models is said once until the models are released.
+bool materialModelsFullLogged = false;
 
 Widget* worldDisplaySpacer(int width, int height) { return new Panel(glm::ivec2(width, height), glm::vec4(0.0f)); }
 
