@@ -195,7 +195,8 @@ TEST(ChatCommandTest, WordsThatFitNoVariantGetEveryHelpLine) {
     EXPECT_EQ(t.type("probe x"), (Lines{echoLine("/probe x"), errorLine("SYNTAX:"),
                                         errorLine("  /probe <first> - Probe first."),
                                         errorLine("  /probe <second> - Probe second.")}));
-    EXPECT_EQ(loggedWith(t.log, "Invalid syntax"), std::vector<std::string>{"[INFO] [tester] Invalid syntax for 'probe'"});
+    EXPECT_EQ(loggedWith(t.log, "Invalid syntax"),
+              std::vector<std::string>{"[INFO] [tester] Invalid syntax for 'probe'"});
     // A fitting line answers nothing of the framework's own.
     EXPECT_EQ(t.type("probe x 3"), (Lines{echoLine("/probe x 3")}));
     EXPECT_EQ(probe.ran, "second('x' 3)");
@@ -260,8 +261,10 @@ TEST(ChatCommandTest, TheCommandEntryEchoesTheLineAndRunsTheCommandItsFirstWordN
         {"  probe   4 ", {echoLine("/  probe   4 ")}, "int(4)", {}},
         {"'probe' \"4\"", {echoLine("/'probe' \"4\"")}, "int(4)", {}},
         // Names are matched byte for byte.
-        {"PROBE 4", {echoLine("/PROBE 4"), errorLine("Unknown command 'PROBE'")}, "", {"[INFO] [tester] Unknown command `PROBE'"}},
-        {"TP 1 2 3", {echoLine("/TP 1 2 3"), errorLine("Unknown command 'TP'")}, "", {"[INFO] [tester] Unknown command `TP'"}},
+        {"PROBE 4", {echoLine("/PROBE 4"), errorLine("Unknown command 'PROBE'")}, "",
+         {"[INFO] [tester] Unknown command `PROBE'"}},
+        {"TP 1 2 3", {echoLine("/TP 1 2 3"), errorLine("Unknown command 'TP'")}, "",
+         {"[INFO] [tester] Unknown command `TP'"}},
         {"hello there", {echoLine("/hello there"), errorLine("Unknown command 'hello'")}, "",
          {"[INFO] [tester] Unknown command `hello'"}},
     };

@@ -338,9 +338,8 @@ TEST(PlayerConnectionTest, AKickedPlayerReadsTheReasonAndLeaves) {
     EXPECT_EQ(std::count(logged.begin(), logged.end(), "[INFO] User 'bob' was kicked: Go away"), 1)
         << ::testing::PrintToString(logged);
     EXPECT_TRUE(log.with("'nobody'").empty());
-    EXPECT_EQ(std::count_if(logged.begin(), logged.end(), [](const std::string& line) { return line.starts_with("[ERROR]"); }),
-              0)
-        << ::testing::PrintToString(logged);
+    auto isError = [](const std::string& line) { return line.starts_with("[ERROR]"); };
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(), isError), 0) << ::testing::PrintToString(logged);
 }
 
 // A ban of a player online sends him away as a kick does, and says so in
