@@ -82,7 +82,8 @@ void LocalWorld::processCommand(Player& player, const std::string& line) {
         return;
     }
     player.writeChat(formatString("Unknown command '$+'", words[0]), ChatColor::error);
-    Log::error(formatString("[$+] Unknown command `$+'", player.getName(), Log::excerpt(words[0])));
+    // The player's mistake, not the world's: an info line.
+    Log::info(formatString("[$+] Unknown command `$+'", player.getName(), Log::excerpt(words[0])));
 }
 
 void LocalWorld::crashOnDuplicateCommand(const std::string& name) {

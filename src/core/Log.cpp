@@ -103,6 +103,26 @@ std::string sanitize(const std::string& text) {
     return escapeBytes(text, [](unsigned char c) { return (c < 0x20 && c != 0x07) || c == 0x7F; });
 }
 
+std::string joinLines(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool pendingBreak = false;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+            pendingBreak = true;
+            continue;
+        }
+        if (pendingBreak) {
+            if (c == ' ' || c == '\t') continue;
+            if (!out.empty()) out += ' ';
+            pendingBreak = false;
+        }
+        out += c;
+    }
+    return out;
+}
+
 std::string escaped(const std::string& text) {
     return escapeBytes(text, [](unsigned char c) { return c < 0x20 || c > 0x7E || c == '\\'; });
 }

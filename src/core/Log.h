@@ -37,6 +37,10 @@ void flush();
 // terminal escapes: control bytes other than the 0x07 colour code (line
 // breaks included) are written as \xNN, so every message is one line.
 std::string sanitize(const std::string& text);
+// A text of several lines (a message meant for a screen) as one log line
+// shows it: each line break (\n, \r\n or \r) and the blanks around it
+// become one space; other control bytes are left to sanitize.
+std::string joinLines(const std::string& text);
 // Text from outside as a log line shows it: at most its first `limit` bytes,
 // cut where a character begins, and then how many bytes were left out.
 std::string excerpt(const std::string& text, size_t limit = 512);

@@ -18,7 +18,8 @@ void ChatCommand::execute(Player& player, const std::vector<std::string>& words)
         if (variant.handler(player, words)) return;
     player.writeChat("SYNTAX:", ChatColor::error);
     showHelp(player, name, ChatColor::error);
-    Log::error(formatString("[$+] Invalid syntax for '$+'", player.getName(), name));
+    // The player's mistake, not the world's: an info line.
+    Log::info(formatString("[$+] Invalid syntax for '$+'", player.getName(), name));
 }
 
 void ChatCommand::showHelp(Player& player, const std::string& name, glm::vec3 colour) const {
@@ -28,7 +29,7 @@ void ChatCommand::showHelp(Player& player, const std::string& name, glm::vec3 co
 void ChatCommand::reportMissingPermission(Player& player, const std::string& name, UserPermission permission) const {
     const char* permissionName = userPermNameByEnum(permission);
     player.writeChat("You do not have permission to use this command.", ChatColor::error);
-    Log::error(formatString("[$+]: /$+: Permission '$+' not granted.", player.getName(), name, permissionName));
+    Log::info(formatString("[$+]: /$+: Permission '$+' not granted.", player.getName(), name, permissionName));
     if (player.hasPermission(UserPermission::ManagePerms)) {
         player.writeChat("NOTE: You can grant yourself this permission using:", ChatColor::help);
         player.writeChat(formatString("    /grant $+ $+", player.getName(), permissionName), ChatColor::help);

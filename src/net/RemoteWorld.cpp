@@ -111,7 +111,12 @@ bool RemoteWorld::isShutdownReady() {
 }
 
 void RemoteWorld::reportFatalError(const std::string& text) {
-    Log::error(text);
+    Log::error(Log::joinLines(text));
+    fatalError = text;
+}
+
+void RemoteWorld::reportLeaving(const std::string& text) {
+    Log::info(Log::joinLines(text));
     fatalError = text;
 }
 
@@ -328,7 +333,8 @@ void RemoteWorld::onMessage(Protocol::MessageType type, const uint8_t* payload, 
         return;
     }
     case Type::KickedFromServer:
-        reportFatalError(formatString("You've been kicked from the server:\n$+", NetMessages::readText(bytes)));
+        // The server's decision (a kick, a ban, its shutdown), not a fault of this client.
+        reportLeaving(formatString("You've been kicked from the server:\n$+", NetMessages::readText(bytes)));
         return;
     case Type::AttachController: {
         NetMessages::AttachController attach;

@@ -93,7 +93,11 @@ private:
     };
     static void readerMain(uint64_t socket, std::shared_ptr<Incoming> incoming);
 
+    // The text as the world's fatal-error text, which makes its screen leave
+    // it, and as one log line: at error level for a fault, at info level for
+    // the server sending the player away.
     void reportFatalError(const std::string& text);
+    void reportLeaving(const std::string& text);
     void start(const ConnectionData& connection);
     bool isTypingNow() const;
 

@@ -655,6 +655,8 @@ bool ServerWorld::kickSilently(const std::string& name, const std::string& reaso
 
 bool ServerWorld::kick(const std::string& name, const std::string& reason) {
     if (!kickSilently(name, reason)) return false;
+    // The reason was typed by an administrator: one line, at most an excerpt.
+    Log::info(formatString("User '$+' was kicked: $+", name, Log::excerpt(Log::joinLines(reason))));
     sendChatToAllPlayers(formatString("Player '$+' was kicked from the game.", name), ChatColor::warning);
     return true;
 }
@@ -662,7 +664,7 @@ bool ServerWorld::kick(const std::string& name, const std::string& reason) {
 std::string ServerWorld::ban(const std::string& name) {
     std::string error = userDB.banUser(name);
     if (!error.empty()) return error;
-    kickSilently(name, "You've been banned.");
+    if (kickSilently(name, "You've been banned.")) Log::info(formatString("User '$+' was banned and kicked.", name));
     sendChatToAllPlayers(formatString("Player '$+' has been banned.", name), ChatColor::warning);
     return "";
 }

@@ -42,12 +42,16 @@ void ServerSelection::update() {
 }
 
 void ServerSelection::activate(const ServerSession& entry) {
+    // The row keeps the entry it was built from, and a row is not rebuilt
+    // when only its session changed (entries are equal by address and user
+    // name): the session is the one remembered now.
+    const UserDB::SessionID sessionId = getLastKnownSessionID(entry.address, entry.userName);
     // A row remembered from a registration or a failed log-in holds no
     // session: the server would only refuse it as expired.
-    if (entry.sessionId.isZero()) {
+    if (sessionId.isZero()) {
         Display::navPush<LoginDisplay>("Please enter your password.", entry.address, entry.userName);
         return;
     }
-    auto authenticator = std::make_shared<SessionAuthenticator>(entry.userName, entry.sessionId);
+    auto authenticator = std::make_shared<SessionAuthenticator>(entry.userName, sessionId);
     Display::navPush<ConnectingDisplay>(authenticator, entry.address);
 }

@@ -15,8 +15,9 @@ public:
 
     // Takes a fresh copy of the remembered servers when they changed.
     void update() override;
-    // Logs in to the entry's server with its remembered session; one
-    // without a session opens the log-in form for it.
+    // Logs in to the entry's server with the session remembered for its
+    // address and user name at this moment; without one it opens the log-in
+    // form for it.
     void activate(const ServerSession& entry);
 
     const std::vector<ServerSession>& getItems() const { return items; }

@@ -212,8 +212,8 @@ protected:
         EXPECT_TRUE(waitFor([&] { return x.pointer(window) == glm::ivec2(middleX, middleY); }))
             << "the pointer stays at " << x.pointer(window).x << ", " << x.pointer(window).y;
     }
-    // The Vulkan validation layer was on and said nothing; the only error
-    // logged is the answer to the chat line.
+    // The Vulkan validation layer was on and said nothing; no error is
+    // logged (an unknown command typed is the player's mistake, not one).
     void expectValidatedLog() {
         std::string text = log();
         EXPECT_NE(text.find("[INFO] Enabling Vulkan validation layers."), std::string::npos);
@@ -221,9 +221,7 @@ protected:
         std::string line;
         while (std::getline(lines, line)) {
             EXPECT_EQ(line.find("] [WARN] [Vulkan]"), std::string::npos) << line;
-            if (line.find("] [ERROR] ") != std::string::npos) {
-                EXPECT_NE(line.find("Unknown command `hello'"), std::string::npos) << line;
-            }
+            EXPECT_EQ(line.find("] [ERROR] "), std::string::npos) << line;
         }
     }
 };
@@ -328,6 +326,7 @@ TEST_F(KelmorvaneClientPlayTest, WalkTurnDigPlaceChatAndLeave) {
     })) << output();
     EXPECT_EQ(client.waitForExit(), 0) << output();
     expectValidatedLog();
+    EXPECT_TRUE(logHas("Unknown command `hello'")) << log();
 
     // Read back: the player moved north and turned; the ground dug ahead of
     // it is air, one stone stands on the ground and the hot bar has one less.

@@ -56,6 +56,30 @@ TEST(LogTest, OutsideTextCannotForgeLinesOrEscapes) {
     EXPECT_NE(lines[1].find("colour \x07" "ff0000red stays"), std::string::npos);
 }
 
+// A screen's text of several lines as one readable log line; what else is
+// a control byte is still escaped when it is written.
+TEST(LogTest, JoinedLinesAreOneLineWithASpaceForEachBreak) {
+    const struct {
+        std::string text, joined;
+    } cases[] = {
+        {"one line", "one line"},
+        {"You've been kicked from the server:\nTime for bed.", "You've been kicked from the server: Time for bed."},
+        {"a\r\nb\rc", "a b c"},
+        {"a  \n\n\t b", "a b"},
+        {"\nstarts and ends\n", "starts and ends"},
+        {"", ""},
+        {"tab\tand \x1b[2J stay", "tab\tand \x1b[2J stay"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Log::joinLines(c.text), c.joined) << c.text;
+    testutil::TempDir dir;
+    std::string path = dir.file("test.log");
+    Log::init(path);
+    Log::info(Log::joinLines("Kicked:\nbye\x1b[2J\nnow"));
+    auto lines = linesOf(testutil::readFile(path));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[INFO] Kicked: bye\\x1b[2J now"), std::string::npos) << lines[0];
+}
+
 TEST(LogTest, ExcerptsKeepTheStartOfLongTextAndSayWhatWasCut) {
     const std::string euro = "\xe2\x82\xac";
     const struct {

@@ -87,6 +87,14 @@ struct Typist {
     }
 };
 
+// The log's lines, each with its level, that hold the text.
+std::vector<std::string> loggedWith(const testutil::LogCapture& log, const std::string& part) {
+    std::vector<std::string> found;
+    for (const std::string& line : log.lines())
+        if (line.find(part) != std::string::npos) found.push_back(line);
+    return found;
+}
+
 // One probe per argument list in use; what each set of words ran, or
 // "SYNTAX" when the words fit no variant.
 TEST(ChatCommandTest, WordsFitAVariantOnlyWhenEveryParameterConvertsAndNoWordIsLeft) {
@@ -178,7 +186,7 @@ TEST(ChatCommandTest, WordsFitAVariantOnlyWhenEveryParameterConvertsAndNoWordIsL
 }
 
 // Words that fit no variant: "SYNTAX:" and every variant's help line in the
-// error colour, and one error line in the log.
+// error colour, and one info line in the log: the mistake is the player's.
 TEST(ChatCommandTest, WordsThatFitNoVariantGetEveryHelpLine) {
     Typist t;
     t.world.add<ProbeCommand>("probe");
@@ -187,7 +195,8 @@ TEST(ChatCommandTest, WordsThatFitNoVariantGetEveryHelpLine) {
     EXPECT_EQ(t.type("probe x"), (Lines{echoLine("/probe x"), errorLine("SYNTAX:"),
                                         errorLine("  /probe <first> - Probe first."),
                                         errorLine("  /probe <second> - Probe second.")}));
-    EXPECT_EQ(t.log.with("Invalid syntax"), std::vector<std::string>{"[tester] Invalid syntax for 'probe'"});
+    EXPECT_EQ(loggedWith(t.log, "Invalid syntax"),
+              std::vector<std::string>{"[INFO] [tester] Invalid syntax for 'probe'"});
     // A fitting line answers nothing of the framework's own.
     EXPECT_EQ(t.type("probe x 3"), (Lines{echoLine("/probe x 3")}));
     EXPECT_EQ(probe.ran, "second('x' 3)");
@@ -206,18 +215,18 @@ TEST(ChatCommandTest, AMissingPermissionIsAnsweredBeforeAnyMatching) {
         std::vector<std::string> logged;
     } cases[] = {
         {"none held, words fit", {}, "guarded 5", {errorLine(denied)}, "",
-         {"[tester]: /guarded: Permission 'Teleport' not granted."}},
+         {"[INFO] [tester]: /guarded: Permission 'Teleport' not granted."}},
         {"none held, words fit nothing", {}, "guarded", {errorLine(denied)}, "",
-         {"[tester]: /guarded: Permission 'Teleport' not granted."}},
+         {"[INFO] [tester]: /guarded: Permission 'Teleport' not granted."}},
         {"the second missing", {UserPermission::Teleport}, "guarded 5", {errorLine(denied)}, "",
-         {"[tester]: /guarded: Permission 'Kick' not granted."}},
+         {"[INFO] [tester]: /guarded: Permission 'Kick' not granted."}},
         {"may manage permissions",
          {UserPermission::ManagePerms, UserPermission::Teleport},
          "guarded x",
          {errorLine(denied), helpLine("NOTE: You can grant yourself this permission using:"),
           helpLine("    /grant tester Kick")},
          "",
-         {"[tester]: /guarded: Permission 'Kick' not granted."}},
+         {"[INFO] [tester]: /guarded: Permission 'Kick' not granted."}},
         {"both held", {UserPermission::Teleport, UserPermission::Kick}, "guarded 5", {}, "int(5)", {}},
     };
     for (const auto& c : cases) {
@@ -233,7 +242,7 @@ TEST(ChatCommandTest, AMissingPermissionIsAnsweredBeforeAnyMatching) {
         want.insert(want.end(), c.replies.begin(), c.replies.end());
         EXPECT_EQ(t.type(c.line), want) << c.label;
         EXPECT_EQ(probe.ran, c.ran) << c.label;
-        EXPECT_EQ(t.log.with("not granted"), c.logged) << c.label;
+        EXPECT_EQ(loggedWith(t.log, "not granted"), c.logged) << c.label;
     }
 }
 
@@ -252,10 +261,12 @@ TEST(ChatCommandTest, TheCommandEntryEchoesTheLineAndRunsTheCommandItsFirstWordN
         {"  probe   4 ", {echoLine("/  probe   4 ")}, "int(4)", {}},
         {"'probe' \"4\"", {echoLine("/'probe' \"4\"")}, "int(4)", {}},
         // Names are matched byte for byte.
-        {"PROBE 4", {echoLine("/PROBE 4"), errorLine("Unknown command 'PROBE'")}, "", {"[tester] Unknown command `PROBE'"}},
-        {"TP 1 2 3", {echoLine("/TP 1 2 3"), errorLine("Unknown command 'TP'")}, "", {"[tester] Unknown command `TP'"}},
+        {"PROBE 4", {echoLine("/PROBE 4"), errorLine("Unknown command 'PROBE'")}, "",
+         {"[INFO] [tester] Unknown command `PROBE'"}},
+        {"TP 1 2 3", {echoLine("/TP 1 2 3"), errorLine("Unknown command 'TP'")}, "",
+         {"[INFO] [tester] Unknown command `TP'"}},
         {"hello there", {echoLine("/hello there"), errorLine("Unknown command 'hello'")}, "",
-         {"[tester] Unknown command `hello'"}},
+         {"[INFO] [tester] Unknown command `hello'"}},
     };
     for (const auto& c : cases) {
         Typist t;
@@ -266,7 +277,7 @@ TEST(ChatCommandTest, TheCommandEntryEchoesTheLineAndRunsTheCommandItsFirstWordN
         EXPECT_EQ(probe.ran, c.ran) << "'" << c.line << "'";
         // Every line is logged as typed, even one without words.
         EXPECT_EQ(t.log.with("[tester] /"), std::vector<std::string>{std::string("[tester] /") + c.line});
-        EXPECT_EQ(t.log.with("Unknown command"), c.unknownLogged) << "'" << c.line << "'";
+        EXPECT_EQ(loggedWith(t.log, "Unknown command"), c.unknownLogged) << "'" << c.line << "'";
     }
 }
 

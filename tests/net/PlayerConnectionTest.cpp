@@ -4,6 +4,7 @@
 // connections that go silent or stop reading being ended and freed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -313,7 +314,7 @@ TEST(PlayerConnectionTest, AClientThatKeepsSendingRefusedRequestsIsCutAndTheLogK
 }
 
 // A kicked player reads why, the connection ends from the server's side,
-// and the others are told; no error is logged for it.
+// and the others are told; the log says he was kicked, with no error.
 TEST(PlayerConnectionTest, AKickedPlayerReadsTheReasonAndLeaves) {
     testutil::LogCapture log;
     LoopbackServer server;
@@ -333,6 +334,31 @@ TEST(PlayerConnectionTest, AKickedPlayerReadsTheReasonAndLeaves) {
     EXPECT_EQ(lines, (std::vector<std::string>{"'bob' joined the game.", "Player 'bob' was kicked from the game.",
                                                "'bob' left the game."}));
     EXPECT_TRUE(log.with("User 'bob' has been disconnected.").empty());
+    const std::vector<std::string> logged = log.lines();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "[INFO] User 'bob' was kicked: Go away"), 1)
+        << ::testing::PrintToString(logged);
+    EXPECT_TRUE(log.with("'nobody'").empty());
+    auto isError = [](const std::string& line) { return line.starts_with("[ERROR]"); };
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(), isError), 0) << ::testing::PrintToString(logged);
+}
+
+// A ban of a player online sends him away as a kick does, and says so in
+// the log; a ban of a user offline kicks nobody.
+TEST(PlayerConnectionTest, ABannedPlayerLeavesWithALogLine) {
+    testutil::LogCapture log;
+    LoopbackServer server;
+    server.addUser("offline", "pw", false);
+    Client carol(server, "carol", false);
+    EXPECT_EQ(server.world.ban("offline"), "");
+    EXPECT_EQ(server.world.ban("carol"), "");
+    Bytes reason = carol.next(Type::KickedFromServer);
+    EXPECT_EQ(std::string(reason.begin(), reason.end()), "You've been banned.");
+    ASSERT_TRUE(server.serveUntil([&] { return server.world.getPlayer("carol") == nullptr; }));
+    const std::vector<std::string> logged = log.lines();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "[INFO] User 'carol' was banned and kicked."), 1)
+        << ::testing::PrintToString(logged);
+    EXPECT_TRUE(log.with("'offline' was").empty()) << ::testing::PrintToString(logged);
+    EXPECT_TRUE(log.with("User 'carol' has been disconnected.").empty());
 }
 
 // The reason comes behind what was queued for the player before, all of it, even when the player goes on

@@ -333,6 +333,35 @@ TEST(RemoteWorldTest, ServerMessagesAndTheirFaults) {
     EXPECT_TRUE(c.world.getFatalError().empty());
 }
 
+// Being sent away by the server is no fault of the client: an info line,
+// not an error; the screen's text keeps its line break, the log line joins
+// its lines and still escapes other control bytes. A fault stays an error.
+TEST(RemoteWorldTest, KicksAreLoggedAsInformationOnOneReadableLine) {
+    auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    const struct {
+        Type type;
+        std::string payload;
+        std::string shown;
+        std::string logged;
+    } cases[] = {
+        {Type::KickedFromServer, "Time for bed.", "You've been kicked from the server:\nTime for bed.",
+         "[INFO] You've been kicked from the server: Time for bed."},
+        {Type::KickedFromServer, "The server is shutting down.",
+         "You've been kicked from the server:\nThe server is shutting down.",
+         "[INFO] You've been kicked from the server: The server is shutting down."},
+        {Type::KickedFromServer, "Go.\r\nNow \x1b[2J", "You've been kicked from the server:\nGo.\r\nNow \x1b[2J",
+         "[INFO] You've been kicked from the server: Go. Now \\x1b[2J"},
+        {Type::ProtocolError, "bad frame", "Protocol error:\nbad frame", "[ERROR] Protocol error: bad frame"},
+    };
+    for (const auto& c : cases) {
+        Client client;
+        testutil::LogCapture log;
+        client.receive(c.type, text(c.payload));
+        EXPECT_EQ(client.world.getFatalError(), c.shown);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{c.logged});
+    }
+}
+
 // A block update changes a ready chunk's cell only when it names a block of
 // the table the server sent at login.
 TEST(RemoteWorldTest, BlockUpdatesNameOnlyBlocksOfTheTable) {

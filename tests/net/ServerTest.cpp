@@ -176,8 +176,10 @@ TEST(ServerTest, TwoClientsPlayTogetherAndTheServerKeepsTheWorldAcrossARestart) 
                    alice.world->getEntity(bob.player->getId()) == nullptr;
         }));
         EXPECT_TRUE(alice.world->getFatalError().empty()) << alice.world->getFatalError();
-        // A kick is no connection fault.
+        // A kick is no connection fault; the log says who was kicked and why.
         EXPECT_EQ(server.log().find("User 'bob' has been disconnected."), std::string::npos) << server.log();
+        EXPECT_NE(server.log().find("[INFO] User 'bob' was kicked: Time for bed.\n"), std::string::npos)
+            << server.log();
 
         // SIGTERM while alice plays: she is told why, and the server saves
         // and ends in order.

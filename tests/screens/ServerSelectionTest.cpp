@@ -180,6 +180,58 @@ TEST_F(ServerScreensTest, ARowWithoutASessionAsksForThePassword) {
     EXPECT_FALSE(getServerSessions()[0].sessionId.isZero());
 }
 
+// The list stays open under the game: after a password log-in from one of
+// its rows and a log-out, the same row logs in with the session the log-in
+// remembered, although the row was built before it.
+TEST_F(ServerScreensTest, ARowLogsInAgainWithTheSessionRememberedSinceItWasBuilt) {
+    server->addUser("gina", "pw");
+    // The server's folder holds no "servers.dat": the list starts empty.
+    initServerSessionTable();
+    const std::string label = "gina@" + server->address();
+    setServerSession(server->address(), "gina", UserDB::SessionID::generate());
+    Display::navPush<ServerSelection>();
+    auto list = std::dynamic_pointer_cast<ServerSelection>(Display::getCurrent());
+    // The first time the stale session is refused: the password is asked.
+    drawCurrent();
+    ASSERT_TRUE(clickText(label));
+    ASSERT_TRUE(clickText(label));
+    ASSERT_TRUE(until<LoginDisplay>());
+    fill("Password:", "pw");
+    pressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    ASSERT_TRUE(until<WorldDisplay>());
+    const UserDB::SessionID started = getLastKnownSessionID(server->address(), "gina");
+    ASSERT_FALSE(started.isZero());
+
+    // Logged out through the escape menu, back on the same list.
+    pressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    drawCurrent();
+    ASSERT_TRUE(clickText("Log out"));
+    ASSERT_EQ(until<ServerSelection>(), list);
+    ASSERT_TRUE(server->serveUntil([&] { return server->world.getPlayer("gina") == nullptr; }));
+    // Its items follow the table; the row shown was built before.
+    list->update();
+    ASSERT_EQ(list->getItems().size(), 1u);
+    EXPECT_TRUE(list->getItems()[0].sessionId == started);
+
+    // The row is still selected: one click activates it when it comes within
+    // a second of the last one, two otherwise.
+    drawCurrent();
+    ASSERT_TRUE(clickText(label));
+    if (Display::getCurrent() == list) {
+        ASSERT_TRUE(clickText(label));
+    }
+    ASSERT_TRUE(std::dynamic_pointer_cast<ConnectingDisplay>(Display::getCurrent()));
+    bool asked = false;
+    ASSERT_TRUE(server->serveUntil([&] {
+        Display::getCurrent()->update();
+        asked = asked || std::dynamic_pointer_cast<LoginDisplay>(Display::getCurrent()) != nullptr;
+        return asked || std::dynamic_pointer_cast<WorldDisplay>(Display::getCurrent()) != nullptr;
+    }));
+    EXPECT_FALSE(asked) << "the password was asked again";
+    EXPECT_NE(server->world.getPlayer("gina"), nullptr);
+    EXPECT_TRUE(getLastKnownSessionID(server->address(), "gina") == started);
+}
+
 TEST_F(ServerScreensTest, RegistrationChecksTheFormAndShowsTheServersAnswer) {
     const struct {
         bool allowed;
