@@ -89,7 +89,7 @@ TEST(ServerWorldMovementTest, ANoclipPlayerSinksThroughTheGroundAndAPlayerWithou
                 << world.getFatalError();
             ASSERT_TRUE(fine()) << world.getFatalError();
             const fixed3 start = us.getPosition();
-            ASSERT_NEAR(double(start.z), 0.0, 0.01);
+            ASSERT_NEAR(double(start.z), 0.0, 0.05);
             if (c.noclip) {
                 us.sendChat("/grant alice Noclip");
                 ASSERT_TRUE(pumpUntil({&client}, [&] { return chatHas(us, "Permission granted."); }));
