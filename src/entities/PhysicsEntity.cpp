@@ -117,6 +117,17 @@ std::optional<bool> PhysicsEntity::canGoTo(const fixed3& p) {
     return true;
 }
 
+bool PhysicsEntity::knowsBlocksAt(const fixed3& p) {
+    BoundingBox<fixed> box = getBoundingBox(p);
+    cint<int> x0 = floorToInt(box.minX), y0 = floorToInt(box.minY), z0 = floorToInt(box.minZ);
+    int nx = truncToInt(box.maxX) - x0, ny = truncToInt(box.maxY) - y0, nz = truncToInt(box.maxZ) - z0;
+    for (int i = 0; i <= nx; ++i)
+        for (int j = 0; j <= ny; ++j)
+            for (int k = 0; k <= nz; ++k)
+                if (!cachedBlock(cells, world, BlockPosition(x0 + i, y0 + j, z0 + k))) return false;
+    return true;
+}
+
 bool PhysicsEntity::onCollision() {
     return false;
 }

@@ -54,6 +54,8 @@ public:
     // Whether the box at the position is free; no value when a block it
     // needs is not known.
     virtual std::optional<bool> canGoTo(const fixed3& position);
+    // Whether every block of the cells canGoTo tests at the position is known.
+    bool knowsBlocksAt(const fixed3& position);
     virtual BoundingBox<fixed> getBoundingBox(const fixed3& position) const = 0;
     // A blocked move; true when the entity resolved it itself.
     virtual bool onCollision();

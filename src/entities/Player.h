@@ -187,6 +187,11 @@ public:
     // ---- Physics ----
     // A crouching player on the ground does not walk off an edge.
     std::optional<bool> canGoTo(const fixed3& position) override;
+    // Whether the player may be at the position: with noclip anywhere its
+    // blocks are known, otherwise where canGoTo lets it. The one rule of the
+    // noclip movement, of a client's check of its own place and of the
+    // host's check of a client's state.
+    std::optional<bool> mayBeAt(const fixed3& position);
     BoundingBox<fixed> getBoundingBox(const fixed3& position) const override;
     // Climbs a step of up to one block while walking.
     bool onCollision() override;

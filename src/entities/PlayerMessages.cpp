@@ -209,6 +209,8 @@ bool Player::onClientStateUpdate(const void* data, uint64_t size) {
         if (!flags.contains(ControlFlag::Resync)) return false;
         controlFlags -= ControlFlag::Resync;
     }
+    // The client's answer to a state we imposed: it holds ours now.
+    const bool answer = flags.contains(ControlFlag::Resync);
     flags -= ControlFlag::Resync;
     controlFlags = flags;
 
@@ -218,10 +220,16 @@ bool Player::onClientStateUpdate(const void* data, uint64_t size) {
     bool legal = std::isfinite(message.yaw) && std::isfinite(message.pitch) && lengthOf(speed) <= limit &&
                  lengthOf(target - lastAcceptedPosition) <= getMaxLegalDistance(stepsSinceAccepted);
     if (legal) {
-        std::optional<bool> free = canGoTo(target);
+        std::optional<bool> free = mayBeAt(target);
         legal = free && *free;
     }
     if (!legal) {
+        // Movement counts from the state the client is given. A refused
+        // answer is not answered again: the client already took our state,
+        // and asking once more would only repeat the round.
+        lastAcceptedPosition = position;
+        stepsSinceAccepted = 0;
+        if (answer) return false;
         controlFlags += ControlFlag::Resync;
         sendStateUpdate();
         return false;
@@ -253,7 +261,7 @@ bool Player::onHostStateUpdate(const void* data, uint64_t size, bool ours) {
     fixed3 newVelocity = fromRaw(message.velocity);
     ControlFlags flags = ControlFlags::fromRepr(message.flags);
     // Stuck where the player cannot be: the host's word stands.
-    std::optional<bool> free = canGoTo(position);
+    std::optional<bool> free = mayBeAt(position);
     if (!free || !*free) {
         velocity = newVelocity;
         position = newPosition;

@@ -62,6 +62,12 @@ std::optional<bool> Player::canGoTo(const fixed3& p) {
     return free;
 }
 
+std::optional<bool> Player::mayBeAt(const fixed3& p) {
+    if (!noclip) return canGoTo(p);
+    if (!knowsBlocksAt(p)) return std::nullopt;
+    return true;
+}
+
 bool Player::onCollision() {
     if (controlFlags.contains(ControlFlag::Crouch)) return false;
     fixed3 target(position.x + velocity.x, position.y + velocity.y, position.z);
@@ -196,16 +202,21 @@ void Player::onJumping() {
 void Player::updateNoclip() {
     glm::vec2 forward(std::sin(yaw) * noclipSpeed, std::cos(yaw) * noclipSpeed);
     glm::vec2 right(std::sin(yaw + rightAngle) * noclipSpeed, std::cos(yaw + rightAngle) * noclipSpeed);
-    auto add = [this](glm::vec2 v, int sign) {
-        position.x += sign > 0 ? fixed(v.x) : -fixed(v.x);
-        position.y += sign > 0 ? fixed(v.y) : -fixed(v.y);
+    fixed3 target = position;
+    auto add = [&target](glm::vec2 v, int sign) {
+        target.x += sign > 0 ? fixed(v.x) : -fixed(v.x);
+        target.y += sign > 0 ? fixed(v.y) : -fixed(v.y);
     };
     if (controlFlags.contains(ControlFlag::Forward)) add(forward, 1);
     if (controlFlags.contains(ControlFlag::Backwards)) add(forward, -1);
     if (controlFlags.contains(ControlFlag::Right)) add(right, 1);
     if (controlFlags.contains(ControlFlag::Left)) add(right, -1);
-    if (controlFlags.contains(ControlFlag::Jump)) position.z += fixed(noclipSpeed);
-    if (controlFlags.contains(ControlFlag::Crouch)) position.z -= fixed(noclipSpeed);
+    if (controlFlags.contains(ControlFlag::Jump)) target.z += fixed(noclipSpeed);
+    if (controlFlags.contains(ControlFlag::Crouch)) target.z -= fixed(noclipSpeed);
+    // Through any block, but not into blocks not yet known: the host takes
+    // the client's place by the same rule.
+    std::optional<bool> free = mayBeAt(target);
+    if (free && *free) position = target;
 }
 
 void Player::playFootstepSounds() {

@@ -212,7 +212,17 @@ int startServer() {
     Log::info("Starting Kelmorvane server...");
     platform::boundAllocatorRetention();
     if (!fileExists(worldPath) || !fileExists(usersPath)) {
-        if (!isOutputtingToConsole()) crash("The server is not initialized; run under a console to initialize.");
+        // Without a console nobody can answer the set-up: each missing file
+        // is named, with how to make it, and the server ends as on any
+        // other file it cannot use.
+        if (!isOutputtingToConsole()) {
+            for (const char* path : {worldPath, usersPath})
+                if (!fileExists(path))
+                    Log::error(formatString("The server is not initialized: \"$+\" is missing. Run the server with "
+                                            "--init on a console to create it.",
+                                            path));
+            return 1;
+        }
         Log::warn("The server is not currently initialized, starting the initializer tool.");
         if (!serverInit()) return 1;
     }

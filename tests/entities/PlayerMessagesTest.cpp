@@ -531,6 +531,77 @@ TEST(PlayerMessagesTest, ClientStatesTheHostTakesOrAnswersWithResync) {
     }
 }
 
+// With noclip the host takes a client's state inside blocks, as the noclip
+// movement goes there; not where a block is not known, and not beyond legal
+// movement. Without noclip the same states are refused.
+TEST(PlayerMessagesTest, ANoclipPlayersStateInsideBlocksIsTaken) {
+    const struct {
+        const char* name;
+        fixed3 position;
+        bool taken;
+    } cases[] = {
+        {"inside the floor", at(0.5, 0.5, 0.5), true},
+        {"one step of noclip down", at(0.5, 0.5, 0.4), true},
+        {"in an unknown chunk below", at(0.5, 0.5, -0.5), false},
+        {"beyond a step's flight", at(0.5, 0.5, -2.5), false},
+    };
+    for (bool noclip : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (noclip ? " in noclip" : " without noclip"));
+            Scene s(true);
+            ASSERT_TRUE(s.player->onClientStateUpdate(stateUpdate(at(0.5, 0.5, 1), at(0, 0, 0), resync).data(), 72));
+            s.player->setNoclip(noclip);
+            s.world.removeChunk({0, 0, -16});
+            s.world.sent.clear();
+            const bool taken = noclip && c.taken;
+            EXPECT_EQ(s.player->onClientStateUpdate(stateUpdate(c.position, at(0, 0, 0), 1u << 6).data(), 72), taken);
+            EXPECT_EQ(s.player->getPosition(), taken ? c.position : at(0.5, 0.5, 1));
+            EXPECT_EQ(s.world.sent.size(), taken ? 0u : 1u);
+            EXPECT_NE(s.player->getControlFlags().contains(Flag::Resync), taken);
+        }
+}
+
+// A resync ends with the client's answer. An answer the host would refuse
+// (the host put the player inside the floor, or the client claims another
+// place) keeps the host's state and is not met with another resync: host
+// and client would trade them for ever. The client's next states are judged
+// from the host's state.
+TEST(PlayerMessagesTest, ARefusedAnswerToAResyncStartsNoOtherRound) {
+    const struct {
+        const char* name;
+        bool noclip;
+        fixed3 imposed;  // where the host puts the player
+        fixed3 answered;
+        bool taken;
+    } cases[] = {
+        {"put inside the floor", false, at(0.5, 0.5, 0.5), at(0.5, 0.5, 0.5), false},
+        {"put inside the floor in noclip", true, at(0.5, 0.5, 0.5), at(0.5, 0.5, 0.5), true},
+        {"answered from elsewhere", false, at(0.5, 0.5, 1), at(0.5, 0.5, 0.5), false},
+        {"answered from far away", false, at(0.5, 0.5, 1), at(40.5, 0.5, 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s(true);
+        s.player->setNoclip(c.noclip);
+        s.player->teleport(c.imposed);
+        s.world.sent.clear();
+        EXPECT_EQ(s.player->onClientStateUpdate(stateUpdate(c.answered, at(0, 0, 0), resync).data(), 72), c.taken);
+        EXPECT_TRUE(s.world.sent.empty());
+        EXPECT_FALSE(s.player->getControlFlags().contains(Flag::Resync));
+        EXPECT_EQ(s.player->getPosition(), c.taken ? c.answered : c.imposed);
+        // A second answer (the client confirms every state it is sent
+        // under Resync) is judged as a state, and refused as quietly.
+        EXPECT_EQ(s.player->onClientStateUpdate(stateUpdate(c.answered, at(0, 0, 0), resync).data(), 72), c.taken);
+        EXPECT_TRUE(s.world.sent.empty());
+        // A plain state is judged again, from the host's state: a step out
+        // of the floor is taken, a state inside it refused under Resync.
+        EXPECT_TRUE(s.player->onClientStateUpdate(stateUpdate(at(0.5, 0.5, 1.5), at(0, 0, 0), 0).data(), 72));
+        EXPECT_EQ(s.player->onClientStateUpdate(stateUpdate(at(0.5, 0.5, 0.8), at(0, 0, 0), 0).data(), 72),
+                  c.noclip);
+        EXPECT_EQ(s.world.sent.size(), c.noclip ? 0u : 1u);
+    }
+}
+
 // However long a client stays silent, the steps since its last accepted
 // state stop at the top and credit no more than four steps' movement.
 TEST(PlayerMessagesTest, StepsSinceTheLastAcceptedStateStopAtTheTop) {

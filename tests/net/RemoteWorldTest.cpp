@@ -176,6 +176,7 @@ TEST(RemoteWorldTest, StateUpdatesForOurPlayer) {
     const struct {
         const char* name;
         fixed3 from;  // where our player stands when it arrives
+        bool noclipBefore;
         Bytes message;
         fixed3 position;
         float yaw;
@@ -183,18 +184,28 @@ TEST(RemoteWorldTest, StateUpdatesForOurPlayer) {
         bool answered;
     } cases[] = {
         // Our own movement stands; only noclip is taken.
-        {"plain", at(0.5, 0.5, 1), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 0.25f, 1),
+        {"plain", at(0.5, 0.5, 1), false, stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 0.25f, 1),
          at(0.5, 0.5, 1), 0, true, false},
         // The server moved us: taken and confirmed.
-        {"resync", at(0.5, 0.5, 1), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), resync, 2.0f, 0.25f),
+        {"resync", at(0.5, 0.5, 1), false, stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), resync, 2.0f, 0.25f),
          at(3.5, 0.5, 1), 2.0f, false, true},
         // Stuck inside the floor: position and noclip are the server's, nothing else.
-        {"stuck", at(0.5, 0.5, 0.5), stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 0.25f, 1),
+        {"stuck", at(0.5, 0.5, 0.5), false, stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 0.25f, 1),
          at(3.5, 0.5, 1), 0, true, false},
-        {"cut", at(0.5, 0.5, 1), Bytes(71, 3), at(0.5, 0.5, 1), 0, false, false},
+        // In noclip inside the floor is no place to be rescued from: our
+        // movement stands, and a resync into the floor is confirmed.
+        {"noclip inside the floor", at(0.5, 0.5, 0.5), true,
+         stateUpdate(at(3.5, 0.5, 1), at(0, 0, 0), forward, 2.0f, 0.25f, 1), at(0.5, 0.5, 0.5), 0, true, false},
+        {"noclip resync into the floor", at(0.5, 0.5, 0.5), true,
+         stateUpdate(at(3.5, 0.5, 0.25), at(0, 0, 0), resync, 2.0f, 0.25f, 1), at(3.5, 0.5, 0.25), 2.0f, true, true},
+        {"cut", at(0.5, 0.5, 1), false, Bytes(71, 3), at(0.5, 0.5, 1), 0, false, false},
     };
     for (const auto& k : cases) {
         Client c;
+        if (k.noclipBefore) {
+            c.us.setNoclip(true);
+            c.toServer.clear();
+        }
         c.us.setPosition(k.from);
         c.us.setControlFlags(Player::ControlFlags::fromRepr(1u << 3));
         Bytes message = k.message;
@@ -210,7 +221,8 @@ TEST(RemoteWorldTest, StateUpdatesForOurPlayer) {
         }
         ASSERT_EQ(c.toServer.size(), 1u) << k.name;
         Bytes answer(c.toServer[0].payload.begin() + 8, c.toServer[0].payload.end());
-        EXPECT_EQ(answer, stateUpdate(k.position, at(0, 0, 0), (1u << 3) | resync, k.yaw, 0.25f)) << k.name;
+        EXPECT_EQ(answer, stateUpdate(k.position, at(0, 0, 0), (1u << 3) | resync, k.yaw, 0.25f, k.noclip ? 1 : 0))
+            << k.name;
     }
 }
 

@@ -612,6 +612,56 @@ TEST(ServerTest, ASigtermDuringTheStartUpEndsTheServerInOrder) {
     }
 }
 
+// Started without a console while its world or its user database (or both)
+// is missing, the server cannot run the set-up: it names each missing file
+// and how to make it, and ends with exit code 1 before it listens, making
+// neither file and leaving the other as it was.
+TEST(ServerTest, AMissingWorldOrUserDatabaseIsNamedAndEndsTheServerWithExitCode1) {
+    testutil::ClientCatalogue catalogue;
+    ServerFolder folder;
+    const std::string world = folder.path + "/" + worldFile, users = folder.path + "/server/users.db";
+    const std::string worldBytes = testutil::readFile(world), usersBytes = testutil::readFile(users);
+    const struct {
+        const char* what;
+        bool withoutWorld, withoutUsers;
+    } cases[] = {
+        {"without the user database", false, true},
+        {"without the world", true, false},
+        {"without either", true, true},
+    };
+    auto missing = [](const std::string& file) {
+        return "[ERROR] The server is not initialized: \"" + file +
+               "\" is missing. Run the server with --init on a console to create it.";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::writeFile(world, worldBytes);
+        testutil::writeFile(users, usersBytes);
+        if (c.withoutWorld) std::filesystem::remove(world);
+        if (c.withoutUsers) std::filesystem::remove(users);
+        testutil::ProcessResult run = testutil::runProgram("kelmorvane-server", {}, folder.path, 60);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        const std::string log = testutil::readFile(folder.path + "/kelmorvane-server.log");
+        const std::pair<const char*, bool> files[] = {{worldFile, c.withoutWorld}, {"server/users.db", c.withoutUsers}};
+        for (const auto& [file, gone] : files) {
+            EXPECT_EQ(log.find(missing(file)) != std::string::npos, gone) << file << "\n" << log;
+            EXPECT_EQ(run.out.find(missing(file)) != std::string::npos, gone) << file << "\n" << run.out;
+        }
+        EXPECT_EQ(log.find("[CRASH]"), std::string::npos) << log;
+        EXPECT_EQ(log.find("server socket"), std::string::npos) << log;
+        EXPECT_EQ(std::filesystem::exists(world), !c.withoutWorld);
+        EXPECT_EQ(std::filesystem::exists(users), !c.withoutUsers);
+        if (!c.withoutWorld) {
+            EXPECT_EQ(testutil::readFile(world), worldBytes);
+        }
+        if (!c.withoutUsers) {
+            EXPECT_EQ(testutil::readFile(users), usersBytes);
+        }
+    }
+}
+
 // A world file whose header does not read (cut short, bytes of its first
 // block or of the world header's entry changed) stops the server with the
 // store's own reason and exit code 1 before it listens; nothing is saved

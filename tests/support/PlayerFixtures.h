@@ -150,4 +150,6 @@ struct PlayerTestAccess {
     // Steps since the host last took a client state.
     static int& stepsSinceAccepted(Player& player) { return player.stepsSinceAccepted; }
     static Player::DigState& digState(Player& player) { return player.digState; }
+    // Set without telling the peer.
+    static bool& noclip(Player& player) { return player.noclip; }
 };

@@ -264,13 +264,16 @@ struct ClientView {
 };
 
 // A client logged in to the server at the address, stepped by the test.
+// `makeWorld`, when given, makes the remote world (of a class of the test's own).
 class HeadlessClient {
 public:
-    HeadlessClient(const std::string& address, const std::string& name, const std::string& password) {
+    using WorldMaker = std::function<std::shared_ptr<RemoteWorld>(const RemoteWorld::ConnectionData&)>;
+    HeadlessClient(const std::string& address, const std::string& name, const std::string& password,
+                   const WorldMaker& makeWorld = {}) {
         PasswordAuthenticator authenticator(name, password);
         outcome = connectToServer(address, authenticator);
         if (outcome.kind != LoginOutcome::Kind::Connected) return;
-        world = std::make_shared<RemoteWorld>(outcome.connection);
+        world = makeWorld ? makeWorld(outcome.connection) : std::make_shared<RemoteWorld>(outcome.connection);
         world->setChunkWindow(std::make_unique<HeldChunkWindow>(*world));
         player = world->getOurPlayer();
         nextStep = platform::steadyMillis();
