@@ -232,15 +232,19 @@ TEST(ServerWorldViewTest, APlayerOutOfViewCostsNoStatesUntilHeIsBack) {
     for (int step = 0; step < 10; ++step) g.world.update();
     Received{g.aliceClient};
     g.bob->teleport({fixed(200.5), fixed(0.5), fixed(1)});
-    EXPECT_EQ(Received{g.aliceClient}.statesOf(b), 1u) << "the teleport that takes him out of view";
+    g.world.update();
+    size_t away = Received{g.aliceClient}.statesOf(b);
+    EXPECT_EQ(away, 1u) << "the state that takes him out of view";
     for (int x : {300, 400, 500}) {
         g.bob->teleport({fixed(x + 0.5), fixed(0.5), fixed(1)});
         g.bob->setNoclip(x == 400);
         for (int step = 0; step < 3; ++step) g.world.update();
-        EXPECT_EQ(Received{g.aliceClient}.statesOf(b), 0u) << "at x " << x;
+        away += Received{g.aliceClient}.statesOf(b);
     }
     g.bob->setNoclip(false);
-    EXPECT_EQ(Received{g.aliceClient}.statesOf(b), 0u);
+    g.world.update();
+    away += Received{g.aliceClient}.statesOf(b);
+    EXPECT_EQ(away, 1u) << "while he is out of view";
     g.bob->teleport({fixed(3.5), fixed(2.5), fixed(1)});
     g.world.update();
     Received back(g.aliceClient);
