@@ -350,12 +350,14 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
         if (state && player.getId() != id)
             if (auto to = stateSlots.find(player.getId()); to != stateSlots.end())
                 mark = &sentMarks[to->second * stateStride + slot->second];
-        // Out of the client's view, only the state that takes a player the
-        // client still shows out of it.
+        // Out of the client's view, any other entity waits until it is in
+        // view again, and then goes whole.
         if (!inView && slot == stateSlots.end()) {
             withhold(player.getId(), id);
             return;
         }
+        // Out of the client's view, only the state that takes a player the
+        // client still shows out of it.
         if (!inView && (!mark || !mark->held || !mark->shown)) return;
         if (mark) {
             // Not what the step looked at: the next one compares.

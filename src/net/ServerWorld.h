@@ -132,7 +132,8 @@ public:
     void onBlockGridUpdated(const Position& position, int blockId, uint8_t meta) override;
     // To the client of every connected player whose view box holds the
     // entity (its own player's always); a player's state that takes him out
-    // of a view also to that client, once.
+    // of a view also to that client, once. A client not sent an entity's
+    // message gets the entity whole (message 7) once it is in its view again.
     void sendMessageToEntity(uint64_t id, const void* data, uint64_t size) override;
     void forEachPlayer(const std::function<void(Player&)>& function) override;
     // The view box announced and retained, the chunks entering it sent
