@@ -234,6 +234,7 @@ void ServerWorld::removePlayer(const std::string& name) {
     std::erase_if(chatRates, [&](const auto& entry) { return !players.count(entry.first) && entry.second.isFull(now); });
     entities.erase(player->getId());
     backlogs.erase(player->getId());
+    withheld.erase(player->getId());
     freeStateSlot(player->getId());
     prioritiesStale = true;
     sendDeleteEntityMessageToClients(player->getId());
@@ -280,6 +281,7 @@ void ServerWorld::sendCreateEntity(const Player& to, Messenger& messenger, const
 }
 
 void ServerWorld::sendDeleteEntityMessageToClients(uint64_t id) {
+    for (auto& [player, ids] : withheld) ids.erase(id);
     broadcast([&](Player&, Messenger& messenger) { messenger.sendPlain(Protocol::MessageType::DeleteEntity, id); });
 }
 
@@ -348,6 +350,12 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
         if (state && player.getId() != id)
             if (auto to = stateSlots.find(player.getId()); to != stateSlots.end())
                 mark = &sentMarks[to->second * stateStride + slot->second];
+        // Out of the client's view, any other entity waits until it is in
+        // view again, and then goes whole.
+        if (!inView && slot == stateSlots.end()) {
+            withhold(player.getId(), id);
+            return;
+        }
         // Out of the client's view, only the state that takes a player the
         // client still shows out of it.
         if (!inView && (!mark || !mark->held || !mark->shown)) return;
@@ -405,13 +413,51 @@ void ServerWorld::sendBacklog(const Player& player, Backlog& backlog, Messenger&
     if (backlog.nextEntity < backlog.entities.size()) {
         while (backlog.nextEntity < backlog.entities.size() && messenger.getQueuedBytes() < chunkWindow) {
             const std::shared_ptr<Entity> entity = getEntity(backlog.entities[backlog.nextEntity++]);
-            if (entity && entity.get() != &player) sendCreateEntity(player, messenger, *entity);
+            if (entity && entity.get() != &player) {
+                sendCreateEntity(player, messenger, *entity);
+                unwithhold(player.getId(), entity->getId());
+            }
         }
         if (backlog.nextEntity < backlog.entities.size()) return;
         std::vector<uint64_t>().swap(backlog.entities);
         backlog.nextEntity = 0;
     }
     backlog.chunks.pump(messenger, chunkWindow);
+}
+
+void ServerWorld::withhold(uint64_t playerId, uint64_t entityId) { withheld[playerId].insert(entityId); }
+
+void ServerWorld::unwithhold(uint64_t playerId, uint64_t entityId) {
+    auto found = withheld.find(playerId);
+    if (found != withheld.end()) found->second.erase(entityId);
+}
+
+void ServerWorld::sendWithheldEntities() {
+    for (const auto& [player, messenger] : stepRecipients) {
+        auto found = withheld.find(player->getId());
+        if (found == withheld.end()) continue;
+        // The login's entities still to go carry their state as it is then.
+        if (auto backlog = backlogs.find(player->getId());
+            backlog != backlogs.end() && backlog->second.nextEntity < backlog->second.entities.size())
+            continue;
+        const Box& box = messenger->getVisibleBox();
+        std::unordered_set<uint64_t>& ids = found->second;
+        for (auto it = ids.begin(); it != ids.end();) {
+            const std::shared_ptr<Entity> entity = getEntity(*it);
+            const auto* physical = dynamic_cast<const PhysicsEntity*>(entity.get());
+            if (physical && physical->isAlive()) {
+                const fixed3& p = physical->getPosition();
+                if (!boxHolds(box, cellOfFixed(p.x), cellOfFixed(p.y), cellOfFixed(p.z))) {
+                    ++it;
+                    continue;
+                }
+                // Whole, as it is now: a client that holds it takes the new copy in its place.
+                sendCreateEntity(*player, *messenger, *entity);
+            }
+            it = ids.erase(it);
+        }
+        if (ids.empty()) withheld.erase(found);
+    }
 }
 
 void ServerWorld::onPlayerUpdateOver(Player& player) {
@@ -573,6 +619,7 @@ void ServerWorld::update() {
     ++stepNumber;
     LocalWorld::update();
     sendStepStates();
+    sendWithheldEntities();
     sendBlockUpdates();
     corkedForStep = false;
     stepRecipients.clear();

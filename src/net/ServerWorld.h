@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -131,7 +132,8 @@ public:
     void onBlockGridUpdated(const Position& position, int blockId, uint8_t meta) override;
     // To the client of every connected player whose view box holds the
     // entity (its own player's always); a player's state that takes him out
-    // of a view also to that client, once.
+    // of a view also to that client, once. A client not sent an entity's
+    // message gets the entity whole (message 7) once it is in its view again.
     void sendMessageToEntity(uint64_t id, const void* data, uint64_t size) override;
     void forEachPlayer(const std::function<void(Player&)>& function) override;
     // The view box announced and retained, the chunks entering it sent
@@ -216,6 +218,15 @@ private:
     void sendBacklog(const Player& player, Backlog& backlog, Messenger& messenger);
     // By player id.
     std::unordered_map<uint64_t, Backlog> backlogs;
+    // The entities whose messages a client was not sent while they stood out
+    // of its view, by its player's id: each goes to it whole (message 7) once
+    // it stands in that view again, and is forgotten when it leaves the world.
+    std::unordered_map<uint64_t, std::unordered_set<uint64_t>> withheld;
+    void withhold(uint64_t playerId, uint64_t entityId);
+    void unwithhold(uint64_t playerId, uint64_t entityId);
+    // In the step: to each client, the entities withheld from it that stand
+    // in its view now, once its login's entities are through.
+    void sendWithheldEntities();
     size_t chunkWindow = ChunkStream::defaultWindow;
     Poster poster;
     // While a step runs: every connected player with a messenger, corked,

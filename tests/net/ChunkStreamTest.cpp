@@ -108,6 +108,31 @@ TEST(ChunkStreamTest, ChunksThatComeAndGoDoNotPileUp) {
     EXPECT_EQ(few.entryCount(), 0u);
 }
 
+// A chunk that left and came back has two entries, both for a waiting
+// chunk: once the stale entries are dropped, each waiting chunk has one.
+TEST(ChunkStreamTest, DroppingStaleEntriesKeepsEachWaitingChunkOnce) {
+    ChunkStream stream;
+    auto twice = chunkAt(0, 0, 0);
+    std::vector<std::shared_ptr<Chunk>> others;
+    for (int i = 1; i <= 200; ++i) others.push_back(chunkAt(16 * i, 0, 0));
+    stream.add(twice, {0, 0, 0});
+    for (const auto& chunk : others) stream.add(chunk, {0, 0, 0});
+    stream.remove(*twice);
+    // Back, from farther off: a second entry, in another class.
+    stream.add(twice, {0, 0, 1000});
+    bool dropped = false;
+    for (const auto& chunk : others) {
+        const size_t before = stream.entryCount();
+        stream.remove(*chunk);
+        if (stream.entryCount() >= before) continue;
+        dropped = true;
+        EXPECT_EQ(stream.entryCount(), stream.size()) << "with " << stream.size() << " waiting";
+        break;
+    }
+    EXPECT_TRUE(dropped) << "the stale entries were dropped at some point";
+    EXPECT_TRUE(stream.holds(*twice));
+}
+
 // Both ends of a loopback connection with small socket buffers.
 struct Pair {
     uint64_t client = invalidSocket, server = invalidSocket;
