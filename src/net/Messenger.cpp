@@ -35,6 +35,7 @@ constexpr std::chrono::milliseconds deliveryTime{5000};
 Messenger::Messenger(Output output) : output(std::move(output)), socket(invalidSocket) {}
 
 Messenger::Messenger(uint64_t socket) : socket(socket) {
+    limitUnsentSocketBytes(socket, maxUnsentSocketBytes);
     thread = std::thread([this] { threadMain(); });
 }
 
@@ -172,11 +173,8 @@ void Messenger::uncorkAll(const std::vector<std::shared_ptr<Messenger>>& messeng
 size_t Messenger::getQueuedBytes() {
     if (output) return 0;
     const size_t gathered = corkedHere() ? corked.size() : 0;
-    // What waits in the system counts too: a slow peer's socket holds
-    // megabytes, and a window over the queue alone would let them pile up.
-    const size_t inSocket = unsentSocketBytes(socket);
     std::lock_guard<SendLock> guard(lock);
-    return gathered + pending.size() + writing.load() + inSocket;
+    return gathered + pending.size();
 }
 
 void Messenger::wakeSender() {
@@ -336,7 +334,6 @@ void Messenger::threadMain() {
             }
             // Callers go on appending to the emptied queue while this is written.
             batch.swap(pending);
-            writing.store(batch.size());
         }
         peakBlocks = std::max(peakBlocks, batch.blockCount());
         // In order, compressing here, off the callers' threads; each block
@@ -352,9 +349,6 @@ void Messenger::threadMain() {
                 const bool whole = writeSocketPieces(socket, pieces, count, &report);
                 writtenTotal += report.written;
                 followFrames(pieces, count, 0, report.written, false, nullptr);
-                // Compressed payloads leave fewer bytes than they were counted with; the rest goes at the end.
-                size_t left = writing.load();
-                writing.store(left - std::min(left, report.written));
                 if (report.stalled && !stopping.load()) {
                     stalled = true;
                     onStalled(pieces, count, report.written);
@@ -362,7 +356,6 @@ void Messenger::threadMain() {
                 return whole;
             },
             messenger_detail::writeBatchBytes);
-        writing.store(0);
         if (!written) {
             if (!stopped && !stalled) onBroken();
             return;

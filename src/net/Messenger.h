@@ -68,9 +68,10 @@ public:
     static void uncorkAll(const std::vector<std::shared_ptr<Messenger>>& messengers, MessengerWaker& waker);
     // Wakes the sender thread when it waits for work.
     void wakeSender();
-    // Bytes on their way to the peer: waiting in the queue (and, on the
-    // corking thread, gathered by the cork), in the batch the sender thread
-    // is writing, and in the socket not yet sent. Zero on an output function.
+    // Bytes waiting in the queue (and, on the corking thread, gathered by
+    // the cork) that the sender thread has not yet taken up; the batch it
+    // is writing is not counted, and the socket holds at most
+    // maxUnsentSocketBytes of it unsent. Zero on an output function.
     size_t getQueuedBytes();
     // False once a write failed, and after disconnect.
     bool isConnected() const { return connected.load(); }
@@ -153,6 +154,10 @@ public:
     // it the connection is given up (logged), so that one slow client never
     // holds memory without end.
     static constexpr size_t maxPendingBytes = 32u << 20;
+    // The most the socket holds unsent (with about one write more): the
+    // bytes for a slow peer wait in the queue, where the sender sees them,
+    // not in a send buffer the system grows to megabytes.
+    static constexpr uint32_t maxUnsentSocketBytes = 128u << 10;
     void setMaxPendingBytes(size_t bytes) { pendingLimit = bytes; }
 
 private:
@@ -206,9 +211,6 @@ private:
     std::atomic<bool> connected{true};
     std::atomic<bool> stopping{false};
     std::atomic<bool> notReading{false};
-    // What is left to write of the sender thread's batch (counted as queued
-    // until written).
-    std::atomic<size_t> writing{0};
     // The unframed bytes queued (the login reply, ahead of every frame).
     std::atomic<size_t> unframedQueued{0};
     // Where the bytes written so far stand among the frames, on the sender

@@ -296,6 +296,7 @@ bool sendSocketAtOnce(uint64_t socket, const void* data, size_t size) {
     };
     ssize_t sent = sendAll();
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        socket_detail::setOption(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, INT32_MAX);
         // The system reports twice the size it was given, and counts each
         // byte queued with its bookkeeping: room for about twice the message.
         int buffer = 0;
@@ -323,6 +324,12 @@ uint32_t unacknowledgedSocketBytes(uint64_t socket) {
     int queued = 0;
     if (socket == invalidSocket || ioctl(socket_detail::fdOf(socket), SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
     return static_cast<uint32_t>(queued);
+}
+
+void limitUnsentSocketBytes(uint64_t socket, uint32_t bytes) {
+    if (socket != invalidSocket)
+        socket_detail::setOption(socket_detail::fdOf(socket), IPPROTO_TCP, TCP_NOTSENT_LOWAT,
+                                 static_cast<int>(std::min<uint32_t>(bytes, INT32_MAX)));
 }
 
 uint32_t unsentSocketBytes(uint64_t socket) {

@@ -58,6 +58,11 @@ void shutdownSocket(uint64_t socket);
 void finishSocketWrites(uint64_t socket);
 // Bytes written to the socket that the peer has not acknowledged yet; 0 when it cannot be told.
 uint32_t unacknowledgedSocketBytes(uint64_t socket);
+// The socket takes more bytes only while it holds fewer than this many
+// unsent (and waits count as writable only below half of it): what waits
+// for a slow peer stays with the writer, not in a send buffer the system
+// grows to megabytes. No effect on a socket other than TCP.
+void limitUnsentSocketBytes(uint64_t socket, uint32_t bytes);
 // Bytes written to the socket that the system has not sent yet; 0 when it cannot be told.
 uint32_t unsentSocketBytes(uint64_t socket);
 void closeSocket(uint64_t socket);

@@ -315,9 +315,9 @@ TEST(MessengerTest, AWriteWaitsForASlowReaderAndGivesUpOnlyWhenNothingDrains) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-// What the socket holds unsent counts as queued: a window over the queue
-// alone would let a slow peer's socket fill with megabytes.
-TEST(MessengerTest, QueuedBytesCountWhatWaitsInTheSocket) {
+// What waits for a slow peer stays in the queue, where the window sees it:
+// the socket holds at most its bound unsent, and one write more.
+TEST(MessengerTest, ASocketHoldsLittleUnsentAndTheRestWaitsQueued) {
     Pair pair;
     const int small = 16 * 1024;
     setsockopt(static_cast<int>(pair.client), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -325,13 +325,18 @@ TEST(MessengerTest, QueuedBytesCountWhatWaitsInTheSocket) {
     Bytes payload(10000);
     std::mt19937 random(11);
     for (uint8_t& b : payload) b = static_cast<uint8_t>(random());
-    for (int i = 0; i < 40; ++i) messenger->sendRaw(Type::Chat, payload.data(), payload.size());
-    // The sender thread hands it all to the socket, which sends what the peer has room for.
-    for (int i = 0; i < 500 && unsentSocketBytes(pair.server) < 200000; ++i)
+    constexpr size_t count = 300;
+    for (size_t i = 0; i < count; ++i) messenger->sendRaw(Type::Chat, payload.data(), payload.size());
+    // The sender thread hands the socket what it takes, then waits.
+    size_t unsent = 0;
+    for (int i = 0; i < 100; ++i) {
+        unsent = std::max<size_t>(unsent, unsentSocketBytes(pair.server));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(unsentSocketBytes(pair.server), 200000u);
-    EXPECT_GE(messenger->getQueuedBytes(), unsentSocketBytes(pair.server));
-    EXPECT_LE(messenger->getQueuedBytes(), 40u * (payload.size() + 3));
+    }
+    constexpr size_t writeBytes = 256 * 1024 + 16 * 1024;
+    EXPECT_GT(unsent, 0u);
+    EXPECT_LE(unsent, Messenger::maxUnsentSocketBytes + writeBytes);
+    EXPECT_TRUE(messenger->isConnected());
     messenger->disconnect();
     pair.server = invalidSocket;
 }
