@@ -288,11 +288,11 @@ void Messenger::threadMain() {
             std::unique_lock<SendLock> guard(lock);
             threadWaiting = true;
             auto ready = [this] { return !active || !pending.empty() || closeRequested; };
-            // While the socket holds bytes the peer has not taken in, the
-            // wait looks now and then whether it still takes any: a socket
-            // with room for all that is sent never blocks a write.
-            // Looked at however often work comes, so a peer sent a little
-            // all the time is watched too.
+            // Every so often, however often work comes, and while the socket
+            // holds bytes the peer has not taken in: whether it still takes
+            // any. A socket with room for all that is sent never blocks a
+            // write, and a peer sent a little all the time never lets the
+            // thread wait long.
             const auto quietAt = std::chrono::steady_clock::now() + messenger_detail::quietTime;
             bool trimmed = false, stalled = false, watching = true;
             while (true) {

@@ -5,7 +5,9 @@
 // side toward the server reads with a small receive buffer, so the server
 // sees a peer that takes its bytes in no faster than that rate. A rate of 0
 // stops reading from the server altogether: a client that stopped reading.
-// Only the system's socket calls: a trial program includes it on its own.
+// Only the system's socket calls: a trial program (a real client behind a
+// slow link) needs no more than this header, `-I tests` and `-pthread`, and
+// a main that makes a proxy, prints getPort() and sleeps.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
