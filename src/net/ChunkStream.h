@@ -22,7 +22,8 @@ public:
     static constexpr size_t classCount = 32;
     // The bytes a connection may have waiting before no more chunks are
     // queued for it. Its sender thread writes one batch while the next one
-    // gathers, so about twice this waits at most.
+    // gathers, so about twice this waits at most, and its socket holds
+    // little more (Messenger::maxUnsentSocketBytes).
     static constexpr size_t defaultWindow = 4u << 20;
 
     // The chunk waits, in the distance class of its lowest corner from

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "World/BeltView.h"
@@ -24,6 +25,8 @@ constexpr size_t writeBatchBytes = 256 * 1024;
 // that a flood's callers fill written blocks again instead of fresh memory.
 constexpr size_t quietSpareBlocks = 2;
 constexpr std::chrono::milliseconds quietTime{500};
+// How often a waiting sender thread looks whether its peer takes in what the socket holds.
+constexpr std::chrono::milliseconds drainCheck{250};
 // How long a connection closed after its queued writes waits for the peer to take them in.
 constexpr std::chrono::milliseconds deliveryTime{5000};
 
@@ -32,6 +35,7 @@ constexpr std::chrono::milliseconds deliveryTime{5000};
 Messenger::Messenger(Output output) : output(std::move(output)), socket(invalidSocket) {}
 
 Messenger::Messenger(uint64_t socket) : socket(socket) {
+    limitUnsentSocketBytes(socket, maxUnsentSocketBytes);
     thread = std::thread([this] { threadMain(); });
 }
 
@@ -126,6 +130,7 @@ void Messenger::sendFrames(const uint8_t* frames, size_t size) {
 
 void Messenger::sendUnframed(std::vector<uint8_t> bytes) {
     if (output || stopping.load() || !connected.load()) return;
+    unframedQueued.fetch_add(bytes.size());
     queue(0, false, bytes.data(), bytes.size());
 }
 
@@ -283,15 +288,45 @@ void Messenger::threadMain() {
             std::unique_lock<SendLock> guard(lock);
             threadWaiting = true;
             auto ready = [this] { return !active || !pending.empty() || closeRequested; };
-            if (!wakeUp.wait_for(guard, messenger_detail::quietTime, ready)) {
-                // Quiet for a while: most spare blocks are given back.
-                guard.unlock();
-                pool.trim(messenger_detail::quietSpareBlocks);
-                guard.lock();
-                wakeUp.wait(guard, ready);
+            // Every so often, however often work comes, and while the socket
+            // holds bytes the peer has not taken in: whether it still takes
+            // any. A socket with room for all that is sent never blocks a
+            // write, and a peer sent a little all the time never lets the
+            // thread wait long.
+            const auto quietAt = std::chrono::steady_clock::now() + messenger_detail::quietTime;
+            bool trimmed = false, stalled = false, watching = true;
+            while (true) {
+                if (const auto now = std::chrono::steady_clock::now(); now >= nextDrainCheck) {
+                    nextDrainCheck = now + messenger_detail::drainCheck;
+                    if (peerStoppedReading()) {
+                        stalled = true;
+                        break;
+                    }
+                    watching = unacknowledgedSocketBytes(socket) > 0;
+                }
+                if (ready()) break;
+                if (trimmed && !watching) {
+                    wakeUp.wait(guard, ready);
+                    break;
+                }
+                auto until = trimmed ? std::chrono::steady_clock::time_point::max() : quietAt;
+                if (watching) until = std::min(until, nextDrainCheck);
+                if (wakeUp.wait_until(guard, until, ready)) break;
+                if (!trimmed && std::chrono::steady_clock::now() >= quietAt) {
+                    // Quiet for a while: most spare blocks are given back.
+                    guard.unlock();
+                    pool.trim(messenger_detail::quietSpareBlocks);
+                    guard.lock();
+                    trimmed = true;
+                }
             }
             threadWaiting = false;
             if (!active || !connected.load()) return;
+            if (stalled) {
+                guard.unlock();
+                onStalled(nullptr, 0, 0);
+                return;
+            }
             if (pending.empty() && closeRequested) {
                 guard.unlock();
                 closeAfterDelivery();
@@ -303,21 +338,110 @@ void Messenger::threadMain() {
         peakBlocks = std::max(peakBlocks, batch.blockCount());
         // In order, compressing here, off the callers' threads; each block
         // is given back for reuse once written.
-        bool stopped = false;
+        bool stopped = false, stalled = false;
         const bool written = batch.drain(
             [&](const SocketPiece* pieces, size_t count) {
                 if (stopping.load()) {
                     stopped = true;
                     return false;
                 }
-                return writeSocketPieces(socket, pieces, count);
+                SocketWriteReport report;
+                const bool whole = writeSocketPieces(socket, pieces, count, &report);
+                writtenTotal += report.written;
+                followFrames(pieces, count, 0, report.written, false, nullptr);
+                if (report.stalled && !stopping.load()) {
+                    stalled = true;
+                    onStalled(pieces, count, report.written);
+                }
+                return whole;
             },
             messenger_detail::writeBatchBytes);
         if (!written) {
-            if (!stopped) onBroken();
+            if (!stopped && !stalled) onBroken();
             return;
         }
     }
+}
+
+size_t Messenger::followFrames(const SocketPiece* pieces, size_t count, size_t skip, size_t limit, bool toFrameEnd,
+                               std::vector<uint8_t>* copy) {
+    const size_t unframed = unframedQueued.load();
+    size_t passed = 0;
+    for (size_t i = 0; i < count && passed < limit; ++i) {
+        const auto* at = static_cast<const uint8_t*>(pieces[i].data);
+        size_t size = pieces[i].size;
+        if (skip >= size) {
+            skip -= size;
+            continue;
+        }
+        at += skip;
+        size = std::min(size - skip, limit - passed);
+        skip = 0;
+        while (size > 0) {
+            if (toFrameEnd && passed > 0 && writtenToFrameEnd()) return passed;
+            size_t step;
+            if (unframedWritten < unframed) {
+                step = std::min(size, unframed - unframedWritten);
+                unframedWritten += step;
+            } else if (frameLeft > 0) {
+                step = std::min(size, frameLeft);
+                frameLeft -= step;
+            } else {
+                step = 1;
+                frameHeader[frameHeaderSeen++] = *at;
+                if (frameHeaderSeen == Protocol::frameHeaderSize) {
+                    frameLeft = frameHeader[1] | size_t(frameHeader[2]) << 8;
+                    frameHeaderSeen = 0;
+                }
+            }
+            if (copy) copy->insert(copy->end(), at, at + step);
+            at += step;
+            size -= step;
+            passed += step;
+        }
+    }
+    return passed;
+}
+
+bool Messenger::peerStoppedReading() {
+    // What was written less what the socket still holds: the bytes the peer took in, whatever was written since.
+    const uint32_t held = unacknowledgedSocketBytes(socket);
+    const int64_t taken = int64_t(writtenTotal) - int64_t(held);
+    const auto now = std::chrono::steady_clock::now();
+    if (held == 0 || taken != lastTaken) {
+        lastTaken = taken;
+        lastTakenAt = now;
+        return false;
+    }
+    return now - lastTakenAt >= std::chrono::milliseconds(getSocketWaitLimit());
+}
+
+std::string Messenger::notReadingReason() {
+    return formatString("Your client did not read for $+ and has been disconnected.", describeSocketWaitLimit());
+}
+
+void Messenger::onStalled(const SocketPiece* pieces, size_t count, size_t written) {
+    notReading.store(true);
+    // The rest of the frame the stall cut (when this write holds it), then the reason.
+    std::vector<uint8_t> last;
+    if (!writtenToFrameEnd()) followFrames(pieces, count, written, SIZE_MAX, true, &last);
+    bool told = false;
+    if (writtenToFrameEnd()) {
+        const std::string reason = notReadingReason();
+        Frame::append(last, static_cast<uint8_t>(Protocol::MessageType::KickedFromServer),
+                      reinterpret_cast<const uint8_t*>(reason.data()), static_cast<uint16_t>(reason.size()));
+        told = sendSocketAtOnce(socket, last.data(), last.size());
+    }
+    if (!told) {
+        onBroken();
+        return;
+    }
+    connected.store(false);
+    {
+        std::lock_guard<SendLock> guard(lock);
+        pending.clear();
+    }
+    closeAfterDelivery();
 }
 
 void Messenger::closeAfterDelivery() {

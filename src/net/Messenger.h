@@ -11,6 +11,7 @@
 // function (tests, local hosts), it hands each message to that function
 // instead.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -69,10 +70,16 @@ public:
     void wakeSender();
     // Bytes waiting in the queue (and, on the corking thread, gathered by
     // the cork) that the sender thread has not yet taken up; the batch it
-    // is writing is not counted. Zero on an output function.
+    // is writing is not counted, and the socket holds at most
+    // maxUnsentSocketBytes of it unsent. Zero on an output function.
     size_t getQueuedBytes();
     // False once a write failed, and after disconnect.
     bool isConnected() const { return connected.load(); }
+    // Whether the connection was given up because the peer took nothing in
+    // for the socket's wait limit.
+    bool stoppedReading() const { return notReading.load(); }
+    // What a peer given up for not reading is told, when its socket still takes it.
+    static std::string notReadingReason();
     uint64_t getSocket() const { return socket; }
 
     // Bytes written as they are, in order with the frames: the login reply
@@ -147,6 +154,10 @@ public:
     // it the connection is given up (logged), so that one slow client never
     // holds memory without end.
     static constexpr size_t maxPendingBytes = 32u << 20;
+    // The most the socket holds unsent (with about one write more): the
+    // bytes for a slow peer wait in the queue, where the sender sees them,
+    // not in a send buffer the system grows to megabytes.
+    static constexpr uint32_t maxUnsentSocketBytes = 128u << 10;
     void setMaxPendingBytes(size_t bytes) { pendingLimit = bytes; }
 
 private:
@@ -189,11 +200,42 @@ private:
     // shut down so that the connection's reader ends too and its owner
     // removes the connection.
     void onBroken();
+    // The peer took nothing in for the wait limit, `written` bytes into the
+    // pieces of the last write: when the socket takes the rest of the frame
+    // cut there and a kick message after it, the peer is told why; then the
+    // connection is given up as onBroken does.
+    void onStalled(const SocketPiece* pieces, size_t count, size_t written);
 
     Output output;
     uint64_t socket;
     std::atomic<bool> connected{true};
     std::atomic<bool> stopping{false};
+    std::atomic<bool> notReading{false};
+    // The unframed bytes queued (the login reply, ahead of every frame).
+    std::atomic<size_t> unframedQueued{0};
+    // Where the bytes written so far stand among the frames, on the sender
+    // thread: unframed bytes passed, payload bytes of the current frame
+    // still to come, and the part of its header seen.
+    size_t unframedWritten = 0;
+    size_t frameLeft = 0;
+    uint8_t frameHeader[Protocol::frameHeaderSize] = {};
+    size_t frameHeaderSeen = 0;
+    // Bytes handed to the socket, and the bytes the peer had taken in when
+    // that count last changed, and when (on the sender thread).
+    size_t writtenTotal = 0;
+    int64_t lastTaken = 0;
+    std::chrono::steady_clock::time_point lastTakenAt = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point nextDrainCheck{};
+    // Whether the peer took in nothing of what the socket holds for the wait limit.
+    bool peerStoppedReading();
+    // Follows the pieces' bytes from `skip` through the frames, at most
+    // `limit` of them, with `toFrameEnd` only up to where a frame ends; each
+    // is appended to `copy` unless null. The count passed.
+    size_t followFrames(const SocketPiece* pieces, size_t count, size_t skip, size_t limit, bool toFrameEnd,
+                        std::vector<uint8_t>* copy);
+    bool writtenToFrameEnd() const {
+        return unframedWritten == unframedQueued.load() && frameLeft == 0 && frameHeaderSeen == 0;
+    }
     // Held for each message queued; the sender thread's waits go through
     // `wakeUp`, which works with any lock.
     SendLock lock;

@@ -14,6 +14,7 @@
 #include "net/NetMessages.h"
 #include "net/Server.h"
 #include "net/ServerWorld.h"
+#include "net/Socket.h"
 
 namespace player_connection_detail {
 
@@ -71,6 +72,9 @@ void receivingThread(std::string userName, std::shared_ptr<Player> player) {
     if (flooded)
         Log::error(formatString("User '$+' sent more than the server could handle and has been disconnected.", userName));
     // A kicked player's connection ends from our side, which is orderly too.
+    else if (!orderly && !player->kicked.load() && messenger->stoppedReading())
+        Log::error(formatString("User '$+' did not read for $+ and has been disconnected.", userName,
+                                describeSocketWaitLimit()));
     else if (!orderly && !player->kicked.load())
         Log::error(formatString("User '$+' has been disconnected.", userName));
     // Nothing of the world is held once the thread is counted out. The

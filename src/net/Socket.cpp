@@ -95,12 +95,48 @@ int connectOne(const addrinfo& info) {
     return -1;
 }
 
+// Bytes in the socket's send queue (with `unsentOnly`, only those not yet
+// sent); -1 when the system cannot tell.
+int64_t sendQueueBytes(int fd, bool unsentOnly) {
+    int queued = 0;
+    if (ioctl(fd, unsentOnly ? SIOCOUTQNSD : SIOCOUTQ, &queued) != 0 || queued < 0) return -1;
+    return queued;
+}
+
+// How often a wait for a full socket looks whether its queue drained.
+constexpr int64_t drainCheckMillis = 250;
+
+// Waits until the full socket is writable. A system's send buffer turns
+// writable only once a good part of it drained, which for a slow peer takes
+// far longer than one wait limit although bytes leave all the time: so the
+// wait lasts while the queue keeps draining and gives up (`stalled`) only
+// when nothing drained for the wait limit.
+bool waitWritable(int fd, bool& stalled) {
+    pollfd entry{fd, POLLOUT, 0};
+    int64_t queued = sendQueueBytes(fd, false);
+    Clock::time_point drained = Clock::now();
+    while (true) {
+        const int64_t idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - drained).count();
+        const int64_t left = int64_t(waitLimit.load()) - idle;
+        if (left <= 0) {
+            stalled = true;
+            return false;
+        }
+        int ready = poll(&entry, 1, static_cast<int>(std::min(left, drainCheckMillis)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready != 0) return ready == 1;
+        const int64_t now = sendQueueBytes(fd, false);
+        if (now >= 0 && queued >= 0 && now < queued) drained = Clock::now();
+        queued = now;
+    }
+}
+
 // After a send that failed: whether to send again (interrupted, or the
 // full socket became writable).
-bool retryAfterSendError(int fd) {
+bool retryAfterSendError(int fd, bool& stalled) {
     if (errno == EINTR) return true;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    return waitFor(fd, POLLOUT);
+    return waitWritable(fd, stalled);
 }
 
 } // namespace socket_detail
@@ -188,10 +224,11 @@ bool readSocketBefore(uint64_t socket, char* buffer, uint32_t count, std::chrono
 
 bool writeSocket(uint64_t socket, const char* data, uint32_t count) {
     int fd = socket_detail::fdOf(socket);
+    bool stalled = false;
     while (count > 0) {
         ssize_t sent = send(fd, data, count, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0) {
-            if (!socket_detail::retryAfterSendError(fd)) return false;
+            if (!socket_detail::retryAfterSendError(fd, stalled)) return false;
             continue;
         }
         if (sent == 0) return false;
@@ -201,8 +238,11 @@ bool writeSocket(uint64_t socket, const char* data, uint32_t count) {
     return true;
 }
 
-bool writeSocketPieces(uint64_t socket, const SocketPiece* pieces, size_t count) {
+bool writeSocketPieces(uint64_t socket, const SocketPiece* pieces, size_t count, SocketWriteReport* report) {
     int fd = socket_detail::fdOf(socket);
+    SocketWriteReport ignored;
+    SocketWriteReport& out = report ? *report : ignored;
+    out = {};
     // The system takes a bounded number of pieces a call.
     constexpr size_t maxVector = 64;
     iovec vector[maxVector];
@@ -226,10 +266,11 @@ bool writeSocketPieces(uint64_t socket, const SocketPiece* pieces, size_t count)
         message.msg_iovlen = used;
         ssize_t sent = sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0) {
-            if (!socket_detail::retryAfterSendError(fd)) return false;
+            if (!socket_detail::retryAfterSendError(fd, out.stalled)) return false;
             continue;
         }
         if (sent == 0) return false;
+        out.written += size_t(sent);
         for (size_t left = size_t(sent); left > 0;) {
             const size_t rest = pieces[at].size - offset;
             if (left < rest) {
@@ -242,6 +283,31 @@ bool writeSocketPieces(uint64_t socket, const SocketPiece* pieces, size_t count)
         }
     }
     return true;
+}
+
+bool sendSocketAtOnce(uint64_t socket, const void* data, size_t size) {
+    if (socket == invalidSocket || size > (1u << 20)) return false;
+    const int fd = socket_detail::fdOf(socket);
+    auto sendAll = [&] {
+        ssize_t sent;
+        do sent = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (sent < 0 && errno == EINTR);
+        return sent;
+    };
+    ssize_t sent = sendAll();
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        socket_detail::setOption(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, INT32_MAX);
+        // The system reports twice the size it was given, and counts each
+        // byte queued with its bookkeeping: room for about twice the message.
+        int buffer = 0;
+        socklen_t length = sizeof buffer;
+        if (getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, &length) == 0 && buffer > 0) {
+            const int64_t wider = std::min<int64_t>((int64_t(buffer) + 4 * int64_t(size) + 16384) / 2, INT32_MAX / 2);
+            if (wider > buffer / 2) socket_detail::setOption(fd, SOL_SOCKET, SO_SNDBUF, static_cast<int>(wider));
+        }
+        sent = sendAll();
+    }
+    return sent >= 0 && size_t(sent) == size;
 }
 
 bool setSocketBlocking(uint64_t socket, bool blocking) { return socket_detail::setNonBlocking(socket_detail::fdOf(socket), !blocking); }
@@ -258,6 +324,18 @@ uint32_t unacknowledgedSocketBytes(uint64_t socket) {
     int queued = 0;
     if (socket == invalidSocket || ioctl(socket_detail::fdOf(socket), SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
     return static_cast<uint32_t>(queued);
+}
+
+void limitUnsentSocketBytes(uint64_t socket, uint32_t bytes) {
+    if (socket != invalidSocket)
+        socket_detail::setOption(socket_detail::fdOf(socket), IPPROTO_TCP, TCP_NOTSENT_LOWAT,
+                                 static_cast<int>(std::min<uint32_t>(bytes, INT32_MAX)));
+}
+
+uint32_t unsentSocketBytes(uint64_t socket) {
+    if (socket == invalidSocket) return 0;
+    const int64_t unsent = socket_detail::sendQueueBytes(socket_detail::fdOf(socket), true);
+    return unsent < 0 ? 0 : static_cast<uint32_t>(unsent);
 }
 
 void closeSocket(uint64_t socket) {
@@ -317,3 +395,8 @@ uint64_t acceptConnection(uint64_t listening, int* failure) {
 uint32_t getSocketWaitLimit() { return socket_detail::waitLimit.load(); }
 
 void setSocketWaitLimit(uint32_t milliseconds) { socket_detail::waitLimit.store(milliseconds); }
+
+std::string describeSocketWaitLimit() {
+    const uint32_t limit = getSocketWaitLimit();
+    return limit % 1000 == 0 ? formatString("$+ s", limit / 1000) : formatString("$+ ms", limit);
+}

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -273,6 +274,115 @@ TEST(MessengerTest, APeerThatStopsReadingBreaksTheConnectionAndNothingPilesUp) {
     EXPECT_GT(total, 0u);
     messenger->disconnect();
     pair.server = invalidSocket;
+}
+
+// A peer that reads slowly keeps a write going far past the wait limit,
+// although its full socket turns writable only after many limits; once it
+// stops reading, the write gives up within about the limit and says so.
+TEST(MessengerTest, AWriteWaitsForASlowReaderAndGivesUpOnlyWhenNothingDrains) {
+    WaitLimit limit(1000);
+    Pair pair;
+    // The full socket turns writable once about a third of it drained: after
+    // more than a second at the rate read.
+    const int sending = 128 * 1024, receiving = 16 * 1024;
+    setsockopt(static_cast<int>(pair.server), SOL_SOCKET, SO_SNDBUF, &sending, sizeof sending);
+    setsockopt(static_cast<int>(pair.client), SOL_SOCKET, SO_RCVBUF, &receiving, sizeof receiving);
+    std::atomic<bool> reading{true};
+    std::atomic<size_t> got{0};
+    // 60 KB a second.
+    std::thread reader([&] {
+        std::vector<char> sink(6 * 1024);
+        while (reading.load()) {
+            const ssize_t n = recv(static_cast<int>(pair.client), sink.data(), sink.size(), MSG_DONTWAIT);
+            if (n > 0) got.fetch_add(size_t(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    Bytes data(512 * 1024, 7);
+    SocketPiece piece{data.data(), data.size()};
+    SocketWriteReport report;
+    const bool slowWrite = writeSocketPieces(pair.server, &piece, 1, &report);
+    EXPECT_TRUE(slowWrite);
+    EXPECT_EQ(report.written, data.size());
+    EXPECT_FALSE(report.stalled);
+
+    reading.store(false);
+    reader.join();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(writeSocketPieces(pair.server, &piece, 1, &report));
+    EXPECT_TRUE(report.stalled);
+    EXPECT_LT(report.written, data.size());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// What waits for a slow peer stays in the queue, where the window sees it:
+// the socket holds at most its bound unsent, and one write more.
+TEST(MessengerTest, ASocketHoldsLittleUnsentAndTheRestWaitsQueued) {
+    Pair pair;
+    const int small = 16 * 1024;
+    setsockopt(static_cast<int>(pair.client), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    auto messenger = std::make_shared<Messenger>(pair.server);
+    Bytes payload(10000);
+    std::mt19937 random(11);
+    for (uint8_t& b : payload) b = static_cast<uint8_t>(random());
+    constexpr size_t count = 300;
+    for (size_t i = 0; i < count; ++i) messenger->sendRaw(Type::Chat, payload.data(), payload.size());
+    // The sender thread hands the socket what it takes, then waits.
+    size_t unsent = 0;
+    for (int i = 0; i < 100; ++i) {
+        unsent = std::max<size_t>(unsent, unsentSocketBytes(pair.server));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    constexpr size_t writeBytes = 256 * 1024 + 16 * 1024;
+    EXPECT_GT(unsent, 0u);
+    EXPECT_LE(unsent, Messenger::maxUnsentSocketBytes + writeBytes);
+    EXPECT_TRUE(messenger->isConnected());
+    messenger->disconnect();
+    pair.server = invalidSocket;
+}
+
+// A peer that takes nothing in is given up within about the wait limit,
+// and reads, when it reads again, the frames it was sent whole and then why.
+TEST(MessengerTest, APeerThatStopsReadingIsGivenUpAndToldWhyWhereItsSocketTakesIt) {
+    WaitLimit limit(300);
+    for (const bool smallSocket : {true, false}) {
+        SCOPED_TRACE(smallSocket ? "writes block" : "the socket takes every write");
+        Pair pair;
+        if (smallSocket) {
+            const int small = 32 * 1024;
+            setsockopt(static_cast<int>(pair.server), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        }
+        const int receive = 16 * 1024;
+        setsockopt(static_cast<int>(pair.client), SOL_SOCKET, SO_RCVBUF, &receive, sizeof receive);
+        auto messenger = std::make_shared<Messenger>(pair.server);
+        Bytes payload(1000);
+        std::mt19937 random(13);
+        for (uint8_t& b : payload) b = static_cast<uint8_t>(random());
+        // Larger than the socket holds, or a little now and then, as a world step sends.
+        const int count = smallSocket ? 2000 : 100;
+        for (int i = 0; i < count; ++i) messenger->sendRaw(Type::Chat, payload.data(), payload.size());
+        for (int i = 0; i < 1000 && messenger->isConnected(); ++i) {
+            if (!smallSocket && i % 20 == 0) messenger->sendRaw(Type::Chat, payload.data(), 8);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(messenger->isConnected());
+        EXPECT_TRUE(messenger->stoppedReading());
+        Protocol::MessageType type{};
+        Bytes frame, last;
+        Protocol::MessageType lastType{};
+        size_t frames = 0;
+        while (Frame::read(pair.client, type, frame) == Frame::ReadResult::Ok) {
+            lastType = type;
+            last = frame;
+            ++frames;
+        }
+        EXPECT_GT(frames, 1u);
+        EXPECT_EQ(lastType, Type::KickedFromServer);
+        EXPECT_EQ(std::string(last.begin(), last.end()), Messenger::notReadingReason());
+        EXPECT_EQ(Messenger::notReadingReason(), "Your client did not read for 300 ms and has been disconnected.");
+        messenger->disconnect();
+        pair.server = invalidSocket;
+    }
 }
 
 // A peer that does not read holds at most the pending limit in memory: past

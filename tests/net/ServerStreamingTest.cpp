@@ -2,7 +2,8 @@
 // the first holds its whole view; the second logs in while the spawn is
 // loaded, out and in again, teleports into the first one's area and back.
 // Neither is ever dropped for what the server queued, and each session
-// ends with every chunk of its view.
+// ends with every chunk of its view. And players behind slow links: one
+// that reads slowly stays on, one that stops reading is given up.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +14,11 @@
 #include "World/Chunk.h"
 #include "core/Settings.h"
 #include "net/Protocol.h"
+#include "net/ClientLogin.h"
+#include "net/PasswordAuthenticator.h"
+#include "net/Socket.h"
 #include "support/ServerProcess.h"
+#include "support/ThrottlingProxy.h"
 
 namespace server_streaming_test {
 
@@ -121,6 +126,60 @@ TEST(ServerStreamingTest, ASecondPlayerLogsInAgainAndAgainBesideTheFirstAndGetsH
         }
     }
     EXPECT_EQ(server.log().find("waited to be sent"), std::string::npos) << server.log();
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// Alice's link takes in 30 KB a second, far less than her view of megabytes:
+// she stays on and keeps receiving. Bob's takes in his first bytes and then
+// nothing, although his client keeps sending: the server gives him up and
+// says why.
+TEST(ServerStreamingTest, ASlowReaderStaysOnAndOneThatStopsReadingIsDroppedWithTheReason) {
+    testutil::ClientView view(16, 16);
+    testutil::ClientCatalogue catalogue;
+    Folder folder;
+    ServerProcess server(folder.path);
+    ASSERT_TRUE(server.waitForLog("World initialization complete.")) << server.log();
+    ASSERT_TRUE(registerOnServer(folder.address(), "bob", "pw").accepted);
+
+    testutil::ThrottlingProxy slow(folder.port, 30 * 1024);
+    testutil::ThrottlingProxy stopping(folder.port, 1 << 20);
+    PasswordAuthenticator bobLogin("bob", "pw");
+    LoginOutcome bob = connectToServer(stopping.address(), bobLogin);
+    ASSERT_EQ(bob.kind, LoginOutcome::Kind::Connected) << bob.text;
+    stopping.setRate(0);
+    HeadlessClient alice(slow.address(), "alice", "secret");
+    ASSERT_TRUE(alice.connected()) << alice.outcome.text;
+
+    // Ninety seconds, the received bytes looked at every fifteen; bob's
+    // client sends its keep-alive every second, as a client does.
+    const std::string dropped = "User 'bob' did not read for 20 s and has been disconnected.";
+    const uint8_t keepAlive[] = {uint8_t(Protocol::MessageType::KeepAlive), 1, 0, 0};
+    bool bobSending = true;
+    size_t before = slow.delivered();
+    for (int stretch = 0; stretch < 6; ++stretch) {
+        SCOPED_TRACE("stretch " + std::to_string(stretch));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        auto nextKeepAlive = std::chrono::steady_clock::now();
+        ASSERT_TRUE(pumpUntil(
+            {&alice},
+            [&] {
+                if (bobSending && std::chrono::steady_clock::now() >= nextKeepAlive) {
+                    bobSending = writeSocket(bob.connection.socket, reinterpret_cast<const char*>(keepAlive),
+                                             sizeof keepAlive);
+                    nextKeepAlive += std::chrono::seconds(1);
+                }
+                return std::chrono::steady_clock::now() >= end || !alice.world->getFatalError().empty();
+            },
+            20));
+        ASSERT_EQ(alice.world->getFatalError(), "");
+        const size_t now = slow.delivered();
+        EXPECT_GT(now - before, 15u * 10 * 1024) << "alice's link passed too little";
+        before = now;
+    }
+    EXPECT_NE(server.log().find(dropped), std::string::npos) << server.log();
+    EXPECT_EQ(server.log().find("User 'alice' has been"), std::string::npos) << server.log();
+    EXPECT_EQ(server.log().find("User 'alice' did not"), std::string::npos) << server.log();
+    closeSocket(bob.connection.socket);
     EXPECT_EQ(server.stop(), 0);
 }
 
