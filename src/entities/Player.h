@@ -34,6 +34,7 @@
 class LocalWorld;
 class Machine;
 class Messenger;
+class ServerWorld;
 
 class Player : public CameraEntity, public IChunkInterestedEntity {
 public:
@@ -426,6 +427,22 @@ private:
     // Our position, velocity, angles and noclip, under the given flags.
     StateUpdateMessage stateMessage(ControlFlags flags) const;
     void onAchievementCompleted(const std::string& milestoneId, uint8_t index);
+    // A message of this player's that only his own client gets.
+    template <typename... Args>
+    void sendOwnSerialMessage(MessageType type, const Args&... args) {
+        std::vector<uint8_t> bytes;
+        SerialCodec<uint32_t>::encode(bytes, static_cast<uint32_t>(type));
+        (SerialCodec<Args>::encode(bytes, args), ...);
+        world.sendMessageToOwner(getId(), bytes.data(), bytes.size());
+    }
+    // Host: a changed slot to his own client whole, and to the clients that
+    // see him as it shows there, when it is drawn and shows otherwise than
+    // they were last told.
+    void tellOfSlot(ServerWorld& server, const std::string& storeName, int slot, const ItemStack& stack);
+    // The index into shownStacks of a drawn slot (the hot bar, then the
+    // equipment), or -1.
+    static int drawnSlotIndex(const std::string& storeName, int slot);
+    static ItemStack shownToOthers(const ItemStack& stack);
     // Counts and lengths a record or a host message may carry.
     static bool withinRecordLimits(const std::unordered_map<std::string, uint64_t>& progress,
                                    const std::vector<MapPin>& pins, const std::vector<std::string>& foods);
@@ -467,6 +484,8 @@ private:
     ItemStore::iterator selected;
     std::shared_ptr<Messenger> messenger;
     ItemStack cursorStack;
+    // Host: each drawn slot as the other players' clients were last told of it.
+    std::array<ItemStack, hotBarSlots + equipmentSlots> shownStacks;
     ControlFlags controlFlags;
     // The host's reference for client positions: where and how many steps
     // ago (counting stops at the largest int) a client state was taken.
