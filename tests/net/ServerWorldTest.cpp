@@ -799,6 +799,72 @@ TEST(ServerWorldTest, OtherPlayersRecordsHoldOnlyWhatAClientDrawsThemBy) {
     }
 }
 
+// A player's stomach, pins, progress and the stores he carries go to his own
+// client only, which gets every change once. The players who see him get a
+// change of his hot bar or of what he wears only when it shows otherwise
+// there, and the stack without its own state.
+TEST(ServerWorldTest, APlayersOwnStateGoesToHisClientOnlyAndOthersGetWhatTheyDraw) {
+    Server s;
+    const auto& items = testutil::playerItems();
+    const uint64_t a = s.alice->getId();
+    auto messagesOfAlice = [&](RecordingMessenger& client) {
+        std::vector<std::pair<uint32_t, Bytes>> found;
+        for (const NetMessage& m : client.take()) {
+            if (m.type != Type::EntityMessage || m.payload.size() < 12) continue;
+            uint64_t id;
+            uint32_t code;
+            std::memcpy(&id, m.payload.data(), 8);
+            std::memcpy(&code, m.payload.data() + 8, 4);
+            if (id == a) found.emplace_back(code, Bytes(m.payload.begin() + 12, m.payload.end()));
+        }
+        return found;
+    };
+    ItemStack charged(&items.battery, 1);
+    items.battery.charge(charged).charge = 40;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        Player::MessageType code;
+        bool othersTold;
+    } cases[] = {
+        {"a stomach", [&] { s.alice->setStomach({"main:apple"}); }, Player::MessageType::Stomach, false},
+        {"a map pin", [&] { s.alice->addMapPin("home", 4, 5, {}); }, Player::MessageType::MapPins, false},
+        {"an achievement", [&] { s.alice->achieve("main:DiggingDeeper", 4); },
+         Player::MessageType::AchievementCompleted, false},
+        {"a carried slot", [&] { s.alice->inventory().setStackInSlot(20, ItemStack(items.apple, 3)); },
+         Player::MessageType::SlotUpdate, false},
+        {"the trash", [&] { s.alice->trash().setStackInSlot(0, ItemStack(items.apple, 1)); },
+         Player::MessageType::SlotUpdate, false},
+        {"a charged battery at hand", [&] { s.alice->inventory().setStackInSlot(4, charged); },
+         Player::MessageType::SlotUpdate, true},
+        {"its charge spent", [&] { items.battery.charge(*s.alice->inventory().at(4)).charge = 3; },
+         Player::MessageType::SlotUpdate, false},
+        {"shoes put on", [&] { s.alice->equipment().setStackInSlot(1, ItemStack(items.shoes, 1)); },
+         Player::MessageType::SlotUpdate, true},
+        {"the same shoes again", [&] { s.alice->equipment().setStackInSlot(1, ItemStack(items.shoes, 1)); },
+         Player::MessageType::SlotUpdate, false},
+        {"the battery taken away", [&] { s.alice->inventory().setStackInSlot(4, ItemStack()); },
+         Player::MessageType::SlotUpdate, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messagesOfAlice(s.aliceClient);
+        messagesOfAlice(s.bobClient);
+        c.change();
+        const auto own = messagesOfAlice(s.aliceClient);
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own[0].first, uint32_t(c.code));
+        const auto seen = messagesOfAlice(s.bobClient);
+        ASSERT_EQ(seen.size(), c.othersTold ? 1u : 0u);
+        if (seen.empty()) continue;
+        std::string store;
+        uint32_t slot = 0;
+        ItemStack stack;
+        ASSERT_EQ(deserialize(seen[0].second.data(), seen[0].second.size(), store, slot, stack), seen[0].second.size());
+        EXPECT_TRUE(stack == ItemStack(stack.getItem(), stack.getStackSize())) << "no state of its own";
+    }
+}
+
 // A player's state sent outside the step (a teleport, noclip) is what its
 // clients hold: the step sends it again only when something changed.
 TEST(ServerWorldTest, AStateSentOutsideTheStepCountsAsSent) {
