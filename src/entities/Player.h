@@ -175,9 +175,9 @@ public:
     void onMessage(const void* data, uint64_t size) override;
     void serializeState(std::vector<uint8_t>& out) const override;
     // The record as another player's client gets it: what it draws and
-    // follows him by (name, looks, worn items and those at hand, crouching)
-    // and his angles, at `shownAt` with no velocity; every other store,
-    // pin, milestone and food empty.
+    // follows him by (name, looks, worn items and those at hand as they show
+    // to others, crouching) and his angles, at `shownAt` with no velocity;
+    // every other store, pin, milestone and food empty.
     void serializeStateForOthers(std::vector<uint8_t>& out, const fixed3& shownAt) const;
     uint64_t deserializeState(const uint8_t* data, uint64_t size) override;
     // Codes only a host sends (slot update, dig state, achievement, map

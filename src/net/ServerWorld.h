@@ -213,6 +213,8 @@ private:
         size_t nextEntity = 0;
         ChunkStream chunks;
     };
+    // The entity's message to the clients whose view holds it, its own
+    // client among them or not.
     void sendToViewers(uint64_t id, const void* data, uint64_t size, bool toOwner);
     // Message 7 of the entity to a client. Of another player it holds what
     // the client draws him by, his position only while he is in its view,
