@@ -248,6 +248,10 @@ public:
     // Carries an entity's message to its copy on the other end. A world
     // without a peer delivers it to the entity itself before returning.
     virtual void sendMessageToEntity(uint64_t id, const void* data, uint64_t size);
+    // A message for the client of the player itself only (his own stores,
+    // stomach, pins, progress); a world with a single peer carries it as
+    // sendMessageToEntity.
+    virtual void sendMessageToOwner(uint64_t id, const void* data, uint64_t size) { sendMessageToEntity(id, data, size); }
     // Hands a message to the entity with that id; an unknown id is ignored.
     void deliverEntityMessage(uint64_t id, const void* data, uint64_t size);
     // The same for bytes that came from a peer over a connection: a local

@@ -55,13 +55,12 @@ Player::Player(World& world, std::string typeName, uint64_t id, std::string name
     for (int i = 0; i < numControllerChannels; ++i)
         controllerChannels.push_back(std::make_unique<ControllerChannel>(*this, static_cast<uint8_t>(i)));
     if (world.isLocal()) {
-        // One callback for every store: a server tells the client of each
+        // One callback for every store: a server tells the clients of each
         // change; a worn item learns that it was put on.
-        bool onServer = dynamic_cast<ServerWorld*>(&world) != nullptr;
-        itemContainer.withStackUpdatedCallback([this, onServer](const std::string& storeName, int slot,
-                                                                const ItemStack& stack) {
-            if (onServer)
-                sendSerialMessage(MessageType::SlotUpdate, storeName, static_cast<uint32_t>(slot), stack);
+        auto* server = dynamic_cast<ServerWorld*>(&world);
+        itemContainer.withStackUpdatedCallback([this, server](const std::string& storeName, int slot,
+                                                              const ItemStack& stack) {
+            if (server) tellOfSlot(*server, storeName, slot, stack);
             if (storeName != "equipment") return;
             reattachGadget(slot);
             if (!stack.isEmpty()) stack.getItem()->onEquippedBy(*this, stack);
@@ -86,6 +85,30 @@ void Player::onLoaded(LocalWorld& local) {
     if (cursorStack.isEmpty()) return;
     local.spawn<ItemEntity>(position, fixed3(fixed(), fixed(), fixed()), cursorStack);
     cursorStack = ItemStack();
+}
+
+// ---- Slots as clients see them ----
+
+int Player::drawnSlotIndex(const std::string& storeName, int slot) {
+    if (storeName == "inventory") return slot >= 0 && slot < hotBarSlots ? slot : -1;
+    if (storeName == "equipment") return slot >= 0 && slot < equipmentSlots ? hotBarSlots + slot : -1;
+    return -1;
+}
+
+ItemStack Player::shownToOthers(const ItemStack& stack) {
+    return stack.isEmpty() ? ItemStack() : stack.getItem()->shownToOthers(stack);
+}
+
+void Player::tellOfSlot(ServerWorld& server, const std::string& storeName, int slot, const ItemStack& stack) {
+    sendOwnSerialMessage(MessageType::SlotUpdate, storeName, static_cast<uint32_t>(slot), stack);
+    const int drawn = drawnSlotIndex(storeName, slot);
+    if (drawn < 0) return;
+    ItemStack shown = shownToOthers(stack);
+    if (shown == shownStacks[static_cast<size_t>(drawn)]) return;
+    shownStacks[static_cast<size_t>(drawn)] = shown;
+    std::vector<uint8_t> bytes;
+    serializeInto(bytes, MessageType::SlotUpdate, storeName, static_cast<uint32_t>(slot), shown);
+    server.sendMessageToOthers(getId(), bytes.data(), bytes.size());
 }
 
 // ---- Record ----
@@ -115,9 +138,9 @@ void Player::serializeStateForOthers(std::vector<uint8_t>& out, const fixed3& sh
     ItemContainer seen;
     declareStores(seen);
     for (int slot = 0; slot < equipmentSlots; ++slot)
-        seen.store("equipment").setStackInSlot(slot, equipmentStore->getStackInSlot(slot));
+        seen.store("equipment").setStackInSlot(slot, shownToOthers(equipmentStore->getStackInSlot(slot)));
     for (int slot = 0; slot < hotBarSlots; ++slot)
-        seen.store("inventory").setStackInSlot(slot, inventoryStore->getStackInSlot(slot));
+        seen.store("inventory").setStackInSlot(slot, shownToOthers(inventoryStore->getStackInSlot(slot)));
     serializeInto(out, static_cast<uint32_t>(seen.getOrderedStores().size()));
     for (const std::string& storeName : seen.getOrderedStores()) serializeInto(out, storeName, seen.store(storeName));
     serializeInto(out, name);
@@ -178,7 +201,15 @@ uint64_t Player::deserializeState(const uint8_t* data, uint64_t size) {
     // The stores take the scratch stores' stacks without firing callbacks.
     std::vector<uint8_t> stores;
     SerialCodec<ItemContainer>::encode(stores, scratch);
+    selected.flush();
     SerialCodec<ItemContainer>::decode(stores.data(), stores.size(), itemContainer);
+    // The record is what the client is sent whole: the selected slot's batch
+    // does not report its stacks again.
+    selected.settle();
+    for (int slot = 0; slot < hotBarSlots; ++slot)
+        shownStacks[static_cast<size_t>(slot)] = shownToOthers(inventoryStore->getStackInSlot(slot));
+    for (int slot = 0; slot < equipmentSlots; ++slot)
+        shownStacks[static_cast<size_t>(hotBarSlots + slot)] = shownToOthers(equipmentStore->getStackInSlot(slot));
     name = std::move(newName);
     if (!(skin == newSkin)) ++skinStamp;
     skin = std::move(newSkin);

@@ -34,6 +34,7 @@
 class LocalWorld;
 class Machine;
 class Messenger;
+class ServerWorld;
 
 class Player : public CameraEntity, public IChunkInterestedEntity {
 public:
@@ -174,9 +175,9 @@ public:
     void onMessage(const void* data, uint64_t size) override;
     void serializeState(std::vector<uint8_t>& out) const override;
     // The record as another player's client gets it: what it draws and
-    // follows him by (name, looks, worn items and those at hand, crouching)
-    // and his angles, at `shownAt` with no velocity; every other store,
-    // pin, milestone and food empty.
+    // follows him by (name, looks, worn items and those at hand as they show
+    // to others, crouching) and his angles, at `shownAt` with no velocity;
+    // every other store, pin, milestone and food empty.
     void serializeStateForOthers(std::vector<uint8_t>& out, const fixed3& shownAt) const;
     uint64_t deserializeState(const uint8_t* data, uint64_t size) override;
     // Codes only a host sends (slot update, dig state, achievement, map
@@ -431,6 +432,22 @@ private:
     // Our position, velocity, angles and noclip, under the given flags.
     StateUpdateMessage stateMessage(ControlFlags flags) const;
     void onAchievementCompleted(const std::string& milestoneId, uint8_t index);
+    // A message of this player's that only his own client gets.
+    template <typename... Args>
+    void sendOwnSerialMessage(MessageType type, const Args&... args) {
+        std::vector<uint8_t> bytes;
+        SerialCodec<uint32_t>::encode(bytes, static_cast<uint32_t>(type));
+        (SerialCodec<Args>::encode(bytes, args), ...);
+        world.sendMessageToOwner(getId(), bytes.data(), bytes.size());
+    }
+    // Host: a changed slot to his own client whole, and to the clients that
+    // see him as it shows there, when it is drawn and shows otherwise than
+    // they were last told.
+    void tellOfSlot(ServerWorld& server, const std::string& storeName, int slot, const ItemStack& stack);
+    // The index into shownStacks of a drawn slot (the hot bar, then the
+    // equipment), or -1.
+    static int drawnSlotIndex(const std::string& storeName, int slot);
+    static ItemStack shownToOthers(const ItemStack& stack);
     // Counts and lengths a record or a host message may carry.
     static bool withinRecordLimits(const std::unordered_map<std::string, uint64_t>& progress,
                                    const std::vector<MapPin>& pins, const std::vector<std::string>& foods);
@@ -472,6 +489,8 @@ private:
     ItemStore::iterator selected;
     std::shared_ptr<Messenger> messenger;
     ItemStack cursorStack;
+    // Host: each drawn slot as the other players' clients were last told of it.
+    std::array<ItemStack, hotBarSlots + equipmentSlots> shownStacks;
     ControlFlags controlFlags;
     // The host's reference for client positions: where and how many steps
     // ago (counting stops at the largest int) a client state was taken.

@@ -34,7 +34,7 @@ void Player::sendStomachUpdate() {
     // Only the host tells: a client's copy digests alongside, and a host
     // takes no stomach from a client.
     if (!world.isLocal()) return;
-    sendSerialMessage(MessageType::Stomach, stomach, digestionCounter);
+    sendOwnSerialMessage(MessageType::Stomach, stomach, digestionCounter);
 }
 
 uint32_t Player::getFeedingSteps(const std::string& foodId) {

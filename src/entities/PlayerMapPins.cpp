@@ -11,7 +11,7 @@ Player::MapPin* Player::findMapPin(const std::string& pinName) {
 }
 
 void Player::onMapPinsUpdated() {
-    sendSerialMessage(MessageType::MapPins, mapPins);
+    sendOwnSerialMessage(MessageType::MapPins, mapPins);
 }
 
 void Player::addMapPin(const std::string& pinName, int32_t x, int32_t y, RGBABytes color) {

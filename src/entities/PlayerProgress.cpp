@@ -39,7 +39,7 @@ void Player::achieve(const std::string& milestoneId, int achievementBit) {
                           ChatColor::plain);
         }
     }
-    sendSerialMessage(MessageType::AchievementCompleted, milestoneId, static_cast<uint8_t>(achievementBit));
+    sendOwnSerialMessage(MessageType::AchievementCompleted, milestoneId, static_cast<uint8_t>(achievementBit));
 }
 
 void Player::onBlockPlaced(const std::string& blockName, const glm::vec<3, cint<int>>& position) {

@@ -54,6 +54,10 @@ glm::vec3 BlockItem::getGlowColor(const ItemStack& stack) const {
     return block ? block->getLightColor(0) : Item::getGlowColor(stack);
 }
 
+ItemStack BlockItem::shownToOthers(const ItemStack& stack) const {
+    return stack;
+}
+
 void BlockItem::draw(GraphicsContext&, int, int, const ItemStack&) const {}
 void BlockItem::draw3D(GraphicsContext&, WorldDisplay&, const glm::vec3&, const ItemStack&) const {}
 void BlockItem::drawFlat(GraphicsContext&, WorldDisplay&, const glm::mat4&, const ItemStack&) const {}

@@ -38,6 +38,8 @@ public:
     std::string getDisplayName(const ItemStack& stack) const override;
     ItemStack getGrindingOutput(const ItemStack& stack) const override;
     glm::vec3 getGlowColor(const ItemStack& stack) const override;
+    // The whole stack: its block is what others see held and lit.
+    ItemStack shownToOthers(const ItemStack& stack) const override;
     void draw(GraphicsContext& context, int x, int y, const ItemStack& stack) const override;
     void draw3D(GraphicsContext& context, WorldDisplay& display, const glm::vec3& position,
                 const ItemStack& stack) const override;

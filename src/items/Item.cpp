@@ -27,6 +27,10 @@ glm::vec3 Item::getGlowColor(const ItemStack&) const {
     return glm::vec3(0.0f);
 }
 
+ItemStack Item::shownToOthers(const ItemStack& stack) const {
+    return ItemStack(stack.getItem(), stack.getStackSize());
+}
+
 void Item::onMovedBy(Player& player, const ItemStack&) const {
     playerTriggerRegistry.raise(player, formatString("main:ItemMoved::$+", name));
 }

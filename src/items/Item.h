@@ -67,6 +67,11 @@ public:
     // One of the item named by grindsTo, or the empty stack.
     virtual ItemStack getGrindingOutput(const ItemStack& stack) const;
     virtual glm::vec3 getGlowColor(const ItemStack& stack) const;
+    // The stack as another player's client is sent it while its player holds
+    // or wears it: the kind and count, and of the state only what that client
+    // draws or moves the player by. By default no state (a bag's store and
+    // label stay with the owner).
+    virtual ItemStack shownToOthers(const ItemStack& stack) const;
     // Raise "main:ItemMoved::<name>" and "main:ItemEquipped::<name>".
     virtual void onMovedBy(Player& player, const ItemStack& stack) const;
     virtual void onEquippedBy(Player& player, const ItemStack& stack) const;

@@ -67,7 +67,24 @@ void ItemStore::UpdateBatch::flush() {
     }
 }
 
+void ItemStore::UpdateBatch::settle() {
+    for (size_t slot = 0; slot < snapshot.size() && slot < store->slots.size(); ++slot)
+        snapshot[slot] = store->slots[slot].key();
+}
+
 // The store ---------------------------------------------------------------------
+
+void ItemStore::markReported(size_t slot) {
+    for (const std::unique_ptr<UpdateBatch>& batch : batches.all)
+        if (batch->holders != 0 && slot < batch->snapshot.size())
+            batch->snapshot[slot] = slots[slot].key();
+}
+
+void ItemStore::notify(int slot) {
+    const auto at = static_cast<size_t>(slot);
+    markReported(at);
+    onStackUpdated(slot, slots[at]);
+}
 
 ItemStore::ItemStore(int numSlots, Rules rules)
     : slots(static_cast<size_t>(std::max(numSlots, 0))), rules(std::move(rules)), onStackUpdated([](int, const ItemStack&) {}) {}
@@ -129,7 +146,7 @@ ItemStore::iterator ItemStore::end() {
 void ItemStore::insertStack(ItemStack& stack) {
     for (int slot = 0; slot < getNumSlots() && !stack.isEmpty(); ++slot) {
         ItemStack& held = slots[static_cast<size_t>(slot)];
-        if (held.isEmpty())
+        if (held.isEmpty() || held.getMaxInsertableFrom(stack) == 0)
             continue;
         ItemStack merged(held);
         merged.insertFrom(stack);

@@ -3,7 +3,8 @@
 // a stack-updated callback that tells the owner which slots changed: at once
 // for direct slot operations, and in batches for slots reached through the
 // mutable iterators (each batch compares the slots' change counters against
-// its snapshot when it is flushed or released).
+// its snapshot when it is flushed or released). Each change is reported
+// once: a slot reported brings every live batch's snapshot of it up to date.
 //
 // Slot indices may come from a peer or a file: the slot operations answer
 // a missing slot cleanly (an empty stack, false, the end iterator).
@@ -74,6 +75,8 @@ public:
         ItemStack& getMutable(int slot);
         // Calls the callback once for every slot changed since the snapshot.
         void flush();
+        // Takes the slots as they are now as reported, calling nothing.
+        void settle();
 
     private:
         friend class ItemStore;
@@ -127,6 +130,9 @@ public:
         friend bool operator==(const iterator& a, const iterator& b) { return a.slot == b.slot; }
         int slotIndex() const { return slot; }
         void flush() { batch->flush(); }
+        // The batch takes the store as it is now: what changed without a
+        // report (a decoded record) is not reported by it.
+        void settle() { batch->settle(); }
 
     private:
         friend class ItemStore;
@@ -164,7 +170,7 @@ public:
 
     // Merges into the non-empty slots, then places the rest whole in the
     // first empty slot whose rule accepts it; what does not fit stays in
-    // `stack`.
+    // `stack`. Only the slots that took items are reported.
     void insertStack(ItemStack& stack);
     // Whether the whole stack would fit (the rules are not asked).
     bool canInsertStack(const ItemStack& stack) const;
@@ -182,7 +188,11 @@ private:
 
     // A free batch of the store's, its snapshot taken.
     UpdateBatch& makeBatch();
-    void notify(int slot) { onStackUpdated(slot, slots[static_cast<size_t>(slot)]); }
+    // Reports the slot; every live batch takes it as reported, so that a
+    // change is told once however many batches saw it.
+    void notify(int slot);
+    // Every live batch takes the slot as it is now as reported.
+    void markReported(size_t slot);
 
     // The store's batches, live or spare. A copy of the store starts without
     // any: its batches would name the other store.

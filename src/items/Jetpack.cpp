@@ -58,6 +58,13 @@ float Jetpack::getThrust(const ItemStack& stack) const {
     return state(stack).amount <= 0 ? 0.0f : 0.013f;
 }
 
+ItemStack Jetpack::shownToOthers(const ItemStack& stack) const {
+    ItemStack shown = Item::shownToOthers(stack);
+    const JetpackState& held = state(stack);
+    if (held.amount > 0) state(shown) = JetpackState{held.fluid, capacity};
+    return shown;
+}
+
 float Jetpack::generateThrust(ItemStack& stack) const {
     float given = getThrust(stack);
     if (given != 0.0f)

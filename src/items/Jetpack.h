@@ -42,6 +42,8 @@ public:
     int pushFluid(ItemStack& stack, const std::string& fluidName, int amount) const override;
 
     float getThrust(const ItemStack& stack) const override;
+    // Whether it still thrusts, as a full or an empty tank of its fluid.
+    ItemStack shownToOthers(const ItemStack& stack) const override;
     float generateThrust(ItemStack& stack) const override;
     void onPlayerUpdating(Player& player, ItemStack& stack) const override;
     std::string getGadgetControllerID() const override;

@@ -23,6 +23,12 @@ float Shoes::generateAcceleration(ItemStack& stack) const {
     return given;
 }
 
+ItemStack Shoes::shownToOthers(const ItemStack& stack) const {
+    ItemStack shown = Item::shownToOthers(stack);
+    if (getUsedSteps(stack) >= durability) state(shown) = durability;
+    return shown;
+}
+
 std::string Shoes::getEquipmentDesc() const {
     return "When equipped, you can sprint faster.\nWears out over time.";
 }

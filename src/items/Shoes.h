@@ -27,6 +27,8 @@ public:
 
     float getAcceleration(const ItemStack& stack) const override;
     float generateAcceleration(ItemStack& stack) const override;
+    // Whether they still speed the wearer up, as new or worn-out shoes.
+    ItemStack shownToOthers(const ItemStack& stack) const override;
     std::string getEquipmentDesc() const override;
 
 protected:

@@ -30,6 +30,23 @@ cint<int> cellOfFixed(fixed v) {
     return static_cast<int>(static_cast<long long>(static_cast<cint<long long>>(v)));
 }
 
+// Where a client is shown another player who is out of its view: a corner of
+// its own box far off, which tells nothing of where he is.
+fixed3 awayFrom(const BoundingBox<cint<int>>& box) {
+    return {fixed(int(box.minX - 4096)), fixed(int(box.minY)), fixed(int(box.minZ))};
+}
+
+// A player's state as a client that no longer sees him is sent it: placed
+// away from its view, still.
+Player::StateUpdateMessage placedAway(Player::StateUpdateMessage state, const BoundingBox<cint<int>>& box) {
+    const fixed3 away = awayFrom(box);
+    for (int a = 0; a < 3; ++a) {
+        state.position[a] = static_cast<long long>(away[a].getRaw());
+        state.velocity[a] = 0;
+    }
+    return state;
+}
+
 } // namespace
 
 // What every step looks at of what a client was last sent of another
@@ -265,14 +282,12 @@ void ServerWorld::sendCreateEntity(const Player& to, Messenger& messenger, const
         messenger.sendCreateEntityMessage(entity);
         return;
     }
-    // Out of view he is placed out of it: a corner of the client's own box
-    // far off, which tells nothing of where he is.
+    // Out of view he is placed out of it.
     const Box& box = messenger.getVisibleBox();
     const fixed3& at = other->getPosition();
     const bool inView = boxHolds(box, cellOfFixed(at.x), cellOfFixed(at.y), cellOfFixed(at.z));
-    const fixed3 away(fixed(int(box.minX - 4096)), fixed(int(box.minY)), fixed(int(box.minZ)));
     std::vector<uint8_t> state;
-    other->serializeStateForOthers(state, inView ? at : away);
+    other->serializeStateForOthers(state, inView ? at : awayFrom(box));
     messenger.sendCreateEntityMessage(entity, state);
     // What the client was sent of him before it knew him did not count.
     auto row = stateSlots.find(to.getId()), column = stateSlots.find(other->getId());
@@ -313,6 +328,27 @@ void ServerWorld::setRefusalRate(double burst, double perSecond) {
 }
 
 void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t size) {
+    sendToViewers(id, data, size, true);
+}
+
+void ServerWorld::sendMessageToOthers(uint64_t id, const void* data, uint64_t size) {
+    sendToViewers(id, data, size, false);
+}
+
+void ServerWorld::sendMessageToOwner(uint64_t id, const void* data, uint64_t size) {
+    const auto* player = dynamic_cast<const Player*>(getEntity(id).get());
+    if (!player || !player->getMessenger()) return;
+    if (size > Protocol::maxPayloadLength - 8) {
+        Log::error(formatString("sendRaw: message too big ($+ bytes)", size + 8));
+        return;
+    }
+    std::vector<uint8_t> payload(8 + size);
+    std::memcpy(payload.data(), &id, 8);
+    if (size) std::memcpy(payload.data() + 8, data, size);
+    player->getMessenger()->sendRaw(Protocol::MessageType::EntityMessage, payload.data(), payload.size());
+}
+
+void ServerWorld::sendToViewers(uint64_t id, const void* data, uint64_t size, bool toOwner) {
     // Where the entity stands, when it has a place: players whose view box
     // does not hold it are not told.
     std::optional<glm::vec<3, cint<int>>> cell;
@@ -344,15 +380,16 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
         if (state->type != static_cast<uint32_t>(Player::MessageType::StateUpdate)) state.reset();
     }
     broadcast([&](Player& player, Messenger& messenger) {
+        if (!toOwner && player.getId() == id) return;
         const bool inView =
             !cell || player.getId() == id || boxHolds(messenger.getVisibleBox(), cell->x, cell->y, cell->z);
         SentMark* mark = nullptr;
         if (state && player.getId() != id)
             if (auto to = stateSlots.find(player.getId()); to != stateSlots.end())
                 mark = &sentMarks[to->second * stateStride + slot->second];
-        // Out of the client's view, any other entity waits until it is in
-        // view again, and then goes whole.
-        if (!inView && slot == stateSlots.end()) {
+        // Out of the client's view, any other entity, and a player's messages
+        // other than his state, wait until he is in view again; he then goes whole.
+        if (!inView && (slot == stateSlots.end() || !state)) {
             withhold(player.getId(), id);
             return;
         }
@@ -363,6 +400,15 @@ void ServerWorld::sendMessageToEntity(uint64_t id, const void* data, uint64_t si
             // Not what the step looked at: the next one compares.
             *mark = SentMark::sentAt(stepNumber, *state, false, inView);
             sentShapes[mark - sentMarks.data()] = SentShape::of(*state);
+            if (!inView) {
+                // Placed away, not where he went.
+                const Player::StateUpdateMessage away = placedAway(*state, messenger.getVisibleBox());
+                std::vector<uint8_t> placed(payload.begin(), payload.begin() + 8);
+                placed.insert(placed.end(), reinterpret_cast<const uint8_t*>(&away),
+                              reinterpret_cast<const uint8_t*>(&away) + sizeof away);
+                messenger.sendRaw(Protocol::MessageType::EntityMessage, placed.data(), placed.size());
+                return;
+            }
         }
         if (framedOnce)
             messenger.sendFrames(frame.data(), frame.size());
@@ -559,17 +605,21 @@ void ServerWorld::sendStepStates() {
         }
         SentMark* marks = sentMarks.data() + to->second * stateStride;
         SentShape* shapes = sentShapes.data() + to->second * stateStride;
-        auto takes = [&](size_t k) {
+        // What the client takes of a mover: nothing, the step's frame, or
+        // the state placed away from its view.
+        constexpr uint8_t takesNothing = 0, takesFrame = 1, takesPlacedAway = 2;
+        auto takes = [&](size_t k) -> uint8_t {
             const Mover& mover = movers[k];
-            if (mover.id == own) return true;
+            if (mover.id == own) return takesFrame;
             SentMark& last = marks[mover.slot];
             const bool inView = boxHolds(box, mover.cell.x, mover.cell.y, mover.cell.z);
-            if (inView ? canWait(last, shapes[mover.slot], mover) : !last.held || !last.shown) return false;
-            // Out of view, the state goes once: the client's own rules then
-            // place the player where he went instead of where it saw him last.
+            if (inView ? canWait(last, shapes[mover.slot], mover) : !last.held || !last.shown) return takesNothing;
+            // Out of view, the state goes once, placed away from the view as
+            // the record of an unseen player is: it moves him out of what the
+            // client shows without telling where he went.
             last = SentMark::sentAt(stepNumber, mover.state, true, inView);
             shapes[mover.slot] = SentShape::of(mover.state);
-            return true;
+            return inView ? takesFrame : takesPlacedAway;
         };
         if (onceEach) {
             for (size_t slot = 0; slot < stateSlotCount; ++slot)
@@ -579,9 +629,15 @@ void ServerWorld::sendStepStates() {
         }
         clientStateFrames.clear();
         for (size_t k = 0; k < movers.size(); ++k)
-            if (clientTakes[k]) {
+            if (clientTakes[k] == takesFrame) {
                 const uint8_t* frame = stepStateFrames.data() + k * frameSize;
                 clientStateFrames.insert(clientStateFrames.end(), frame, frame + frameSize);
+            } else if (clientTakes[k] == takesPlacedAway) {
+                const Player::StateUpdateMessage away = placedAway(movers[k].state, box);
+                std::memcpy(payload, &movers[k].id, 8);
+                std::memcpy(payload + 8, &away, sizeof away);
+                Frame::append(clientStateFrames, static_cast<uint8_t>(Protocol::MessageType::EntityMessage), payload,
+                              static_cast<uint16_t>(payloadSize));
             }
         if (!clientStateFrames.empty()) messenger->sendFrames(clientStateFrames.data(), clientStateFrames.size());
     }

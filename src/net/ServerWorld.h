@@ -53,7 +53,8 @@ public:
     // the control flags (Resync among them) or noclip and coming into view
     // go at once; a client's own player's state goes every step. A player
     // out of a client's view is not sent to it, but for one state as he
-    // leaves it, which places him where he went.
+    // leaves it, which places him far off its view box, as the record of a
+    // player out of view does, and not where he went.
     static constexpr uint64_t movingStateSteps = 4;
     static constexpr uint64_t standingStateSteps = 64;
 
@@ -132,9 +133,14 @@ public:
     void onBlockGridUpdated(const Position& position, int blockId, uint8_t meta) override;
     // To the client of every connected player whose view box holds the
     // entity (its own player's always); a player's state that takes him out
-    // of a view also to that client, once. A client not sent an entity's
-    // message gets the entity whole (message 7) once it is in its view again.
+    // of a view also to that client, once, placed far off its view box. A
+    // client not sent an entity's message gets the entity whole (message 7)
+    // once it is in its view again.
     void sendMessageToEntity(uint64_t id, const void* data, uint64_t size) override;
+    // To the connected player's own client only; nothing for another entity.
+    void sendMessageToOwner(uint64_t id, const void* data, uint64_t size) override;
+    // As sendMessageToEntity, but not to the entity's own client.
+    void sendMessageToOthers(uint64_t id, const void* data, uint64_t size);
     void forEachPlayer(const std::function<void(Player&)>& function) override;
     // The view box announced and retained, the chunks entering it sent
     // nearest first; digging.
@@ -210,6 +216,9 @@ private:
         size_t nextEntity = 0;
         ChunkStream chunks;
     };
+    // The entity's message to the clients whose view holds it, its own
+    // client among them or not.
+    void sendToViewers(uint64_t id, const void* data, uint64_t size, bool toOwner);
     // Message 7 of the entity to a client. Of another player it holds what
     // the client draws him by, his position only while he is in its view,
     // and his state follows in the next step.

@@ -16,6 +16,7 @@
 #include "content/FluidRegistry.h"
 #include "items/Backpack.h"
 #include "items/Battery.h"
+#include "items/BlockItem.h"
 #include "items/Capsule.h"
 #include "items/ElectricDrill.h"
 #include "items/ItemRegistry.h"
@@ -125,6 +126,38 @@ TEST_F(ItemKindStateTest, StatesEncodeAsTheirFormsAndRoundTrip) {
         EXPECT_EQ(back, original);
         EXPECT_EQ(stateOf(back), c.state);
     }
+}
+
+// A stack of every kind, as another player's client is sent it, reads back
+// whole, of its kind and count: what is left of a state is one the kind takes.
+// A block stack keeps its block; a backpack leaves its store and label.
+TEST_F(ItemKindStateTest, EveryKindShownToOthersReadsBack) {
+    for (const std::string& name : itemRegistry.getNamesInOrder()) {
+        SCOPED_TRACE(name);
+        Item* item = itemRegistry.getItemByName(name);
+        std::vector<ItemStack> stacks;
+        item->getCheatStacks(ItemStack(item, 1), stacks);
+        if (name == "main:block") stacks = {BlockItem::makeStack(blockRegistry.getBlockByName("main:dirt"), 7)};
+        for (const ItemStack& stack : stacks) {
+            if (stack.isEmpty()) continue;
+            const ItemStack shown = item->shownToOthers(stack);
+            Bytes bytes;
+            SerialCodec<ItemStack>::encode(bytes, shown);
+            size_t used = 0;
+            const ItemStack back = decoded(bytes, &used);
+            EXPECT_EQ(used, bytes.size());
+            EXPECT_EQ(back.getItem(), stack.getItem());
+            EXPECT_EQ(back.getStackSize(), stack.getStackSize());
+        }
+    }
+    ItemStack dirt = BlockItem::makeStack(blockRegistry.getBlockByName("main:dirt"), 7);
+    EXPECT_TRUE(dirt.getItem()->shownToOthers(dirt) == dirt);
+    ItemStack pack("main:backpack", 1);
+    kind<Backpack>("main:backpack").ownExtra(pack).label = "mine";
+    kind<Backpack>("main:backpack").bagStore(pack).setStackInSlot(0, ItemStack("main:stick", 5));
+    const ItemStack shownPack = pack.getItem()->shownToOthers(pack);
+    EXPECT_NE(kind<Backpack>("main:backpack").extra(shownPack).label, "mine");
+    EXPECT_TRUE(kind<Backpack>("main:backpack").bagStore(shownPack).getStackInSlot(0).isEmpty());
 }
 
 TEST_F(ItemKindStateTest, MemoryChipCarriesItsSettingsAndColour) {

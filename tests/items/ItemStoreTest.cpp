@@ -123,8 +123,8 @@ TEST_F(ItemStoreTest, InsertMergesFirstThenPlacesWhole) {
         store.insertStack(stack);
         EXPECT_TRUE(stack.isEmpty());
         EXPECT_EQ(contents(store), "main:stick*44, <empty>, main:stick*256, main:ironIngot*5");
-        // Every non-empty slot visited reports, also one that took nothing.
-        EXPECT_EQ(reports.slots, (std::vector<int>{2, 3, 0}));
+        // Only the slots that took items report, each once.
+        EXPECT_EQ(reports.slots, (std::vector<int>{2, 0}));
     }
     {
         // Placing asks the rule; merging does not.
@@ -249,12 +249,26 @@ TEST_F(ItemStoreTest, BatchesReportEachChangedSlotOncePerFlush) {
     }
     EXPECT_EQ(reports.slots, (std::vector<int>{2, 2}));
 
-    // begin() and end() are two live batches: each reports the change.
+    // begin() and end() are two live batches: the first to flush reports
+    // each change, the other does not report it again.
     reports.slots.clear();
     for (ItemStack& slot : store)
         if (!slot.isEmpty())
             slot.setStackSize(1);
-    EXPECT_EQ(reports.slots, (std::vector<int>{0, 2, 0, 2}));
+    EXPECT_EQ(reports.slots, (std::vector<int>{0, 2}));
+
+    // A slot reported directly while a batch is live is not reported again
+    // by that batch; one changed through it afterwards is.
+    reports.slots.clear();
+    {
+        ItemStore::iterator held = store.at(0);
+        store.setStackInSlot(1, ItemStack("main:stick", 9));
+        store.setStackInSlot(0, ItemStack("main:stick", 8));
+        held.flush();
+        EXPECT_EQ(reports.slots, (std::vector<int>{1, 0}));
+        held->setStackSize(7);
+    }
+    EXPECT_EQ(reports.slots, (std::vector<int>{1, 0, 0}));
 
     // A change the callback makes to the slot it is told about is reported
     // by the batch it was made through, not again by the one that called.
@@ -294,7 +308,8 @@ TEST_F(ItemStoreTest, ReusedBatchesStartFromTheirOwnSnapshot) {
     EXPECT_EQ(reports.slots, (std::vector<int>{2}));
 
     // Two held at once are two batches, each with its own snapshot: the
-    // first, older one reports the second's change as well.
+    // second's change, reported as it goes, is not reported again by the
+    // first, older one.
     reports.slots.clear();
     {
         ItemStore::iterator first = store.at(0);
@@ -308,11 +323,11 @@ TEST_F(ItemStoreTest, ReusedBatchesStartFromTheirOwnSnapshot) {
         third = first; // gives its own batch back, shares the first one's
         EXPECT_EQ(reports.slots, (std::vector<int>{1}));
     }
-    EXPECT_EQ(reports.slots, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(reports.slots, (std::vector<int>{1, 0}));
 
     // A callback reaching a slot while the last holder's batch flushes gets
     // a batch of its own, which reports slot 2; the flushing one, whose
-    // snapshot is older, then reports it too.
+    // snapshot is older, does not report it again.
     int calls = 0;
     store.withStackUpdatedCallback([&](int slot, const ItemStack&) {
         ++calls;
@@ -320,8 +335,8 @@ TEST_F(ItemStoreTest, ReusedBatchesStartFromTheirOwnSnapshot) {
     });
     reports.slots.clear();
     { store.at(0)->rekey(); }
-    EXPECT_EQ(reports.slots, (std::vector<int>{0, 2, 2}));
-    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(reports.slots, (std::vector<int>{0, 2}));
+    EXPECT_EQ(calls, 2);
 
     // A copy made while a batch is held reaches its own slots through its own batches.
     ItemStore plain(2, Rules::any);
@@ -389,6 +404,16 @@ TEST_F(ItemStoreTest, EncodingAndDecoding) {
         ASSERT_EQ(SerialCodec<ItemStore>::decode(two.data(), two.size(), target), two.size());
     }
     EXPECT_EQ(reports.slots, (std::vector<int>{0, 1}));
+
+    // Settled after the decode, the batch reports nothing of it.
+    reports.slots.clear();
+    {
+        ItemStore::iterator batch = target.begin();
+        Bytes one = stacks({1});
+        ASSERT_EQ(SerialCodec<ItemStore>::decode(one.data(), one.size(), target), one.size());
+        batch.settle();
+    }
+    EXPECT_TRUE(reports.slots.empty());
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "controllers/InventoryController.h"
 #include "entities/EntityRegistry.h"
 #include "entities/Player.h"
+#include "entities/PlayerVectors.h"
 #include "net/PlayerConnection.h"
 #include "support/BlockWorld.h"
 #include "support/ControllerLink.h"
@@ -548,8 +549,9 @@ TEST(RemoteWorldTest, AClientAndItsServer) {
     EXPECT_TRUE(n.client->getFatalError().empty());
 }
 
-// Another player who teleports out of a client's view is placed there by
-// that client after the next step, not left standing where it saw him last.
+// Another player who teleports out of a client's view is placed far off it
+// by that client after the next step: neither left standing where it saw
+// him last nor shown where he went.
 TEST(RemoteWorldTest, APlayerWhoTeleportsOutOfViewIsNotLeftWhereHeStood) {
     Connection n;
     n.hostAlice->setViewDistancePreferences(1, 1);
@@ -572,7 +574,8 @@ TEST(RemoteWorldTest, APlayerWhoTeleportsOutOfViewIsNotLeftWhereHeStood) {
     n.pump();
     n.client->update();
     const fixed3& p = seen->getPosition();
-    EXPECT_GE(double(p.x), double(int(box.maxX))) << "drawn outside the view, not where he stood";
+    EXPECT_FALSE(double(p.x) >= int(box.minX) && double(p.x) < int(box.maxX)) << "drawn outside the view";
+    EXPECT_GT(lengthOf(p - at(300.5, 0.5, 1)), 1000.0) << "not where he went";
     EXPECT_TRUE(n.client->getFatalError().empty());
 }
 

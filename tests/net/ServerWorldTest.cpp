@@ -28,6 +28,7 @@
 #include "core/Sound.h"
 #include "World/Chunk.h"
 #include "entities/Player.h"
+#include "entities/PlayerVectors.h"
 #include "net/Frame.h"
 #include "net/Messenger.h"
 #include "net/NetMessages.h"
@@ -352,12 +353,16 @@ TEST(ServerWorldTest, EveryStoreChangeIsSentAsASlotUpdate) {
         serializeInto(message, store, slot, stack);
         want.push_back(entityPayload(s.alice->getId(), message));
     }
-    for (RecordingMessenger* client : {&s.aliceClient, &s.bobClient}) {
-        std::vector<Bytes> got;
-        for (const auto& m : client->sent)
-            if (m.type == Type::EntityMessage) got.push_back(m.payload);
-        EXPECT_EQ(got, want);
-    }
+    // Her own client gets every change; bob, next to her, only the slot he
+    // draws her by.
+    auto got = [](RecordingMessenger& client) {
+        std::vector<Bytes> payloads;
+        for (const auto& m : client.sent)
+            if (m.type == Type::EntityMessage) payloads.push_back(m.payload);
+        return payloads;
+    };
+    EXPECT_EQ(got(s.aliceClient), want);
+    EXPECT_EQ(got(s.bobClient), std::vector<Bytes>{want[0]});
 }
 
 // What happens out of a player's view box does not reach its client: block
@@ -498,6 +503,23 @@ bool sameState(const Player::StateUpdateMessage& a, const Player::StateUpdateMes
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A state that shows the player still and outside the client's view box,
+// as the record of a player out of view does, not where he is.
+::testing::AssertionResult placedAwayFrom(const Player::StateUpdateMessage& state, const RecordingMessenger& client,
+                                          const Player& player) {
+    const BoundingBox<cint<int>> box = client.messenger->getVisibleBox();
+    const fixed3 at(fixed::fromRaw(state.position[0]), fixed::fromRaw(state.position[1]),
+                    fixed::fromRaw(state.position[2]));
+    const bool inBox = double(at.x) >= int(box.minX) && double(at.x) < int(box.maxX) &&
+                       double(at.y) >= int(box.minY) && double(at.y) < int(box.maxY) &&
+                       double(at.z) >= int(box.minZ) && double(at.z) < int(box.maxZ);
+    if (inBox) return ::testing::AssertionFailure() << "inside the view box";
+    if (lengthOf(at - player.getPosition()) < 1000.0) return ::testing::AssertionFailure() << "near where he is";
+    for (int64_t v : state.velocity)
+        if (v != 0) return ::testing::AssertionFailure() << "moving";
+    return ::testing::AssertionSuccess();
+}
+
 Bytes stateBytes(const Player::StateUpdateMessage& m) {
     Bytes bytes(sizeof m);
     std::memcpy(bytes.data(), &m, sizeof m);
@@ -588,12 +610,13 @@ TEST(ServerWorldTest, EachStepSendsAPlayersStateToTheClientsThatSeeItWhenTheyNee
     EXPECT_LE(refreshed, 2u);
 
     // Bob teleported out of alice's view: she gets the teleport's own state,
-    // which places him out of it, and nothing more while he stays there.
+    // which places him out of it far off, not where he went, and nothing
+    // more while he stays there.
     statesSeen(s.aliceClient);
     s.bob->teleport({fixed(60.5), fixed(0.5), fixed(1)});
     seenByAlice = statesSeen(s.aliceClient);
     ASSERT_EQ(seenByAlice[b].size(), 1u) << "the teleport's own state";
-    EXPECT_EQ(seenByAlice[b][0].position[0], s.bob->getStateUpdate().position[0]);
+    EXPECT_TRUE(placedAwayFrom(seenByAlice[b][0], s.aliceClient, *s.bob));
     s.bob->setControlFlags({});
     EXPECT_TRUE(stepsGot(s.aliceClient, a, b, 2 * standing).empty());
     // Her view grows over him: he comes into it, standing, and she has him at once.
@@ -605,7 +628,8 @@ TEST(ServerWorldTest, EachStepSendsAPlayersStateToTheClientsThatSeeItWhenTheyNee
 }
 
 // A client whose view leaves another player behind is sent his state once,
-// then nothing while he stays out of it; coming back, it has him at once.
+// placed far off its view, then nothing while he stays out of it; coming
+// back, it has him at once.
 TEST(ServerWorldTest, AViewThatLeavesAPlayerGetsHisStateOnce) {
     Server s;
     s.alice->setViewDistancePreferences(2, 1);
@@ -620,7 +644,8 @@ TEST(ServerWorldTest, AViewThatLeavesAPlayerGetsHisStateOnce) {
     s.world.update();
     auto seen = statesSeen(s.aliceClient);
     ASSERT_EQ(seen[b].size(), 1u);
-    EXPECT_TRUE(sameState(seen[b][0], s.bob->getStateUpdate()));
+    EXPECT_TRUE(placedAwayFrom(seen[b][0], s.aliceClient, *s.bob));
+    EXPECT_EQ(seen[b][0].flags, s.bob->getStateUpdate().flags);
     for (int step = 0; step < int(ServerWorld::standingStateSteps) + 2; ++step) s.world.update();
     EXPECT_TRUE(statesSeen(s.aliceClient)[b].empty());
     s.alice->setViewDistancePreferences(2, 1);
@@ -771,6 +796,72 @@ TEST(ServerWorldTest, OtherPlayersRecordsHoldOnlyWhatAClientDrawsThemBy) {
             EXPECT_NE(p, bobAt);
             EXPECT_FALSE(double(p.x) >= int(box.minX) && double(p.x) < int(box.maxX)) << "placed out of the view";
         }
+    }
+}
+
+// A player's stomach, pins, progress and the stores he carries go to his own
+// client only, which gets every change once. The players who see him get a
+// change of his hot bar or of what he wears only when it shows otherwise
+// there, and the stack without its own state.
+TEST(ServerWorldTest, APlayersOwnStateGoesToHisClientOnlyAndOthersGetWhatTheyDraw) {
+    Server s;
+    const auto& items = testutil::playerItems();
+    const uint64_t a = s.alice->getId();
+    auto messagesOfAlice = [&](RecordingMessenger& client) {
+        std::vector<std::pair<uint32_t, Bytes>> found;
+        for (const NetMessage& m : client.take()) {
+            if (m.type != Type::EntityMessage || m.payload.size() < 12) continue;
+            uint64_t id;
+            uint32_t code;
+            std::memcpy(&id, m.payload.data(), 8);
+            std::memcpy(&code, m.payload.data() + 8, 4);
+            if (id == a) found.emplace_back(code, Bytes(m.payload.begin() + 12, m.payload.end()));
+        }
+        return found;
+    };
+    ItemStack charged(&items.battery, 1);
+    items.battery.charge(charged).charge = 40;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        Player::MessageType code;
+        bool othersTold;
+    } cases[] = {
+        {"a stomach", [&] { s.alice->setStomach({"main:apple"}); }, Player::MessageType::Stomach, false},
+        {"a map pin", [&] { s.alice->addMapPin("home", 4, 5, {}); }, Player::MessageType::MapPins, false},
+        {"an achievement", [&] { s.alice->achieve("main:DiggingDeeper", 4); },
+         Player::MessageType::AchievementCompleted, false},
+        {"a carried slot", [&] { s.alice->inventory().setStackInSlot(20, ItemStack(items.apple, 3)); },
+         Player::MessageType::SlotUpdate, false},
+        {"the trash", [&] { s.alice->trash().setStackInSlot(0, ItemStack(items.apple, 1)); },
+         Player::MessageType::SlotUpdate, false},
+        {"a charged battery at hand", [&] { s.alice->inventory().setStackInSlot(4, charged); },
+         Player::MessageType::SlotUpdate, true},
+        {"its charge spent", [&] { items.battery.charge(*s.alice->inventory().at(4)).charge = 3; },
+         Player::MessageType::SlotUpdate, false},
+        {"shoes put on", [&] { s.alice->equipment().setStackInSlot(1, ItemStack(items.shoes, 1)); },
+         Player::MessageType::SlotUpdate, true},
+        {"the same shoes again", [&] { s.alice->equipment().setStackInSlot(1, ItemStack(items.shoes, 1)); },
+         Player::MessageType::SlotUpdate, false},
+        {"the battery taken away", [&] { s.alice->inventory().setStackInSlot(4, ItemStack()); },
+         Player::MessageType::SlotUpdate, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messagesOfAlice(s.aliceClient);
+        messagesOfAlice(s.bobClient);
+        c.change();
+        const auto own = messagesOfAlice(s.aliceClient);
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own[0].first, uint32_t(c.code));
+        const auto seen = messagesOfAlice(s.bobClient);
+        ASSERT_EQ(seen.size(), c.othersTold ? 1u : 0u);
+        if (seen.empty()) continue;
+        std::string store;
+        uint32_t slot = 0;
+        ItemStack stack;
+        ASSERT_EQ(deserialize(seen[0].second.data(), seen[0].second.size(), store, slot, stack), seen[0].second.size());
+        EXPECT_TRUE(stack == ItemStack(stack.getItem(), stack.getStackSize())) << "no state of its own";
     }
 }
 

@@ -253,6 +253,37 @@ TEST(ServerWorldViewTest, APlayerOutOfViewCostsNoStatesUntilHeIsBack) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(back.states[b].back().position[i], now.position[i]);
 }
 
+// A player who changes what he holds while out of a client's view comes
+// back into it whole, once, holding what he holds then; the change itself
+// never reaches that client while he is away.
+TEST(ServerWorldViewTest, APlayerWhoChangedHisHotBarAwayComesBackHoldingIt) {
+    Game g;
+    g.alice->setViewDistancePreferences(2, 1);
+    g.bob->setViewDistancePreferences(2, 1);
+    const uint64_t b = g.bob->getId();
+    for (int step = 0; step < 10; ++step) g.world.update();
+    Received{g.aliceClient};
+    g.bob->teleport({fixed(200.5), fixed(0.5), fixed(1)});
+    g.world.update();
+    g.bob->inventory().setStackInSlot(0, ItemStack(testutil::playerItems().apple, 4));
+    for (int step = 0; step < 3; ++step) g.world.update();
+    Received away(g.aliceClient);
+    EXPECT_EQ(away.messages[b], 1) << "only the state that takes him out of view";
+    EXPECT_EQ(away.createsOf(b), 0u);
+
+    g.bob->teleport({fixed(3.5), fixed(2.5), fixed(1)});
+    for (int step = 0; step < 3; ++step) g.world.update();
+    Received back(g.aliceClient);
+    ASSERT_EQ(back.createsOf(b), 1u);
+    Player seen(g.world, "main:player", 99, "");
+    const Bytes& record = back.creates[b][0];
+    ASSERT_EQ(seen.deserializeState(record.data(), record.size()), record.size());
+    EXPECT_EQ(seen.inventory().getStackInSlot(0).getItem(), testutil::playerItems().apple);
+    EXPECT_EQ(seen.inventory().getStackInSlot(0).getStackSize(), 4);
+    for (int step = 0; step < 10; ++step) g.world.update();
+    EXPECT_EQ(Received{g.aliceClient}.createsOf(b), 0u) << "once";
+}
+
 // The world's entities go to a newcomer once each, however many steps top
 // its connection up afterwards; entities made later are created once too.
 TEST(ServerWorldViewTest, ALoginsEntitiesAreEachCreatedOnce) {
