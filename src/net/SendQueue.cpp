@@ -1,6 +1,7 @@
 #include "net/SendQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,8 @@ namespace send_queue_detail {
 
 // The pieces handed to one write at most (a payload to compress takes two).
 constexpr size_t maxPieces = 64;
+
+std::atomic<uint64_t> chunkCompressions{0};
 
 void freeBlock(SendQueue::Block* block) {
     block->~Block();
@@ -227,6 +230,8 @@ void SendQueue::splice(SendQueue& other) {
     other.clear();
 }
 
+uint64_t SendQueue::chunkCompressionCount() { return send_queue_detail::chunkCompressions.load(); }
+
 bool SendQueue::drain(const Writer& write, size_t batchBytes) {
     using send_queue_detail::maxPieces;
     SocketPiece pieces[maxPieces];
@@ -284,6 +289,8 @@ bool SendQueue::drain(const Writer& write, size_t batchBytes) {
                 if (compress) {
                     uint8_t* into = packed.get() + used;
                     const size_t size = compressInto({input, length}, into, Frame::compressionLevel);
+                    if (next.type == Protocol::MessageType::ChunkData)
+                        send_queue_detail::chunkCompressions.fetch_add(1, std::memory_order_relaxed);
                     if (size < length) {
                         out = into;
                         outLength = size;

@@ -154,6 +154,9 @@ public:
     using Writer = std::function<bool(const SocketPiece* pieces, size_t count)>;
     bool drain(const Writer& write, size_t batchBytes);
 
+    // Chunk payloads compressed in this process so far (for benchmarks).
+    static uint64_t chunkCompressionCount();
+
 private:
     // A payload to compress and frame whose `length` bytes lie in the blocks
     // from `at`, the count of queued bytes before it.
