@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <semaphore>
 #include <set>
 #include <string>
 #include <thread>
@@ -105,6 +106,8 @@ public:
         watching.store(false);
         return longestGap.load();
     }
+    // The chunks of the view it was last given.
+    uint64_t viewVolume() const { return volume.load(); }
 
 private:
     void send(const std::vector<uint8_t>& bytes) {
@@ -148,9 +151,10 @@ private:
             } else {
                 continue;
             }
-            const uint64_t volume = uint64_t(box[3] - box[0]) / 16 * uint64_t(box[4] - box[1]) / 16 *
+            const uint64_t chunks = uint64_t(box[3] - box[0]) / 16 * uint64_t(box[4] - box[1]) / 16 *
                                     uint64_t(box[5] - box[2]) / 16;
-            if (whole.load() == 0 && volume > 0 && inBox == volume)
+            volume.store(chunks);
+            if (whole.load() == 0 && chunks > 0 && inBox == chunks)
                 whole.store(std::max<uint64_t>(1, platform::steadyMillis() - started));
         }
     }
@@ -164,7 +168,7 @@ private:
     uint64_t socket = invalidSocket;
     uint64_t started = 0;
     std::atomic<bool> stopping{false}, ended{false}, watching{false};
-    std::atomic<uint64_t> whole{0}, ownId{0}, lastOwn{0}, longestGap{0};
+    std::atomic<uint64_t> whole{0}, ownId{0}, lastOwn{0}, longestGap{0}, volume{0};
     int32_t box[6] = {0, 0, 0, 0, 0, 0};
     std::set<Corner> received;
     uint64_t inBox = 0;
@@ -225,10 +229,15 @@ Figures runOnce(bool generating) {
             last = now;
         }
     };
+    // The server greets at most 16 connections of one address at a time:
+    // the crowd's logins run as many at once as stay below that.
+    std::counting_semaphore<12> greetings(12);
     auto connect = [&](Arrival& arrival, std::atomic<int>& outcome) {
-        return std::thread([&arrival, &outcome, &address] {
+        return std::thread([&arrival, &outcome, &address, &greetings] {
             runOn(playerCores);
+            greetings.acquire();
             outcome.store(arrival.logIn(address) ? 1 : 0);
+            greetings.release();
         });
     };
 
@@ -243,7 +252,7 @@ Figures runOnce(bool generating) {
     }
     if (standing.wholeAfter() == 0) {
         std::fprintf(stderr, "the standing player got no whole view\n");
-        figures.failed = crowdSize + 1;
+        figures.failed = 1;
     } else if (!generating) {
         // A second of quiet, then the crowd at once.
         serve([] { return false; }, 1000);
@@ -278,8 +287,8 @@ Figures runOnce(bool generating) {
         figures.processCpu = processCpuMillis() - processBefore;
         figures.standingGap = double(standing.endWatch());
         figures.stepGap = double(longestStepGap);
-        const double chunks = double(uint64_t(2 * viewHorizontal) * 2 * viewHorizontal * 2 * viewVertical);
-        figures.perChunk = double(SendQueue::chunkCompressionCount() - compressedBefore) / chunks;
+        figures.perChunk = double(SendQueue::chunkCompressionCount() - compressedBefore) /
+                           double(std::max<uint64_t>(1, standing.viewVolume()));
         std::vector<double> views;
         for (int i = 0; i < crowdSize; ++i) {
             if (outcomes[static_cast<size_t>(i)].load() != 1 || crowd[i]->wholeAfter() == 0 || crowd[i]->lost()) {
@@ -353,9 +362,10 @@ int main() {
                 "cores:\n",
                 crowdSize, viewHorizontal, viewVertical, CPU_COUNT(&serverCores));
     std::fflush(stdout);
-    int failed = runOnce(true).failed;
+    const int unready = runOnce(true).failed;
+    int failed = unready;
     std::vector<Figures> runs;
-    for (int run = 0; run < runsOf(5) && failed == 0; ++run) {
+    for (int run = 0; run < runsOf(5) && unready == 0; ++run) {
         runs.push_back(runOnce(false));
         failed += runs.back().failed;
         const Figures& f = runs.back();
