@@ -176,8 +176,8 @@ private:
 };
 
 struct Figures {
-    double standingGap = 0, stepGap = 0, viewMedian = 0, viewMax = 0, perChunk = 0, wall = 0, stepCpu = 0,
-           processCpu = 0;
+    double standingGap = 0, stepGap = 0, viewMedian = 0, viewMax = 0, compressions = 0, perChunk = 0, wall = 0,
+           stepCpu = 0, processCpu = 0;
     int failed = 0;
 };
 
@@ -199,6 +199,7 @@ void makeServerFolder(int players) {
 // standing player's first view (the world's spawn generated and saved).
 Figures runOnce(bool generating) {
     Figures figures;
+    const uint64_t compressedBefore = SendQueue::chunkCompressionCount();
     serverCommandQueue.discardAll();
     auto world = std::make_unique<ServerWorld>(
         "server/world.kelmorvane", [](std::function<void(ServerWorld&)> work) { serverCommandQueue.add(std::move(work)); });
@@ -264,7 +265,6 @@ Figures runOnce(bool generating) {
             outcomes[static_cast<size_t>(i)].store(-1);
             crowd.push_back(std::make_unique<Arrival>(i + 1));
         }
-        const uint64_t compressedBefore = SendQueue::chunkCompressionCount();
         const double cpuBefore = threadCpuMillis(), processBefore = processCpuMillis();
         const uint64_t begin = platform::steadyMillis();
         measuring = true;
@@ -287,8 +287,8 @@ Figures runOnce(bool generating) {
         figures.processCpu = processCpuMillis() - processBefore;
         figures.standingGap = double(standing.endWatch());
         figures.stepGap = double(longestStepGap);
-        figures.perChunk = double(SendQueue::chunkCompressionCount() - compressedBefore) /
-                           double(std::max<uint64_t>(1, standing.viewVolume()));
+        figures.compressions = double(SendQueue::chunkCompressionCount() - compressedBefore);
+        figures.perChunk = figures.compressions / double(std::max<uint64_t>(1, standing.viewVolume()));
         std::vector<double> views;
         for (int i = 0; i < crowdSize; ++i) {
             if (outcomes[static_cast<size_t>(i)].load() != 1 || crowd[i]->wholeAfter() == 0 || crowd[i]->lost()) {
@@ -385,7 +385,8 @@ int main() {
     row("longest gap between steps (ms)", &Figures::stepGap);
     row("time to whole view, median (ms)", &Figures::viewMedian);
     row("time to whole view, largest (ms)", &Figures::viewMax);
-    row("chunk compressions per chunk of the view", &Figures::perChunk);
+    row("chunk payloads compressed", &Figures::compressions);
+    row("the same per chunk of the view", &Figures::perChunk);
     row("wall time of the crowd's phase (ms)", &Figures::wall);
     row("step thread's CPU time (ms)", &Figures::stepCpu);
     row("process CPU time (ms)", &Figures::processCpu);
