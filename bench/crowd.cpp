@@ -13,7 +13,9 @@
 // Figures, medians of five runs with their spread (lowest to highest): the
 // longest gap between two of its own state messages that the standing
 // player saw while the crowd logged in (goal: under 100 ms; a step is 16 ms),
-// the longest gap between two step starts on the server, the time from the
+// the longest gap between two step starts on the server, the longest pass
+// of the server loop (queued work and the steps it ran) in wall and in CPU
+// time (a wall far above the CPU: the step waited for a core), the time from the
 // crowd's login until a player holds its whole view (median and largest over
 // the crowd; goal: no worse than 35 s), the chunk payloads compressed per
 // chunk sent, and the wall and CPU time (the step's thread, the whole
@@ -176,7 +178,7 @@ private:
 };
 
 struct Figures {
-    double standingGap = 0, stepGap = 0, viewMedian = 0, viewMax = 0, compressions = 0, perChunk = 0, wall = 0,
+    double standingGap = 0, stepGap = 0, longestPass = 0, longestPassCpu = 0, viewMedian = 0, viewMax = 0, compressions = 0, perChunk = 0, wall = 0,
            stepCpu = 0, processCpu = 0;
     int failed = 0;
 };
@@ -210,15 +212,28 @@ Figures runOnce(bool generating) {
 
     uint64_t last = platform::steadyMillis(), nextDue = 0, lastStep = 0, longestStepGap = 0;
     bool measuring = false;
+    // The longest pass of the loop (queued work and the steps it ran), in wall and in the thread's CPU time.
+    double longestPass = 0, longestPassCpu = 0;
+    auto notePass = [&](std::chrono::steady_clock::time_point begin, double cpu) {
+        if (!measuring) return;
+        longestPass = std::max(longestPass,
+                               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        longestPassCpu = std::max(longestPassCpu, threadCpuMillis() - cpu);
+    };
     auto serve = [&](const std::function<bool()>& done, uint64_t waitMillis) {
         const uint64_t until = platform::steadyMillis() + waitMillis;
         while (!done() && platform::steadyMillis() < until) {
             uint64_t now = platform::steadyMillis();
             if (now < nextDue) serverCommandQueue.waitForCommandsFor(std::chrono::milliseconds(nextDue - now));
+            const auto passBegin = std::chrono::steady_clock::now();
+            const double passCpu = threadCpuMillis();
             serverCommandQueue.processQueuedCommands(*world);
             world->fastUpdate();
             now = platform::steadyMillis();
-            if (now < nextDue) continue;
+            if (now < nextDue) {
+                notePass(passBegin, passCpu);
+                continue;
+            }
             uint64_t due = std::min<uint64_t>((now - last) / stepMillis, 16);
             for (uint64_t i = 0; i < due; ++i) {
                 const uint64_t at = platform::steadyMillis();
@@ -226,6 +241,7 @@ Figures runOnce(bool generating) {
                 lastStep = at;
                 world->update();
             }
+            notePass(passBegin, passCpu);
             nextDue = now / stepMillis * stepMillis + stepMillis;
             last = now;
         }
@@ -287,6 +303,8 @@ Figures runOnce(bool generating) {
         figures.processCpu = processCpuMillis() - processBefore;
         figures.standingGap = double(standing.endWatch());
         figures.stepGap = double(longestStepGap);
+        figures.longestPass = longestPass;
+        figures.longestPassCpu = longestPassCpu;
         figures.compressions = double(SendQueue::chunkCompressionCount() - compressedBefore);
         figures.perChunk = figures.compressions / double(std::max<uint64_t>(1, standing.viewVolume()));
         std::vector<double> views;
@@ -369,9 +387,9 @@ int main() {
         runs.push_back(runOnce(false));
         failed += runs.back().failed;
         const Figures& f = runs.back();
-        std::printf("run %d: standing gap %.0f ms, step gap %.0f ms, view median %.0f ms, max %.0f ms, "
+        std::printf("run %d: standing gap %.0f ms, step gap %.0f ms, pass %.0f ms (cpu %.0f ms), view median %.0f ms, max %.0f ms, "
                     "compressions per chunk of the view %.2f, wall %.0f ms, step cpu %.0f ms, process cpu %.0f ms\n",
-                    run + 1, f.standingGap, f.stepGap, f.viewMedian, f.viewMax, f.perChunk, f.wall, f.stepCpu,
+                    run + 1, f.standingGap, f.stepGap, f.longestPass, f.longestPassCpu, f.viewMedian, f.viewMax, f.perChunk, f.wall, f.stepCpu,
                     f.processCpu);
         std::fflush(stdout);
     }
@@ -383,6 +401,8 @@ int main() {
     };
     row("standing player's longest gap (ms)", &Figures::standingGap);
     row("longest gap between steps (ms)", &Figures::stepGap);
+    row("longest loop pass, wall (ms)", &Figures::longestPass);
+    row("longest loop pass, CPU (ms)", &Figures::longestPassCpu);
     row("time to whole view, median (ms)", &Figures::viewMedian);
     row("time to whole view, largest (ms)", &Figures::viewMax);
     row("chunk payloads compressed", &Figures::compressions);

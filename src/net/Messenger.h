@@ -38,9 +38,14 @@ class Messenger {
 public:
     using Output = std::function<void(Protocol::MessageType type, std::vector<uint8_t> payload)>;
 
+    // How the sender thread is scheduled: as the thread that made it, or
+    // (a server's connections) behind every thread of normal priority, so
+    // that writing to many clients never takes the world step's core.
+    enum class SenderPriority { Normal, Background };
+
     explicit Messenger(Output output);
     // Owns the connected socket from here until disconnect.
-    explicit Messenger(uint64_t socket);
+    explicit Messenger(uint64_t socket, SenderPriority priority = SenderPriority::Normal);
     // A messenger on a socket must have been disconnected: otherwise the
     // process stops ("Messenger deleted while still connected! ...").
     ~Messenger();
@@ -164,6 +169,9 @@ private:
     void queueMessage(Protocol::MessageType type, const uint8_t* payload, size_t size);
     // Queues a payload that the sender thread compresses.
     void queueDeferred(Protocol::MessageType type, const uint8_t* payload, size_t size);
+    // Queues a chunk's message 2 from its shared form with this client's offset bytes.
+    void queueSharedChunk(std::shared_ptr<SharedChunkPayload> payload,
+                          const uint8_t offsets[SharedChunkPayload::offsetBytes]);
     // Whether the calling thread has corked this messenger.
     bool corkedHere() const { return corkOwner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     // Past the pending limit with `more` bytes: true, and the connection is
@@ -182,7 +190,7 @@ private:
     bool uncorkWithoutWaking();
     // Logs a payload of `length` bytes as too big; false.
     static bool refuse(uint64_t length);
-    void threadMain();
+    void threadMain(SenderPriority priority);
     // Everything queued is written: ends the connection once the peer has taken it in.
     void closeAfterDelivery();
     // A write failed: nothing more is written or kept, and the socket is
