@@ -12,8 +12,9 @@
 //
 // Figures, medians of five runs with their spread (lowest to highest): the
 // longest gap between two of its own state messages that the standing
-// player saw while the crowd logged in (goal: under 100 ms; a step is 16 ms),
-// the longest gap between two step starts on the server, the longest pass
+// player saw (goal: under 100 ms; a step is 16 ms) and the longest gap
+// between two step starts on the server, each while the crowd's logins are
+// answered and then while their views stream; the longest pass
 // of the server loop (queued work and the steps it ran) in wall and in CPU
 // time (a wall far above the CPU: the step waited for a core), the time from the
 // crowd's login until a player holds its whole view (median and largest over
@@ -178,7 +179,7 @@ private:
 };
 
 struct Figures {
-    double standingGap = 0, stepGap = 0, longestPass = 0, longestPassCpu = 0, viewMedian = 0, viewMax = 0, compressions = 0, perChunk = 0, wall = 0,
+    double loginGap = 0, loginStepGap = 0, standingGap = 0, stepGap = 0, longestPass = 0, longestPassCpu = 0, viewMedian = 0, viewMax = 0, compressions = 0, perChunk = 0, wall = 0,
            stepCpu = 0, processCpu = 0;
     int failed = 0;
 };
@@ -296,6 +297,12 @@ Figures runOnce(bool generating) {
         };
         serve([&] { return settled(false); }, 60000);
         for (std::thread& thread : connecting) thread.join();
+        // Every login answered: from here on the views only stream.
+        figures.loginGap = double(standing.endWatch());
+        figures.loginStepGap = double(longestStepGap);
+        longestStepGap = 0;
+        lastStep = 0;
+        standing.watch(world->getPlayer(nameOf(0))->getId());
         serve([&] { return settled(true); }, viewWaitMillis);
         measuring = false;
         figures.wall = double(platform::steadyMillis() - begin);
@@ -387,9 +394,10 @@ int main() {
         runs.push_back(runOnce(false));
         failed += runs.back().failed;
         const Figures& f = runs.back();
-        std::printf("run %d: standing gap %.0f ms, step gap %.0f ms, pass %.0f ms (cpu %.0f ms), view median %.0f ms, max %.0f ms, "
+        std::printf("run %d: logging in: standing gap %.0f ms, step gap %.0f ms; streaming: standing gap %.0f ms, "
+                    "step gap %.0f ms; pass %.0f ms (cpu %.0f ms), view median %.0f ms, max %.0f ms, "
                     "compressions per chunk of the view %.2f, wall %.0f ms, step cpu %.0f ms, process cpu %.0f ms\n",
-                    run + 1, f.standingGap, f.stepGap, f.longestPass, f.longestPassCpu, f.viewMedian, f.viewMax, f.perChunk, f.wall, f.stepCpu,
+                    run + 1, f.loginGap, f.loginStepGap, f.standingGap, f.stepGap, f.longestPass, f.longestPassCpu, f.viewMedian, f.viewMax, f.perChunk, f.wall, f.stepCpu,
                     f.processCpu);
         std::fflush(stdout);
     }
@@ -399,8 +407,10 @@ int main() {
         const Spread s = spreadOf(values);
         std::printf("%-36s %10.2f  (%.2f - %.2f)\n", name, s.median, s.low, s.high);
     };
-    row("standing player's longest gap (ms)", &Figures::standingGap);
-    row("longest gap between steps (ms)", &Figures::stepGap);
+    row("while logging in: standing gap (ms)", &Figures::loginGap);
+    row("while logging in: step gap (ms)", &Figures::loginStepGap);
+    row("while streaming: standing gap (ms)", &Figures::standingGap);
+    row("while streaming: step gap (ms)", &Figures::stepGap);
     row("longest loop pass, wall (ms)", &Figures::longestPass);
     row("longest loop pass, CPU (ms)", &Figures::longestPassCpu);
     row("time to whole view, median (ms)", &Figures::viewMedian);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
-BoundedPool::BoundedPool(size_t threads, size_t waiting) : threadCount(std::max<size_t>(threads, 1)), maxWaiting(waiting) {
-    for (size_t i = 0; i < threadCount; ++i) this->threads.emplace_back([this] { serve(); });
+#include "platform/Process.h"
+
+BoundedPool::BoundedPool(size_t threads, size_t waiting, bool background)
+    : threadCount(std::max<size_t>(threads, 1)), maxWaiting(waiting) {
+    for (size_t i = 0; i < threadCount; ++i) this->threads.emplace_back([this, background] { serve(background); });
 }
 
 BoundedPool::~BoundedPool() {
@@ -26,7 +29,8 @@ bool BoundedPool::run(const std::function<void()>& work) {
     return true;
 }
 
-void BoundedPool::serve() {
+void BoundedPool::serve(bool background) {
+    if (background) platform::lowerThreadPriority();
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
         queued.wait(guard, [&] { return stopping || !jobs.empty(); });

@@ -14,7 +14,9 @@
 
 class BoundedPool {
 public:
-    BoundedPool(size_t threads, size_t waiting);
+    // With `background`, the threads run behind every thread of normal
+    // priority (a server's password hashes behind its world step).
+    BoundedPool(size_t threads, size_t waiting, bool background = false);
     // Runs what is queued, then joins the threads.
     ~BoundedPool();
     BoundedPool(const BoundedPool&) = delete;
@@ -32,7 +34,7 @@ private:
         const std::function<void()>* work;
         bool done = false;
     };
-    void serve();
+    void serve(bool background);
 
     const size_t threadCount;
     const size_t maxWaiting;

@@ -828,21 +828,27 @@ TEST(MessengerTest, AChunkIsCompressedOncePerStateForEveryConnection) {
     }
     const std::unique_ptr<Chunk> chunk = chunkOf(Cells::Varied, {16, 32, 48});
     const std::shared_ptr<SharedChunkPayload> first = chunk->getSharedNetworkPayload();
-    EXPECT_EQ(chunk->getSharedNetworkPayload(), first);
+    EXPECT_EQ(chunk->getSharedNetworkPayload().get(), first.get());
     for (int change = 0; change < 3; ++change) {
         const uint64_t before = SharedChunkPayload::compressionCount();
-        for (int round = 0; round < 2; ++round)
-            for (int k = 0; k < count; ++k) messengers[k]->sendChunk(*chunk);
-        for (int round = 0; round < 2; ++round)
-            for (int k = 0; k < count; ++k) {
-                const ChunkFrame frame = readChunkFrame(pairs[k].client);
-                EXPECT_TRUE(frame.compressed);
-                EXPECT_EQ(frame.payload, ownPayload(*chunk, k % 2 ? otherBox : box)) << change << " client " << k;
-            }
+        for (int k = 0; k < count; ++k)
+            for (int round = 0; round < 2; ++round) messengers[k]->sendChunk(*chunk);
+        for (int k = 0; k < count; ++k) {
+            const Bytes expected = ownPayload(*chunk, k % 2 ? otherBox : box);
+            const ChunkFrame frame = readChunkFrame(pairs[k].client);
+            EXPECT_TRUE(frame.compressed);
+            EXPECT_EQ(frame.payload, expected) << change << " client " << k;
+            // The second time through the reader the client's remote world runs.
+            Type type;
+            Bytes payload;
+            ASSERT_EQ(Frame::read(pairs[k].client, type, payload), Frame::ReadResult::Ok);
+            EXPECT_EQ(type, Type::ChunkData);
+            EXPECT_EQ(payload, expected) << change << " client " << k;
+        }
         EXPECT_EQ(SharedChunkPayload::compressionCount() - before, 1u) << change;
         const std::shared_ptr<SharedChunkPayload> shared = chunk->getSharedNetworkPayload();
         chunk->setBlockAndMeta({change, 15, 15}, 7, static_cast<uint8_t>(change));
-        EXPECT_NE(chunk->getSharedNetworkPayload(), shared) << change;
+        EXPECT_NE(chunk->getSharedNetworkPayload().get(), shared.get()) << change;
     }
     for (int k = 0; k < count; ++k) {
         messengers[k]->disconnect();
