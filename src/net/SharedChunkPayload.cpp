@@ -1,5 +1,6 @@
 #include "net/SharedChunkPayload.h"
 
+#include <atomic>
 #include <memory>
 
 #include "core/Compression.h"

@@ -7,7 +7,6 @@
 // block of the offset bytes, the shared deflate body, and the Adler-32 of
 // the whole, combined from the parts'. A chunk keeps the one of its current
 // cells and drops it when they change.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
