@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Process.h"
-
-BoundedPool::BoundedPool(size_t threads, size_t waiting, bool background)
-    : threadCount(std::max<size_t>(threads, 1)), maxWaiting(waiting) {
-    for (size_t i = 0; i < threadCount; ++i) this->threads.emplace_back([this, background] { serve(background); });
+BoundedPool::BoundedPool(size_t threads, size_t waiting) : threadCount(std::max<size_t>(threads, 1)), maxWaiting(waiting) {
+    for (size_t i = 0; i < threadCount; ++i) this->threads.emplace_back([this] { serve(); });
 }
 
 BoundedPool::~BoundedPool() {
@@ -29,8 +26,7 @@ bool BoundedPool::run(const std::function<void()>& work) {
     return true;
 }
 
-void BoundedPool::serve(bool background) {
-    if (background) platform::lowerThreadPriority();
+void BoundedPool::serve() {
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
         queued.wait(guard, [&] { return stopping || !jobs.empty(); });

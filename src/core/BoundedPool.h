@@ -14,9 +14,7 @@
 
 class BoundedPool {
 public:
-    // With `background`, the threads run behind every thread of normal
-    // priority (a server's password hashes behind its world step).
-    BoundedPool(size_t threads, size_t waiting, bool background = false);
+    BoundedPool(size_t threads, size_t waiting);
     // Runs what is queued, then joins the threads.
     ~BoundedPool();
     BoundedPool(const BoundedPool&) = delete;
@@ -34,7 +32,7 @@ private:
         const std::function<void()>* work;
         bool done = false;
     };
-    void serve(bool background);
+    void serve();
 
     const size_t threadCount;
     const size_t maxWaiting;

@@ -27,7 +27,7 @@ ConnectionAcceptor::ConnectionAcceptor(uint64_t listening, Limits limits)
     : listening(listening),
       limits(limits),
       greetings(std::make_shared<Greetings>()),
-      hashes(std::make_shared<BoundedPool>(limits.hashes, limits.hashesWaiting, true)),
+      hashes(std::make_shared<BoundedPool>(limits.hashes, limits.hashesWaiting)),
       refusals(std::make_shared<RefusalLog>("refused logins and registrations")),
       thread([this] { run(); }) {}
 

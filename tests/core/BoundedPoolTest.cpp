@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -78,19 +75,6 @@ TEST(BoundedPoolTest, ManyAtOnceNeverRunMoreThanTheThreads) {
     for (std::thread& asker : askers) asker.join();
     EXPECT_LE(most.load(), 3);
     EXPECT_EQ(refused.load(), 0);
-}
-
-// A background pool's work runs behind threads of normal priority: at the
-// lowest weight, on its own threads only; a normal pool's at its maker's.
-TEST(BoundedPoolTest, ABackgroundPoolsWorkRunsAtTheLowestPriority) {
-    const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    for (bool background : {false, true}) {
-        BoundedPool pool(2, 2, background);
-        int seen = -100;
-        ASSERT_TRUE(pool.run([&] { seen = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }));
-        EXPECT_EQ(seen, background ? 19 : own) << background;
-        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), own) << background;
-    }
 }
 
 } // namespace
