@@ -114,7 +114,9 @@ public:
     // the world's thread, as sendChunk does.
     void setVisibleChunkBox(const BoundingBox<cint<int>>& box);
     // Message 2 for a chunk inside the last box sent; nothing otherwise.
-    // The payload's bytes, 0 when nothing was sent.
+    // The payload's bytes (uncompressed), 0 when nothing was sent. On a
+    // socket the payload is framed from the chunk's shared network form,
+    // compressed once for every connection that sends the chunk as it is.
     size_t sendChunk(const Chunk& chunk);
     // Whether a chunk of that origin lies within the box (maximum
     // exclusive), compared as the wrapping coordinates compare.
