@@ -11,6 +11,7 @@
 #include "blocks/BlockRegistry.h"
 #include "core/Async.h"
 #include "core/Log.h"
+#include "net/SharedChunkPayload.h"
 #include "serial/SerialContainers.h"
 #include "storage/DataUpdatePlanner.h"
 
@@ -50,6 +51,7 @@ unsigned Chunk::rawCellWidth() const {
 
 void Chunk::setBlockAndMeta(const glm::ivec3& local, int id, uint8_t meta) {
     keepForSave();
+    dropNetworkPayload();
     uint32_t value = static_cast<uint32_t>(id) << 8 | meta;
     uint32_t index = cellIndexOf(local);
     uint32_t entries = palette.getNumEntries();
@@ -111,6 +113,7 @@ void Chunk::appendToPalette(uint32_t value) {
 }
 
 void Chunk::takeContent(DenseArray&& newPalette, DenseArray&& newCells) {
+    dropNetworkPayload();
     palette = std::move(newPalette);
     cells = std::move(newCells);
     refreshReadForm();
@@ -119,6 +122,7 @@ void Chunk::takeContent(DenseArray&& newPalette, DenseArray&& newCells) {
 void Chunk::prefill(int id, uint8_t meta) {
     if (palette.getNumEntries() != 0 || cells.getBitsPerEntry() != 0)
         crash("Chunk::prefill() called on a chunk which already has data!");
+    dropNetworkPayload();
     appendToPalette(static_cast<uint32_t>(id) << 8 | meta);
 }
 
@@ -258,6 +262,15 @@ size_t Chunk::deserializeSaved(const uint8_t* data, size_t length, std::string* 
 }
 
 void Chunk::toNetworkPayload(std::vector<uint8_t>& out) const { serializeInto(out, palette, cells); }
+
+std::shared_ptr<SharedChunkPayload> Chunk::getSharedNetworkPayload() const {
+    if (!networkPayload) {
+        std::vector<uint8_t> form;
+        toNetworkPayload(form);
+        networkPayload = std::make_shared<SharedChunkPayload>(std::move(form));
+    }
+    return networkPayload;
+}
 
 size_t Chunk::fromNetworkPayload(const uint8_t* data, size_t length, IChunkWindow& window) {
     DenseArray newPalette, newCells;

@@ -33,6 +33,7 @@
 class DataUpdatePlanner;
 class IChunkEncoder;
 class IChunkWindow;
+class SharedChunkPayload;
 class WorldGridNode;
 
 // One background save's plan: its generation, and whether it has gone to
@@ -132,6 +133,10 @@ public:
 
     // Appends palette and cells.
     void toNetworkPayload(std::vector<uint8_t>& out) const;
+    // The network form of the cells as they are now, shared by every
+    // connection that sends them and compressed once; made at the first call
+    // after a change. On the world's thread, once the chunk is loaded.
+    std::shared_ptr<SharedChunkPayload> getSharedNetworkPayload() const;
     // The client's receiving side: a payload that is cut short or not a
     // chunk (cell count other than 4096, more than 128 palette entries, a
     // palette index outside the palette) is refused whole (0). Else the bytes
@@ -196,6 +201,11 @@ private:
     void keepForSave() {
         if (saveRound && saveRound->handedOver) [[unlikely]]
             snapshotForRound(saveRound->generation);
+    }
+    // The cells change: the shared network form of the old ones goes.
+    void dropNetworkPayload() {
+        if (networkPayload) [[unlikely]]
+            networkPayload.reset();
     }
     // Leaves a round already handed to the worker, its bytes kept for it
     // and its generation recorded as the chunk's saved one.
@@ -263,4 +273,6 @@ private:
     // Bytes the world thread took for the worker, and their generation.
     std::vector<uint8_t> keptBytes;
     uint64_t keptGeneration = 0;
+    // The shared network form of the current cells, once asked for.
+    mutable std::shared_ptr<SharedChunkPayload> networkPayload;
 };

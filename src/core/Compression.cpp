@@ -107,6 +107,41 @@ size_t compressInto(std::span<const uint8_t> input, uint8_t* output, int level) 
     return length;
 }
 
+size_t deflateSizeBound(size_t size) { return libdeflate_deflate_compress_bound(nullptr, size); }
+
+size_t deflateInto(std::span<const uint8_t> input, uint8_t* output, int level) {
+    libdeflate_compressor* compressor = compression::codecs.compressor(level);
+    if (!compressor) crash("compressBytes: compress2 failed!");
+    size_t length = libdeflate_deflate_compress(compressor, input.data(), input.size(), output,
+                                                libdeflate_deflate_compress_bound(compressor, input.size()));
+    if (length == 0) crash("compressBytes: compress2 failed!");
+    return length;
+}
+
+void zlibHeader(int level, uint8_t out[2]) {
+    // Deflate with a 32 KiB window, the level's class, and the check bits
+    // that make the pair a multiple of 31.
+    const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    const unsigned head = 0x78u << 8 | levelClass << 6;
+    out[0] = 0x78;
+    out[1] = static_cast<uint8_t>((head | (31 - head % 31) % 31) & 0xFF);
+}
+
+uint32_t adler32Of(uint32_t adler, std::span<const uint8_t> bytes) {
+    return libdeflate_adler32(adler, bytes.data(), bytes.size());
+}
+
+uint32_t combineAdler32(uint32_t first, uint32_t second, size_t secondLength) {
+    // With a = 1 + the bytes' sum and b = the sum of every a along the way,
+    // both modulo 65521: a = a1 + a2 - 1, b = b1 + n a1 + b2 - n.
+    constexpr uint64_t base = 65521;
+    const uint64_t n = secondLength % base;
+    const uint64_t a1 = first & 0xFFFF, b1 = first >> 16, a2 = second & 0xFFFF, b2 = second >> 16;
+    const uint64_t a = (a1 + a2 + base - 1) % base;
+    const uint64_t b = (b1 + n * a1 + b2 + base - n) % base;
+    return static_cast<uint32_t>(b << 16 | a);
+}
+
 bool uncompressBytes(std::span<const uint8_t> input, std::vector<uint8_t>& output, size_t maxOutput) {
     return inflateBytes(input, output, maxOutput) == InflateResult::Done;
 }

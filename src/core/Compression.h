@@ -17,6 +17,21 @@ size_t compressedSizeBound(size_t size);
 // that keep their own buffers allocate nothing. A failure is fatal, as there.
 size_t compressInto(std::span<const uint8_t> input, uint8_t* output, int level);
 
+// The raw deflate stream (RFC 1951) of `input` at `level`, the body of the
+// zlib stream compressInto writes, into `output`, which has room for
+// deflateSizeBound(input.size()) bytes; its length. A failure is fatal, as there.
+size_t deflateInto(std::span<const uint8_t> input, uint8_t* output, int level);
+size_t deflateSizeBound(size_t size);
+
+// The two bytes a zlib stream of `level` starts with.
+void zlibHeader(int level, uint8_t out[2]);
+
+// The Adler-32 checksum (RFC 1950) of the bytes, continuing `adler` (1 for a fresh one).
+uint32_t adler32Of(uint32_t adler, std::span<const uint8_t> bytes);
+// The Adler-32 of two runs of bytes one after the other, from the first's,
+// the second's and the second's length.
+uint32_t combineAdler32(uint32_t first, uint32_t second, size_t secondLength);
+
 // Replaces `output` with the inflated contents of the zlib stream in `input`.
 // False when the stream is corrupt, truncated or empty, or when it inflates to
 // more than `maxOutput` bytes: the caller names the largest result it accepts,

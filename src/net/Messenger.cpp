@@ -13,7 +13,9 @@
 #include "entities/Entity.h"
 #include "net/Frame.h"
 #include "net/MessengerWaker.h"
+#include "net/SharedChunkPayload.h"
 #include "net/Socket.h"
+#include "platform/Process.h"
 #include "serial/SerialGlm.h"
 
 namespace messenger_detail {
@@ -34,9 +36,9 @@ constexpr std::chrono::milliseconds deliveryTime{5000};
 
 Messenger::Messenger(Output output) : output(std::move(output)), socket(invalidSocket) {}
 
-Messenger::Messenger(uint64_t socket) : socket(socket) {
+Messenger::Messenger(uint64_t socket, SenderPriority priority) : socket(socket) {
     limitUnsentSocketBytes(socket, maxUnsentSocketBytes);
-    thread = std::thread([this] { threadMain(); });
+    thread = std::thread([this, priority] { threadMain(priority); });
 }
 
 Messenger::~Messenger() {
@@ -272,7 +274,29 @@ void Messenger::queueDeferred(Protocol::MessageType type, const uint8_t* payload
     if (wake) wakeUp.notify_one();
 }
 
-void Messenger::threadMain() {
+void Messenger::queueSharedChunk(std::shared_ptr<SharedChunkPayload> payload,
+                                 const uint8_t offsets[SharedChunkPayload::offsetBytes]) {
+    const size_t more = payload->payloadSize() + Protocol::frameHeaderSize;
+    if (corkedHere()) {
+        if (dropCorkedOverLimit(more)) return;
+        corked.appendSharedChunk(std::move(payload), offsets);
+        return;
+    }
+    bool wake;
+    {
+        std::lock_guard<SendLock> guard(lock);
+        if (!active || !connected.load() || closeRequested) return;
+        if (overLimitLocked(more)) return;
+        const bool wasEmpty = pending.empty();
+        pending.appendSharedChunk(std::move(payload), offsets);
+        wake = threadWaiting && wasEmpty;
+    }
+    if (wake) wakeUp.notify_one();
+}
+
+void Messenger::threadMain(SenderPriority priority) {
+    if (priority == SenderPriority::Background && !platform::lowerThreadPriority())
+        Log::warn("The sender thread keeps its priority: the system refused to lower it.");
     SendQueue batch(pool);
     // The most blocks a write took since `since`.
     size_t peakBlocks = 0;
@@ -493,13 +517,29 @@ size_t Messenger::sendChunk(const Chunk& chunk) {
     const BoundingBox<cint<int>>& box = visibleBox;
     if (!boxHoldsChunk(box, chunk)) return 0;
     const Chunk::Position& origin = chunk.getPosition();
-    std::vector<uint8_t> payload;
-    payload.push_back(static_cast<uint8_t>(int(origin.x - box.minX) >> 4));
-    payload.push_back(static_cast<uint8_t>(int(origin.y - box.minY) >> 4));
-    payload.push_back(static_cast<uint8_t>(int(origin.z - box.minZ) >> 4));
-    chunk.toNetworkPayload(payload);
-    const size_t size = payload.size();
-    return send(Protocol::MessageType::ChunkData, std::move(payload)) ? size : 0;
+    const uint8_t offsets[SharedChunkPayload::offsetBytes] = {static_cast<uint8_t>(int(origin.x - box.minX) >> 4),
+                                                              static_cast<uint8_t>(int(origin.y - box.minY) >> 4),
+                                                              static_cast<uint8_t>(int(origin.z - box.minZ) >> 4)};
+    if (output) {
+        std::vector<uint8_t> payload(offsets, offsets + SharedChunkPayload::offsetBytes);
+        chunk.toNetworkPayload(payload);
+        const size_t size = payload.size();
+        return send(Protocol::MessageType::ChunkData, std::move(payload)) ? size : 0;
+    }
+    // Every connection that sends the chunk as it is now shares its form,
+    // and the one compression of it.
+    std::shared_ptr<SharedChunkPayload> shared = chunk.getSharedNetworkPayload();
+    const size_t size = shared->payloadSize();
+    if (size > Protocol::maxPayloadLength) return refuse(size) ? size : 0;
+    if (stopping.load() || !connected.load()) return size;
+    if (size <= Protocol::compressionThreshold) {
+        const std::span<const uint8_t> form = shared->getForm();
+        queue(static_cast<uint8_t>(Protocol::MessageType::ChunkData) & 0x7F, true, offsets,
+              SharedChunkPayload::offsetBytes, form.data(), form.size());
+    } else {
+        queueSharedChunk(std::move(shared), offsets);
+    }
+    return size;
 }
 
 void Messenger::sendProtocolError(const std::string& text) {

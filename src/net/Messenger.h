@@ -39,9 +39,14 @@ class Messenger {
 public:
     using Output = std::function<void(Protocol::MessageType type, std::vector<uint8_t> payload)>;
 
+    // How the sender thread is scheduled: as the thread that made it, or
+    // (a server's connections) behind every thread of normal priority, so
+    // that writing to many clients never takes the world step's core.
+    enum class SenderPriority { Normal, Background };
+
     explicit Messenger(Output output);
     // Owns the connected socket from here until disconnect.
-    explicit Messenger(uint64_t socket);
+    explicit Messenger(uint64_t socket, SenderPriority priority = SenderPriority::Normal);
     // A messenger on a socket must have been disconnected: otherwise the
     // process stops ("Messenger deleted while still connected! ...").
     ~Messenger();
@@ -116,7 +121,9 @@ public:
     // the world's thread, as sendChunk does.
     void setVisibleChunkBox(const BoundingBox<cint<int>>& box);
     // Message 2 for a chunk inside the last box sent; nothing otherwise.
-    // The payload's bytes, 0 when nothing was sent.
+    // The payload's bytes (uncompressed), 0 when nothing was sent. On a
+    // socket the payload is framed from the chunk's shared network form,
+    // compressed once for every connection that sends the chunk as it is.
     size_t sendChunk(const Chunk& chunk);
     // Whether a chunk of that origin lies within the box (maximum
     // exclusive), compared as the wrapping coordinates compare.
@@ -175,6 +182,9 @@ private:
     void queueMessage(Protocol::MessageType type, const uint8_t* payload, size_t size);
     // Queues a payload that the sender thread compresses.
     void queueDeferred(Protocol::MessageType type, const uint8_t* payload, size_t size);
+    // Queues a chunk's message 2 from its shared form with this client's offset bytes.
+    void queueSharedChunk(std::shared_ptr<SharedChunkPayload> payload,
+                          const uint8_t offsets[SharedChunkPayload::offsetBytes]);
     // Whether the calling thread has corked this messenger.
     bool corkedHere() const { return corkOwner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     // Past the pending limit with `more` bytes: true, and the connection is
@@ -193,7 +203,7 @@ private:
     bool uncorkWithoutWaking();
     // Logs a payload of `length` bytes as too big; false.
     static bool refuse(uint64_t length);
-    void threadMain();
+    void threadMain(SenderPriority priority);
     // Everything queued is written: ends the connection once the peer has taken it in.
     void closeAfterDelivery();
     // A write failed: nothing more is written or kept, and the socket is

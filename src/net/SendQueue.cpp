@@ -1,6 +1,7 @@
 #include "net/SendQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,8 @@ namespace send_queue_detail {
 
 // The pieces handed to one write at most (a payload to compress takes two).
 constexpr size_t maxPieces = 64;
+
+std::atomic<uint64_t> chunkCompressions{0};
 
 void freeBlock(SendQueue::Block* block) {
     block->~Block();
@@ -184,12 +187,21 @@ void SendQueue::appendFrameAcrossBlocks(uint8_t typeByte, const uint8_t* head, s
 
 void SendQueue::appendDeferred(Protocol::MessageType type, const uint8_t* payload, size_t size) {
     deferredBytes += Protocol::frameHeaderSize;
-    deferred.push_back({bytes, size, type, {}});
+    deferred.push_back({bytes, size, type, {}, nullptr});
     if (size == 0) return;
     if (uint8_t* out = reserve(size))
         std::memcpy(out, payload, size);
     else
         put(payload, size);
+}
+
+void SendQueue::appendSharedChunk(std::shared_ptr<SharedChunkPayload> payload,
+                                  const uint8_t offsets[SharedChunkPayload::offsetBytes]) {
+    // The offset bytes wait in the blocks; the form is counted as it is
+    // framed uncompressed.
+    deferredBytes += Protocol::frameHeaderSize + payload->payloadSize() - SharedChunkPayload::offsetBytes;
+    deferred.push_back({bytes, SharedChunkPayload::offsetBytes, Protocol::MessageType::ChunkData, {}, std::move(payload)});
+    append(offsets, SharedChunkPayload::offsetBytes);
 }
 
 void SendQueue::swap(SendQueue& other) {
@@ -227,6 +239,10 @@ void SendQueue::splice(SendQueue& other) {
     other.clear();
 }
 
+uint64_t SendQueue::chunkCompressionCount() {
+    return send_queue_detail::chunkCompressions.load() + SharedChunkPayload::compressionCount();
+}
+
 bool SendQueue::drain(const Writer& write, size_t batchBytes) {
     using send_queue_detail::maxPieces;
     SocketPiece pieces[maxPieces];
@@ -259,6 +275,44 @@ bool SendQueue::drain(const Writer& write, size_t batchBytes) {
         // Bytes of `packed` this write uses.
         size_t used = 0;
         while (batch < batchBytes && count + 2 <= maxPieces) {
+            if (job < deferred.size() && deferred[job].at == position && deferred[job].shared) {
+                // A shared chunk form: the lead (or, uncompressed, the
+                // offset bytes) and the trail go in `packed`, the body or
+                // form is written from where it is shared.
+                constexpr size_t room = SharedChunkPayload::leadBytes + SharedChunkPayload::trailBytes;
+                if (used + room > packedRoom || count + 4 > maxPieces) break;
+                if (!packed) packed = std::make_unique<uint8_t[]>(packedRoom);
+                Deferred& next = deferred[job++];
+                uint8_t offsets[SharedChunkPayload::offsetBytes];
+                pass(SharedChunkPayload::offsetBytes, offsets);
+                SharedChunkPayload& shared = *next.shared;
+                const SharedChunkPayload::Encoded& encoded = shared.encode();
+                uint8_t* lead = packed.get() + used;
+                uint8_t typeByte = static_cast<uint8_t>(next.type) & 0x7F;
+                size_t outLength;
+                pieces[count++] = {next.header, Protocol::frameHeaderSize};
+                if (encoded.compressed) {
+                    typeByte |= Protocol::compressedFlag;
+                    outLength = shared.compressedSize();
+                    shared.writeLead(offsets, lead);
+                    shared.writeTrail(offsets, lead + SharedChunkPayload::leadBytes);
+                    pieces[count++] = {lead, SharedChunkPayload::leadBytes};
+                    pieces[count++] = {encoded.body.data(), encoded.body.size()};
+                    pieces[count++] = {lead + SharedChunkPayload::leadBytes, SharedChunkPayload::trailBytes};
+                    used += room;
+                } else {
+                    outLength = shared.payloadSize();
+                    std::memcpy(lead, offsets, SharedChunkPayload::offsetBytes);
+                    pieces[count++] = {lead, SharedChunkPayload::offsetBytes};
+                    if (!shared.getForm().empty()) pieces[count++] = {shared.getForm().data(), shared.getForm().size()};
+                    used += SharedChunkPayload::offsetBytes;
+                }
+                next.header[0] = typeByte;
+                next.header[1] = static_cast<uint8_t>(outLength);
+                next.header[2] = static_cast<uint8_t>(outLength >> 8);
+                batch += Protocol::frameHeaderSize + outLength;
+                continue;
+            }
             if (job < deferred.size() && deferred[job].at == position) {
                 Deferred& next = deferred[job];
                 const size_t length = next.length;
@@ -284,6 +338,8 @@ bool SendQueue::drain(const Writer& write, size_t batchBytes) {
                 if (compress) {
                     uint8_t* into = packed.get() + used;
                     const size_t size = compressInto({input, length}, into, Frame::compressionLevel);
+                    if (next.type == Protocol::MessageType::ChunkData)
+                        send_queue_detail::chunkCompressions.fetch_add(1, std::memory_order_relaxed);
                     if (size < length) {
                         out = into;
                         outLength = size;

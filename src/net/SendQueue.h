@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/Protocol.h"
+#include "net/SharedChunkPayload.h"
 #include "net/Socket.h"
 
 class SendQueue {
@@ -133,6 +134,11 @@ public:
     void appendDeferred(Protocol::MessageType type, const std::vector<uint8_t>& payload) {
         appendDeferred(type, payload.data(), payload.size());
     }
+    // Appends a chunk's message 2 made from its shared network form, with
+    // this client's offset bytes: framed (and compressed, once for every
+    // queue that holds it) only when written. Counted as its uncompressed frame.
+    void appendSharedChunk(std::shared_ptr<SharedChunkPayload> payload,
+                           const uint8_t offsets[SharedChunkPayload::offsetBytes]);
     // Appends everything `other` holds, which is left empty. Its blocks
     // change hands; only a small remainder that fits this queue's last block
     // is copied.
@@ -154,14 +160,19 @@ public:
     using Writer = std::function<bool(const SocketPiece* pieces, size_t count)>;
     bool drain(const Writer& write, size_t batchBytes);
 
+    // Chunk payloads compressed in this process so far (for benchmarks).
+    static uint64_t chunkCompressionCount();
+
 private:
     // A payload to compress and frame whose `length` bytes lie in the blocks
-    // from `at`, the count of queued bytes before it.
+    // from `at`, the count of queued bytes before it; or, with `shared`, a
+    // chunk's offset bytes there, framed with its shared form.
     struct Deferred {
         size_t at;
         size_t length;
         Protocol::MessageType type;
         uint8_t header[Protocol::frameHeaderSize];
+        std::shared_ptr<SharedChunkPayload> shared;
     };
     // The compressed payloads of one write go here, and the payloads that
     // travel as they are but lie across blocks.

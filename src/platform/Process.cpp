@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 #include <sys/random.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -40,6 +42,11 @@ void returnFreeMemory() { malloc_trim(0); }
 void boundAllocatorRetention() {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 4 << 20);
+}
+
+bool lowerThreadPriority() {
+    // On Linux a thread's nice value is its own, set through its thread id.
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19) == 0;
 }
 
 } // namespace platform

@@ -22,4 +22,8 @@ void returnFreeMemory();
 // allocator would otherwise raise both bounds to the largest block freed,
 // and each worker thread's arena would keep that much for good.
 void boundAllocatorRetention();
+// Gives the calling thread the lowest scheduling weight short of idle
+// (nice 19): it still runs whenever a core is free, and takes little from
+// threads of normal weight when none is. False when the system refused.
+bool lowerThreadPriority();
 } // namespace platform

@@ -46,6 +46,7 @@ void expectRunsAsAUserRunsIt(const char* name, const std::vector<std::string>& a
 
 TEST(BenchmarkRunTest, Atlas) { expectRunsAsAUserRunsIt("atlas", {}, false); }
 TEST(BenchmarkRunTest, Chunk) { expectRunsAsAUserRunsIt("chunk", {}, true); }
+TEST(BenchmarkRunTest, Crowd) { expectRunsAsAUserRunsIt("crowd", {}, false); }
 TEST(BenchmarkRunTest, Entities) { expectRunsAsAUserRunsIt("entities", {}, false); }
 TEST(BenchmarkRunTest, Login) { expectRunsAsAUserRunsIt("login", {}, false); }
 TEST(BenchmarkRunTest, Net) { expectRunsAsAUserRunsIt("net", {}, true); }

@@ -288,4 +288,43 @@ TEST(CompressionTest, SameBytesOnEveryThread) {
     EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
+// A zlib stream put together from parts: a level's header, a stored block,
+// a raw deflate body, and the checksum combined from the parts' own.
+TEST(CompressionTest, StreamsPutTogetherFromPartsReadAsOne) {
+    for (int level : {1, 4, 6, 9}) {
+        uint8_t header[2];
+        zlibHeader(level, header);
+        const std::vector<uint8_t> reference = zlibCompress(textBytes(100), level);
+        EXPECT_EQ(header[0], reference[0]) << level;
+        EXPECT_EQ(header[1], reference[1]) << level;
+    }
+    struct Case {
+        std::vector<uint8_t> head, rest;
+    } cases[] = {{{1, 2, 3}, textBytes(5000)}, {{}, textBytes(1)}, {randomBytes(7, 3), randomBytes(70000, 4)},
+                 {{0xFF, 0xFF, 0xFF}, std::vector<uint8_t>(200000, 0xFF)}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> whole = c.head;
+        whole.insert(whole.end(), c.rest.begin(), c.rest.end());
+        const uint32_t expected = static_cast<uint32_t>(::adler32(1, whole.data(), static_cast<uInt>(whole.size())));
+        const uint32_t combined = combineAdler32(adler32Of(1, c.head), adler32Of(1, c.rest), c.rest.size());
+        EXPECT_EQ(combined, expected) << c.rest.size();
+
+        std::vector<uint8_t> stream(2);
+        zlibHeader(6, stream.data());
+        const uint16_t length = static_cast<uint16_t>(c.head.size());
+        for (uint8_t byte : {uint8_t(0), uint8_t(length), uint8_t(length >> 8), uint8_t(~length), uint8_t(~length >> 8)})
+            stream.push_back(byte);
+        stream.insert(stream.end(), c.head.begin(), c.head.end());
+        std::vector<uint8_t> body(deflateSizeBound(c.rest.size()));
+        body.resize(deflateInto(c.rest, body.data(), 6));
+        stream.insert(stream.end(), body.begin(), body.end());
+        for (int shift : {24, 16, 8, 0}) stream.push_back(static_cast<uint8_t>(combined >> shift));
+
+        std::vector<uint8_t> ours;
+        ASSERT_TRUE(uncompressBytes(stream, ours, whole.size())) << c.rest.size();
+        EXPECT_EQ(ours, whole);
+        EXPECT_EQ(zlibUncompress(stream, whole.size()), whole);
+    }
+}
+
 } // namespace compression_test

@@ -14,12 +14,15 @@
 #include <random>
 #include <thread>
 
+#include <zlib.h>
+
 #include "World/Chunk.h"
 #include "core/Compression.h"
 #include "entities/Player.h"
 #include "net/Frame.h"
 #include "net/Messenger.h"
 #include "net/MessengerWaker.h"
+#include "net/SharedChunkPayload.h"
 #include "net/Socket.h"
 #include "support/CrashCheck.h"
 #include "support/LogCapture.h"
@@ -821,6 +824,145 @@ TEST(MessengerTest, SmallFramesPastTheLimitGiveTheConnectionUpWithinABlock) {
         }
         messenger->disconnect();
         pair.server = invalidSocket;
+    }
+}
+
+// A chunk whose cells make a payload of each kind: one that compresses
+// (varied terrain), one too small to compress (all air), and one of noise
+// that compression would not make smaller (raw cells of random values).
+enum class Cells { Varied, Empty, Noise };
+std::unique_ptr<Chunk> chunkOf(Cells cells, Chunk::Position at) {
+    auto chunk = std::make_unique<Chunk>(nullptr, at);
+    std::mt19937 random(5);
+    for (int z = 0; z < 16; ++z)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                if (cells == Cells::Varied && z < 6 + (x * y) % 5)
+                    chunk->setBlockAndMeta({x, y, z}, 1 + (x + y + z) % 9, static_cast<uint8_t>(z % 3));
+                if (cells == Cells::Noise)
+                    chunk->setBlockAndMeta({x, y, z}, static_cast<int>(random() & 0xFFFF),
+                                           static_cast<uint8_t>(random()));
+            }
+    return chunk;
+}
+
+// Message 2 as the client sees it: read with the client's own frame reader
+// (and, when compressed, inflated by zlib too), and whether it came compressed.
+struct ChunkFrame {
+    Bytes payload;
+    bool compressed = false;
+};
+ChunkFrame readChunkFrame(uint64_t socket) {
+    ChunkFrame frame;
+    Bytes header = readRaw(socket, 3);
+    if (header.size() != 3) return frame;
+    EXPECT_EQ(header[0] & 0x7F, static_cast<uint8_t>(Type::ChunkData));
+    frame.compressed = header[0] & 0x80;
+    const Bytes body = readRaw(socket, header[1] | header[2] << 8);
+    if (!frame.compressed) {
+        frame.payload = body;
+        return frame;
+    }
+    Bytes ours;
+    EXPECT_TRUE(uncompressBytes(body, ours, Protocol::maxPayloadLength));
+    Bytes theirs(Protocol::maxPayloadLength);
+    uLongf length = theirs.size();
+    EXPECT_EQ(uncompress(theirs.data(), &length, body.data(), body.size()), Z_OK);
+    theirs.resize(length);
+    EXPECT_EQ(theirs, ours);
+    frame.payload = ours;
+    return frame;
+}
+
+// What one compression for each client carries: its offset bytes and the form.
+Bytes ownPayload(const Chunk& chunk, const BoundingBox<cint<int>>& box) {
+    const Chunk::Position& o = chunk.getPosition();
+    Bytes payload{static_cast<uint8_t>(int(o.x - box.minX) >> 4), static_cast<uint8_t>(int(o.y - box.minY) >> 4),
+                  static_cast<uint8_t>(int(o.z - box.minZ) >> 4)};
+    chunk.toNetworkPayload(payload);
+    return payload;
+}
+
+// Connections with boxes of their own share one form of a chunk: each reads
+// its own offset bytes and the chunk's cells, whether the payload came
+// compressed, plain for its size, or plain for not compressing smaller;
+// a corked connection (as the step corks them) the same.
+TEST(MessengerTest, ChunksSharedByConnectionsReadAsEachClientsOwnPayload) {
+    const BoundingBox<cint<int>> boxes[] = {{-64, -64, -64, 64, 64, 64}, {0, -16, 16, 128, 112, 144},
+                                            {-48, 16, -16, 80, 144, 112}};
+    struct Case {
+        Cells cells;
+        bool compressed;
+    } cases[] = {{Cells::Varied, true}, {Cells::Empty, false}, {Cells::Noise, false}};
+    for (bool corked : {false, true}) {
+        Pair pairs[3];
+        std::shared_ptr<Messenger> messengers[3];
+        for (int k = 0; k < 3; ++k) {
+            messengers[k] = std::make_shared<Messenger>(pairs[k].server);
+            messengers[k]->setVisibleChunkBox(boxes[k]);
+            ASSERT_EQ(readRaw(pairs[k].client, 3 + 24).size(), 27u);
+        }
+        for (const Case& c : cases) {
+            const std::unique_ptr<Chunk> chunk = chunkOf(c.cells, {16, 32, 48});
+            for (int k = 0; k < 3; ++k) {
+                if (corked) messengers[k]->cork();
+                EXPECT_EQ(messengers[k]->sendChunk(*chunk), ownPayload(*chunk, boxes[k]).size());
+                if (corked) messengers[k]->uncork();
+            }
+            for (int k = 0; k < 3; ++k) {
+                const Bytes expected = ownPayload(*chunk, boxes[k]);
+                const ChunkFrame frame = readChunkFrame(pairs[k].client);
+                EXPECT_EQ(frame.compressed, c.compressed) << int(c.cells) << " client " << k;
+                EXPECT_EQ(frame.payload, expected) << int(c.cells) << " client " << k << " corked " << corked;
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            messengers[k]->disconnect();
+            pairs[k].server = invalidSocket;
+        }
+    }
+}
+
+// The connections that send a chunk as it is share one compression of it;
+// a change to its cells makes a fresh form, compressed once again, that
+// carries the change to each of them.
+TEST(MessengerTest, AChunkIsCompressedOncePerStateForEveryConnection) {
+    const BoundingBox<cint<int>> box(-64, -64, -64, 64, 64, 64), otherBox(0, 0, 0, 256, 256, 256);
+    constexpr int count = 4;
+    Pair pairs[count];
+    std::shared_ptr<Messenger> messengers[count];
+    for (int k = 0; k < count; ++k) {
+        messengers[k] = std::make_shared<Messenger>(pairs[k].server);
+        messengers[k]->setVisibleChunkBox(k % 2 ? otherBox : box);
+        ASSERT_EQ(readRaw(pairs[k].client, 3 + 24).size(), 27u);
+    }
+    const std::unique_ptr<Chunk> chunk = chunkOf(Cells::Varied, {16, 32, 48});
+    const std::shared_ptr<SharedChunkPayload> first = chunk->getSharedNetworkPayload();
+    EXPECT_EQ(chunk->getSharedNetworkPayload().get(), first.get());
+    for (int change = 0; change < 3; ++change) {
+        const uint64_t before = SharedChunkPayload::compressionCount();
+        for (int k = 0; k < count; ++k)
+            for (int round = 0; round < 2; ++round) messengers[k]->sendChunk(*chunk);
+        for (int k = 0; k < count; ++k) {
+            const Bytes expected = ownPayload(*chunk, k % 2 ? otherBox : box);
+            const ChunkFrame frame = readChunkFrame(pairs[k].client);
+            EXPECT_TRUE(frame.compressed);
+            EXPECT_EQ(frame.payload, expected) << change << " client " << k;
+            // The second time through the reader the client's remote world runs.
+            Type type;
+            Bytes payload;
+            ASSERT_EQ(Frame::read(pairs[k].client, type, payload), Frame::ReadResult::Ok);
+            EXPECT_EQ(type, Type::ChunkData);
+            EXPECT_EQ(payload, expected) << change << " client " << k;
+        }
+        EXPECT_EQ(SharedChunkPayload::compressionCount() - before, 1u) << change;
+        const std::shared_ptr<SharedChunkPayload> shared = chunk->getSharedNetworkPayload();
+        chunk->setBlockAndMeta({change, 15, 15}, 7, static_cast<uint8_t>(change));
+        EXPECT_NE(chunk->getSharedNetworkPayload().get(), shared.get()) << change;
+    }
+    for (int k = 0; k < count; ++k) {
+        messengers[k]->disconnect();
+        pairs[k].server = invalidSocket;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "core/Compression.h"
 #include "net/Frame.h"
 #include "net/SendQueue.h"
 
@@ -254,6 +255,77 @@ TEST(SendQueueTest, SplicedQueuesKeepTheirOrderAcrossBlocks) {
         appendItems(front, {{Item::Frame, 9, 9}}, expected, 100);
         EXPECT_EQ(drainAll(front, 20), expected) << c.name;
     }
+}
+
+// Frames as a reader takes them: type and payload, inflated when flagged.
+std::vector<std::pair<uint8_t, Bytes>> readFrames(const Bytes& wire) {
+    std::vector<std::pair<uint8_t, Bytes>> frames;
+    for (size_t at = 0; at + 3 <= wire.size();) {
+        const size_t length = wire[at + 1] | size_t(wire[at + 2]) << 8;
+        Bytes payload(wire.begin() + static_cast<std::ptrdiff_t>(at + 3),
+                      wire.begin() + static_cast<std::ptrdiff_t>(std::min(wire.size(), at + 3 + length)));
+        if (wire[at] & 0x80) {
+            Bytes inflated;
+            EXPECT_TRUE(uncompressBytes(payload, inflated, Protocol::maxPayloadLength)) << frames.size();
+            payload = inflated;
+        }
+        frames.emplace_back(uint8_t(wire[at] & 0x7F), std::move(payload));
+        at += 3 + length;
+    }
+    return frames;
+}
+
+// Chunks' shared forms among frames and payloads compressed late, on blocks
+// of every size, in one queue or spliced from a corked one, through writes
+// of any size: each client's message 2 reads as its own offset bytes and the
+// form, in its place; each form is compressed once however many queues
+// write it, and counted before as its uncompressed frame.
+TEST(SendQueueTest, SharedChunkFormsComeOutInPlaceWithEachQueuesOffsets) {
+    std::vector<std::shared_ptr<SharedChunkPayload>> forms;
+    for (size_t k = 0; k < 4; ++k) {
+        // Compressible, too short to compress, and noise that does not get smaller.
+        const size_t size = k == 1 ? 200 : 900 + 700 * k;
+        forms.push_back(std::make_shared<SharedChunkPayload>(itemBytes(k, size, k != 3)));
+    }
+    const uint64_t compressedBefore = SharedChunkPayload::compressionCount();
+    int queues = 0;
+    for (size_t block : {size_t(1), size_t(7), size_t(64), SendQueue::defaultBlockSize})
+        for (bool spliced : {false, true})
+            for (size_t batch : {size_t(5), size_t(1) << 20}) {
+                ++queues;
+                SendQueue::Pool pool(block, 8);
+                SendQueue queue(pool), corked(pool);
+                std::vector<std::pair<uint8_t, Bytes>> expected;
+                size_t size = 0;
+                for (size_t i = 0; i < 24; ++i) {
+                    SendQueue& into = spliced && i >= 8 ? corked : queue;
+                    Bytes bytes = itemBytes(i, 20 + 37 * i, true);
+                    if (i % 3 == 0) {
+                        into.appendFrame(uint8_t(Type::Chat), bytes.data(), bytes.size(), nullptr, 0);
+                    } else if (i % 3 == 1) {
+                        into.appendDeferred(Type::Chat, bytes);
+                    } else {
+                        const SharedChunkPayload& form = *forms[i % forms.size()];
+                        const uint8_t offsets[3] = {uint8_t(i), uint8_t(block), uint8_t(batch)};
+                        into.appendSharedChunk(forms[i % forms.size()], offsets);
+                        bytes.assign(offsets, offsets + 3);
+                        const Bytes whole = itemBytes(i % forms.size(), form.payloadSize() - 3, i % forms.size() != 3);
+                        bytes.insert(bytes.end(), whole.begin(), whole.end());
+                        expected.emplace_back(uint8_t(Type::ChunkData), bytes);
+                        size += 3 + bytes.size();
+                        continue;
+                    }
+                    expected.emplace_back(uint8_t(Type::Chat), bytes);
+                    size += 3 + bytes.size();
+                }
+                if (spliced) queue.splice(corked);
+                EXPECT_EQ(queue.size(), size) << block;
+                EXPECT_EQ(readFrames(drainAll(queue, batch)), expected)
+                    << "blocks of " << block << ", spliced " << spliced << ", writes of " << batch;
+            }
+    // The forms long enough to compress, once each for all the queues.
+    EXPECT_EQ(SharedChunkPayload::compressionCount() - compressedBefore, 3u);
+    EXPECT_GT(queues, 3);
 }
 
 // Written blocks go back to the pool while the rest is still being written,
