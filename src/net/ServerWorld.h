@@ -55,6 +55,12 @@ public:
     // leaves it, which places him where he went.
     static constexpr uint64_t movingStateSteps = 4;
     static constexpr uint64_t standingStateSteps = 64;
+    // The chunks a player's retained box may take in per step: a view that
+    // grows (a login, a larger view preference, a teleport) is retained a
+    // slab at a time, nearest first, so that no step walks a whole view and
+    // a view that keeps changing never holds more than its box. One slab
+    // always goes, so that a walking player's view keeps up.
+    static constexpr size_t retainChunksPerStep = 1024;
 
     // Runs a function later on the server's main thread, with the world.
     using Poster = std::function<void(std::function<void(ServerWorld&)>)>;
@@ -154,6 +160,12 @@ public:
     // The bytes each connection may have waiting before its view's chunks
     // wait for it to drain (ChunkStream::defaultWindow unless set).
     void setChunkWindow(size_t bytes) { chunkWindow = bytes; }
+    // The box a player's view retains now: its view box once it has grown to
+    // it (empty before the player's first step).
+    Box getRetainedBox(uint64_t playerId) const {
+        auto found = backlogs.find(playerId);
+        return found == backlogs.end() ? Box() : found->second.retained;
+    }
     // The chunks a connected player's view still needs (null for none).
     const ChunkStream* getChunkStream(uint64_t playerId) const {
         auto found = backlogs.find(playerId);
@@ -207,6 +219,8 @@ private:
         std::vector<uint64_t> entities;
         size_t nextEntity = 0;
         ChunkStream chunks;
+        // What the player's view retains, within its view box; empty until its first step.
+        Box retained;
     };
     // Message 7 of the entity to a client. Of another player it holds what
     // the client draws him by, his position only while he is in its view,
