@@ -477,6 +477,54 @@ TEST(ServerWorldTest, AChunkLoadedBeforeItEntersAViewIsSentWhenItEnters) {
     EXPECT_EQ(sent.size(), 1u);
 }
 
+// A view that grows does not retain its whole box in one step: each step
+// takes in about a thousand chunks (one face's slab at least), the faces
+// nearest the player's chunk first, so that the first chunks it holds are
+// those around the player. A view that shrinks lets go at once, and a walk
+// into the next chunk costs one slab, in the same step.
+TEST(ServerWorldTest, AViewGrowsToItsBoxNearestFirstAndShrinksAtOnce) {
+    Server s;
+    s.bob->setViewDistancePreferences(0, 0);
+    s.alice->setViewDistancePreferences(1, 1);
+    s.world.update();
+    const uint64_t viewId = s.alice->getView().getId();
+    auto retained = [&] { return s.world.getRetainBox(viewId).value_or(World::Box()); };
+    auto chunks = [](const World::Box& box) { return size_t(int(box.getVolume()) / 4096); };
+    ASSERT_EQ(retained(), s.alice->getViewBox()) << "a small view at once";
+
+    s.alice->setViewDistancePreferences(16, 16);
+    const World::Box view = s.alice->getViewBox();
+    // About a thousand chunks a step, a slab more at most.
+    const size_t mostPerStep = 1024 + 33 * 33;
+    int steps = 0;
+    for (World::Box before = retained(); retained() != view && steps < 100; before = retained()) {
+        s.world.update();
+        ++steps;
+        const World::Box now = retained();
+        EXPECT_EQ(now & view, now) << "within the view box";
+        EXPECT_LE(chunks(now) - chunks(before), mostPerStep) << "step " << steps;
+        // Nearest first: on each axis it reaches as far on both sides of the
+        // player's chunk, or one chunk further on one.
+        const World::Box own(0, 0, 0, 16, 16, 16);
+        for (Side side : {Side::West, Side::South, Side::Bottom}) {
+            const int low = int(own.getSideValue(side) - now.getSideValue(side));
+            const int high = int(now.getSideValue(side.opposite()) - own.getSideValue(side.opposite()));
+            EXPECT_LE(std::abs(low - high), 16) << "step " << steps;
+        }
+    }
+    EXPECT_EQ(retained(), view);
+    EXPECT_GE(steps, int(chunks(view) / mostPerStep));
+
+    // One chunk east: one slab goes and one comes, in the step.
+    s.alice->teleport({fixed(16.5), fixed(0.5), fixed(1)});
+    s.world.update();
+    EXPECT_EQ(retained(), s.alice->getViewBox());
+    // Back to one chunk round: at once.
+    s.alice->setViewDistancePreferences(1, 1);
+    s.world.update();
+    EXPECT_EQ(retained(), s.alice->getViewBox());
+}
+
 // The player states a client was sent since the last look, by player id, in order.
 std::map<uint64_t, std::vector<Player::StateUpdateMessage>> statesSeen(RecordingMessenger& client) {
     std::map<uint64_t, std::vector<Player::StateUpdateMessage>> states;
