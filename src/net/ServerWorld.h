@@ -140,8 +140,9 @@ public:
     // of a view also to that client, once.
     void sendMessageToEntity(uint64_t id, const void* data, uint64_t size) override;
     void forEachPlayer(const std::function<void(Player&)>& function) override;
-    // The view box announced and retained, the chunks entering it sent
-    // nearest first; digging.
+    // The view box announced; what the view retains cut to it at once and
+    // grown towards it by retainChunksPerStep; the chunks entering the
+    // retained box sent nearest first; digging.
     void onPlayerUpdateBegins(Player& player) override;
     // The player's state sent; within a step, once the step's players have
     // all moved.
@@ -160,12 +161,6 @@ public:
     // The bytes each connection may have waiting before its view's chunks
     // wait for it to drain (ChunkStream::defaultWindow unless set).
     void setChunkWindow(size_t bytes) { chunkWindow = bytes; }
-    // The box a player's view retains now: its view box once it has grown to
-    // it (empty before the player's first step).
-    Box getRetainedBox(uint64_t playerId) const {
-        auto found = backlogs.find(playerId);
-        return found == backlogs.end() ? Box() : found->second.retained;
-    }
     // The chunks a connected player's view still needs (null for none).
     const ChunkStream* getChunkStream(uint64_t playerId) const {
         auto found = backlogs.find(playerId);
@@ -214,7 +209,8 @@ private:
     std::vector<Protocol::BlockUpdate> pendingUpdates;
     // What a connected player's client is still to be sent as its
     // connection drains: the entities the world held at its login (those
-    // gone meanwhile are skipped), then the chunks its view needs.
+    // gone meanwhile are skipped), then the chunks its view needs; and the
+    // box its view retains, kept for every player.
     struct Backlog {
         std::vector<uint64_t> entities;
         size_t nextEntity = 0;
