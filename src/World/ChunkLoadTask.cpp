@@ -15,11 +15,13 @@
 ChunkLoadTask::ChunkLoadTask(LocalWorld& world, std::shared_ptr<Chunk> chunk, IChunkWindow* window)
     : AsyncTask(PriorityClass::Secondary), hold(world.holdForJob()), world(world), chunk(std::move(chunk)),
       window(window) {
+    world.pendingChunkLoads.fetch_add(1, std::memory_order_relaxed);
     if (window) this->chunk->encoder = window->createEncoder(this->chunk);
 }
 
 ChunkLoadTask::~ChunkLoadTask() {
     if (window && !loaded) chunk->encoder.reset();
+    world.pendingChunkLoads.fetch_sub(1, std::memory_order_relaxed);
 }
 
 bool ChunkLoadTask::isUnwanted() const { return chunk->isPurged() || world.isClosing(); }

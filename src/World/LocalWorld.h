@@ -111,6 +111,8 @@ public:
     // the job is destroyed, run or dropped: the world waits for all of them
     // before it goes.
     std::shared_ptr<const void> holdForJob();
+    // Chunk loads handed to the pool and not yet run or dropped.
+    size_t getPendingChunkLoads() const { return pendingChunkLoads.load(std::memory_order_relaxed); }
 
     // Queues the node's components for the next step's update, level by level.
     void markNodeForUpdate(std::shared_ptr<WorldGridNode> node);
@@ -288,6 +290,8 @@ protected:
     // pool worker.
     virtual std::vector<std::string> commitFiles(const DataUpdatePlanner::Files& files, uint64_t generation);
 
+    friend class ChunkLoadTask;
+    std::atomic<size_t> pendingChunkLoads{0};
     std::atomic<uint64_t> nextEntityId{1};
     std::atomic<uint64_t> nextBeltId{0};
     std::vector<std::weak_ptr<IChunkInterestedEntity>> chunkInterestedEntities;

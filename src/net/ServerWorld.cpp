@@ -47,6 +47,63 @@ Player::StateUpdateMessage placedAway(Player::StateUpdateMessage state, const Bo
     return state;
 }
 
+// The box a view retains in this step, on the way to its whole view box
+// `view` (whole chunks, holding the chunk `own`): what it held cut to the
+// view at once, or `own` alone where nothing of it is left; then grown a
+// face's slab at a time, the face nearest `own` first, while fewer than
+// `budget` chunks have entered (the first slab always enters).
+World::Box retainedTowards(const World::Box& held, const World::Box& view, const World::Box& own, size_t budget) {
+    // In chunks from the view's minimum, 0 to the view's size on each axis;
+    // differences of wrapping coordinates, so that a view across the wrap
+    // stays whole.
+    const cint<int> viewMin[3] = {view.minX, view.minY, view.minZ};
+    const cint<int> viewMax[3] = {view.maxX, view.maxY, view.maxZ};
+    const cint<int> heldMin[3] = {held.minX, held.minY, held.minZ};
+    const cint<int> heldMax[3] = {held.maxX, held.maxY, held.maxZ};
+    const cint<int> ownMin[3] = {own.minX, own.minY, own.minZ};
+    int size[3], low[3], high[3], centre[3];
+    bool kept = held.getVolume() != 0;
+    for (int a = 0; a < 3; ++a) {
+        size[a] = int(viewMax[a] - viewMin[a]) / 16;
+        centre[a] = int(ownMin[a] - viewMin[a]) / 16;
+        low[a] = std::max(0, int(heldMin[a] - viewMin[a]) / 16);
+        high[a] = std::min(size[a], int(heldMax[a] - viewMin[a]) / 16);
+        kept = kept && low[a] < high[a];
+    }
+    if (!kept)
+        for (int a = 0; a < 3; ++a) {
+            low[a] = centre[a];
+            high[a] = centre[a] + 1;
+        }
+    size_t entered = 0;
+    for (;;) {
+        // The face nearest the player's chunk that can still grow.
+        int axis = -1, distance = 0;
+        bool up = false;
+        for (int a = 0; a < 3; ++a) {
+            if (low[a] > 0 && (axis < 0 || centre[a] - low[a] < distance)) {
+                axis = a;
+                up = false;
+                distance = centre[a] - low[a];
+            }
+            if (high[a] < size[a] && (axis < 0 || high[a] - 1 - centre[a] < distance)) {
+                axis = a;
+                up = true;
+                distance = high[a] - 1 - centre[a];
+            }
+        }
+        if (axis < 0) break;
+        size_t slab = 1;
+        for (int a = 0; a < 3; ++a)
+            if (a != axis) slab *= size_t(high[a] - low[a]);
+        if (entered != 0 && entered + slab > budget) break;
+        entered += slab;
+        (up ? high[axis] : low[axis]) += up ? 1 : -1;
+    }
+    return {view.minX + 16 * low[0], view.minY + 16 * low[1], view.minZ + 16 * low[2],
+            view.minX + 16 * high[0], view.minY + 16 * high[1], view.minZ + 16 * high[2]};
+}
+
 } // namespace
 
 // What every step looks at of what a client was last sent of another
@@ -427,10 +484,17 @@ void ServerWorld::onPlayerUpdateBegins(Player& player) {
     if (messenger) messenger->setVisibleChunkBox(box);
     const fixed3& at = player.getPosition();
     const glm::dvec3 from(double(at.x), double(at.y), double(at.z));
-    Backlog* backlog = messenger ? &backlogs[player.getId()] : nullptr;
+    Backlog& held = backlogs[player.getId()];
+    Backlog* backlog = messenger ? &held : nullptr;
     ChunkStream* stream = backlog ? &backlog->chunks : nullptr;
+    // The player's own chunk, amid the view box.
+    auto middle = [](cint<int> low, cint<int> high) { return low + int(high - low - 16) / 2; };
+    const Box own(middle(box.minX, box.maxX), middle(box.minY, box.maxY), middle(box.minZ, box.maxZ),
+                  middle(box.minX, box.maxX) + 16, middle(box.minY, box.maxY) + 16, middle(box.minZ, box.maxZ) + 16);
+    held.retained = retainedTowards(held.retained, box, own, retainChunksPerStep);
+    const Box retained = held.retained;
     player.getView().setRetainBox(
-        box,
+        retained,
         [&](Chunk& chunk) {
             // Loaded is enough: a chunk that finished loading before it came into this view may wait
             // for its grid node, and no later load would bring it to this client.
@@ -725,9 +789,12 @@ void ServerWorld::onChunkLoaded(std::shared_ptr<Chunk> chunk) {
         // of each at its connection's pace.
         for (const auto& [name, player] : world.players) {
             const std::shared_ptr<Messenger>& messenger = player->getMessenger();
-            if (!messenger || !Messenger::boxHoldsChunk(messenger->getVisibleBox(), *chunk)) continue;
+            if (!messenger) continue;
+            // A chunk of the view box its view does not retain yet goes when it enters.
+            auto found = world.backlogs.find(player->getId());
+            if (found == world.backlogs.end() || !Messenger::boxHoldsChunk(found->second.retained, *chunk)) continue;
             const fixed3& at = player->getPosition();
-            Backlog& backlog = world.backlogs[player->getId()];
+            Backlog& backlog = found->second;
             backlog.chunks.add(chunk, glm::dvec3(double(at.x), double(at.y), double(at.z)));
             world.sendBacklog(*player, backlog, *messenger);
         }

@@ -57,6 +57,12 @@ public:
     // player out of view does, and not where he went.
     static constexpr uint64_t movingStateSteps = 4;
     static constexpr uint64_t standingStateSteps = 64;
+    // The chunks a player's retained box may take in per step: a view that
+    // grows (a login, a larger view preference, a teleport) is retained a
+    // slab at a time, nearest first, so that no step walks a whole view and
+    // a view that keeps changing never holds more than its box. One slab
+    // always goes, so that a walking player's view keeps up.
+    static constexpr size_t retainChunksPerStep = 1024;
 
     // Runs a function later on the server's main thread, with the world.
     using Poster = std::function<void(std::function<void(ServerWorld&)>)>;
@@ -142,8 +148,9 @@ public:
     // As sendMessageToEntity, but not to the entity's own client.
     void sendMessageToOthers(uint64_t id, const void* data, uint64_t size);
     void forEachPlayer(const std::function<void(Player&)>& function) override;
-    // The view box announced and retained, the chunks entering it sent
-    // nearest first; digging.
+    // The view box announced; what the view retains cut to it at once and
+    // grown towards it by retainChunksPerStep; the chunks entering the
+    // retained box sent nearest first; digging.
     void onPlayerUpdateBegins(Player& player) override;
     // The player's state sent; within a step, once the step's players have
     // all moved.
@@ -210,11 +217,14 @@ private:
     std::vector<Protocol::BlockUpdate> pendingUpdates;
     // What a connected player's client is still to be sent as its
     // connection drains: the entities the world held at its login (those
-    // gone meanwhile are skipped), then the chunks its view needs.
+    // gone meanwhile are skipped), then the chunks its view needs; and the
+    // box its view retains, kept for every player.
     struct Backlog {
         std::vector<uint64_t> entities;
         size_t nextEntity = 0;
         ChunkStream chunks;
+        // What the player's view retains, within its view box; empty until its first step.
+        Box retained;
     };
     // The entity's message to the clients whose view holds it, its own
     // client among them or not.

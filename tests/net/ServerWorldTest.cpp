@@ -482,6 +482,54 @@ TEST(ServerWorldTest, AChunkLoadedBeforeItEntersAViewIsSentWhenItEnters) {
     EXPECT_EQ(sent.size(), 1u);
 }
 
+// A view that grows does not retain its whole box in one step: each step
+// takes in about a thousand chunks (one face's slab at least), the faces
+// nearest the player's chunk first, so that the first chunks it holds are
+// those around the player. A view that shrinks lets go at once, and a walk
+// into the next chunk costs one slab, in the same step.
+TEST(ServerWorldTest, AViewGrowsToItsBoxNearestFirstAndShrinksAtOnce) {
+    Server s;
+    s.bob->setViewDistancePreferences(0, 0);
+    s.alice->setViewDistancePreferences(1, 1);
+    s.world.update();
+    const uint64_t viewId = s.alice->getView().getId();
+    auto retained = [&] { return s.world.getRetainBox(viewId).value_or(World::Box()); };
+    auto chunks = [](const World::Box& box) { return size_t(int(box.getVolume()) / 4096); };
+    ASSERT_EQ(retained(), s.alice->getViewBox()) << "a small view at once";
+
+    s.alice->setViewDistancePreferences(16, 16);
+    const World::Box view = s.alice->getViewBox();
+    // About a thousand chunks a step, a slab more at most.
+    const size_t mostPerStep = 1024 + 33 * 33;
+    int steps = 0;
+    for (World::Box before = retained(); retained() != view && steps < 100; before = retained()) {
+        s.world.update();
+        ++steps;
+        const World::Box now = retained();
+        EXPECT_EQ(now & view, now) << "within the view box";
+        EXPECT_LE(chunks(now) - chunks(before), mostPerStep) << "step " << steps;
+        // Nearest first: on each axis it reaches as far on both sides of the
+        // player's chunk, or one chunk further on one.
+        const World::Box own(0, 0, 0, 16, 16, 16);
+        for (Side side : {Side::West, Side::South, Side::Bottom}) {
+            const int low = int(own.getSideValue(side) - now.getSideValue(side));
+            const int high = int(now.getSideValue(side.opposite()) - own.getSideValue(side.opposite()));
+            EXPECT_LE(std::abs(low - high), 16) << "step " << steps;
+        }
+    }
+    EXPECT_EQ(retained(), view);
+    EXPECT_GE(steps, int(chunks(view) / mostPerStep));
+
+    // One chunk east: one slab goes and one comes, in the step.
+    s.alice->teleport({fixed(16.5), fixed(0.5), fixed(1)});
+    s.world.update();
+    EXPECT_EQ(retained(), s.alice->getViewBox());
+    // Back to one chunk round: at once.
+    s.alice->setViewDistancePreferences(1, 1);
+    s.world.update();
+    EXPECT_EQ(retained(), s.alice->getViewBox());
+}
+
 // The player states a client was sent since the last look, by player id, in order.
 std::map<uint64_t, std::vector<Player::StateUpdateMessage>> statesSeen(RecordingMessenger& client) {
     std::map<uint64_t, std::vector<Player::StateUpdateMessage>> states;
@@ -1048,6 +1096,108 @@ TEST(ServerWorldRecordTest, ADamagedRecordStartsThePlayerAnew) {
                            "[ERROR] The stored record of 'alice' is damaged (Failed to uncompress file data.); the "
                            "player starts anew."}));
     worldTypeRegistry.shutdown();
+}
+
+// A world of the real kind, its chunks loaded and generated on the pool,
+// and one player whose client reads everything at once over a real
+// connection, stepped as the server loop steps it.
+struct LoadingServer {
+    testutil::TempDir dir;
+    testutil::ScopedBlockNames blocks{{}};
+    std::unique_ptr<ServerWorld> world;
+    std::shared_ptr<Player> player;
+    int ends[2] = {-1, -1};
+    std::shared_ptr<Messenger> messenger;
+    std::atomic<bool> reading{true};
+    std::thread reader;
+
+    LoadingServer() {
+        initAsync();
+        worldTypeRegistry.registerAllWorldTypes();
+        testutil::playerItems();
+        controllerRegistry.registerAllControllers();
+        serverCommandQueue.discardAll();
+        world = std::make_unique<ServerWorld>(testutil::makeAirWorld(dir, "w.kelmorvane", false));
+        EXPECT_EQ(world->getFatalError(), "");
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        messenger = std::make_shared<Messenger>(static_cast<uint64_t>(ends[0]));
+        player = world->addPlayer("alice", {});
+        player->setMessenger(messenger);
+        reader = std::thread([this] {
+            std::vector<char> sink(1 << 16);
+            while (reading.load())
+                if (::recv(ends[1], sink.data(), sink.size(), 0) <= 0) break;
+        });
+    }
+    ~LoadingServer() {
+        player->setMessenger(nullptr);
+        world->removePlayer("alice");
+        player.reset();
+        reading.store(false);
+        messenger->disconnect();
+        ::shutdown(ends[1], SHUT_RDWR);
+        reader.join();
+        ::close(ends[1]);
+        testutil::closeAndPurge(*world);
+        serverCommandQueue.discardAll();
+        world.reset();
+        worldTypeRegistry.shutdown();
+    }
+    // One pass of the loop and one step, then to the next 16 ms.
+    void step() {
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(16);
+        serverCommandQueue.processQueuedCommands(*world);
+        world->fastUpdate();
+        world->update();
+        std::this_thread::sleep_until(next);
+    }
+    size_t chunksOf(const BoundingBox<cint<int>>& box) const { return size_t(int(box.getVolume()) / 4096); }
+};
+
+// A client that switches its view between the largest and the smallest
+// every step costs the server no more than its largest view: the chunks its
+// view retains, the chunks loaded, the loads waiting on the pool, its
+// stream's entries and the bytes queued for it stay within what a fixed
+// view of that size holds. Once it stays, it gets that whole view.
+TEST(ServerWorldViewTest, AViewSwitchedEveryStepCostsNoMoreThanItsLargestView) {
+    LoadingServer s;
+    const size_t view = 33 * 33 * 33;
+    const size_t window = ChunkStream::defaultWindow;
+    size_t retained = 0, loaded = 0, loads = 0, entries = 0, queued = 0;
+    auto sample = [&] {
+        const ChunkStream* stream = s.world->getChunkStream(s.player->getId());
+        ASSERT_NE(stream, nullptr);
+        const std::optional<World::Box> box = s.world->getRetainBox(s.player->getView().getId());
+        retained = std::max(retained, box ? s.chunksOf(*box) : 0);
+        loaded = std::max(loaded, size_t(s.world->getNumLoadedChunks()));
+        loads = std::max(loads, s.world->getPendingChunkLoads());
+        entries = std::max(entries, stream->entryCount());
+        queued = std::max(queued, s.messenger->getQueuedBytes());
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (bool large = true; std::chrono::steady_clock::now() < end; large = !large) {
+        s.player->setViewDistancePreferences(large ? 16 : 1, large ? 16 : 1);
+        s.step();
+        sample();
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_TRUE(s.messenger->isConnected());
+    EXPECT_LE(retained, view);
+    EXPECT_LE(loaded, view);
+    EXPECT_LE(loads, view);
+    EXPECT_LE(entries, view);
+    EXPECT_LT(queued, window + 64 * 1024) << "at most a message past the window";
+
+    // It stays at the largest: its view grows to the whole box and every chunk of it goes out.
+    s.player->setViewDistancePreferences(16, 16);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    auto whole = [&] {
+        const std::optional<World::Box> box = s.world->getRetainBox(s.player->getView().getId());
+        const ChunkStream* stream = s.world->getChunkStream(s.player->getId());
+        return box && s.chunksOf(*box) == view && s.world->getPendingChunkLoads() == 0 && stream && stream->empty();
+    };
+    while (!whole() && std::chrono::steady_clock::now() < until) s.step();
+    EXPECT_TRUE(whole());
 }
 
 // A messenger on one end of a local stream connection; the test reads the
