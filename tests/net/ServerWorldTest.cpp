@@ -1159,7 +1159,7 @@ struct LoadingServer {
 // view retains, the chunks loaded, the loads waiting on the pool, its
 // stream's entries and the bytes queued for it stay within what a fixed
 // view of that size holds. Once it stays, it gets that whole view.
-TEST(ServerWorldViewTest, AViewSwitchedEveryStepCostsNoMoreThanItsLargestView) {
+TEST(ServerWorldLoadingTest, AViewSwitchedEveryStepCostsNoMoreThanItsLargestView) {
     LoadingServer s;
     const size_t view = 33 * 33 * 33;
     const size_t window = ChunkStream::defaultWindow;
