@@ -1111,13 +1111,19 @@ struct LoadingServer {
     std::atomic<bool> reading{true};
     std::thread reader;
 
-    LoadingServer() {
+    // `generated`: a survival world, whose chunks take the pool a while each;
+    // else air, loaded at once.
+    explicit LoadingServer(bool generated = false) {
         initAsync();
         worldTypeRegistry.registerAllWorldTypes();
         testutil::playerItems();
         controllerRegistry.registerAllControllers();
         serverCommandQueue.discardAll();
-        world = std::make_unique<ServerWorld>(testutil::makeAirWorld(dir, "w.kelmorvane", false));
+        if (generated) {
+            EXPECT_EQ(testutil::toolWorld(dir.path(), "w.kelmorvane", {"main:survival", "7"}), 0);
+        }
+        world = std::make_unique<ServerWorld>(generated ? dir.file("w.kelmorvane")
+                                                        : testutil::makeAirWorld(dir, "w.kelmorvane", false));
         EXPECT_EQ(world->getFatalError(), "");
         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
         messenger = std::make_shared<Messenger>(static_cast<uint64_t>(ends[0]));
@@ -1154,6 +1160,43 @@ struct LoadingServer {
     size_t chunksOf(const BoundingBox<cint<int>>& box) const { return size_t(int(box.getVolume()) / 4096); }
 };
 
+// What the server holds for one client, at its largest over a run.
+struct ViewCosts {
+    size_t retained = 0, loaded = 0, loads = 0, entries = 0, queued = 0;
+};
+
+// Switches the client's view between the largest and the smallest every
+// step for the time given, sampling after each step.
+ViewCosts switchViewEveryStep(LoadingServer& s, std::chrono::seconds time) {
+    ViewCosts most;
+    const auto end = std::chrono::steady_clock::now() + time;
+    for (bool large = true; std::chrono::steady_clock::now() < end; large = !large) {
+        s.player->setViewDistancePreferences(large ? 16 : 1, large ? 16 : 1);
+        s.step();
+        const ChunkStream* stream = s.world->getChunkStream(s.player->getId());
+        EXPECT_NE(stream, nullptr);
+        if (!stream) break;
+        const std::optional<World::Box> box = s.world->getRetainBox(s.player->getView().getId());
+        most.retained = std::max(most.retained, box ? s.chunksOf(*box) : 0);
+        most.loaded = std::max(most.loaded, size_t(s.world->getNumLoadedChunks()));
+        most.loads = std::max(most.loads, s.world->getPendingChunkLoads());
+        most.entries = std::max(most.entries, stream->entryCount());
+        most.queued = std::max(most.queued, s.messenger->getQueuedBytes());
+    }
+    return most;
+}
+
+// The bound of a fixed view of the largest size: its chunks, and the chunk
+// window with at most one message past it.
+void expectWithinTheLargestView(const ViewCosts& most) {
+    const size_t view = 33 * 33 * 33;
+    EXPECT_LE(most.retained, view);
+    EXPECT_LE(most.loaded, view);
+    EXPECT_LE(most.loads, view);
+    EXPECT_LE(most.entries, view);
+    EXPECT_LT(most.queued, ChunkStream::defaultWindow + 64 * 1024) << "at most a message past the window";
+}
+
 // A client that switches its view between the largest and the smallest
 // every step costs the server no more than its largest view: the chunks its
 // view retains, the chunks loaded, the loads waiting on the pool, its
@@ -1162,31 +1205,8 @@ struct LoadingServer {
 TEST(ServerWorldLoadingTest, AViewSwitchedEveryStepCostsNoMoreThanItsLargestView) {
     LoadingServer s;
     const size_t view = 33 * 33 * 33;
-    const size_t window = ChunkStream::defaultWindow;
-    size_t retained = 0, loaded = 0, loads = 0, entries = 0, queued = 0;
-    auto sample = [&] {
-        const ChunkStream* stream = s.world->getChunkStream(s.player->getId());
-        ASSERT_NE(stream, nullptr);
-        const std::optional<World::Box> box = s.world->getRetainBox(s.player->getView().getId());
-        retained = std::max(retained, box ? s.chunksOf(*box) : 0);
-        loaded = std::max(loaded, size_t(s.world->getNumLoadedChunks()));
-        loads = std::max(loads, s.world->getPendingChunkLoads());
-        entries = std::max(entries, stream->entryCount());
-        queued = std::max(queued, s.messenger->getQueuedBytes());
-    };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (bool large = true; std::chrono::steady_clock::now() < end; large = !large) {
-        s.player->setViewDistancePreferences(large ? 16 : 1, large ? 16 : 1);
-        s.step();
-        sample();
-        if (HasFatalFailure()) return;
-    }
+    expectWithinTheLargestView(switchViewEveryStep(s, std::chrono::seconds(20)));
     EXPECT_TRUE(s.messenger->isConnected());
-    EXPECT_LE(retained, view);
-    EXPECT_LE(loaded, view);
-    EXPECT_LE(loads, view);
-    EXPECT_LE(entries, view);
-    EXPECT_LT(queued, window + 64 * 1024) << "at most a message past the window";
 
     // It stays at the largest: its view grows to the whole box and every chunk of it goes out.
     s.player->setViewDistancePreferences(16, 16);
@@ -1198,6 +1218,15 @@ TEST(ServerWorldLoadingTest, AViewSwitchedEveryStepCostsNoMoreThanItsLargestView
     };
     while (!whole() && std::chrono::steady_clock::now() < until) s.step();
     EXPECT_TRUE(whole());
+}
+
+// The same where every chunk takes the pool a while to generate: the loads
+// a larger view starts are left behind when it shrinks, and they must not
+// pile up faster than the pool drops them.
+TEST(ServerWorldLoadingTest, AViewSwitchedEveryStepOverAGeneratedWorldStartsNoMoreLoadsThanItsView) {
+    LoadingServer s(true);
+    expectWithinTheLargestView(switchViewEveryStep(s, std::chrono::seconds(10)));
+    EXPECT_TRUE(s.messenger->isConnected());
 }
 
 // A messenger on one end of a local stream connection; the test reads the
