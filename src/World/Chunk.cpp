@@ -366,7 +366,9 @@ bool Chunk::purgeVoxels() {
 }
 
 void Chunk::detach() {
-    if (!isReady()) return;
+    // Only the load job's hold on the encoder counts: a loaded chunk whose
+    // grid node is still loading may have been encoded already.
+    if (isLoading()) return;
     if (encoder) {
         encoder->detach();
         encoder.reset();

@@ -178,6 +178,8 @@ public:
     bool tryEncodeIntoSVO();
     // True once the chunk may go as far as the encoder is concerned.
     bool purgeVoxels();
+    // Takes the encoder out of the window and drops it, unless the load job
+    // still holds it (the chunk is loading).
     void detach();
     bool hasBlockEffects() const;
     void updateEffects(IChunkWindow& window);

@@ -541,8 +541,11 @@ TEST(ChunkTest, EncoderCycle) {
     }, "Sanity check failed: Chunk::beginGridGeneration: encoder already exists.");
 }
 
-// The encoder goes only once the chunk is ready.
-TEST(ChunkTest, DetachWaitsForReadiness) {
+// The encoder stays while the load job holds it (the chunk is loading), and
+// goes once the chunk has loaded, ready or not: a loaded chunk whose grid
+// node is still loading may have been encoded, and is purged without a word
+// to the encoder.
+TEST(ChunkTest, DetachWaitsForTheLoadJobOnly) {
     startPool();
     auto log = std::make_shared<WindowLog>();
     RecordingWindow window(log);
@@ -556,6 +559,18 @@ TEST(ChunkTest, DetachWaitsForReadiness) {
     EXPECT_TRUE(chunk->purgeVoxels());
     EXPECT_FALSE(chunk->hasEncoder());
     EXPECT_EQ(log->detaches, 1);
+
+    testutil::GridWorld world;
+    world.holdNodes = true;
+    auto root = std::make_shared<WorldGridNode>(nullptr, Position{0, 0, 0}, 0);
+    auto waiting = std::make_shared<Chunk>(root->walkDown(world, {0, 0, 0}, true), Position{0, 0, 0});
+    waiting->beginGridGeneration(window);
+    awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    waiting->markLoadingComplete();
+    ASSERT_FALSE(waiting->isReady());
+    waiting->detach();
+    EXPECT_FALSE(waiting->hasEncoder());
+    EXPECT_EQ(log->detaches, 2);
 }
 
 // A background save hands a round of chunks to a worker, which encodes them

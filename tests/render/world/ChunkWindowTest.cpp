@@ -322,6 +322,49 @@ TEST_F(ChunkWindowTest, ChunkSubmittedOutOfViewIsEncodedOnceItEnters) {
     EXPECT_EQ(valueAt(window->getTree(), {32 + 3, 4, 5}), lampSprite + 1);
 }
 
+// A load job finishes a chunk while the grid node holding it still loads its
+// components: the window encodes it, and when the chunk leaves the box before
+// the node is ready, its encoder still goes, nodes and lights given back, so
+// that the world may purge the chunk (which it does at once, as it is not
+// ready). Once ready and back in the box, the chunk is shown afresh.
+TEST_F(ChunkWindowTest, ChunkEncodedBeforeItsNodeIsReadyIsDetachedWhenItLeaves) {
+    world.holdNodes = true;
+    makeWindow();
+    const Box home(0, 0, 0, 16, 16, 16), away(16, 0, 0, 32, 16, 16);
+    window->setVisibleBox(home);
+    std::shared_ptr<Chunk> chunk = world.getChunk({0, 0, 0});
+    ASSERT_TRUE(chunk && !chunk->isLoading());
+    // What the load job does with a window: an encoder, its grid, the hand-over.
+    chunk->beginGridGeneration(*window);
+    awaitAsyncBarrier(AsyncBarrier::QueuesEmpty);
+    window->submitGeneratedChunk(chunk);
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(chunk->isReady());
+    ASSERT_EQ(valueAt(window->getTree(), {3, 4, 5}), lampSprite + 1);
+    ASSERT_EQ(lighting->getActiveLights(), LightingStage::zeroRecordsPerStage + 1);
+
+    window->setVisibleBox(away);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(chunk->hasEncoder());
+    EXPECT_EQ(valueAt(window->getTree(), {3, 4, 5}), air);
+    EXPECT_EQ(window->getTree().getNodesInUse(), initialNodes);
+    EXPECT_EQ(lighting->getActiveLights(), LightingStage::zeroRecordsPerStage);
+    world.housekeep(); // a chunk given back is kept through the pass it was queued in
+    world.housekeep();
+    EXPECT_TRUE(chunk->isPurged());
+    EXPECT_FALSE(chunk->hasEncoder());
+
+    // The nodes finish loading; a chunk of the same place comes back shown.
+    world.holdNodes = false;
+    for (const std::shared_ptr<WorldGridNode>& node : world.created) node->markLoaded();
+    window->setVisibleBox(home);
+    ASSERT_TRUE(settle());
+    std::shared_ptr<Chunk> again = world.getChunk({0, 0, 0});
+    ASSERT_TRUE(again && again->isReady() && again->hasEncoder());
+    EXPECT_EQ(valueAt(window->getTree(), {3, 4, 5}), lampSprite + 1);
+    EXPECT_EQ(lighting->getActiveLights(), LightingStage::zeroRecordsPerStage + 1);
+}
+
 // A tree that cannot hold the view's chunks shrinks the drawn distance to the ring inside the
 // farthest chunk drawn, once and with one line: the chunks past it go and every chunk within it is
 // drawn.
