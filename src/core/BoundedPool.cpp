@@ -2,8 +2,16 @@
 
 #include <algorithm>
 
-BoundedPool::BoundedPool(size_t threads, size_t waiting) : threadCount(std::max<size_t>(threads, 1)), maxWaiting(waiting) {
-    for (size_t i = 0; i < threadCount; ++i) this->threads.emplace_back([this] { serve(); });
+#include "platform/Process.h"
+
+BoundedPool::BoundedPool(size_t threads, size_t waiting, bool background)
+    : threadCount(std::max<size_t>(threads, 1)), maxWaiting(waiting) {
+    for (size_t i = 0; i < threadCount; ++i)
+        this->threads.emplace_back([this, background] {
+            // Refused, the work runs at normal weight: slower for the others, not wrong.
+            if (background) platform::lowerThreadPriority();
+            serve();
+        });
 }
 
 BoundedPool::~BoundedPool() {

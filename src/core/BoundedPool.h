@@ -14,7 +14,10 @@
 
 class BoundedPool {
 public:
-    BoundedPool(size_t threads, size_t waiting);
+    // `background`: the threads run at the lowest weight short of idle, so
+    // that the work strangers ask for never slows the threads that serve
+    // those already in.
+    BoundedPool(size_t threads, size_t waiting, bool background = false);
     // Runs what is queued, then joins the threads.
     ~BoundedPool();
     BoundedPool(const BoundedPool&) = delete;

@@ -27,7 +27,8 @@ ConnectionAcceptor::ConnectionAcceptor(uint64_t listening, Limits limits)
     : listening(listening),
       limits(limits),
       greetings(std::make_shared<Greetings>()),
-      hashes(std::make_shared<BoundedPool>(limits.hashes, limits.hashesWaiting)),
+      // A crowd's password hashes take from the step and the players' senders only what they leave.
+      hashes(std::make_shared<BoundedPool>(limits.hashes, limits.hashesWaiting, true)),
       refusals(std::make_shared<RefusalLog>("refused logins and registrations")),
       thread([this] { run(); }) {}
 

@@ -51,8 +51,10 @@ Player::StateUpdateMessage placedAway(Player::StateUpdateMessage state, const Bo
 // `view` (whole chunks, holding the chunk `own`): what it held cut to the
 // view at once, or `own` alone where nothing of it is left; then grown a
 // face's slab at a time, the face nearest `own` first, while fewer than
-// `budget` chunks have entered (the first slab always enters).
-World::Box retainedTowards(const World::Box& held, const World::Box& view, const World::Box& own, size_t budget) {
+// `budget` chunks have entered (the first slab always enters, unless the
+// budget is nothing). `entered`: the chunks that came in.
+World::Box retainedTowards(const World::Box& held, const World::Box& view, const World::Box& own, size_t budget,
+                           size_t& entered) {
     // In chunks from the view's minimum, 0 to the view's size on each axis;
     // differences of wrapping coordinates, so that a view across the wrap
     // stays whole.
@@ -75,7 +77,7 @@ World::Box retainedTowards(const World::Box& held, const World::Box& view, const
             low[a] = centre[a];
             high[a] = centre[a] + 1;
         }
-    size_t entered = 0;
+    entered = 0;
     for (;;) {
         // The face nearest the player's chunk that can still grow.
         int axis = -1, distance = 0;
@@ -96,7 +98,7 @@ World::Box retainedTowards(const World::Box& held, const World::Box& view, const
         size_t slab = 1;
         for (int a = 0; a < 3; ++a)
             if (a != axis) slab *= size_t(high[a] - low[a]);
-        if (entered != 0 && entered + slab > budget) break;
+        if ((entered != 0 || budget == 0) && entered + slab > budget) break;
         entered += slab;
         (up ? high[axis] : low[axis]) += up ? 1 : -1;
     }
@@ -491,7 +493,9 @@ void ServerWorld::onPlayerUpdateBegins(Player& player) {
     auto middle = [](cint<int> low, cint<int> high) { return low + int(high - low - 16) / 2; };
     const Box own(middle(box.minX, box.maxX), middle(box.minY, box.maxY), middle(box.minZ, box.maxZ),
                   middle(box.minX, box.maxX) + 16, middle(box.minY, box.maxY) + 16, middle(box.minZ, box.maxZ) + 16);
-    held.retained = retainedTowards(held.retained, box, own, retainChunksPerStep);
+    size_t entered = 0;
+    held.retained = retainedTowards(held.retained, box, own, std::min(retainChunksPerStep, retainBudgetLeft), entered);
+    retainBudgetLeft -= std::min(entered, retainBudgetLeft);
     const Box retained = held.retained;
     player.getView().setRetainBox(
         retained,
@@ -543,6 +547,26 @@ void ServerWorld::unwithhold(uint64_t playerId, uint64_t entityId) {
 }
 
 void ServerWorld::sendWithheldEntities() {
+    if (withheld.empty()) return;
+    // Each withheld entity, and the cell it stands in while alive, looked up
+    // once a step however many clients it is withheld from.
+    struct Place {
+        std::shared_ptr<Entity> entity;
+        std::optional<glm::vec<3, cint<int>>> cell;
+    };
+    std::unordered_map<uint64_t, Place> places;
+    auto placeOf = [&](uint64_t id) -> const Place& {
+        auto [found, made] = places.try_emplace(id);
+        if (made) {
+            found->second.entity = getEntity(id);
+            const auto* physical = dynamic_cast<const PhysicsEntity*>(found->second.entity.get());
+            if (physical && physical->isAlive()) {
+                const fixed3& p = physical->getPosition();
+                found->second.cell.emplace(cellOfFixed(p.x), cellOfFixed(p.y), cellOfFixed(p.z));
+            }
+        }
+        return found->second;
+    };
     for (const auto& [player, messenger] : stepRecipients) {
         auto found = withheld.find(player->getId());
         if (found == withheld.end()) continue;
@@ -553,16 +577,14 @@ void ServerWorld::sendWithheldEntities() {
         const Box& box = messenger->getVisibleBox();
         std::unordered_set<uint64_t>& ids = found->second;
         for (auto it = ids.begin(); it != ids.end();) {
-            const std::shared_ptr<Entity> entity = getEntity(*it);
-            const auto* physical = dynamic_cast<const PhysicsEntity*>(entity.get());
-            if (physical && physical->isAlive()) {
-                const fixed3& p = physical->getPosition();
-                if (!boxHolds(box, cellOfFixed(p.x), cellOfFixed(p.y), cellOfFixed(p.z))) {
+            const Place& place = placeOf(*it);
+            if (place.cell) {
+                if (!boxHolds(box, place.cell->x, place.cell->y, place.cell->z)) {
                     ++it;
                     continue;
                 }
                 // Whole, as it is now: a client that holds it takes the new copy in its place.
-                sendCreateEntity(*player, *messenger, *entity);
+                sendCreateEntity(*player, *messenger, *place.entity);
             }
             it = ids.erase(it);
         }
@@ -737,6 +759,7 @@ void ServerWorld::update() {
         }
     corkedForStep = true;
     ++stepNumber;
+    retainBudgetLeft = retainChunksPerStepForAll;
     LocalWorld::update();
     sendStepStates();
     sendWithheldEntities();

@@ -61,8 +61,12 @@ public:
     // grows (a login, a larger view preference, a teleport) is retained a
     // slab at a time, nearest first, so that no step walks a whole view and
     // a view that keeps changing never holds more than its box. One slab
-    // always goes, so that a walking player's view keeps up.
-    static constexpr size_t retainChunksPerStep = 1024;
+    // always goes while the step's budget for all players lasts, so that a
+    // walking player's view keeps up; the players that update first in a
+    // step are served first, and a crowd logging in at once grows its views
+    // over more steps instead of stopping one.
+    static constexpr size_t retainChunksPerStep = 512;
+    static constexpr size_t retainChunksPerStepForAll = 2048;
 
     // Runs a function later on the server's main thread, with the world.
     using Poster = std::function<void(std::function<void(ServerWorld&)>)>;
@@ -278,6 +282,8 @@ private:
     std::vector<uint8_t> clientTakes;
     std::vector<uint8_t> clientStateFrames;
     uint64_t stepNumber = 0;
+    // What is left this step of retainChunksPerStepForAll.
+    size_t retainBudgetLeft = retainChunksPerStepForAll;
     // Whether the players moved, joined or left since the chunk-loading
     // priorities were last gathered.
     bool prioritiesStale = true;

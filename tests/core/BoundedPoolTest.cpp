@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -75,6 +78,19 @@ TEST(BoundedPoolTest, ManyAtOnceNeverRunMoreThanTheThreads) {
     for (std::thread& asker : askers) asker.join();
     EXPECT_LE(most.load(), 3);
     EXPECT_EQ(refused.load(), 0);
+}
+
+// A background pool's work runs at the lowest weight short of idle, an
+// ordinary pool's at the weight of the thread that made it.
+TEST(BoundedPoolTest, ABackgroundPoolsWorkRunsAtTheLowestWeight) {
+    for (bool background : {false, true}) {
+        BoundedPool pool(1, 0, background);
+        errno = 0;
+        const int made = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        int ran = -100;
+        ASSERT_TRUE(pool.run([&] { ran = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }));
+        EXPECT_EQ(ran, background ? 19 : made) << (background ? "background" : "ordinary");
+    }
 }
 
 } // namespace

@@ -483,7 +483,7 @@ TEST(ServerWorldTest, AChunkLoadedBeforeItEntersAViewIsSentWhenItEnters) {
 }
 
 // A view that grows does not retain its whole box in one step: each step
-// takes in about a thousand chunks (one face's slab at least), the faces
+// takes in a few hundred chunks (one face's slab at least), the faces
 // nearest the player's chunk first, so that the first chunks it holds are
 // those around the player. A view that shrinks lets go at once, and a walk
 // into the next chunk costs one slab, in the same step.
@@ -499,10 +499,10 @@ TEST(ServerWorldTest, AViewGrowsToItsBoxNearestFirstAndShrinksAtOnce) {
 
     s.alice->setViewDistancePreferences(16, 16);
     const World::Box view = s.alice->getViewBox();
-    // About a thousand chunks a step, a slab more at most.
-    const size_t mostPerStep = 1024 + 33 * 33;
+    // A share of the step's chunks, a slab more at most.
+    const size_t mostPerStep = ServerWorld::retainChunksPerStep + 33 * 33;
     int steps = 0;
-    for (World::Box before = retained(); retained() != view && steps < 100; before = retained()) {
+    for (World::Box before = retained(); retained() != view && steps < 200; before = retained()) {
         s.world.update();
         ++steps;
         const World::Box now = retained();
@@ -528,6 +528,40 @@ TEST(ServerWorldTest, AViewGrowsToItsBoxNearestFirstAndShrinksAtOnce) {
     s.alice->setViewDistancePreferences(1, 1);
     s.world.update();
     EXPECT_EQ(retained(), s.alice->getViewBox());
+}
+
+// Many views growing at once (a crowd logging in) share one budget a step:
+// the chunks entering all of them stay within it and a slab, the first
+// players to update are served first, and every view ends whole.
+TEST(ServerWorldTest, ViewsGrowingAtOnceShareTheStepsBudget) {
+    Server s;
+    std::vector<std::shared_ptr<Player>> crowd = {s.alice, s.bob};
+    const size_t players = 2 * (ServerWorld::retainChunksPerStepForAll / ServerWorld::retainChunksPerStep) + 2;
+    for (size_t i = crowd.size(); i < players; ++i) {
+        crowd.push_back(s.world.addPlayer("p" + std::to_string(i), {}));
+        ASSERT_NE(crowd.back(), nullptr);
+        crowd.back()->teleport({fixed(0.5), fixed(0.5), fixed(1)});
+    }
+    auto chunks = [](const World::Box& box) { return size_t(int(box.getVolume()) / 4096); };
+    auto retainedBy = [&](Player& p) { return chunks(s.world.getRetainBox(p.getView().getId()).value_or(World::Box())); };
+    for (auto& p : crowd) p->setViewDistancePreferences(0, 0);
+    s.world.update();
+    for (auto& p : crowd) p->setViewDistancePreferences(16, 16);
+    const size_t view = chunks(s.alice->getViewBox());
+    size_t total = 0;
+    for (auto& p : crowd) total += retainedBy(*p);
+    int steps = 0;
+    bool anyWaited = false;
+    for (; total < view * players && steps < 1000; ++steps) {
+        s.world.update();
+        size_t now = 0;
+        for (auto& p : crowd) now += retainedBy(*p);
+        EXPECT_LE(now - total, ServerWorld::retainChunksPerStepForAll + 33 * 33) << "step " << steps;
+        for (auto& p : crowd) anyWaited = anyWaited || retainedBy(*p) <= 1;
+        total = now;
+    }
+    for (auto& p : crowd) EXPECT_EQ(retainedBy(*p), view) << p->getName();
+    EXPECT_TRUE(anyWaited) << "more views than one step's budget serves: some wait their turn";
 }
 
 // The player states a client was sent since the last look, by player id, in order.
