@@ -237,6 +237,11 @@ void Messenger::queue(uint8_t typeByte, bool framed, const uint8_t* head, size_t
             if (restLength) out.append(rest, restLength);
         }
     };
+    queueInto(more, put);
+}
+
+template <typename Put>
+void Messenger::queueInto(size_t more, Put&& put) {
     if (corkedHere()) {
         if (dropCorkedOverLimit(more)) return;
         put(corked);
@@ -256,42 +261,13 @@ void Messenger::queue(uint8_t typeByte, bool framed, const uint8_t* head, size_t
 }
 
 void Messenger::queueDeferred(Protocol::MessageType type, const uint8_t* payload, size_t size) {
-    const size_t more = size + Protocol::frameHeaderSize;
-    if (corkedHere()) {
-        if (dropCorkedOverLimit(more)) return;
-        corked.appendDeferred(type, payload, size);
-        return;
-    }
-    bool wake;
-    {
-        std::lock_guard<SendLock> guard(lock);
-        if (!active || !connected.load() || closeRequested) return;
-        if (overLimitLocked(more)) return;
-        const bool wasEmpty = pending.empty();
-        pending.appendDeferred(type, payload, size);
-        wake = threadWaiting && wasEmpty;
-    }
-    if (wake) wakeUp.notify_one();
+    queueInto(size + Protocol::frameHeaderSize, [&](SendQueue& out) { out.appendDeferred(type, payload, size); });
 }
 
 void Messenger::queueSharedChunk(std::shared_ptr<SharedChunkPayload> payload,
                                  const uint8_t offsets[SharedChunkPayload::offsetBytes]) {
     const size_t more = payload->payloadSize() + Protocol::frameHeaderSize;
-    if (corkedHere()) {
-        if (dropCorkedOverLimit(more)) return;
-        corked.appendSharedChunk(std::move(payload), offsets);
-        return;
-    }
-    bool wake;
-    {
-        std::lock_guard<SendLock> guard(lock);
-        if (!active || !connected.load() || closeRequested) return;
-        if (overLimitLocked(more)) return;
-        const bool wasEmpty = pending.empty();
-        pending.appendSharedChunk(std::move(payload), offsets);
-        wake = threadWaiting && wasEmpty;
-    }
-    if (wake) wakeUp.notify_one();
+    queueInto(more, [&](SendQueue& out) { out.appendSharedChunk(std::move(payload), offsets); });
 }
 
 void Messenger::threadMain(SenderPriority priority) {

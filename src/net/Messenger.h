@@ -177,6 +177,11 @@ private:
     // The same for a payload in two parts (`rest` may be null when empty).
     void queue(uint8_t typeByte, bool framed, const uint8_t* head, size_t headLength, const uint8_t* rest,
                size_t restLength);
+    // `more` bytes put by `put` into the cork of the calling thread, or into
+    // the queue (the sender thread woken where it waits on an empty one),
+    // unless the connection is gone or past its limit.
+    template <typename Put>
+    void queueInto(size_t more, Put&& put);
     // On a socket: frames and queues the caller's bytes, or queues them for
     // the sender thread to compress when they are long enough.
     void queueMessage(Protocol::MessageType type, const uint8_t* payload, size_t size);

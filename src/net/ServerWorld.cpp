@@ -394,17 +394,27 @@ void ServerWorld::sendMessageToOthers(uint64_t id, const void* data, uint64_t si
     sendToViewers(id, data, size, false);
 }
 
-void ServerWorld::sendMessageToOwner(uint64_t id, const void* data, uint64_t size) {
-    const auto* player = dynamic_cast<const Player*>(getEntity(id).get());
-    if (!player || !player->getMessenger()) return;
+namespace {
+
+// An entity message's payload: the entity's id, then the message; none (logged) past the payload bound.
+std::optional<std::vector<uint8_t>> entityPayload(uint64_t id, const void* data, uint64_t size) {
     if (size > Protocol::maxPayloadLength - 8) {
         Log::error(formatString("sendRaw: message too big ($+ bytes)", size + 8));
-        return;
+        return std::nullopt;
     }
     std::vector<uint8_t> payload(8 + size);
     std::memcpy(payload.data(), &id, 8);
     if (size) std::memcpy(payload.data() + 8, data, size);
-    player->getMessenger()->sendRaw(Protocol::MessageType::EntityMessage, payload.data(), payload.size());
+    return payload;
+}
+
+} // namespace
+
+void ServerWorld::sendMessageToOwner(uint64_t id, const void* data, uint64_t size) {
+    const auto* player = dynamic_cast<const Player*>(getEntity(id).get());
+    if (!player || !player->getMessenger()) return;
+    if (const auto payload = entityPayload(id, data, size))
+        player->getMessenger()->sendRaw(Protocol::MessageType::EntityMessage, payload->data(), payload->size());
 }
 
 void ServerWorld::sendToViewers(uint64_t id, const void* data, uint64_t size, bool toOwner) {
@@ -417,13 +427,9 @@ void ServerWorld::sendToViewers(uint64_t id, const void* data, uint64_t size, bo
                      cellOfFixed(p.z));
     }
     // One payload for every recipient; framed once when it travels uncompressed.
-    if (size > Protocol::maxPayloadLength - 8) {
-        Log::error(formatString("sendRaw: message too big ($+ bytes)", size + 8));
-        return;
-    }
-    std::vector<uint8_t> payload(8 + size);
-    std::memcpy(payload.data(), &id, 8);
-    if (size) std::memcpy(payload.data() + 8, data, size);
+    std::optional<std::vector<uint8_t>> made = entityPayload(id, data, size);
+    if (!made) return;
+    const std::vector<uint8_t>& payload = *made;
     std::vector<uint8_t> frame;
     const bool framedOnce = payload.size() <= Protocol::compressionThreshold;
     if (framedOnce)
