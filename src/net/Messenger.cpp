@@ -15,7 +15,6 @@
 #include "net/MessengerWaker.h"
 #include "net/SharedChunkPayload.h"
 #include "net/Socket.h"
-#include "platform/Process.h"
 #include "serial/SerialGlm.h"
 
 namespace messenger_detail {
@@ -36,9 +35,9 @@ constexpr std::chrono::milliseconds deliveryTime{5000};
 
 Messenger::Messenger(Output output) : output(std::move(output)), socket(invalidSocket) {}
 
-Messenger::Messenger(uint64_t socket, SenderPriority priority) : socket(socket) {
+Messenger::Messenger(uint64_t socket) : socket(socket) {
     limitUnsentSocketBytes(socket, maxUnsentSocketBytes);
-    thread = std::thread([this, priority] { threadMain(priority); });
+    thread = std::thread([this] { threadMain(); });
 }
 
 Messenger::~Messenger() {
@@ -270,9 +269,7 @@ void Messenger::queueSharedChunk(std::shared_ptr<SharedChunkPayload> payload,
     queueInto(more, [&](SendQueue& out) { out.appendSharedChunk(std::move(payload), offsets); });
 }
 
-void Messenger::threadMain(SenderPriority priority) {
-    if (priority == SenderPriority::Background && !platform::lowerThreadPriority())
-        Log::warn("The sender thread keeps its priority: the system refused to lower it.");
+void Messenger::threadMain() {
     SendQueue batch(pool);
     // The most blocks a write took since `since`.
     size_t peakBlocks = 0;

@@ -39,14 +39,9 @@ class Messenger {
 public:
     using Output = std::function<void(Protocol::MessageType type, std::vector<uint8_t> payload)>;
 
-    // How the sender thread is scheduled: as the thread that made it, or
-    // (a server's connections) behind every thread of normal priority, so
-    // that writing to many clients never takes the world step's core.
-    enum class SenderPriority { Normal, Background };
-
     explicit Messenger(Output output);
     // Owns the connected socket from here until disconnect.
-    explicit Messenger(uint64_t socket, SenderPriority priority = SenderPriority::Normal);
+    explicit Messenger(uint64_t socket);
     // A messenger on a socket must have been disconnected: otherwise the
     // process stops ("Messenger deleted while still connected! ...").
     ~Messenger();
@@ -208,7 +203,7 @@ private:
     bool uncorkWithoutWaking();
     // Logs a payload of `length` bytes as too big; false.
     static bool refuse(uint64_t length);
-    void threadMain(SenderPriority priority);
+    void threadMain();
     // Everything queued is written: ends the connection once the peer has taken it in.
     void closeAfterDelivery();
     // A write failed: nothing more is written or kept, and the socket is

@@ -253,7 +253,7 @@ void finishLogin(ServerWorld& world, uint64_t socket, const AuthResult& result) 
     std::shared_ptr<Messenger> messenger;
     std::promise<std::shared_ptr<Player>> handOver;
     try {
-        messenger = std::make_shared<Messenger>(socket, Messenger::SenderPriority::Background);
+        messenger = std::make_shared<Messenger>(socket);
         std::thread([name = result.userName, joined = handOver.get_future()]() mutable {
             std::shared_ptr<Player> player;
             try {
