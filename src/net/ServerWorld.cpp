@@ -268,18 +268,25 @@ void ServerWorld::takeStateSlot(uint64_t id) {
         const size_t stride = std::max<size_t>(16, (stateStride + stateStride / 2 + 15) / 16 * 16);
         std::vector<SentMark> marks(stride * stride);
         std::vector<SentShape> shapes(stride * stride);
+        std::vector<uint8_t> held(stride * stride);
         for (size_t row = 0; row < stateStride; ++row) {
             std::copy_n(sentMarks.begin() + row * stateStride, stateStride, marks.begin() + row * stride);
             std::copy_n(sentShapes.begin() + row * stateStride, stateStride, shapes.begin() + row * stride);
+            std::copy_n(heldBack.begin() + row * stateStride, stateStride, held.begin() + row * stride);
         }
         sentMarks.swap(marks);
         sentShapes.swap(shapes);
+        heldBack.swap(held);
         stateStride = stride;
     }
     // What the slot's last holder was sent, and what others were sent of
     // it, is not the new holder's.
     std::fill_n(sentMarks.begin() + slot * stateStride, stateStride, SentMark{});
-    for (size_t row = 0; row < stateSlotCount; ++row) sentMarks[row * stateStride + slot] = SentMark{};
+    std::fill_n(heldBack.begin() + slot * stateStride, stateStride, uint8_t(0));
+    for (size_t row = 0; row < stateSlotCount; ++row) {
+        sentMarks[row * stateStride + slot] = SentMark{};
+        heldBack[row * stateStride + slot] = 0;
+    }
     if (slot < stepShapeSteps.size()) stepShapeSteps[slot] = 0;
     stateSlots[id] = slot;
 }
@@ -310,7 +317,10 @@ void ServerWorld::removePlayer(const std::string& name) {
     std::erase_if(chatRates, [&](const auto& entry) { return !players.count(entry.first) && entry.second.isFull(now); });
     entities.erase(player->getId());
     backlogs.erase(player->getId());
-    withheld.erase(player->getId());
+    if (auto from = withheld.find(player->getId()); from != withheld.end()) {
+        for (auto it = from->second.ids.begin(); it != from->second.ids.end();) forgetWithheld(from->second, *it++);
+        withheld.erase(from);
+    }
     freeStateSlot(player->getId());
     prioritiesStale = true;
     sendDeleteEntityMessageToClients(player->getId());
@@ -350,12 +360,18 @@ void ServerWorld::sendCreateEntity(const Player& to, Messenger& messenger, const
     messenger.sendCreateEntityMessage(entity, state);
     // What the client was sent of him before it knew him did not count.
     auto row = stateSlots.find(to.getId()), column = stateSlots.find(other->getId());
-    if (row != stateSlots.end() && column != stateSlots.end())
+    if (row != stateSlots.end() && column != stateSlots.end()) {
         sentMarks[row->second * stateStride + column->second] = SentMark{};
+        heldBack[row->second * stateStride + column->second] = 0;
+    }
 }
 
 void ServerWorld::sendDeleteEntityMessageToClients(uint64_t id) {
-    for (auto& [player, ids] : withheld) ids.erase(id);
+    if (withheldEntities.count(id))
+        for (auto it = withheld.begin(); it != withheld.end();) {
+            forgetWithheld(it->second, id);
+            it = it->second.ids.empty() ? withheld.erase(it) : std::next(it);
+        }
     broadcast([&](Player&, Messenger& messenger) { messenger.sendPlain(Protocol::MessageType::DeleteEntity, id); });
 }
 
@@ -545,56 +561,130 @@ void ServerWorld::sendBacklog(const Player& player, Backlog& backlog, Messenger&
     backlog.chunks.pump(messenger, chunkWindow);
 }
 
-void ServerWorld::withhold(uint64_t playerId, uint64_t entityId) { withheld[playerId].insert(entityId); }
+void ServerWorld::withhold(uint64_t playerId, uint64_t entityId) {
+    if (auto column = stateSlots.find(entityId); column != stateSlots.end())
+        if (auto row = stateSlots.find(playerId); row != stateSlots.end()) {
+            heldBack[row->second * stateStride + column->second] = 1;
+            return;
+        }
+    if (withheld[playerId].ids.insert(entityId).second) {
+        // Looked at in this step's end whatever its cell was before: the
+        // message may have found it where it no longer stands.
+        WithheldEntity& entity = withheldEntities[entityId];
+        ++entity.clients;
+        entity.cell.reset();
+    }
+}
 
 void ServerWorld::unwithhold(uint64_t playerId, uint64_t entityId) {
+    if (auto column = stateSlots.find(entityId); column != stateSlots.end())
+        if (auto row = stateSlots.find(playerId); row != stateSlots.end())
+            heldBack[row->second * stateStride + column->second] = 0;
     auto found = withheld.find(playerId);
-    if (found != withheld.end()) found->second.erase(entityId);
+    if (found == withheld.end()) return;
+    forgetWithheld(found->second, entityId);
+    if (found->second.ids.empty()) withheld.erase(found);
+}
+
+bool ServerWorld::forgetWithheld(WithheldFrom& from, uint64_t entityId) {
+    if (!from.ids.erase(entityId)) return false;
+    auto entity = withheldEntities.find(entityId);
+    if (entity != withheldEntities.end() && --entity->second.clients == 0) withheldEntities.erase(entity);
+    return true;
 }
 
 void ServerWorld::sendWithheldEntities() {
+    sendWithheldPlayers();
     if (withheld.empty()) return;
-    // Each withheld entity, and the cell it stands in while alive, looked up
-    // once a step however many clients it is withheld from.
-    struct Place {
-        std::shared_ptr<Entity> entity;
-        std::optional<glm::vec<3, cint<int>>> cell;
-    };
-    std::unordered_map<uint64_t, Place> places;
-    auto placeOf = [&](uint64_t id) -> const Place& {
-        auto [found, made] = places.try_emplace(id);
-        if (made) {
-            found->second.entity = getEntity(id);
-            const auto* physical = dynamic_cast<const PhysicsEntity*>(found->second.entity.get());
-            if (physical && physical->isAlive()) {
-                const fixed3& p = physical->getPosition();
-                found->second.cell.emplace(cellOfFixed(p.x), cellOfFixed(p.y), cellOfFixed(p.z));
-            }
+    // Each withheld entity's cell, looked up once a step however many
+    // clients it is withheld from; those that moved since the last step (or
+    // were withheld anew) are looked at for every client, the others only
+    // for a client whose view moved.
+    std::vector<uint64_t> moved, gone;
+    for (auto& [id, entry] : withheldEntities) {
+        const auto* physical = dynamic_cast<const PhysicsEntity*>(getEntity(id).get());
+        if (!physical || !physical->isAlive()) {
+            gone.push_back(id);
+            continue;
         }
-        return found->second;
-    };
+        const fixed3& p = physical->getPosition();
+        const glm::vec<3, cint<int>> cell(cellOfFixed(p.x), cellOfFixed(p.y), cellOfFixed(p.z));
+        if (!entry.cell || *entry.cell != cell) moved.push_back(id);
+        entry.cell = cell;
+    }
+    // Gone from the world or dead: nothing of it to send.
+    for (uint64_t id : gone)
+        for (auto it = withheld.begin(); it != withheld.end();) {
+            forgetWithheld(it->second, id);
+            it = it->second.ids.empty() ? withheld.erase(it) : std::next(it);
+        }
     for (const auto& [player, messenger] : stepRecipients) {
         auto found = withheld.find(player->getId());
         if (found == withheld.end()) continue;
-        // The login's entities still to go carry their state as it is then.
+        WithheldFrom& from = found->second;
+        // The login's entities still to go carry their state as it is then;
+        // once they are through, everything is looked at again.
+        if (auto backlog = backlogs.find(player->getId());
+            backlog != backlogs.end() && backlog->second.nextEntity < backlog->second.entities.size()) {
+            from.looked = false;
+            continue;
+        }
+        const Box& box = messenger->getVisibleBox();
+        // Whole, as it is now: a client that holds it takes the new copy in its place.
+        auto sendIfInView = [&](uint64_t id) {
+            const glm::vec<3, cint<int>>& cell = *withheldEntities.at(id).cell;
+            if (!boxHolds(box, cell.x, cell.y, cell.z)) return false;
+            sendCreateEntity(*player, *messenger, *getEntity(id));
+            return true;
+        };
+        if (!from.looked || !(from.box == box)) {
+            for (auto it = from.ids.begin(); it != from.ids.end();) {
+                const uint64_t id = *it++;
+                if (sendIfInView(id)) forgetWithheld(from, id);
+            }
+        } else {
+            for (uint64_t id : moved)
+                if (from.ids.count(id) && sendIfInView(id)) forgetWithheld(from, id);
+        }
+        from.box = box;
+        from.looked = true;
+        if (from.ids.empty()) withheld.erase(found);
+    }
+}
+
+void ServerWorld::sendWithheldPlayers() {
+    if (std::find(heldBack.begin(), heldBack.end(), uint8_t(1)) == heldBack.end()) return;
+    // Each slot's player and cell, once a step.
+    struct Holder {
+        const Player* player = nullptr;
+        std::optional<glm::vec<3, cint<int>>> cell;
+    };
+    std::vector<Holder> holders(stateSlotCount);
+    for (const auto& [name, player] : players) {
+        auto slot = stateSlots.find(player->getId());
+        if (slot == stateSlots.end() || !player->isAlive()) continue;
+        const fixed3& p = player->getPosition();
+        holders[slot->second] = {player.get(), glm::vec<3, cint<int>>(cellOfFixed(p.x), cellOfFixed(p.y), cellOfFixed(p.z))};
+    }
+    for (const auto& [player, messenger] : stepRecipients) {
+        auto row = stateSlots.find(player->getId());
+        if (row == stateSlots.end()) continue;
         if (auto backlog = backlogs.find(player->getId());
             backlog != backlogs.end() && backlog->second.nextEntity < backlog->second.entities.size())
             continue;
+        uint8_t* held = heldBack.data() + row->second * stateStride;
         const Box& box = messenger->getVisibleBox();
-        std::unordered_set<uint64_t>& ids = found->second;
-        for (auto it = ids.begin(); it != ids.end();) {
-            const Place& place = placeOf(*it);
-            if (place.cell) {
-                if (!boxHolds(box, place.cell->x, place.cell->y, place.cell->z)) {
-                    ++it;
-                    continue;
-                }
-                // Whole, as it is now: a client that holds it takes the new copy in its place.
-                sendCreateEntity(*player, *messenger, *place.entity);
+        for (size_t slot = 0; slot < stateSlotCount; ++slot) {
+            if (!held[slot]) continue;
+            const Holder& holder = holders[slot];
+            if (!holder.player) {
+                held[slot] = 0;
+                continue;
             }
-            it = ids.erase(it);
+            if (!boxHolds(box, holder.cell->x, holder.cell->y, holder.cell->z)) continue;
+            sendCreateEntity(*player, *messenger, *holder.player);
+            held[slot] = 0;
         }
-        if (ids.empty()) withheld.erase(found);
     }
 }
 

@@ -242,14 +242,34 @@ private:
     // By player id.
     std::unordered_map<uint64_t, Backlog> backlogs;
     // The entities whose messages a client was not sent while they stood out
-    // of its view, by its player's id: each goes to it whole (message 7) once
-    // it stands in that view again, and is forgotten when it leaves the world.
-    std::unordered_map<uint64_t, std::unordered_set<uint64_t>> withheld;
+    // of its view: each goes to it whole (message 7) once it stands in that
+    // view again, and is forgotten when it leaves the world. Other players
+    // are marked in `heldBack`; the rest are kept by the client's player id,
+    // with the view box they were last looked at against.
+    struct WithheldFrom {
+        std::unordered_set<uint64_t> ids;
+        Box box;
+        bool looked = false;
+    };
+    std::unordered_map<uint64_t, WithheldFrom> withheld;
+    // Each entity in some client's `ids`: from how many, and the cell it
+    // stood in when the step last looked (none yet: it is looked at next).
+    struct WithheldEntity {
+        size_t clients = 0;
+        std::optional<glm::vec<3, cint<int>>> cell;
+    };
+    std::unordered_map<uint64_t, WithheldEntity> withheldEntities;
+    // By the client's state slot and the other player's, as the marks.
+    std::vector<uint8_t> heldBack;
     void withhold(uint64_t playerId, uint64_t entityId);
     void unwithhold(uint64_t playerId, uint64_t entityId);
+    // Forgets the entity in the client's set; false when it was not there.
+    bool forgetWithheld(WithheldFrom& from, uint64_t entityId);
     // In the step: to each client, the entities withheld from it that stand
-    // in its view now, once its login's entities are through.
+    // in its view now, once its login's entities are through. Only what
+    // moved, and every entity of a client whose view moved, is looked at.
     void sendWithheldEntities();
+    void sendWithheldPlayers();
     size_t chunkWindow = ChunkStream::defaultWindow;
     Poster poster;
     // While a step runs: every connected player with a messenger, corked,

@@ -190,6 +190,58 @@ TEST(ServerWorldViewTest, AnItemChangedOutOfAViewComesWholeOnceItIsInView) {
     EXPECT_EQ(bobSaw.createsOf(id), 0u);
 }
 
+// Items held back from a client whose view stays where it is: the one the
+// server moves into that view reaches it whole in that step; one moved
+// about out of it, and one that rests out of it, are not sent.
+TEST(ServerWorldViewTest, AnItemMovedIntoAViewThatStaysComesWholeInThatStep) {
+    ItemClock clock;
+    Game g;
+    g.alice->setViewDistancePreferences(2, 1);
+    // Bob sees his own chunk only: cells 0 to 15.
+    g.bob->setViewDistancePreferences(0, 0);
+    g.world.update();
+    Received{g.aliceClient};
+    Received{g.bobClient};
+    const fixed3 still{fixed(), fixed(), fixed()};
+    std::vector<std::shared_ptr<ItemEntity>> items;
+    for (double y : {2.5, 6.5, 10.5})
+        items.push_back(g.world.spawn<ItemEntity>(fixed3(fixed(20.5), fixed(y), fixed(1)), still,
+                                                  ItemStack(testutil::playerItems().apple, 2)));
+    for (int step = 0; step < 3; ++step) g.world.update();
+    Received{g.aliceClient};
+    // Each sends out of bob's view, and is held back from him.
+    for (const auto& item : items) g.world.sendMessageToEntity(item->getId(), stateOf(*item).data(), stateOf(*item).size());
+    for (int step = 0; step < 3; ++step) g.world.update();
+    Received bobSaw(g.bobClient);
+    for (const auto& item : items) EXPECT_EQ(bobSaw.messages[item->getId()], 0);
+
+    // The first is put in his view, the second moved elsewhere out of it;
+    // neither sends anything.
+    items[0]->setPosition(fixed3(fixed(8.5), fixed(2.5), fixed(1)));
+    items[1]->setPosition(fixed3(fixed(26.5), fixed(6.5), fixed(1)));
+    g.world.update();
+    bobSaw = Received(g.bobClient);
+    ASSERT_EQ(bobSaw.createsOf(items[0]->getId()), 1u);
+    const ItemSeen seen = readItem(g.world, bobSaw.creates[items[0]->getId()][0]);
+    EXPECT_EQ(seen.position.x.getRaw(), items[0]->getPosition().x.getRaw());
+    EXPECT_EQ(bobSaw.createsOf(items[1]->getId()), 0u);
+    EXPECT_EQ(bobSaw.createsOf(items[2]->getId()), 0u);
+    for (int step = 0; step < 5; ++step) g.world.update();
+    bobSaw = Received(g.bobClient);
+    for (const auto& item : items) EXPECT_EQ(bobSaw.createsOf(item->getId()), 0u) << "once";
+
+    // His view then grows over the other two: each comes, as it lies.
+    g.bob->setViewDistancePreferences(2, 0);
+    g.world.update();
+    bobSaw = Received(g.bobClient);
+    for (size_t k : {1u, 2u}) {
+        ASSERT_EQ(bobSaw.createsOf(items[k]->getId()), 1u) << k;
+        EXPECT_EQ(readItem(g.world, bobSaw.creates[items[k]->getId()][0]).position.x.getRaw(),
+                  items[k]->getPosition().x.getRaw());
+    }
+    EXPECT_EQ(Received{g.aliceClient}.createsOf(items[0]->getId()), 0u) << "alice saw them all along";
+}
+
 // A client whose view left another player behind, and takes him in again in
 // the very next step, is sent his state in that step: he is drawn where he
 // stands, not where the state that took him out of view put him.
