@@ -37,6 +37,12 @@ void FlatWorldGenerator::generateChunk(Chunk& chunk) {
     if (originZ >= 0) return; // all air above the surface
     int levels[16];
     getChunkLevels(originZ, levels);
+    // A chunk within one layer is that block throughout: air is what a new
+    // chunk holds, anything else one palette entry.
+    if (std::all_of(levels + 1, levels + 16, [&](int id) { return id == levels[0]; })) {
+        if (levels[0] != 0) chunk.prefill(levels[0], 0);
+        return;
+    }
     for (int z = 0; z < 16; ++z)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) chunk.setBlockAndMeta({x, y, z}, levels[z], 0);

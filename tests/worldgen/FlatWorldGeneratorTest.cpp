@@ -84,6 +84,22 @@ TEST_F(FlatWorldGeneratorTest, ChunksAreFilledLevelByLevel) {
     generator.generateChunk(above);
     EXPECT_EQ(above.getPalette().getNumEntries(), 0u);
     EXPECT_EQ(above.getCells().getBitsPerEntry(), 0);
+
+    // A chunk within one layer holds its block in every cell; one within a
+    // layer of air stays as it was made.
+    Chunk deep(nullptr, {0, 0, -64});
+    generator.generateChunk(deep);
+    for (int cell = 0; cell < 4096; ++cell)
+        ASSERT_EQ(deep.getBlockAndMeta({cell & 15, (cell >> 4) & 15, cell >> 8}), (std::pair<int, uint8_t>{stone, 0}));
+    FlatWorldGenerator airy(world, {{"main:air", 40}}, "main:dirt");
+    Chunk inAir(nullptr, {0, 0, -32});
+    airy.generateChunk(inAir);
+    EXPECT_EQ(inAir.getPalette().getNumEntries(), 0u);
+    EXPECT_EQ(inAir.getBlockAndMeta({3, 4, 5}), (std::pair<int, uint8_t>{air, 0}));
+    Chunk underAir(nullptr, {0, 0, -48});
+    airy.generateChunk(underAir);
+    for (int z = 0; z < 16; ++z)
+        EXPECT_EQ(underAir.getBlockAndMeta({7, 7, z}), (std::pair<int, uint8_t>{z < 8 ? dirt : air, 0})) << z;
 }
 
 TEST_F(FlatWorldGeneratorTest, EveryFlatWorldSharesTheWeatherOfSeedZero) {
