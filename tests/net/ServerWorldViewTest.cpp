@@ -120,6 +120,16 @@ ItemSeen readItem(World& world, const Bytes& state) {
     return {copy.getStack().getStackSize(), copy.getPosition()};
 }
 
+// Alice sees far, bob his own chunk only (cells 0 to 15); what either was
+// sent so far is read.
+void wideAndNarrowViews(Game& g) {
+    g.alice->setViewDistancePreferences(2, 1);
+    g.bob->setViewDistancePreferences(0, 0);
+    g.world.update();
+    Received{g.aliceClient};
+    Received{g.bobClient};
+}
+
 // An item whose messages were held back while it lay out of a client's view
 // reaches that client whole, as it is then, once it lies in the view: once,
 // and not again while it stays there. A client that saw it all along is not
@@ -127,12 +137,7 @@ ItemSeen readItem(World& world, const Bytes& state) {
 TEST(ServerWorldViewTest, AnItemChangedOutOfAViewComesWholeOnceItIsInView) {
     ItemClock clock;
     Game g;
-    g.alice->setViewDistancePreferences(2, 1);
-    // Bob sees his own chunk only: cells 0 to 15.
-    g.bob->setViewDistancePreferences(0, 0);
-    g.world.update();
-    Received{g.aliceClient};
-    Received{g.bobClient};
+    wideAndNarrowViews(g);
     ItemStack apples(testutil::playerItems().apple, 5);
     auto item = g.world.spawn<ItemEntity>(fixed3(fixed(20.5), fixed(4.5), fixed(1.4)), fixed3(fixed(), fixed(), fixed()),
                                           apples);
@@ -196,12 +201,7 @@ TEST(ServerWorldViewTest, AnItemChangedOutOfAViewComesWholeOnceItIsInView) {
 TEST(ServerWorldViewTest, AnItemMovedIntoAViewThatStaysComesWholeInThatStep) {
     ItemClock clock;
     Game g;
-    g.alice->setViewDistancePreferences(2, 1);
-    // Bob sees his own chunk only: cells 0 to 15.
-    g.bob->setViewDistancePreferences(0, 0);
-    g.world.update();
-    Received{g.aliceClient};
-    Received{g.bobClient};
+    wideAndNarrowViews(g);
     const fixed3 still{fixed(), fixed(), fixed()};
     std::vector<std::shared_ptr<ItemEntity>> items;
     for (double y : {2.5, 6.5, 10.5})
