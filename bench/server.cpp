@@ -40,15 +40,10 @@
 // under a limit of 1,024 descriptors, with the server's CPU while they are
 // held (goal: under 5% of a core) and a ping once they have closed.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
-#include <sched.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -59,9 +54,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,8 +62,6 @@
 #include <vector>
 
 #include "World/Chunk.h"
-#include "World/IChunkWindow.h"
-#include "World/WorldView.h"
 #include "blocks/BlockRegistry.h"
 #include "core/Async.h"
 #include "core/KelmorvaneSession.h"
@@ -78,7 +69,6 @@
 #include "core/Settings.h"
 #include "entities/Player.h"
 #include "net/ClientLogin.h"
-#include "net/ConnectionAcceptor.h"
 #include "net/Frame.h"
 #include "net/PasswordAuthenticator.h"
 #include "net/RemoteWorld.h"
@@ -89,11 +79,15 @@
 #include "net/UserDB.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
-#include "storage/AtomicDataStore.h"
-#include "storage/WorldIndex.h"
 #include "support/HeldChunkWindow.h"
 #include "support/ProcessFigures.h"
+#include "support/ScratchFolder.h"
 #include "support/ServerBench.h"
+#include "support/ServerFolder.h"
+#include "support/ServerListener.h"
+#include "support/ServerProgram.h"
+#include "support/SimulatedClient.h"
+#include "support/WorkingFolder.h"
 #include "worldgen/WorldType.h"
 #include "worldgen/WorldTypeRegistry.h"
 
@@ -113,14 +107,8 @@ std::vector<uint8_t> entityFrame(uint64_t id, const void* message, size_t size) 
     std::vector<uint8_t> payload(8 + size);
     std::memcpy(payload.data(), &id, 8);
     std::memcpy(payload.data() + 8, message, size);
-    std::vector<uint8_t> frame;
-    uint8_t type;
-    Frame::prepare(Protocol::MessageType::EntityMessage, payload, type);
-    Frame::append(frame, type, payload.data(), static_cast<uint16_t>(payload.size()));
-    return frame;
+    return plainFrame(Protocol::MessageType::EntityMessage, std::move(payload));
 }
-
-std::string nameOf(int index) { return joined("p", index); }
 
 // Crowded: everyone within everyone's view; spread out: 48 blocks apart,
 // beyond the view of those two places away.
@@ -156,48 +144,27 @@ bool boxHolds(const BoundingBox<cint<int>>& box, const fixed3& p) {
 class SimulatedPlayer {
 public:
     SimulatedPlayer(int index, fixed3 start, std::string address)
-        : index(index), start(start), address(std::move(address)) {}
+        : index(index), start(start), address(std::move(address)), client(playerName(index), joined("player ", index)) {}
 
-    bool logIn() {
-        PasswordAuthenticator authenticator(nameOf(index), "pw");
-        LoginOutcome outcome = connectToServer(address, authenticator);
-        if (outcome.kind != LoginOutcome::Kind::Connected) {
-            std::fprintf(stderr, "player %d: %s\n", index, outcome.text.c_str());
-            return false;
-        }
-        socket = outcome.connection.socket;
-        id = outcome.connection.playerId;
-        thread = std::thread([this] { run(); });
-        return true;
-    }
-    void stop() {
-        stopping.store(true);
-        if (thread.joinable()) thread.join();
-        logOutAndClose(socket);
-    }
+    bool logIn() { return client.logIn(address, [this] { run(); }); }
+    void stop() { client.stop(); }
     std::atomic<uint64_t> bytesRead{0};
     // While set, the player only walks.
     static std::atomic<bool> walkOnly;
 
 private:
-    void send(const std::vector<uint8_t>& bytes) {
-        writeSocket(socket, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-    }
+    void send(const std::vector<uint8_t>& bytes) { client.send(bytes); }
     void run() {
-        runOn(playerCores);
         send(plainFrame(Protocol::MessageType::SetClientPrefs, {viewHorizontal, viewVertical}));
+        const uint64_t id = client.playerId();
         std::vector<char> sink(1 << 16);
         uint64_t next = platform::steadyMillis(), step = 0, lastKeepAlive = next;
-        while (!stopping.load()) {
+        while (!client.stopping()) {
             const uint64_t now = platform::steadyMillis();
             if (now < next) {
-                pollfd entry{static_cast<int>(socket), POLLIN, 0};
+                pollfd entry{static_cast<int>(client.connection()), POLLIN, 0};
                 poll(&entry, 1, static_cast<int>(next - now));
-                for (;;) {
-                    ssize_t got = recv(static_cast<int>(socket), sink.data(), sink.size(), MSG_DONTWAIT);
-                    if (got <= 0) break;
-                    bytesRead += static_cast<uint64_t>(got);
-                }
+                client.drain(sink, &bytesRead);
                 continue;
             }
             next += stepMillis;
@@ -235,10 +202,7 @@ private:
     int index;
     fixed3 start;
     std::string address;
-    uint64_t socket = invalidSocket;
-    uint64_t id = 0;
-    std::atomic<bool> stopping{false};
-    std::thread thread;
+    SimulatedClient client;
 };
 std::atomic<bool> SimulatedPlayer::walkOnly{true};
 
@@ -314,19 +278,11 @@ struct Figures {
 void makeServerFolder(UserDB& users, int players) {
     WorldType* flat = worldTypeRegistry.getByID("main:flat");
     std::string layers[] = {"main:grass*1", "main:dirt*3", "main:stone"};
-    WorldIndex index = WorldIndex::create(false, WorldAvatar{0});
-    index.setSettings("main:flat", *flat->parseSettingsFromCmdArgs(layers, 3));
-    std::vector<uint8_t> header;
-    index.serialize(header);
-    {
-        AtomicDataStore store;
-        store.create("server/world.kelmorvane");
-        store.update({{"windex.dat", header}}, 0);
-    }
+    makeWorldStore("main:flat", *flat->parseSettingsFromCmdArgs(layers, 3));
     users.create();
     settings.allowRegisterRequests = true;
     settings.autoApproveRegisterRequests = true;
-    for (int i = 0; i < players; ++i) users.createUser(nameOf(i), "pw", false);
+    createPlayers(users, players);
     users.createUser("watcher", "pw", false);
 }
 
@@ -361,23 +317,17 @@ double othersInView(ServerWorld& world) {
 
 // One run with `count` players in a fresh server folder.
 Figures runWith(int count, Layout layout) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / joined("kelmorvane-bench-server-", static_cast<int>(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder / "server");
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder);
+    const ScratchFolder folder("kelmorvane-bench-server-");
+    const WorkingFolder inFolder(folder.path());
     Figures figures;
     {
         makeServerFolder(userDB, count);
 
-        serverCommandQueue.discardAll();
-        auto world = std::make_unique<ServerWorld>(
-            "server/world.kelmorvane", [](std::function<void(ServerWorld&)> work) { serverCommandQueue.add(std::move(work)); });
+        auto world = openServerWorld();
         {
             std::map<std::string, std::vector<uint8_t>> records;
             for (int i = 0; i <= count; ++i) {
-                const std::string name = i < count ? nameOf(i) : "watcher";
+                const std::string name = i < count ? playerName(i) : "watcher";
                 Player player(*world, "main:player", 1000000 + i, name);
                 player.setPosition(i < count ? startOf(i, layout) : watcherSpot(count, layout));
                 player.setViewDistancePreferences(viewHorizontal, viewVertical);
@@ -385,10 +335,8 @@ Figures runWith(int count, Layout layout) {
             }
             world->getStore().update(records, 0);
         }
-        std::string error;
-        uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
-        const std::string address = joined("127.0.0.1:", getSocketLocalPort(listening));
-        auto acceptor = std::make_unique<ConnectionAcceptor>(listening);
+        ServerListener listener;
+        const std::string address = listener.address();
 
         std::vector<std::unique_ptr<SimulatedPlayer>> players;
         for (int i = 0; i < count; ++i)
@@ -483,8 +431,7 @@ Figures runWith(int count, Layout layout) {
             serverCommandQueue.processQueuedCommands(*world);
             serverCommandQueue.waitForCommandsFor(std::chrono::milliseconds(stepMillis));
         });
-        acceptor.reset();
-        closeSocket(listening);
+        listener.close();
         closeServerWorld(world);
         figures.median = percentile(steps, 0.5);
         figures.p99 = percentile(steps, 0.99);
@@ -501,84 +448,36 @@ Figures runWith(int count, Layout layout) {
             figures.errorMax = *std::max_element(errors.begin(), errors.end());
         }
     }
-    fs::current_path(previous);
-    fs::remove_all(folder);
     return figures;
 }
 
 
 // The server program as strangers meet it ----------------------------------------
 
-using benchutil::cpuSecondsOf;
-using benchutil::fileText;
-using benchutil::statusKilobytes;
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// kelmorvane-server in a fresh folder with alice ("pw") and p0 ... p9, on a
-// free port, with at most `openFiles` descriptors; killed with the object.
-class ServerProgram {
-public:
-    explicit ServerProgram(rlim_t openFiles) {
-        namespace fs = std::filesystem;
-        folder = fs::temp_directory_path() / joined("kelmorvane-bench-server-program-", static_cast<int>(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder / "server");
-        const fs::path previous = fs::current_path();
-        fs::current_path(folder);
-        {
-            // Closed again before the server opens it.
-            UserDB users("server/users.db");
-            makeServerFolder(users, 10);
-            users.createUser("alice", "pw", false);
-        }
-        fs::current_path(previous);
-        std::string error;
-        uint64_t probe = openListeningSocket("127.0.0.1", 0, error);
-        port = getSocketLocalPort(probe);
-        closeSocket(probe);
-        std::ofstream((folder / "kelmorvane-server.conf").string()) << "serverPort=" << port << "\n";
-        const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "kelmorvane-server").string();
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(folder.c_str()) != 0) _exit(127);
-            int quiet = open("/dev/null", O_RDWR);
-            dup2(quiet, 0);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            rlimit limit{openFiles, openFiles};
-            setrlimit(RLIMIT_NOFILE, &limit);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto start = std::chrono::steady_clock::now();
-        while (fileText((folder / "kelmorvane-server.log").string()).find("World initialization complete.") ==
-                   std::string::npos &&
-               secondsSince(start) < 60)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ~ServerProgram() {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        std::filesystem::remove_all(folder);
-    }
-    std::string address() const { return joined("127.0.0.1:", port); }
-
-    std::filesystem::path folder;
-    uint16_t port = 0;
-    pid_t pid = -1;
-};
+// kelmorvane-server with alice ("pw") and p0 ... p9, with at most
+// `openFiles` descriptors.
+ServerProgram::Setup hostileServer(rlim_t openFiles) {
+    return {.folderPrefix = "kelmorvane-bench-server-program-",
+            .prepare =
+                [] {
+                    // Closed again before the server opens it.
+                    UserDB users("server/users.db");
+                    makeServerFolder(users, 10);
+                    users.createUser("alice", "pw", false);
+                },
+            .settings = {},
+            .readyLine = "World initialization complete.",
+            .openFiles = openFiles};
+}
 
 std::vector<uint8_t> greetingWith(uint8_t code) {
     Protocol::GreetingHeader greeting(code);
     const auto* bytes = reinterpret_cast<const uint8_t*>(&greeting);
     return std::vector<uint8_t>(bytes, bytes + sizeof greeting);
-}
-
-bool writeAll(uint64_t socket, const std::vector<uint8_t>& bytes) {
-    return writeSocket(socket, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
 }
 
 // Milliseconds until a ping is answered, retried for up to ten seconds; -1 when none was.
@@ -616,7 +515,7 @@ constexpr int hostileRuns = 5;
 // 300 wrong-password logins (half of them for unknown names) whose last
 // bytes come together, and a normal login started as they are sent.
 void loginFlood() {
-    ServerProgram server(1024);
+    const ServerProgram server(hostileServer(1024));
     const std::string address = server.address();
     Spread wave, cpu, normal, peak;
     int normalFailed = 0, answered = 0, refused = 0;
@@ -638,7 +537,7 @@ void loginFlood() {
             writeAll(socket, bytes);
             sockets.push_back(socket);
         }
-        const double cpuBefore = cpuSecondsOf(server.pid);
+        const double cpuBefore = cpuSecondsOf(server.pid());
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < sockets.size(); ++i) writeAll(sockets[i], {last[i]});
         std::thread client([&] {
@@ -649,9 +548,7 @@ void loginFlood() {
             LoginOutcome outcome = connectToServer(address, authenticator);
             if (outcome.kind == LoginOutcome::Kind::Connected) {
                 normal.values.push_back(secondsSince(begin) * 1000);
-                std::vector<uint8_t> logout = plainFrame(Protocol::MessageType::Logout, {});
-                writeAll(outcome.connection.socket, logout);
-                closeSocket(outcome.connection.socket);
+                logOutAndClose(outcome.connection.socket);
             } else {
                 ++normalFailed;
                 std::fprintf(stderr, "normal login: %s\n", outcome.text.c_str());
@@ -667,8 +564,8 @@ void loginFlood() {
         }
         wave.values.push_back(secondsSince(start) * 1000);
         client.join();
-        cpu.values.push_back(cpuSecondsOf(server.pid) - cpuBefore);
-        peak.values.push_back(statusKilobytes(server.pid, "VmHWM:") / 1024);
+        cpu.values.push_back(cpuSecondsOf(server.pid()) - cpuBefore);
+        peak.values.push_back(statusMegabytes(server.pid(), "VmHWM:"));
         // The normal player's logout has been taken before the next run.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
@@ -682,12 +579,12 @@ void loginFlood() {
 // 1,100 connections that never greet, held against a server limited to
 // 1,024 descriptors; then a ping once they have closed.
 void heldConnections() {
-    ServerProgram server(1024);
+    const ServerProgram server(hostileServer(1024));
     const std::string address = server.address();
     Spread cpu, ping;
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_port = htons(server.port);
+    to.sin_port = htons(server.port());
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     for (int run = 0; run < hostileRuns; ++run) {
         // Connections started without waiting for them: those the backlog
@@ -700,10 +597,10 @@ void heldConnections() {
             held.push_back(fd);
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const double before = cpuSecondsOf(server.pid);
+        const double before = cpuSecondsOf(server.pid());
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        cpu.values.push_back((cpuSecondsOf(server.pid) - before) / secondsSince(start) * 100);
+        cpu.values.push_back((cpuSecondsOf(server.pid()) - before) / secondsSince(start) * 100);
         for (int fd : held) ::close(fd);
         ping.values.push_back(pingMillis(address));
     }

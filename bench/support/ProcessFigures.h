@@ -23,6 +23,9 @@ inline double statusKilobytes(pid_t pid, const std::string& key) {
     return at == std::string::npos ? 0 : std::stod(status.substr(at + key.size()));
 }
 
+// The same in MiB.
+inline double statusMegabytes(pid_t pid, const std::string& key) { return statusKilobytes(pid, key) / 1024.0; }
+
 // CPU seconds the process has used so far.
 inline double cpuSecondsOf(pid_t pid) {
     std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");

@@ -1,7 +1,8 @@
 #pragma once
 // What the benchmarks of the server share: the split of the given cores
-// between the server's threads and the simulated clients', whole frames as
-// a client writes them, and the figures of a series.
+// between the server's threads and the simulated clients', the process's
+// start-up, the server's world opened and closed, whole frames as a client
+// writes them, and the figures of a series.
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "blocks/BlockRegistry.h"
 #include "core/Async.h"
@@ -35,20 +38,22 @@ constexpr uint64_t stepMillis = 16;
 // The cores the benchmark was given, and their split between the server and the simulated players.
 inline cpu_set_t allCores, serverCores, playerCores;
 
-// Real players' clients run on other machines: where the benchmark may use
-// two cores or more, the server keeps the first half of them, rounded up,
-// and the simulated players the rest.
-inline void splitCores() {
+// Real players' clients run on other machines: the server keeps the first
+// `serverCount` of the cores given (0: half of them, rounded up) and the
+// simulated players the rest; where no core would be left for the players,
+// both use them all.
+inline void splitCores(int serverCount = 0) {
     CPU_ZERO(&allCores);
     if (sched_getaffinity(0, sizeof allCores, &allCores) != 0) CPU_SET(0, &allCores);
     serverCores = playerCores = allCores;
     const int count = CPU_COUNT(&allCores);
-    if (count < 2) return;
+    const int kept = serverCount > 0 ? serverCount : (count + 1) / 2;
+    if (count <= kept) return;
     CPU_ZERO(&serverCores);
     CPU_ZERO(&playerCores);
     for (int cpu = 0, seen = 0; cpu < CPU_SETSIZE; ++cpu) {
         if (!CPU_ISSET(cpu, &allCores)) continue;
-        CPU_SET(cpu, seen++ < (count + 1) / 2 ? &serverCores : &playerCores);
+        CPU_SET(cpu, seen++ < kept ? &serverCores : &playerCores);
     }
 }
 
@@ -64,6 +69,14 @@ inline std::string joined(const char* head, int number) {
     return text;
 }
 
+// The simulated players' account names: p0, p1, ...
+inline std::string playerName(int index) { return joined("p", index); }
+
+// The bytes written whole to the socket; false when the connection failed.
+inline bool writeAll(uint64_t socket, const std::vector<uint8_t>& bytes) {
+    return writeSocket(socket, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+}
+
 // One whole frame of the message, compressed where that pays.
 inline std::vector<uint8_t> plainFrame(Protocol::MessageType type, std::vector<uint8_t> payload) {
     std::vector<uint8_t> frame;
@@ -76,8 +89,7 @@ inline std::vector<uint8_t> plainFrame(Protocol::MessageType type, std::vector<u
 // A simulated client leaving: the log-out, then the connection closed.
 inline void logOutAndClose(uint64_t& socket) {
     if (socket == invalidSocket) return;
-    const std::vector<uint8_t> logout = plainFrame(Protocol::MessageType::Logout, {});
-    writeSocket(socket, reinterpret_cast<const char*>(logout.data()), static_cast<uint32_t>(logout.size()));
+    writeAll(socket, plainFrame(Protocol::MessageType::Logout, {}));
     closeSocket(socket);
     socket = invalidSocket;
 }
@@ -96,18 +108,32 @@ inline double percentile(std::vector<double> values, double p) {
     return values[std::min(at, values.size() - 1)];
 }
 
-// The process as the server's start-up makes it: this thread on the
-// server's cores, the log, the assets, the registries and the worker pool.
-inline void startServerProcess(const char* logName) {
-    splitCores();
-    runOn(serverCores);
+// The session as a program's start-up makes it, but for its settings and
+// encyclopedia: the log, the assets, the registries and the worker pool.
+inline void startSession(const char* logName) {
     Log::init(logName);
     platform::installSignalHandlers();
     initSession([](const char* step) {
         const std::string name = step;
         return name == "Settings::init" || name == "Encyclopedia::init";
     });
+}
+
+// The process as the server's start-up makes it, this thread on the
+// server's cores (`serverCount` as splitCores takes it).
+inline void startServerProcess(const char* logName, int serverCount = 0) {
+    splitCores(serverCount);
+    runOn(serverCores);
+    startSession(logName);
     blockRegistry.loadBoxesOnServer();
+}
+
+// The world of server/world.kelmorvane in the working folder, as the server
+// opens it: its work queued for the server loop, nothing left of a run before.
+inline std::unique_ptr<ServerWorld> openServerWorld() {
+    serverCommandQueue.discardAll();
+    return std::make_unique<ServerWorld>(
+        "server/world.kelmorvane", [](std::function<void(ServerWorld&)> work) { serverCommandQueue.add(std::move(work)); });
 }
 
 // Closes the world as the server's end does: its players gone, its chunks
