@@ -23,46 +23,37 @@
 // process) of the crowd's phase; then how many logins were dropped or did
 // not get their whole view in time. A quick run (KELMORVANE_BENCH_QUICK set)
 // logs in three with a view of 3 and 2, once.
-#include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <semaphore>
-#include <set>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "core/Settings.h"
 #include "entities/Player.h"
-#include "net/ClientLogin.h"
-#include "net/ConnectionAcceptor.h"
-#include "net/PasswordAuthenticator.h"
 #include "net/SendQueue.h"
 #include "net/UserDB.h"
-#include "storage/AtomicDataStore.h"
-#include "storage/WorldIndex.h"
+#include "support/Arrival.h"
 #include "support/QuickRun.h"
+#include "support/ScratchFolder.h"
 #include "support/ServerBench.h"
-#include "worldgen/SurvivalWorldType.h"
+#include "support/ServerFolder.h"
+#include "support/ServerListener.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
 using namespace benchutil;
 
-constexpr uint64_t seed = 13425123594164554762ull;
 uint8_t viewHorizontal = 16, viewVertical = 16;
 int crowdSize = 50;
 constexpr uint64_t viewWaitMillis = 180000, firstViewWaitMillis = 600000;
-
-std::string nameOf(int index) { return joined("p", index); }
 
 double processCpuMillis() {
     rusage usage{};
@@ -71,113 +62,6 @@ double processCpuMillis() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// One player that logs in and reads everything on its own thread; it notes
-// the longest gap between two state messages of `ownId` while `watching`.
-class Arrival {
-public:
-    explicit Arrival(int index) : index(index) {}
-    ~Arrival() { stop(); }
-
-    bool logIn(const std::string& address) {
-        started = platform::steadyMillis();
-        PasswordAuthenticator authenticator(nameOf(index), "pw");
-        LoginOutcome outcome = connectToServer(address, authenticator);
-        if (outcome.kind != LoginOutcome::Kind::Connected) {
-            std::fprintf(stderr, "%s: %s\n", nameOf(index).c_str(), outcome.text.c_str());
-            return false;
-        }
-        socket = outcome.connection.socket;
-        thread = std::thread([this] { run(); });
-        return true;
-    }
-    void stop() {
-        stopping.store(true);
-        if (thread.joinable()) thread.join();
-        logOutAndClose(socket);
-    }
-    uint64_t wholeAfter() const { return whole.load(); }
-    bool dropped() const { return ended.load() && whole.load() == 0; }
-    bool lost() const { return ended.load(); }
-    // The player's entity id, whose state messages are timed.
-    void watch(uint64_t id) {
-        ownId.store(id);
-        lastOwn.store(0);
-        longestGap.store(0);
-        watching.store(true);
-    }
-    uint64_t endWatch() {
-        watching.store(false);
-        return longestGap.load();
-    }
-    // The chunks of the view it was last given.
-    uint64_t viewVolume() const { return volume.load(); }
-
-private:
-    void send(const std::vector<uint8_t>& bytes) {
-        writeSocket(socket, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-    }
-    void run() {
-        runOn(playerCores);
-        send(plainFrame(Protocol::MessageType::SetClientPrefs, {viewHorizontal, viewVertical}));
-        uint64_t lastKeepAlive = platform::steadyMillis();
-        Protocol::MessageType type;
-        std::vector<uint8_t> payload;
-        while (!stopping.load()) {
-            const uint64_t now = platform::steadyMillis();
-            if (now - lastKeepAlive > 1500) {
-                lastKeepAlive = now;
-                send(plainFrame(Protocol::MessageType::KeepAlive, {0}));
-            }
-            pollfd entry{static_cast<int>(socket), POLLIN, 0};
-            if (poll(&entry, 1, 100) <= 0) continue;
-            if (Frame::read(socket, type, payload) != Frame::ReadResult::Ok) {
-                ended.store(true);
-                return;
-            }
-            if (type == Protocol::MessageType::EntityMessage && payload.size() >= 8 && watching.load()) {
-                uint64_t id;
-                std::memcpy(&id, payload.data(), 8);
-                if (id == ownId.load()) {
-                    const uint64_t at = platform::steadyMillis(), last = lastOwn.exchange(at);
-                    if (last != 0) longestGap.store(std::max(longestGap.load(), at - last));
-                }
-                continue;
-            }
-            if (type == Protocol::MessageType::VisibleChunkBox && payload.size() >= 24) {
-                std::memcpy(box, payload.data(), 24);
-                inBox = 0;
-                for (const Corner& c : received)
-                    if (holds(c)) ++inBox;
-            } else if (type == Protocol::MessageType::ChunkData && payload.size() >= 3) {
-                const Corner c{box[0] + 16 * payload[0], box[1] + 16 * payload[1], box[2] + 16 * payload[2]};
-                if (received.insert(c).second && holds(c)) ++inBox;
-            } else {
-                continue;
-            }
-            const uint64_t chunks = uint64_t(box[3] - box[0]) / 16 * uint64_t(box[4] - box[1]) / 16 *
-                                    uint64_t(box[5] - box[2]) / 16;
-            volume.store(chunks);
-            if (whole.load() == 0 && chunks > 0 && inBox == chunks)
-                whole.store(std::max<uint64_t>(1, platform::steadyMillis() - started));
-        }
-    }
-    using Corner = std::tuple<int32_t, int32_t, int32_t>;
-    bool holds(const Corner& c) const {
-        return std::get<0>(c) >= box[0] && std::get<0>(c) < box[3] && std::get<1>(c) >= box[1] &&
-               std::get<1>(c) < box[4] && std::get<2>(c) >= box[2] && std::get<2>(c) < box[5];
-    }
-
-    int index;
-    uint64_t socket = invalidSocket;
-    uint64_t started = 0;
-    std::atomic<bool> stopping{false}, ended{false}, watching{false};
-    std::atomic<uint64_t> whole{0}, ownId{0}, lastOwn{0}, longestGap{0}, volume{0};
-    int32_t box[6] = {0, 0, 0, 0, 0, 0};
-    std::set<Corner> received;
-    uint64_t inBox = 0;
-    std::thread thread;
-};
-
 struct Figures {
     double loginGap = 0, loginStepGap = 0, standingGap = 0, stepGap = 0, longestPass = 0, longestPassCpu = 0, viewMedian = 0, viewMax = 0, compressions = 0, perChunk = 0, wall = 0,
            stepCpu = 0, processCpu = 0;
@@ -185,17 +69,9 @@ struct Figures {
 };
 
 void makeServerFolder(int players) {
-    WorldIndex index = WorldIndex::create(false, WorldAvatar{0});
-    index.setSettings("main:survival", *SurvivalWorldType::createSettingsWithSeed(seed));
-    std::vector<uint8_t> header;
-    index.serialize(header);
-    {
-        AtomicDataStore store;
-        store.create("server/world.kelmorvane");
-        store.update({{"windex.dat", header}}, 0);
-    }
+    makeSurvivalWorld();
     userDB.create();
-    for (int i = 0; i < players; ++i) userDB.createUser(nameOf(i), "pw", false);
+    createPlayers(userDB, players);
 }
 
 // One run on the world in the working folder; with `generating`, only the
@@ -203,13 +79,9 @@ void makeServerFolder(int players) {
 Figures runOnce(bool generating) {
     Figures figures;
     const uint64_t compressedBefore = SendQueue::chunkCompressionCount();
-    serverCommandQueue.discardAll();
-    auto world = std::make_unique<ServerWorld>(
-        "server/world.kelmorvane", [](std::function<void(ServerWorld&)> work) { serverCommandQueue.add(std::move(work)); });
-    std::string error;
-    uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
-    const std::string address = joined("127.0.0.1:", getSocketLocalPort(listening));
-    auto acceptor = std::make_unique<ConnectionAcceptor>(listening);
+    auto world = openServerWorld();
+    ServerListener listener;
+    const std::string address = listener.address();
 
     uint64_t last = platform::steadyMillis(), nextDue = 0, lastStep = 0, longestStepGap = 0;
     bool measuring = false;
@@ -259,7 +131,7 @@ Figures runOnce(bool generating) {
         });
     };
 
-    Arrival standing(0);
+    Arrival standing(0, viewHorizontal, viewVertical);
     {
         std::atomic<int> outcome{-1};
         std::thread connecting = connect(standing, outcome);
@@ -274,13 +146,13 @@ Figures runOnce(bool generating) {
     } else if (!generating) {
         // A second of quiet, then the crowd at once.
         serve([] { return false; }, 1000);
-        standing.watch(world->getPlayer(nameOf(0))->getId());
+        standing.watch(world->getPlayer(playerName(0))->getId());
         std::vector<std::unique_ptr<Arrival>> crowd;
         std::vector<std::atomic<int>> outcomes(static_cast<size_t>(crowdSize));
         std::vector<std::thread> connecting;
         for (int i = 0; i < crowdSize; ++i) {
             outcomes[static_cast<size_t>(i)].store(-1);
-            crowd.push_back(std::make_unique<Arrival>(i + 1));
+            crowd.push_back(std::make_unique<Arrival>(i + 1, viewHorizontal, viewVertical));
         }
         const double cpuBefore = threadCpuMillis(), processBefore = processCpuMillis();
         const uint64_t begin = platform::steadyMillis();
@@ -302,7 +174,7 @@ Figures runOnce(bool generating) {
         figures.loginStepGap = double(longestStepGap);
         longestStepGap = 0;
         lastStep = 0;
-        standing.watch(world->getPlayer(nameOf(0))->getId());
+        standing.watch(world->getPlayer(playerName(0))->getId());
         serve([&] { return settled(true); }, viewWaitMillis);
         measuring = false;
         figures.wall = double(platform::steadyMillis() - begin);
@@ -328,30 +200,9 @@ Figures runOnce(bool generating) {
         for (auto& arrival : crowd) arrival->stop();
     }
     standing.stop();
-    acceptor.reset();
-    closeSocket(listening);
+    listener.close();
     closeServerWorld(world);
     return figures;
-}
-
-// The process as the server's start-up makes it, the server on the first
-// two cores given and the simulated players on the rest.
-void startOnTwoCores() {
-    splitCores();
-    if (CPU_COUNT(&allCores) > 2) {
-        CPU_ZERO(&serverCores);
-        CPU_ZERO(&playerCores);
-        for (int cpu = 0, seen = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &allCores)) CPU_SET(cpu, seen++ < 2 ? &serverCores : &playerCores);
-    }
-    runOn(serverCores);
-    Log::init("kelmorvane-bench-crowd.log");
-    platform::installSignalHandlers();
-    initSession([](const char* step) {
-        const std::string name = step;
-        return name == "Settings::init" || name == "Encyclopedia::init";
-    });
-    blockRegistry.loadBoxesOnServer();
 }
 
 struct Spread {
@@ -366,7 +217,8 @@ Spread spreadOf(std::vector<double> values) {
 } // namespace
 
 int main() {
-    startOnTwoCores();
+    // The server on the first two cores given, the simulated players on the rest.
+    startServerProcess("kelmorvane-bench-crowd.log", 2);
     if (quickRun()) {
         viewHorizontal = 3;
         viewVertical = 2;
@@ -376,12 +228,8 @@ int main() {
     settings.verticalViewDistance = viewVertical;
     settings.allowRegisterRequests = true;
     settings.autoApproveRegisterRequests = true;
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / joined("kelmorvane-bench-crowd-", static_cast<int>(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder / "server");
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder);
+    const ScratchFolder folder("kelmorvane-bench-crowd-");
+    const WorkingFolder inFolder(folder.path());
     makeServerFolder(crowdSize + 1);
     std::printf("%d players logging in at once at a loaded spawn beside one standing by, view (%d, %d), server on %d "
                 "cores:\n",
@@ -421,7 +269,5 @@ int main() {
     row("step thread's CPU time (ms)", &Figures::stepCpu);
     row("process CPU time (ms)", &Figures::processCpu);
     std::printf("failed logins: %d\n", failed);
-    fs::current_path(previous);
-    fs::remove_all(folder);
     return 0;
 }

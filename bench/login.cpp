@@ -15,143 +15,35 @@
 // (queued messages and the step, wall time), and how many logins were
 // dropped or did not get their whole view within two minutes. A quick run
 // (KELMORVANE_BENCH_QUICK set) logs in two with a view of 3 and 2.
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
-#include "blocks/BlockRegistry.h"
-#include "core/Async.h"
-#include "core/KelmorvaneSession.h"
-#include "core/Log.h"
 #include "core/Settings.h"
 #include "entities/Player.h"
-#include "net/ClientLogin.h"
-#include "net/ConnectionAcceptor.h"
-#include "net/Frame.h"
 #include "net/Messenger.h"
-#include "net/PasswordAuthenticator.h"
-#include "net/Server.h"
-#include "net/ServerWorld.h"
-#include "net/Socket.h"
 #include "net/UserDB.h"
-#include "platform/Clock.h"
-#include "platform/Process.h"
-#include "storage/AtomicDataStore.h"
-#include "storage/WorldIndex.h"
+#include "support/Arrival.h"
 #include "support/QuickRun.h"
+#include "support/ScratchFolder.h"
 #include "support/ServerBench.h"
-#include "worldgen/SurvivalWorldType.h"
+#include "support/ServerFolder.h"
+#include "support/ServerListener.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
 using namespace benchutil;
 
-constexpr uint64_t seed = 13425123594164554762ull;
 // The default view; a quick run (the test build's) a small one.
 uint8_t viewHorizontal = 16, viewVertical = 16;
 // The longest wait for one view, and for the first, which the server generates.
 constexpr uint64_t viewWaitMillis = 120000, firstViewWaitMillis = 600000;
-
-std::string nameOf(int index) { return joined("p", index); }
-
-// One player that logs in and reads everything on its own thread.
-class Arrival {
-public:
-    explicit Arrival(int index) : index(index) {}
-    ~Arrival() { stop(); }
-
-    bool logIn(const std::string& address) {
-        started = platform::steadyMillis();
-        PasswordAuthenticator authenticator(nameOf(index), "pw");
-        LoginOutcome outcome = connectToServer(address, authenticator);
-        if (outcome.kind != LoginOutcome::Kind::Connected) {
-            std::fprintf(stderr, "%s: %s\n", nameOf(index).c_str(), outcome.text.c_str());
-            return false;
-        }
-        socket = outcome.connection.socket;
-        thread = std::thread([this] { run(); });
-        return true;
-    }
-    void stop() {
-        stopping.store(true);
-        if (thread.joinable()) thread.join();
-        logOutAndClose(socket);
-    }
-    // Milliseconds from the login's start until the whole view had come; 0 while it has not.
-    uint64_t wholeAfter() const { return whole.load(); }
-    bool dropped() const { return ended.load() && whole.load() == 0; }
-    // Whether the server closed the connection.
-    bool lost() const { return ended.load(); }
-
-private:
-    void send(const std::vector<uint8_t>& bytes) {
-        writeSocket(socket, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-    }
-    void run() {
-        runOn(playerCores);
-        send(plainFrame(Protocol::MessageType::SetClientPrefs, {viewHorizontal, viewVertical}));
-        uint64_t lastKeepAlive = platform::steadyMillis();
-        Protocol::MessageType type;
-        std::vector<uint8_t> payload;
-        while (!stopping.load()) {
-            const uint64_t now = platform::steadyMillis();
-            if (now - lastKeepAlive > 1500) {
-                lastKeepAlive = now;
-                send(plainFrame(Protocol::MessageType::KeepAlive, {0}));
-            }
-            pollfd entry{static_cast<int>(socket), POLLIN, 0};
-            if (poll(&entry, 1, 100) <= 0) continue;
-            if (Frame::read(socket, type, payload) != Frame::ReadResult::Ok) {
-                ended.store(true);
-                return;
-            }
-            if (type == Protocol::MessageType::VisibleChunkBox && payload.size() >= 24) {
-                std::memcpy(box, payload.data(), 24);
-                inBox = 0;
-                for (const Corner& c : received)
-                    if (holds(c)) ++inBox;
-            } else if (type == Protocol::MessageType::ChunkData && payload.size() >= 3) {
-                const Corner c{box[0] + 16 * payload[0], box[1] + 16 * payload[1], box[2] + 16 * payload[2]};
-                if (received.insert(c).second && holds(c)) ++inBox;
-            } else {
-                continue;
-            }
-            const uint64_t volume = uint64_t(box[3] - box[0]) / 16 * uint64_t(box[4] - box[1]) / 16 *
-                                    uint64_t(box[5] - box[2]) / 16;
-            if (whole.load() == 0 && volume > 0 && inBox == volume)
-                whole.store(std::max<uint64_t>(1, platform::steadyMillis() - started));
-        }
-    }
-    using Corner = std::tuple<int32_t, int32_t, int32_t>;
-    bool holds(const Corner& c) const {
-        return std::get<0>(c) >= box[0] && std::get<0>(c) < box[3] && std::get<1>(c) >= box[1] &&
-               std::get<1>(c) < box[4] && std::get<2>(c) >= box[2] && std::get<2>(c) < box[5];
-    }
-
-    int index;
-    uint64_t socket = invalidSocket;
-    uint64_t started = 0;
-    std::atomic<bool> stopping{false}, ended{false};
-    std::atomic<uint64_t> whole{0};
-    int32_t box[6] = {0, 0, 0, 0, 0, 0};
-    std::set<Corner> received;
-    uint64_t inBox = 0;
-    std::thread thread;
-};
 
 struct Figures {
     double firstView = 0;
@@ -163,36 +55,20 @@ struct Figures {
 
 // In the working folder: the survival world of the seed and the players p0, p1 ... ("pw").
 void makeServerFolder(int players) {
-    WorldIndex index = WorldIndex::create(false, WorldAvatar{0});
-    index.setSettings("main:survival", *SurvivalWorldType::createSettingsWithSeed(seed));
-    std::vector<uint8_t> header;
-    index.serialize(header);
-    {
-        AtomicDataStore store;
-        store.create("server/world.kelmorvane");
-        store.update({{"windex.dat", header}}, 0);
-    }
+    makeSurvivalWorld();
     userDB.create();
-    for (int i = 0; i < players; ++i) userDB.createUser(nameOf(i), "pw", false);
+    createPlayers(userDB, players);
 }
 
 Figures runWith(int count) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / joined("kelmorvane-bench-login-", static_cast<int>(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder / "server");
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder);
+    const ScratchFolder folder("kelmorvane-bench-login-");
+    const WorkingFolder inFolder(folder.path());
     Figures figures;
     {
         makeServerFolder(count);
-        serverCommandQueue.discardAll();
-        auto world = std::make_unique<ServerWorld>(
-            "server/world.kelmorvane", [](std::function<void(ServerWorld&)> work) { serverCommandQueue.add(std::move(work)); });
-        std::string error;
-        uint64_t listening = openListeningSocket("127.0.0.1", 0, error);
-        const std::string address = joined("127.0.0.1:", getSocketLocalPort(listening));
-        auto acceptor = std::make_unique<ConnectionAcceptor>(listening);
+        auto world = openServerWorld();
+        ServerListener listener;
+        const std::string address = listener.address();
 
         std::vector<double> steps;
         uint64_t last = platform::steadyMillis(), nextDue = 0;
@@ -229,7 +105,7 @@ Figures runWith(int count) {
         // Logs one in on a thread of its own while the server serves it, then waits for its view.
         std::vector<std::unique_ptr<Arrival>> arrivals;
         auto arrive = [&](int index, uint64_t waitMillis, bool measure) {
-            arrivals.push_back(std::make_unique<Arrival>(index));
+            arrivals.push_back(std::make_unique<Arrival>(index, viewHorizontal, viewVertical));
             Arrival& arrival = *arrivals.back();
             std::atomic<int> loggedIn{-1};
             std::thread connecting([&] {
@@ -245,7 +121,7 @@ Figures runWith(int count) {
             serve([&] { return arrival.wholeAfter() != 0 || arrival.dropped(); }, waitMillis, measure);
             if (arrival.wholeAfter() == 0) {
                 ++figures.failed;
-                std::fprintf(stderr, "%s: %s\n", nameOf(index).c_str(),
+                std::fprintf(stderr, "%s: %s\n", playerName(index).c_str(),
                              arrival.dropped() ? "dropped" : "no whole view in time");
                 return 0.0;
             }
@@ -259,14 +135,11 @@ Figures runWith(int count) {
         for (auto& arrival : arrivals) figures.failed += arrival->lost() && arrival->wholeAfter() != 0 ? 1 : 0;
 
         for (auto& arrival : arrivals) arrival->stop();
-        acceptor.reset();
-        closeSocket(listening);
+        listener.close();
         closeServerWorld(world);
         figures.stepP99 = percentile(steps, 0.99);
         figures.stepMax = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
     }
-    fs::current_path(previous);
-    fs::remove_all(folder);
     return figures;
 }
 
