@@ -7,28 +7,15 @@
 // The last line: "ratios: survival_peak_mb=<x> survival_after_mb=<y>".
 //
 // Set KELMORVANE_BENCH_MAP_SECONDS to ask for a shorter (or longer) while.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "World/IChunkWindow.h"
-#include "World/WorldView.h"
-#include "blocks/BlockRegistry.h"
 #include "controllers/MinimapController.h"
-#include "core/KelmorvaneSession.h"
-#include "core/Log.h"
 #include "core/Settings.h"
 #include "entities/Player.h"
 #include "items/ItemRegistry.h"
@@ -37,98 +24,52 @@
 #include "net/PasswordAuthenticator.h"
 #include "net/RemoteWorld.h"
 #include "net/ServerWorld.h"
-#include "net/Socket.h"
 #include "net/UserDB.h"
 #include "platform/Clock.h"
-#include "platform/Process.h"
-#include "storage/AtomicDataStore.h"
-#include "storage/WorldIndex.h"
 #include "support/HeldChunkWindow.h"
 #include "support/ProcessFigures.h"
+#include "support/ServerBench.h"
+#include "support/ServerFolder.h"
+#include "support/ServerProgram.h"
+#include "support/WorkingFolder.h"
 #include "worldgen/WorldType.h"
 #include "worldgen/WorldTypeRegistry.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 using benchutil::cpuSecondsOf;
-using benchutil::fileText;
-
-// The figure of /proc/<pid>/status named `key` ("VmRSS:"), in MB.
-double statusMegabytes(pid_t pid, const std::string& key) { return benchutil::statusKilobytes(pid, key) / 1024.0; }
-
 using benchutil::HeldChunkWindow;
+using benchutil::ServerProgram;
+using benchutil::statusMegabytes;
+using benchutil::WorkingFolder;
 
-// kelmorvane-server in a fresh folder with a world of the type and the user
-// "mapper" ("pw"), who wears a paper map; killed with the object.
-class ServerProgram {
-public:
-    ServerProgram(const char* type, const std::vector<std::string>& arguments) {
-        folder = fs::temp_directory_path() / ("kelmorvane-bench-maptiles-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder / "server");
-        const fs::path previous = fs::current_path();
-        fs::current_path(folder);
-        {
-            WorldIndex index = WorldIndex::create(false, WorldAvatar{0});
-            index.setSettings(type, *worldTypeRegistry.getByID(type)->parseSettingsFromCmdArgs(
-                                        arguments.data(), static_cast<int>(arguments.size())));
-            std::vector<uint8_t> header;
-            index.serialize(header);
-            std::vector<uint8_t> record;
-            {
-                RemoteWorld scratch(RemoteWorld::ConnectionData{1, "mapper", {}},
-                                    [](Protocol::MessageType, std::vector<uint8_t>) {});
-                Player mapper(scratch, "main:player", 1, "mapper");
-                mapper.setPosition({fixed(0.5), fixed(0.5), fixed(0)});
-                mapper.equipment().setStackInSlot(2, ItemStack(itemRegistry.getItemByName("main:paperMap"), 1));
-                mapper.serializeState(record);
-            }
-            AtomicDataStore store;
-            store.create("server/world.kelmorvane");
-            store.update({{"windex.dat", header}, {ServerWorld::recordName("mapper"), record}}, 0);
-            UserDB users("server/users.db");
-            users.create();
-            settings.allowRegisterRequests = settings.autoApproveRegisterRequests = true;
-            if (!users.createUser("mapper", "pw", false).ok) std::fprintf(stderr, "no account for the player\n");
-        }
-        fs::current_path(previous);
-        std::string error;
-        uint64_t probe = openListeningSocket("127.0.0.1", 0, error);
-        port = getSocketLocalPort(probe);
-        closeSocket(probe);
-        std::ofstream((folder / "kelmorvane-server.conf").string())
-            << "serverPort=" << port << "\nhorizontalViewDistance=2\nverticalViewDistance=2\n";
-        const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "kelmorvane-server").string();
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(folder.c_str()) != 0) _exit(127);
-            int quiet = open("/dev/null", O_RDWR);
-            dup2(quiet, 0);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto start = std::chrono::steady_clock::now();
-        while (fileText((folder / "kelmorvane-server.log").string()).find("Successfully opened server socket") ==
-                   std::string::npos &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ~ServerProgram() {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        fs::remove_all(folder);
-    }
-    bool alive() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port); }
-
-    fs::path folder;
-    uint16_t port = 0;
-    pid_t pid = -1;
-};
+// kelmorvane-server with a world of the type and the user "mapper" ("pw"),
+// who wears a paper map.
+ServerProgram::Setup mapServer(const char* type, const std::vector<std::string>& arguments) {
+    return {.folderPrefix = "kelmorvane-bench-maptiles-",
+            .prepare =
+                [type, &arguments] {
+                    std::vector<uint8_t> record;
+                    {
+                        RemoteWorld scratch(RemoteWorld::ConnectionData{1, "mapper", {}},
+                                            [](Protocol::MessageType, std::vector<uint8_t>) {});
+                        Player mapper(scratch, "main:player", 1, "mapper");
+                        mapper.setPosition({fixed(0.5), fixed(0.5), fixed(0)});
+                        mapper.equipment().setStackInSlot(2, ItemStack(itemRegistry.getItemByName("main:paperMap"), 1));
+                        mapper.serializeState(record);
+                    }
+                    benchutil::makeWorldStore(type,
+                                              *worldTypeRegistry.getByID(type)->parseSettingsFromCmdArgs(
+                                                  arguments.data(), static_cast<int>(arguments.size())),
+                                              {{ServerWorld::recordName("mapper"), record}});
+                    UserDB users("server/users.db");
+                    users.create();
+                    settings.allowRegisterRequests = settings.autoApproveRegisterRequests = true;
+                    if (!users.createUser("mapper", "pw", false).ok) std::fprintf(stderr, "no account for the player\n");
+                },
+            .settings = {{"horizontalViewDistance", 2}, {"verticalViewDistance", 2}},
+            .readyLine = "Successfully opened server socket"};
+}
 
 struct Figures {
     double before = 0, peak = 0, after = 0, cpu = 0;
@@ -139,18 +80,19 @@ struct Figures {
 // One client steps its remote world as the in-game screen does and asks for
 // a range 1024 blocks further east every half second.
 Figures runIn(const char* type, const std::vector<std::string>& arguments, int seconds) {
-    ServerProgram server(type, arguments);
+    const ServerProgram server(mapServer(type, arguments));
     Figures figures;
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    figures.before = statusMegabytes(server.pid, "VmRSS:");
-    const double cpuBefore = cpuSecondsOf(server.pid);
+    figures.before = statusMegabytes(server.pid(), "VmRSS:");
+    const double cpuBefore = cpuSecondsOf(server.pid());
     {
-        // The client remembers its session in the working folder.
-        const fs::path previous = fs::current_path();
-        fs::current_path(server.folder);
-        PasswordAuthenticator authenticator("mapper", "pw");
-        LoginOutcome outcome = connectToServer(server.address(), authenticator);
-        fs::current_path(previous);
+        LoginOutcome outcome;
+        {
+            // The client remembers its session in the working folder.
+            const WorkingFolder inFolder(server.folder());
+            PasswordAuthenticator authenticator("mapper", "pw");
+            outcome = connectToServer(server.address(), authenticator);
+        }
         if (outcome.kind != LoginOutcome::Kind::Connected) {
             std::fprintf(stderr, "%s: no login: %s\n", type, outcome.text.c_str());
             figures.survived = false;
@@ -191,7 +133,7 @@ Figures runIn(const char* type, const std::vector<std::string>& arguments, int s
                     nextRange += 500;
                 }
                 if (now >= nextSample) {
-                    figures.peak = std::max(figures.peak, statusMegabytes(server.pid, "VmRSS:"));
+                    figures.peak = std::max(figures.peak, statusMegabytes(server.pid(), "VmRSS:"));
                     nextSample += 250;
                 }
                 pump();
@@ -208,10 +150,10 @@ Figures runIn(const char* type, const std::vector<std::string>& arguments, int s
     }
     for (int second = 0; second < 20 && server.alive(); ++second) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        figures.peak = std::max(figures.peak, statusMegabytes(server.pid, "VmRSS:"));
+        figures.peak = std::max(figures.peak, statusMegabytes(server.pid(), "VmRSS:"));
     }
-    figures.after = statusMegabytes(server.pid, "VmRSS:");
-    figures.cpu = cpuSecondsOf(server.pid) - cpuBefore;
+    figures.after = statusMegabytes(server.pid(), "VmRSS:");
+    figures.cpu = cpuSecondsOf(server.pid()) - cpuBefore;
     figures.survived = figures.survived && server.alive();
     return figures;
 }
@@ -219,12 +161,7 @@ Figures runIn(const char* type, const std::vector<std::string>& arguments, int s
 } // namespace
 
 int main() {
-    Log::init("kelmorvane-bench-maptiles.log");
-    platform::installSignalHandlers();
-    initSession([](const char* step) {
-        const std::string name = step;
-        return name == "Settings::init" || name == "Encyclopedia::init";
-    });
+    benchutil::startSession("kelmorvane-bench-maptiles.log");
     int seconds = 60;
     if (const char* chosen = std::getenv("KELMORVANE_BENCH_MAP_SECONDS")) seconds = std::clamp(std::atoi(chosen), 1, 600);
     std::printf("server memory (MB resident) under a paper map asking for a new far 1024 x 1024 range every 0.5 s "
