@@ -226,8 +226,7 @@ int main() {
     }
     settings.horizontalViewDistance = viewHorizontal;
     settings.verticalViewDistance = viewVertical;
-    settings.allowRegisterRequests = true;
-    settings.autoApproveRegisterRequests = true;
+    approveNewAccounts();
     const ScratchFolder folder("kelmorvane-bench-crowd-");
     const WorkingFolder inFolder(folder.path());
     makeServerFolder(crowdSize + 1);

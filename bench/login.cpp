@@ -153,8 +153,7 @@ int main() {
     }
     settings.horizontalViewDistance = viewHorizontal;
     settings.verticalViewDistance = viewVertical;
-    settings.allowRegisterRequests = true;
-    settings.autoApproveRegisterRequests = true;
+    approveNewAccounts();
     std::printf("players logging in one after another at a loaded spawn, default view (%d, %d):\n"
                 "time until a login holds its whole view (ms; the first, which the server generates, apart),\n"
                 "the most bytes waiting for one connection, the step while they log in (ms), failed logins\n",

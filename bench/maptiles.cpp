@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "controllers/MinimapController.h"
-#include "core/Settings.h"
 #include "entities/Player.h"
 #include "items/ItemRegistry.h"
 #include "items/ItemStack.h"
@@ -64,7 +63,7 @@ ServerProgram::Setup mapServer(const char* type, const std::vector<std::string>&
                                               {{ServerWorld::recordName("mapper"), record}});
                     UserDB users("server/users.db");
                     users.create();
-                    settings.allowRegisterRequests = settings.autoApproveRegisterRequests = true;
+                    benchutil::approveNewAccounts();
                     if (!users.createUser("mapper", "pw", false).ok) std::fprintf(stderr, "no account for the player\n");
                 },
             .settings = {{"horizontalViewDistance", 2}, {"verticalViewDistance", 2}},

@@ -280,8 +280,7 @@ void makeServerFolder(UserDB& users, int players) {
     std::string layers[] = {"main:grass*1", "main:dirt*3", "main:stone"};
     makeWorldStore("main:flat", *flat->parseSettingsFromCmdArgs(layers, 3));
     users.create();
-    settings.allowRegisterRequests = true;
-    settings.autoApproveRegisterRequests = true;
+    approveNewAccounts();
     createPlayers(users, players);
     users.createUser("watcher", "pw", false);
 }

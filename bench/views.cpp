@@ -24,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/Settings.h"
 #include "net/UserDB.h"
 #include "platform/Clock.h"
 #include "support/ProcessFigures.h"
@@ -93,9 +92,7 @@ struct Figures {
 // In the working folder: the survival world of the seed and the players p0, p1 ... ("pw").
 void makeServerFolder(int players) {
     makeSurvivalWorld();
-    // Accounts made here, approved.
-    settings.allowRegisterRequests = true;
-    settings.autoApproveRegisterRequests = true;
+    approveNewAccounts();
     UserDB users("server/users.db");
     users.create();
     createPlayers(users, players);

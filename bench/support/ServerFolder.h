@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Settings.h"
 #include "net/UserDB.h"
 #include "storage/AtomicDataStore.h"
 #include "storage/WorldIndex.h"
@@ -32,6 +33,12 @@ inline void makeWorldStore(const std::string& type, const WorldTypeSettings& wor
 // server/world.kelmorvane with the survival world of the shared seed.
 inline void makeSurvivalWorld() {
     makeWorldStore("main:survival", *SurvivalWorldType::createSettingsWithSeed(survivalSeed));
+}
+
+// The accounts the benchmark makes are approved at once.
+inline void approveNewAccounts() {
+    settings.allowRegisterRequests = true;
+    settings.autoApproveRegisterRequests = true;
 }
 
 // The accounts p0 ... p<count - 1>, password "pw".
