@@ -15,6 +15,7 @@
 #include "render/vk/Device.h"
 #include "screens/WidgetDisplay.h"
 #include "screens/WorldDisplay.h"
+#include "support/WaitScale.h"
 #include "support/client/ContextLoopHost.h"
 // Last: it brings X11's macros. X11 names a type Font, as the engine names
 // its fonts' class: there it is XlibFont.
@@ -85,7 +86,7 @@ void WidgetWindowTest::loadMaterials(const std::vector<Material*>& materials) {
 }
 
 bool WidgetWindowTest::passUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1) * testutil::waitScale();
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         client->runPass(*host);

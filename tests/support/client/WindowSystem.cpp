@@ -16,6 +16,7 @@
 
 #include "platform/Sdl.h"
 #include "support/BuildPaths.h"
+#include "support/WaitScale.h"
 
 namespace testutil {
 
@@ -34,7 +35,7 @@ const std::string& lavapipeManifest() {
 bool waitFor(const std::function<bool()>& condition) {
     // Generous: on a loaded machine the client starts under the sanitizers,
     // a software renderer and the validation layer.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120) * testutil::waitScale();
     // Soon again at first, as most waits end within a frame or two of the client, which draws on
     // while the test sleeps; then every 50 ms.
     auto pause = std::chrono::milliseconds(1);
