@@ -367,11 +367,7 @@ void ServerWorld::sendCreateEntity(const Player& to, Messenger& messenger, const
 }
 
 void ServerWorld::sendDeleteEntityMessageToClients(uint64_t id) {
-    if (withheldEntities.count(id))
-        for (auto it = withheld.begin(); it != withheld.end();) {
-            forgetWithheld(it->second, id);
-            it = it->second.ids.empty() ? withheld.erase(it) : std::next(it);
-        }
+    if (withheldEntities.count(id)) forgetWithheldEverywhere(id);
     broadcast([&](Player&, Messenger& messenger) { messenger.sendPlain(Protocol::MessageType::DeleteEntity, id); });
 }
 
@@ -593,6 +589,18 @@ bool ServerWorld::forgetWithheld(WithheldFrom& from, uint64_t entityId) {
     return true;
 }
 
+void ServerWorld::forgetWithheldEverywhere(uint64_t entityId) {
+    for (auto it = withheld.begin(); it != withheld.end();) {
+        forgetWithheld(it->second, entityId);
+        it = it->second.ids.empty() ? withheld.erase(it) : std::next(it);
+    }
+}
+
+bool ServerWorld::loginEntitiesPending(uint64_t playerId) const {
+    auto backlog = backlogs.find(playerId);
+    return backlog != backlogs.end() && backlog->second.nextEntity < backlog->second.entities.size();
+}
+
 void ServerWorld::sendWithheldEntities() {
     sendWithheldPlayers();
     if (withheld.empty()) return;
@@ -613,19 +621,14 @@ void ServerWorld::sendWithheldEntities() {
         entry.cell = cell;
     }
     // Gone from the world or dead: nothing of it to send.
-    for (uint64_t id : gone)
-        for (auto it = withheld.begin(); it != withheld.end();) {
-            forgetWithheld(it->second, id);
-            it = it->second.ids.empty() ? withheld.erase(it) : std::next(it);
-        }
+    for (uint64_t id : gone) forgetWithheldEverywhere(id);
     for (const auto& [player, messenger] : stepRecipients) {
         auto found = withheld.find(player->getId());
         if (found == withheld.end()) continue;
         WithheldFrom& from = found->second;
         // The login's entities still to go carry their state as it is then;
         // once they are through, everything is looked at again.
-        if (auto backlog = backlogs.find(player->getId());
-            backlog != backlogs.end() && backlog->second.nextEntity < backlog->second.entities.size()) {
+        if (loginEntitiesPending(player->getId())) {
             from.looked = false;
             continue;
         }
@@ -669,8 +672,7 @@ void ServerWorld::sendWithheldPlayers() {
     for (const auto& [player, messenger] : stepRecipients) {
         auto row = stateSlots.find(player->getId());
         if (row == stateSlots.end()) continue;
-        if (auto backlog = backlogs.find(player->getId());
-            backlog != backlogs.end() && backlog->second.nextEntity < backlog->second.entities.size())
+        if (loginEntitiesPending(player->getId()))
             continue;
         uint8_t* held = heldBack.data() + row->second * stateStride;
         const Box& box = messenger->getVisibleBox();

@@ -265,6 +265,10 @@ private:
     void unwithhold(uint64_t playerId, uint64_t entityId);
     // Forgets the entity in the client's set; false when it was not there.
     bool forgetWithheld(WithheldFrom& from, uint64_t entityId);
+    // Forgets the entity in every client's set (it left the world or died).
+    void forgetWithheldEverywhere(uint64_t entityId);
+    // Whether the login's entities still wait to go to the player's client.
+    bool loginEntitiesPending(uint64_t playerId) const;
     // In the step: to each client, the entities withheld from it that stand
     // in its view now, once its login's entities are through. Only what
     // moved, and every entity of a client whose view moved, is looked at.
